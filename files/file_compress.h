@@ -1,0 +1,33 @@
+// Zip and 7z extraction into a folder, and the MD5 signature of a file.
+// Entry names that would land outside the destination (absolute, "..", ".",
+// empty components, drive prefixes, control bytes) are refused; each file is
+// written to a temporary name and renamed, so a failed entry leaves no half
+// file; sizes declared by an archive are never trusted for allocation. Data
+// streams through bounded buffers, so any file size works in bounded memory.
+// FILE_md5_hex is safe on several threads at once; extraction is main-thread.
+#pragma once
+
+#include <string>
+
+// The MD5 of the whole file as 32 lower-case hexadecimal digits in `out`.
+// Returns 0, or the errno value of the failed open or read (`out` untouched).
+int FILE_md5_hex(const std::string& path, std::string& out);
+
+// Extracts every entry of the zip archive to `dest` (ending in "/") followed
+// by the entry's name; folder entries become folders; "__MACOSX" entries and
+// symbolic links are skipped. `rename` (optional) receives the first entry's
+// name; with `rename_flag` set every file goes to dest + *rename instead.
+// Returns 0, 20001 (cannot open), 20002 (short read), 20012 (an entry name
+// that would leave `dest`, or a damaged entry), an errno value, 1 (short
+// write) or a negative zip-reader code (-105 CRC error).
+// The first failure ends the walk; files written before it stay.
+int FILE_unzip(const std::string& archive, const std::string& dest, std::string* rename = nullptr,
+               int rename_flag = 0);
+
+// Extracts every file of the 7z archive to `dest` followed by its name
+// (folders are not created: a missing one fails the file's open).
+// `rename` (optional) receives each written file's full path. Returns 0,
+// an errno value of the archive's open, 20001 (not a readable archive),
+// 20004 (short write), 20012 (unsafe name) or 1 (data or CRC error).
+int FILE_un7z(const std::string& archive, const std::string& dest, std::string* rename = nullptr,
+              int rename_flag = 0);

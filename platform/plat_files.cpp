@@ -1,0 +1,281 @@
+// POSIX file-system calls behind the file operations (see plat_files.h).
+#include "platform/plat_files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+extern char** environ;
+
+static int plat_err(int rc)
+{
+    return rc == 0 ? 0 : (errno ? errno : EIO);
+}
+
+static void plat_fill_info(const struct stat& st, PLAT_file_info& info)
+{
+    info.is_dir = S_ISDIR(st.st_mode);
+    info.is_link = S_ISLNK(st.st_mode);
+    info.is_file = S_ISREG(st.st_mode);
+    info.size = static_cast<uint64_t>(st.st_size);
+    info.mode = st.st_mode & 07777;
+}
+
+int PLAT_lstat(const std::string& path, PLAT_file_info& info)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        return plat_err(-1);
+    plat_fill_info(st, info);
+    return 0;
+}
+
+int PLAT_stat(const std::string& path, PLAT_file_info& info)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return plat_err(-1);
+    plat_fill_info(st, info);
+    return 0;
+}
+
+bool PLAT_readable_file(const std::string& path)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    close(fd);
+    return ok;
+}
+
+int PLAT_unlink(const std::string& path) { return plat_err(unlink(path.c_str())); }
+int PLAT_rmdir(const std::string& path) { return plat_err(rmdir(path.c_str())); }
+int PLAT_mkdir(const std::string& path) { return plat_err(mkdir(path.c_str(), 0777)); }
+int PLAT_rename(const std::string& from, const std::string& to) { return plat_err(rename(from.c_str(), to.c_str())); }
+int PLAT_chmod(const std::string& path, unsigned mode) { return plat_err(chmod(path.c_str(), mode)); }
+
+int PLAT_list_dir(const std::string& folder, std::vector<PLAT_dir_entry>& out)
+{
+    out.clear();
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return plat_err(-1);
+    int dfd = dirfd(dir);
+    while (struct dirent* e = readdir(dir)) {
+        if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, ".."))
+            continue;
+        PLAT_dir_entry entry;
+        entry.name = e->d_name;
+        if (e->d_type == DT_DIR) {
+            entry.is_dir = true;
+        } else if (e->d_type == DT_UNKNOWN) {
+            struct stat st;
+            entry.is_dir = fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        }
+        out.push_back(std::move(entry));
+    }
+    closedir(dir);
+    return 0;
+}
+
+int PLAT_disk_space(const std::string& folder, uint64_t& total, uint64_t& avail)
+{
+    struct statvfs vfs;
+    if (statvfs(folder.empty() ? "." : folder.c_str(), &vfs) != 0)
+        return plat_err(-1);
+    total = static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize;
+    avail = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+    return 0;
+}
+
+int PLAT_page_size()
+{
+    long page = sysconf(_SC_PAGESIZE);
+    return page > 0 ? static_cast<int>(page) : 4096;
+}
+
+int PLAT_map(const std::string& path, uint64_t offset, size_t size, PLAT_mapping& out)
+{
+    out = PLAT_mapping();
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return plat_err(-1);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        int err = S_ISDIR(st.st_mode) ? EISDIR : plat_err(-1);
+        close(fd);
+        return err;
+    }
+    uint64_t file_size = static_cast<uint64_t>(st.st_size);
+    if (offset >= file_size) {
+        close(fd);
+        return ENODATA;
+    }
+    if (size == 0 || size > file_size - offset)
+        size = static_cast<size_t>(file_size - offset);
+    void* base = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(offset));
+    int err = base == MAP_FAILED ? plat_err(-1) : 0;
+    close(fd);
+    if (err)
+        return err;
+    out.base = base;
+    out.size = size;
+    return 0;
+}
+
+void PLAT_unmap(PLAT_mapping& map)
+{
+    if (map.base)
+        munmap(map.base, map.size);
+    map = PLAT_mapping();
+}
+
+int PLAT_in_open(PLAT_in_file& in, const std::string& path)
+{
+    in.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in.fd < 0)
+        return plat_err(-1);
+    struct stat st;
+    if (fstat(in.fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        PLAT_in_close(in);
+        return EISDIR;
+    }
+    posix_fadvise(in.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return 0;
+}
+
+int PLAT_in_read(PLAT_in_file& in, void* buf, size_t len, size_t& got)
+{
+    got = 0;
+    for (;;) {
+        ssize_t n = read(in.fd, buf, len);
+        if (n >= 0) {
+            got = static_cast<size_t>(n);
+            return 0;
+        }
+        if (errno != EINTR)
+            return plat_err(-1);
+    }
+}
+
+void PLAT_in_close(PLAT_in_file& in)
+{
+    if (in.fd >= 0)
+        close(in.fd);
+    in.fd = -1;
+}
+
+// A temporary beside `final`: its folder, "." and its name, ".part" and a
+// random suffix, so a listing skips it and nothing else has that name.
+static std::string plat_temp_name(const std::string& final, std::mt19937_64& gen)
+{
+    size_t slash = final.find_last_of('/');
+    std::string dir = slash == std::string::npos ? std::string() : final.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? final : final.substr(slash + 1);
+    if (name.size() > 200)
+        name.resize(200);
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string suffix;
+    uint64_t r = gen();
+    for (int i = 0; i < 8; i++, r /= 36)
+        suffix += digits[r % 36];
+    return dir + "." + name + ".part" + suffix;
+}
+
+int PLAT_out_open(PLAT_out_file& out, const std::string& final, unsigned mode)
+{
+    out.final = final;
+    std::random_device rd;
+    std::mt19937_64 gen((static_cast<uint64_t>(rd()) << 32) ^ rd() ^ static_cast<uint64_t>(getpid()));
+    for (int attempt = 0; attempt < 16; attempt++) {
+        out.temp = plat_temp_name(final, gen);
+        out.fd = open(out.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (out.fd >= 0)
+            return 0;
+        if (errno != EEXIST)
+            break;
+    }
+    int err = plat_err(-1);
+    out.temp.clear();
+    return err;
+}
+
+int PLAT_out_write(PLAT_out_file& out, const void* data, size_t len)
+{
+    const char* p = static_cast<const char*>(data);
+    while (len > 0) {
+        ssize_t n = write(out.fd, p, len);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return plat_err(-1);
+        }
+        if (n == 0)
+            return ENOSPC;
+        p += n;
+        len -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+int PLAT_out_commit(PLAT_out_file& out)
+{
+    if (out.fd < 0)
+        return EBADF;
+    int err = plat_err(close(out.fd));
+    out.fd = -1;
+    if (err == 0)
+        err = PLAT_rename(out.temp, out.final);
+    if (err != 0)
+        unlink(out.temp.c_str());
+    out.temp.clear();
+    return err;
+}
+
+void PLAT_out_abort(PLAT_out_file& out)
+{
+    if (out.fd >= 0)
+        close(out.fd);
+    if (!out.temp.empty())
+        unlink(out.temp.c_str());
+    out.fd = -1;
+    out.temp.clear();
+}
+
+bool PLAT_is_executable(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+int PLAT_spawn(const std::vector<std::string>& argv)
+{
+    if (argv.empty() || argv[0].empty())
+        return EINVAL;
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    // The started program lives on after this process ends; give it its
+    // own process group so a terminal's signals to us do not reach it.
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    pid_t pid;
+    int rc = argv[0].find('/') == std::string::npos
+                 ? posix_spawnp(&pid, args[0], nullptr, &attr, args.data(), environ)
+                 : posix_spawn(&pid, args[0], nullptr, &attr, args.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    return rc;
+}

@@ -1,0 +1,85 @@
+// POSIX file-system calls behind the file operations, mapped files and the
+// archive writers: status without following links, removal, folders,
+// listings, read-only mappings, disk space, files written under a temporary
+// name and renamed into place, and starting a program without a shell.
+// Paths are UTF-8 byte strings as the file system takes them. Failures
+// return errno values (0 for success). No state.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PLAT_file_info {
+    bool is_dir = false;   // a real folder (a link to a folder is not)
+    bool is_link = false;  // a symbolic link
+    bool is_file = false;  // a regular file
+    uint64_t size = 0;     // bytes
+    unsigned mode = 0;     // permission bits (07777)
+};
+
+// Status of the entry itself (links not followed), or of what it points to.
+int PLAT_lstat(const std::string& path, PLAT_file_info& info);
+int PLAT_stat(const std::string& path, PLAT_file_info& info);
+// True when `path` opens for reading and is not a folder.
+bool PLAT_readable_file(const std::string& path);
+
+int PLAT_unlink(const std::string& path);
+int PLAT_rmdir(const std::string& path);
+int PLAT_mkdir(const std::string& path);
+int PLAT_rename(const std::string& from, const std::string& to);
+int PLAT_chmod(const std::string& path, unsigned mode);
+
+struct PLAT_dir_entry {
+    std::string name;     // bare name; "." and ".." are not listed
+    bool is_dir = false;  // a real folder (links are not)
+};
+// Lists `folder`; a folder that cannot be opened lists nothing (returns its errno).
+int PLAT_list_dir(const std::string& folder, std::vector<PLAT_dir_entry>& out);
+
+// Total and caller-available bytes of the file system holding `folder`.
+int PLAT_disk_space(const std::string& folder, uint64_t& total, uint64_t& avail);
+
+// The page size, the alignment of mapping offsets.
+int PLAT_page_size();
+
+// A read-only view of `size` bytes of a file from `offset` (a multiple of
+// the page size); size 0 means to the end. Empty files are not mapped.
+struct PLAT_mapping {
+    void* base = nullptr;  // start of the view
+    size_t size = 0;       // bytes mapped
+};
+// 0 and the view; ENODATA for an empty file or an offset at or past its end.
+int PLAT_map(const std::string& path, uint64_t offset, size_t size, PLAT_mapping& out);
+void PLAT_unmap(PLAT_mapping& map);
+
+// Sequential reading with the kernel told the file is read once.
+struct PLAT_in_file {
+    int fd = -1;
+};
+int PLAT_in_open(PLAT_in_file& in, const std::string& path);
+// Reads up to `len` bytes into `buf`; `got` is 0 at the end of the file.
+int PLAT_in_read(PLAT_in_file& in, void* buf, size_t len, size_t& got);
+void PLAT_in_close(PLAT_in_file& in);
+
+// A file written under a fresh temporary name beside `final`, then renamed
+// over it by PLAT_out_commit; PLAT_out_abort removes the temporary.
+struct PLAT_out_file {
+    int fd = -1;
+    std::string temp;   // the temporary name
+    std::string final;  // the name it gets on commit
+};
+// Creates the temporary with permission bits `mode` (less the umask).
+int PLAT_out_open(PLAT_out_file& out, const std::string& final, unsigned mode = 0666);
+// Writes all `len` bytes, or returns the errno value of the failure.
+int PLAT_out_write(PLAT_out_file& out, const void* data, size_t len);
+// Closes and renames into place; on failure the temporary is removed.
+int PLAT_out_commit(PLAT_out_file& out);
+void PLAT_out_abort(PLAT_out_file& out);
+
+// True when `path` is a regular file that the user may execute.
+bool PLAT_is_executable(const std::string& path);
+// Starts argv[0] (looked up in PATH when it holds no "/") with `argv`, not
+// waiting for it and through no shell. 0 when the program was started.
+int PLAT_spawn(const std::vector<std::string>& argv);
