@@ -1,0 +1,88 @@
+#include "installer/planning/plan_decide.h"
+
+#include "core/hl_log.h"
+#include "installer/directory/file_table.h"
+#include "installer/planning/inst_settings.h"
+#include "installer/planning/plan_select.h"
+
+#include <algorithm>
+#include <vector>
+
+// Module state: the question's hook, empty until the user interface sets it.
+INST_ask_modified_fn INST_ask_modified_file_hook = nullptr;
+
+int INST_ask_modified_file(const std::string& local_path, int gone)
+{
+    if (!INST_ask_modified_file_hook)
+        return INST_ASK_CANCEL;
+    return INST_ask_modified_file_hook(local_path, gone);
+}
+
+static bool decide_listed(const std::vector<std::string>& list, const std::string& folder)
+{
+    return std::find(list.begin(), list.end(), folder) != list.end();
+}
+
+static bool decide_matches_any_version(const INST_file_entry& entry, const std::string& sig)
+{
+    for (const INST_file_version& v : entry)
+        if (v.sig_want == sig)
+            return true;
+    return false;
+}
+
+int INST_plan_decide()
+{
+    std::vector<std::string> proceed_list;   // folders answered "proceed with all"
+    std::vector<std::string> keep_list;      // folders answered "leave all alone"
+    for (size_t e = 0; e < INST_file_table.size(); ++e) {
+        INST_file_entry& entry = INST_file_table[e];
+        INST_file_version& v = entry.back();
+        v.to_download = 0;
+        v.to_delete = 0;
+        if (!INST_plan_is_wanted(unsigned(e), unsigned(entry.size() - 1)))
+            continue;
+        std::string rel = v.path;
+        INST_path_strip_first_folder(rel);
+        if (!INST_plan_path_is_safe(rel)) {
+            HL_log << "PLAN: skipping a path outside the install folder: " << v.path << "\n";
+            continue;
+        }
+        const std::string local = INST_install_path + rel;
+
+        bool gone = v.sig_want == INST_SIG_GONE;
+        const bool present = v.sig_have != INST_SIG_NONE;
+        bool current = present && v.sig_have == v.sig_want;
+        bool proceed = true;
+        if (v.is_tile && !INST_plan_tile_selected(v.lon_cell, v.lat_cell)) {
+            gone = true;
+            current = false;
+        }
+        if (!present && gone)
+            proceed = false;
+        if (present && current)
+            proceed = false;
+        if (present && !current && !decide_matches_any_version(entry, v.sig_have)) {
+            // A copy the user changed: a folder answer settles it, else ask.
+            const std::string folder = INST_plan_folder_of(local);
+            if (decide_listed(proceed_list, folder)) {
+                proceed = true;
+            } else if (decide_listed(keep_list, folder)) {
+                proceed = false;
+            } else {
+                HL_log << "File: " << local << "  sig_want=" << v.sig_want
+                       << "  sig_have=" << v.sig_have << "\n";
+                switch (INST_ask_modified_file(local, gone ? 1 : 0)) {
+                case INST_ASK_PROCEED: proceed = true; break;
+                case INST_ASK_PROCEED_FOLDER: proceed = true; proceed_list.push_back(folder); break;
+                case INST_ASK_KEEP_FOLDER: proceed = false; keep_list.push_back(folder); break;
+                case INST_ASK_KEEP: proceed = false; break;
+                default: return 0;   // cancel, or a question closed without an answer
+                }
+            }
+        }
+        v.to_download = (proceed && !gone) ? 1 : 0;
+        v.to_delete = (proceed && gone) ? 1 : 0;
+    }
+    return 1;
+}

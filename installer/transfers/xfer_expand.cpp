@@ -1,0 +1,102 @@
+#include "installer/transfers/xfer_expand.h"
+
+#include "core/hl_alert.h"
+#include "core/hl_log.h"
+#include "core/hl_utils.h"
+#include "files/file_compress.h"
+#include "files/file_error.h"
+#include "files/file_ops.h"
+#include "installer/planning/inst_settings.h"
+#include "installer/planning/plan_select.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+// Module state: set by the first failed expansion, never cleared.
+int INST_install_problem = 0;
+
+// Unpacking goes to this folder beside the destination first, so that a
+// file is checked before it replaces the old copy on the same file system.
+static const char* const EXPAND_STAGING = ".volnair-unpack/";
+
+static int expand_code(const std::error_code& ec)
+{
+    return ec ? (ec.value() != 0 ? ec.value() : EIO) : 0;
+}
+
+// Moves everything below `from` into `to`, merging folders that exist;
+// files replace files by rename. Returns 0 or the first errno value.
+static int expand_move_into(const fs::path& from, const fs::path& to)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path target = to / it->path().filename();
+        if (it->is_directory(ec) && !it->is_symlink(ec) && fs::is_directory(fs::symlink_status(target, ec))) {
+            if (const int err = expand_move_into(it->path(), target))
+                return err;
+            continue;
+        }
+        fs::rename(it->path(), target, ec);
+        if (ec)
+            return expand_code(ec);
+    }
+    return expand_code(ec);
+}
+
+// Unpacks into the staging folder, checks the destination's MD5, then moves
+// the unpacked entries into `folder`. The staging folder is always removed.
+static int expand_staged(const std::string& archive, const std::string& folder,
+                         const std::string& name, const std::string& sig_want)
+{
+    const std::string staging = folder + EXPAND_STAGING;
+    std::error_code ec;
+    fs::remove_all(staging, ec);
+    int err = FILE_create_folder(staging);
+    if (err == 0) {
+        const bool is_7z = archive.size() >= 3 && archive.compare(archive.size() - 3, 3, ".7z") == 0;
+        err = is_7z ? FILE_un7z(archive, staging, nullptr, 0) : FILE_unzip(archive, staging, nullptr, 0);
+    }
+    if (err == 0 && INST_xfer_is_md5(sig_want)) {
+        std::string have;
+        if (FILE_md5_hex(staging + name, have) != 0 || have != sig_want)
+            err = INST_XFER_BAD_SIGNATURE;
+    }
+    if (err == 0)
+        err = expand_move_into(staging, folder);
+    fs::remove_all(staging, ec);
+    return err;
+}
+
+int INST_xfer_is_md5(const std::string& sig)
+{
+    if (sig.size() != 32)
+        return 0;
+    for (char c : sig)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return 0;
+    return 1;
+}
+
+int INST_xfer_expand(const std::string& archive, const std::string& destination,
+                     const std::string& sig_want)
+{
+    FILE_make_writable(destination);   // a missing destination is no failure
+    const std::string folder = INST_plan_folder_of(destination);
+    std::string name;
+    HL_path_file_name(name, destination);
+    const int err = expand_staged(archive, folder, name, sig_want);
+    if (err != 0) {
+        INST_install_problem = 1;
+        ZAZIZU_alert(0, INST_translate("The installer cannot extract a file."),
+                     INST_translate("Error: ") + FILE_error_text(err),
+                     INST_translate("Compressed File: ") + archive,
+                     INST_translate("Destination: ") + destination, t_info, "utils", 438);
+    }
+    if (INST_log_actions)
+        HL_log << "EXPANDING file " << destination << ", with result=" << err << ".\n";
+    FILE_delete(archive);
+    return err;
+}

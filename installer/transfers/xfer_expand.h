@@ -1,0 +1,22 @@
+// Archive expansion: unpacks a downloaded archive next to the file it
+// installs, checks the unpacked file against its wanted MD5, and deletes the
+// archive whatever happened. A failure is alerted at once and recorded in
+// INST_install_problem, which stays set until the program ends. Main thread.
+#pragma once
+
+#include <string>
+
+extern int INST_install_problem;   // 1 once an expansion of this run failed
+
+// FILE_error given when an unpacked file does not match its wanted MD5.
+inline constexpr int INST_XFER_BAD_SIGNATURE = 20012;
+
+// Unpacks `archive` into the folder of `destination`. A `sig_want` of 32
+// lower-case hex digits is checked against the unpacked file before it
+// replaces the old one. Returns 0 or the FILE_error of the failure (alerted,
+// flag set); the old file stays on failure and the archive is always deleted.
+int INST_xfer_expand(const std::string& archive, const std::string& destination,
+                     const std::string& sig_want = std::string());
+
+// 1 when `sig` is an MD5 signature: 32 lower-case hexadecimal digits.
+int INST_xfer_is_md5(const std::string& sig);

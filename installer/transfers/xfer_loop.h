@@ -1,0 +1,68 @@
+// Transfer loop: carries out the plan in the file table, one slot per server
+// of the server list. A slot deletes a file marked for deletion, fetches the
+// archive of a file marked for download from its own server into the private
+// temporary folder and has it expanded, or skips the file. Failed downloads
+// go to the front of the retry list and their slot rests 30 s. Owns the
+// transfer state and the globals the Install screen reads between steps.
+// Main thread only; a step never waits on the network.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+// One transfer slot; slot i serves server i over HTTP connection 3 + i.
+//   busy:    file_index below the table size; a download is polled each step
+//   resting: after a failed download, until the frame clock reaches retry_time
+//   idle:    file_index at or past the table size; stays idle until a reset
+struct INST_xfer_slot {
+    uint32_t file_index = 0;   // entry worked on; at or past the table size: none
+    int32_t take_next = 1;     // 1: take a new file index when next served
+    float kb_in_flight = 0.0f; // received share of the current download, kilobytes
+    float kb_done = 0.0f;      // download sizes of the files this slot completed
+    float retry_time = 0.0f;   // frame-clock seconds before which the slot rests
+    std::string status;        // translated failure text, once a download failed
+};
+
+struct INST_xfer_state_rec {
+    uint32_t next_index = 0;             // next file index to hand out
+    std::vector<INST_xfer_slot> slots;   // by slot number
+    float start_time = 0.0f;             // frame-clock seconds at the last reset
+    float kb_in_flight = 0.0f;           // sum of the slots' KB in flight, per step
+    float kb_downloaded = 0.0f;          // download sizes of completed downloads
+    float kb_installed = 0.0f;           // installed sizes of completed downloads
+    std::deque<uint32_t> retry;          // failed file indices, latest first
+};
+
+// What a slot did with the last file it worked on.
+enum INST_action {
+    INST_ACTION_DELETE = 0,      // deleting it
+    INST_ACTION_DOWNLOAD = 1,    // downloading and installing it
+    INST_ACTION_INSTALLED = 2,   // skipped: already up to date
+    INST_ACTION_NOT_NEEDED = 3,  // skipped: neither to download nor to delete
+};
+
+extern INST_xfer_state_rec INST_xfer_state;
+extern int32_t INST_action_code;          // an INST_action; 3 at start-up
+extern std::string INST_current_file;     // last component of the last remote name
+extern float INST_current_fraction;       // share of the last running download polled
+
+// HTTP connections 0 to 2 belong to other downloads; slot i uses 3 + i.
+inline constexpr uint32_t INST_XFER_FIRST_CONNECTION = 3;
+// Seconds a slot rests after a failed download.
+inline constexpr float INST_XFER_RETRY_REST = 30.0f;
+
+// Reset: next index 0, no slots, empty retry list, KB counters 0, start time
+// the frame clock's now. Touches nothing else.
+void INST_xfer_reset();
+
+// One step. 1 once every slot ran past the table (after removing emptied
+// folders) or once an expansion failed; 0 while work goes on.
+int32_t INST_xfer_step();
+
+// The temporary archive of slot `slot`: INST_temp_folder, the number, ".zip".
+std::string INST_xfer_archive_name(uint32_t slot);
+
+// Deletes the temporary archives of every slot (results ignored).
+void INST_xfer_remove_archives();
