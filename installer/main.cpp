@@ -1,5 +1,16 @@
-// Program entry of the installer.
-int main(int, char**)
+// Program entry of the installer: framework start-up with the command line,
+// then (until the later start-up steps exist) a clean end with exit code 0.
+#include <string>
+
+#include "core/hl_init.h"
+#include "core/hl_log.h"
+#include "core/hl_options.h"
+
+int main(int argc, char** argv)
 {
+    std::string text = CMD_join_arguments(argc, argv);
+    char* args[1] = {text.data()};
+    HL_startup(1, args);
+    HL_log_close();
     return 0;
 }

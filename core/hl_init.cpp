@@ -1,0 +1,70 @@
+// Framework start-up and the framework's globals.
+#include "core/hl_init.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "core/hl_log.h"
+#include "core/hl_options.h"
+#include "core/hl_utils.h"
+#include "files/file_path.h"
+
+int HL_gui_ready = 0;
+int HL_quit_flag = 0;
+
+float HL_random_table[100000];
+float HL_sin_table[361];
+float HL_cos_table[361];
+
+// 16 MiB of pixels plus room to align the start to 16 bytes.
+static unsigned char HL_scratch_array[16 * 1024 * 1024 + 16];
+unsigned char* HL_scratch_pixels = nullptr;
+int HL_scratch_width = 0;
+int HL_scratch_height = 0;
+
+const char* const HL_log_file_name = "Volnair Installer Log.txt";
+
+// Start-up steps 5 and 6: the (then emptied) root folder and the log in
+// the program's folder.
+static void hl_open_log()
+{
+    HL_app_path(HL_root_folder, 0);
+    HL_root_folder.clear();
+    std::string folder;
+    FILE_os_dir(os_dir_this_app, folder);
+    HL_log_open(folder + HL_log_file_name);
+}
+
+void HL_startup(int argc, char** argv)
+{
+    CRASH_install_filter();
+    hl_open_log();
+    HL_log_banner();
+    HL_log_system_report();
+    CMD_parse_command_line(argc > 0 && argv[0] != nullptr ? argv[0] : "");
+    const uintptr_t a = reinterpret_cast<uintptr_t>(HL_scratch_array);
+    HL_scratch_pixels = HL_scratch_array + ((16 - a % 16) % 16);
+}
+
+void CRASH_install_filter() {}
+
+void HL_init_plugins() {}
+
+void HL_init_tables()
+{
+    std::srand(1);
+    for (int i = 0; i < 100000; ++i)
+        HL_random_table[i] = static_cast<float>(std::rand() / 32767.0 * 0.9999);
+    const double t = static_cast<double>(HL_microseconds()) + 0.0;
+    const unsigned seed = static_cast<unsigned>(static_cast<uint64_t>(t) & 0xFFFFFFFFu);
+    std::srand(seed);
+    for (unsigned i = 0; i < seed % 1000; ++i)
+        std::rand();
+    for (int d = 0; d <= 360; ++d) {
+        const float angle = static_cast<float>(d) * 0.0174532942f;
+        HL_sin_table[d] = std::sin(angle);
+        HL_cos_table[d] = std::cos(angle);
+    }
+}

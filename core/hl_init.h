@@ -1,0 +1,40 @@
+// Framework start-up: `HL_startup` brings the services up in a fixed order
+// (crash filter, log, banner, system report, command line, ...), and the
+// framework's globals live here. Runs once, on the main thread, before any
+// other thread exists. Later services plug in through the seams below.
+#pragma once
+
+// Set to 1 once the window, the interface texture and the pop-up state
+// exist; while 0, alerts go to standard error.
+extern int HL_gui_ready;
+
+// Non-zero ends the main loop after the current frame.
+extern int HL_quit_flag;
+
+// The start-up tables (filled once, read-only afterwards).
+extern float HL_random_table[100000];
+extern float HL_sin_table[361];
+extern float HL_cos_table[361];
+
+// The scratch image into which images are decoded: 16 MiB, 16-byte aligned,
+// rows bottom-up. Set up by start-up.
+extern unsigned char* HL_scratch_pixels;
+extern int HL_scratch_width;
+extern int HL_scratch_height;
+
+// The file name of the log in the program's folder.
+extern const char* const HL_log_file_name;
+
+// Framework start-up; `argv[0]` is the whole command-line text (`argc` 1).
+void HL_startup(int argc, char** argv);
+
+// The unhandled-fault filter of the crash log; filled in by the crash log
+// module (until then it does nothing).
+void CRASH_install_filter();
+
+// The plug-in start-up hook; does nothing.
+void HL_init_plugins();
+
+// Fills the random table (generator seeded with 1), re-seeds from the clock
+// and discards (seed mod 1000) values, then fills the sine and cosine tables.
+void HL_init_tables();

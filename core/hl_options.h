@@ -1,0 +1,50 @@
+// Command-line options: the one global option map `CMD_options`, filled once
+// at start-up by `CMD_parse_command_line` and read-only afterwards. Names are
+// the tokens as typed (dashes included, case-sensitive); the value is the
+// text after the first "=", empty without one. The parse echoes every option
+// to the log and carries out "--cmnds", "--version", "-h" and "--help",
+// which print to standard output and end the process with exit code 0.
+#pragma once
+
+#include <iosfwd>
+#include <map>
+#include <string>
+
+using CMD_option_map = std::map<std::string, std::string>;
+
+// The options of this run; empty before the parse.
+extern CMD_option_map CMD_options;
+
+// Joins the arguments after the program's name with single blanks into the
+// one command-line text that `CMD_parse_command_line` reads.
+std::string CMD_join_arguments(int argc, char** argv);
+
+// Fills `CMD_options` from `text`, echoes each option (and each option given
+// twice) to `HL_log`, then runs `CMD_builtin_options`, which may exit.
+void CMD_parse_command_line(const char* text);
+
+// Fills `map` from `text` and writes the echo lines to `log`; no built-in
+// action. The parse step of `CMD_parse_command_line`.
+void CMD_parse_into(const char* text, CMD_option_map& map, std::ostream& log);
+
+// True when the exact name was given.
+bool CMD_has_option(const char* name);
+
+// A copy of the option's value; empty when absent or given without "=".
+std::string CMD_option_value(const char* name);
+
+// What the built-in options of `map` print: returns true and sets `out` to
+// the text when one of "--cmnds", "--version", "-h", "--help" is present
+// (in that order of precedence), else false.
+bool CMD_builtin_output(const CMD_option_map& map, std::string& out);
+
+// Prints the built-in option's text to standard output and exits with code
+// 0 when one is present in `CMD_options`; otherwise returns.
+void CMD_builtin_options();
+
+// The "--dref:" pass: picks every "--dref:<ref>" option and does nothing
+// with it.
+void CMD_apply_dref_options();
+
+// The usage text of "-h" and "--help", byte for byte.
+extern const char* const CMD_usage_text;

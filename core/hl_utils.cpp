@@ -1,0 +1,106 @@
+// Framework routines: application path, path components, random range,
+// number formatting and the program-wide microsecond clock.
+#include "core/hl_utils.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "files/file_path.h"
+#include "platform/plat_system.h"
+
+int HL_case_sensitive = 0;
+
+// Start value of the microsecond clock, taken at its first reading.
+static struct {
+    uint64_t start = 0; // PLAT_monotonic_microseconds at the first reading
+    bool started = false;
+} hl_clock;
+
+static bool hl_is_sep(char c)
+{
+    return c == '/' || c == '\\';
+}
+
+// The fatal range alert of HL_rand_range; does not return.
+static void hl_rand_negative(int high)
+{
+    const std::string detail = HL_sprintf_floats("lo=%1.0f hi=%1.0f", 0.0f, static_cast<float>(high));
+    std::fprintf(stderr, "int rand range negative!\n%s\n(hl_math line 604)\n", detail.c_str());
+    std::abort();
+}
+
+void HL_app_path(std::string& out, int full)
+{
+    if (!PLAT_executable_path(out))
+        out.clear();
+    HL_case_sensitive = 0;
+    FILE_native_to_path(out);
+    if (full != 0 || out.size() <= 3)
+        return;
+    std::string last;
+    HL_path_file_name(last, out);
+    out.resize(out.size() - last.size());
+}
+
+void HL_path_file_name(std::string& out, const std::string& path)
+{
+    long i = static_cast<long>(path.size()) - 1;
+    if (i > 1 && hl_is_sep(path[static_cast<size_t>(i)]))
+        --i;
+    while (i > 0 && !hl_is_sep(path[static_cast<size_t>(i)]))
+        --i;
+    if (i < 0)
+        out.clear();
+    else if (hl_is_sep(path[static_cast<size_t>(i)]))
+        out = path.substr(static_cast<size_t>(i) + 1);
+    else
+        out = path;
+}
+
+int HL_rand_range(int high)
+{
+    if (high == 0)
+        return 0;
+    if (high < 0)
+        hl_rand_negative(high);
+    return static_cast<int>(std::rand() % (static_cast<int64_t>(high) + 1));
+}
+
+std::string HL_sprintf_floats(const char* format, float first, float second)
+{
+    const double a = first;
+    const double b = second;
+    const int n = std::snprintf(nullptr, 0, format, a, b);
+    if (n <= 0)
+        return std::string();
+    std::string out(static_cast<size_t>(n) + 1, '\0');
+    std::snprintf(out.data(), out.size(), format, a, b);
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
+std::string HL_int_to_text(int32_t value)
+{
+    std::string out;
+    // Widened so that the most negative value has a magnitude too.
+    int64_t v = value;
+    if (v < 0) {
+        out += '-';
+        v = -v;
+    }
+    for (int64_t p = 10000000; p >= 10; p /= 10)
+        if (v >= p)
+            out += static_cast<char>('0' + (v / p) % 10);
+    out += static_cast<char>('0' + v % 10);
+    return out;
+}
+
+uint64_t HL_microseconds()
+{
+    const uint64_t now = PLAT_monotonic_microseconds();
+    if (!hl_clock.started) {
+        hl_clock.start = now;
+        hl_clock.started = true;
+    }
+    return now - hl_clock.start;
+}

@@ -1,0 +1,38 @@
+// Small framework routines used across the program: the program's own path,
+// the last component of a path, the random-range routine, number formatting
+// and the program-wide microsecond clock. No state except the clock's start
+// value and `HL_case_sensitive`; all but the clock and `HL_rand_range` may
+// run on any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Printed by the system report; `HL_app_path` sets it to 0.
+extern int HL_case_sensitive;
+
+// `out` := the program file's path (`full` non-zero) or its folder ending in
+// "/" (`full` 0), in `FILE_path` form. A path of 3 bytes or fewer is kept
+// whole when `full` is 0.
+void HL_app_path(std::string& out, int full);
+
+// `out` := the last component of `path` ("/" and "\" separate; one trailing
+// separator is passed over and kept): "a/b/" gives "b/", "a/" and "/" give "".
+void HL_path_file_name(std::string& out, const std::string& path);
+
+// A random integer from 0 to `high` from the C library's generator; 0 for 0
+// without drawing. A negative `high` raises the fatal "int rand range
+// negative!" alert. Main thread only.
+int HL_rand_range(int high);
+
+// Both numbers, widened to double, formatted through the printf `format`.
+std::string HL_sprintf_floats(const char* format, float first, float second);
+
+// Decimal text of `value`: "-" for a negative value, then at most the last
+// eight digits of the magnitude without leading zeros. The most negative
+// value is written as "-" and the last eight digits of 2147483648.
+std::string HL_int_to_text(int32_t value);
+
+// Whole microseconds since the first reading of this clock anywhere in the
+// program (the first call returns 0). Monotonic; main thread only.
+uint64_t HL_microseconds();

@@ -1,0 +1,29 @@
+// Result codes: a `FILE_error` is 0 for success, an errno value, a zip
+// reader's negative code, or one of the program's own codes 20001-20012.
+// `FILE_error_text` is the one place that turns a code into English text
+// (never translated). Stateless; any thread.
+#pragma once
+
+#include <string>
+
+using FILE_error = int;
+
+// The program's own codes.
+enum : int {
+    FILE_ERR_ZIP_OPEN = 20001,          // a zip (or 7z) archive cannot be opened
+    FILE_ERR_ZIP_SHORT_READ = 20002,    // a zip entry reads short
+    FILE_ERR_ZIP_CREATE = 20003,        // a zip file cannot be created
+    FILE_ERR_ZIP_WRITE = 20004,         // an extracted file writes short
+    FILE_ERR_ZIP_FORK_TOO_BIG = 20005,  // a source over 2 GB cannot be compressed
+    FILE_ERR_OPEN_READ = 20006,         // a file cannot be opened for reading
+    FILE_ERR_NET_RECONNECT = 20007,     // internal reconnect error
+    FILE_ERR_NET_BAD_STATE = 20008,     // connection in a bad state
+    FILE_ERR_NET_NO_CONNECTION = 20009, // no connection could be allocated
+    FILE_ERR_NET_WRITE_FILE = 20010,    // received body bytes write short
+    FILE_ERR_NET_NO_SERVER = 20011,     // the host name lookup found nothing
+    FILE_ERR_ZIP_CORRUPT = 20012,       // a downloaded zip file's header is bad
+};
+
+// The text of `code`: "" for 0; the table's text for a code in the table;
+// else the system's text for an errno value; else "Error code <code>".
+std::string FILE_error_text(FILE_error code);

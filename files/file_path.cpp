@@ -1,0 +1,147 @@
+// Paths in FILE_path form and the operating-system folders of this run.
+#include "files/file_path.h"
+
+#include "core/hl_utils.h"
+#include "files/hl_string.h"
+#include "platform/plat_system.h"
+
+std::string HL_root_folder;
+
+// The result of a failed folder lookup.
+static const char* const file_fallback_dir = "C:\\";
+
+// Folder text with exactly one trailing "/".
+static std::string file_as_folder(std::string s)
+{
+    if (s.empty() || s.back() != '/')
+        s += '/';
+    return s;
+}
+
+// The desktop: $XDG_DESKTOP_DIR, else ~/Desktop/ when it exists, else ~/.
+static bool file_desktop_dir(std::string& out)
+{
+    if (PLAT_getenv("XDG_DESKTOP_DIR", out)) {
+        out = file_as_folder(out);
+        return true;
+    }
+    std::string home;
+    if (!PLAT_getenv("HOME", home))
+        return false;
+    home = file_as_folder(home);
+    out = PLAT_folder_exists(home + "Desktop") ? home + "Desktop/" : home;
+    return true;
+}
+
+// The per-user data folder $XDG_DATA_HOME/Volnair/ (default
+// ~/.local/share/Volnair/), made when missing.
+static bool file_prefs_dir(std::string& out)
+{
+    std::string base;
+    if (!PLAT_getenv("XDG_DATA_HOME", base)) {
+        std::string home;
+        if (!PLAT_getenv("HOME", home))
+            return false;
+        base = file_as_folder(home) + ".local/share";
+    }
+    out = file_as_folder(base) + "Volnair/";
+    return PLAT_make_folders(out.substr(0, out.size() - 1), 0700);
+}
+
+// True when `s` is well-formed UTF-8 by lead and continuation bytes
+// (overlong forms and encoded surrogates pass).
+static bool file_is_utf8(const std::string& s)
+{
+    size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char b = static_cast<unsigned char>(s[i]);
+        size_t more = 0;
+        if (b < 0x80)
+            more = 0;
+        else if (b >= 0xC0 && b <= 0xDF)
+            more = 1;
+        else if (b >= 0xE0 && b <= 0xEF)
+            more = 2;
+        else if (b >= 0xF0 && b <= 0xF7)
+            more = 3;
+        else
+            return false;
+        if (s.size() - i - 1 < more)
+            return false;
+        for (size_t k = 1; k <= more; ++k) {
+            const unsigned char c = static_cast<unsigned char>(s[i + k]);
+            if (c < 0x80 || c > 0xBF)
+                return false;
+        }
+        i += more + 1;
+    }
+    return true;
+}
+
+static bool file_has_drive_prefix(const std::string& s)
+{
+    return s.size() > 2 && s[1] == ':' && s[2] == '\\';
+}
+
+std::string* FILE_os_dir(unsigned char kind, std::string& out)
+{
+    if (kind == os_dir_this_app) {
+        HL_app_path(out, 0);
+        return &out;
+    }
+    if (kind == os_dir_this_app_file) {
+        HL_app_path(out, 1);
+        return &out;
+    }
+    std::string found;
+    bool ok = false;
+    if (kind == os_dir_desktop || kind == os_dir_default_apps)
+        ok = file_desktop_dir(found);
+    else if (kind == os_dir_temp)
+        ok = PLAT_private_temp_folder(found);
+    else if (kind == os_dir_prefs)
+        ok = file_prefs_dir(found);
+    out = ok ? found : file_fallback_dir;
+    return FILE_native_to_path(out);
+}
+
+std::string* FILE_native_to_path(std::string& s)
+{
+    if (!s.empty() && !file_is_utf8(s)) {
+        // Not UTF-8: the bytes are taken as Latin-1, one code point each.
+        std::u16string wide;
+        wide.reserve(s.size());
+        for (char c : s)
+            wide.push_back(static_cast<unsigned char>(c));
+        UTF_16_to_8(wide, s);
+    }
+    for (size_t i = file_has_drive_prefix(s) ? 3 : 0; i < s.size(); ++i)
+        if (s[i] == '\\' || s[i] == ':')
+            s[i] = '/';
+    return &s;
+}
+
+bool FILE_is_absolute(const std::string& s)
+{
+    if (file_has_drive_prefix(s))
+        return true;
+    return !s.empty() && (s[0] == '/' || s[0] == '\\');
+}
+
+void FILE_make_absolute(std::string& s)
+{
+    if (!FILE_is_absolute(s))
+        s.insert(0, HL_root_folder);
+}
+
+void FILE_path_to_native(const std::string& path, std::u16string& out)
+{
+    std::string copy = path;
+    FILE_make_absolute(copy);
+    UTF_8_to_16(copy, out);
+}
+
+void FILE_os_dir_remove_temp()
+{
+    PLAT_remove_private_temp_folder();
+}

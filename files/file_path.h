@@ -1,0 +1,46 @@
+// Paths in their one form, `FILE_path`: UTF-8 bytes, "/" as the directory
+// character, folders end in "/". A path is absolute when it starts with "/"
+// or "\", or with a three-byte drive prefix (any byte, ":", "\"). Relative
+// paths get `HL_root_folder` in front (empty in this program, so they
+// resolve against the current folder). Also the operating-system folders.
+#pragma once
+
+#include <string>
+
+using FILE_path = std::string;
+
+// The simulator root folder put in front of relative paths. Start-up fills
+// and at once empties it; read-only afterwards.
+extern std::string HL_root_folder;
+
+// Folder kinds of `FILE_os_dir`.
+enum FILE_os_dir_kind : unsigned char {
+    os_dir_this_app = 0,      // the program's folder, ending in "/"
+    os_dir_this_app_file = 1, // the program file's full path
+    os_dir_desktop = 2,       // the user's desktop folder, ending in "/"
+    os_dir_default_apps = 3,  // the same as os_dir_desktop
+    os_dir_temp = 4,          // this run's private temporary folder, ending in "/"
+    os_dir_prefs = 5,         // the per-user application data folder, ending in "/"
+};
+
+// `out` := the folder of `kind` as a FILE_path; returns &out. Never fails:
+// a failed lookup or an unknown kind gives "C:\" (no trailing "/").
+std::string* FILE_os_dir(unsigned char kind, std::string& out);
+
+// Brings a native path into FILE_path form in place: ill-formed UTF-8 is
+// taken as Latin-1 and converted; after a drive prefix (or from the start)
+// every "\" and ":" becomes "/". Returns &s.
+std::string* FILE_native_to_path(std::string& s);
+
+// True for "/x", "\x" and "C:\x"; false for "", "a", "C:/x", "C:".
+bool FILE_is_absolute(const std::string& s);
+
+// Puts `HL_root_folder` in front of `s` unless it is absolute.
+void FILE_make_absolute(std::string& s);
+
+// `out` := the UTF-16 form of `path` made absolute; `path` is unchanged.
+void FILE_path_to_native(const std::string& path, std::u16string& out);
+
+// Removes this run's temporary folder (kind 4) and everything in it, if it
+// was made. Called once at quit; safe to call when it never was.
+void FILE_os_dir_remove_temp();

@@ -1,0 +1,196 @@
+// Small text routines and the UTF-8 / UTF-16 conversions.
+#include "files/hl_string.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/hl_utils.h"
+#include "files/file_path.h"
+
+// True when `path` names a file that can be opened for reading.
+static bool str_file_exists(std::string path)
+{
+    FILE_make_absolute(path);
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        return false;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return false;
+    std::fclose(f);
+    return true;
+}
+
+// The consistency alert for an over-long base name; does not return.
+static void str_too_long(const std::string& text)
+{
+    std::fprintf(stderr, "String too long!\n%s\n(hl_string line 129)\n", text.c_str());
+    std::abort();
+}
+
+int STR_digit_value(const char* c)
+{
+    if (*c == '+')
+        return 1;
+    if (*c == '-')
+        return -1;
+    if (*c >= '0' && *c <= '9')
+        return *c - '0';
+    return 0;
+}
+
+bool STR_is_signed_digits(const std::string& s)
+{
+    if (s.empty())
+        return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || c == '+' || c == '-'))
+            return false;
+    return true;
+}
+
+std::string& STR_format_float(std::string& out, const char* format, float value)
+{
+    char buf[500];
+    const double v = value;
+    const int n = std::snprintf(buf, sizeof buf, format, v);
+    if (n < 0) {
+        out.clear();
+    } else if (static_cast<size_t>(n) < sizeof buf) {
+        out.assign(buf, static_cast<size_t>(n));
+    } else {
+        out.assign(static_cast<size_t>(n) + 1, '\0');
+        std::snprintf(out.data(), out.size(), format, v);
+        out.resize(static_cast<size_t>(n));
+    }
+    return out;
+}
+
+static unsigned char str_fold(char c)
+{
+    const unsigned char b = static_cast<unsigned char>(c);
+    return (b >= 'A' && b <= 'Z') ? static_cast<unsigned char>(b + ('a' - 'A')) : b;
+}
+
+bool STR_nocase_less(const char* begin1, const char* end1, const char* begin2, const char* end2)
+{
+    for (; begin1 != end1 && begin2 != end2; ++begin1, ++begin2) {
+        const unsigned char a = str_fold(*begin1);
+        const unsigned char b = str_fold(*begin2);
+        if (a != b)
+            return a < b;
+    }
+    return begin1 == end1 && begin2 != end2;
+}
+
+void STR_replace_all(std::string& text, const std::string& pattern, const std::string& replacement)
+{
+    if (pattern.empty())
+        return;
+    // Scanning again from the inserted text would never end when the
+    // replacement holds the pattern; then the scan goes on after it.
+    const bool rescan = replacement.find(pattern) == std::string::npos;
+    size_t pos = 0;
+    for (;;) {
+        const size_t at = text.find(pattern, pos);
+        if (at == std::string::npos)
+            return;
+        text.replace(at, pattern.size(), replacement);
+        pos = rescan ? at : at + replacement.size();
+    }
+}
+
+void STR_next_numbered_file(const std::string& base, const std::string& ext, std::string& out)
+{
+    for (unsigned counter = 1;; ++counter) {
+        out = base;
+        if (out.size() >= 500)
+            str_too_long(out);
+        if (out.size() > 4 && out[out.size() - 4] == '.')
+            out.resize(out.size() - 4);
+        out += '_';
+        out += HL_int_to_text(static_cast<int32_t>(counter));
+        out += ext;
+        if (!str_file_exists(out))
+            return;
+    }
+}
+
+void STR_no_op(const std::string&) {}
+
+void UTF_8_to_16(const std::string& in, std::u16string& out)
+{
+    out.clear();
+    const size_t n = in.size();
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char b = static_cast<unsigned char>(in[i]);
+        uint32_t cp = 0;
+        size_t more = 0;
+        if (b < 0x80) {
+            cp = b;
+        } else if ((b & 0xE0) == 0xC0) {
+            cp = b & 0x1F;
+            more = 1;
+        } else if ((b & 0xF0) == 0xE0) {
+            cp = b & 0x0F;
+            more = 2;
+        } else if ((b & 0xF8) == 0xF0) {
+            cp = b & 0x07;
+            more = 3;
+        }
+        if (n - i - 1 < more) {
+            cp = 0xFFFD; // cut off by the end of the text
+        } else {
+            for (size_t k = 1; k <= more; ++k)
+                cp = (cp << 6) | (static_cast<unsigned char>(in[i + k]) & 0x3F);
+        }
+        ++i;
+        while (i < n && (static_cast<unsigned char>(in[i]) & 0xC0) == 0x80)
+            ++i;
+        if (cp <= 0xFFFF) {
+            out.push_back(static_cast<char16_t>(cp));
+        } else {
+            out.push_back(static_cast<char16_t>(0xD800 | (((cp - 0x10000) >> 10) & 0x3FF)));
+            out.push_back(static_cast<char16_t>(0xDC00 | (cp & 0x3FF)));
+        }
+    }
+}
+
+static void str_append_utf8(std::string& out, uint32_t cp)
+{
+    if (cp <= 0x7F) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp <= 0x7FF) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp <= 0xFFFF) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+void UTF_16_to_8(const std::u16string& in, std::string& out)
+{
+    out.clear();
+    const size_t n = in.size();
+    for (size_t i = 0; i < n;) {
+        const uint32_t u = in[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n) {
+            const uint32_t next = in[i + 1];
+            str_append_utf8(out, 0x10000 + (((u & 0x3FF) << 10) | (next & 0x3FF)));
+            i += 2;
+        } else {
+            str_append_utf8(out, u); // a lone surrogate is encoded as it stands
+            i += 1;
+        }
+    }
+}

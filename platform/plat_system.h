@@ -1,0 +1,56 @@
+// System facts and folders for the framework: the running program's path,
+// environment values, folder tests and creation, the private temporary
+// folder, the monotonic clock, system error texts and the facts of the
+// start-up system report. Paths are UTF-8. Holds only the temporary
+// folder's name (made once per run).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The running program's absolute path; false when it cannot be read.
+bool PLAT_executable_path(std::string& out);
+
+// The environment value of `name`; false when unset or empty.
+bool PLAT_getenv(const char* name, std::string& out);
+
+// True when `path` names an existing folder (symbolic links followed).
+bool PLAT_folder_exists(const std::string& path);
+
+// Creates `path` and its missing parents with `mode`; true when it exists
+// as a folder afterwards.
+bool PLAT_make_folders(const std::string& path, unsigned mode);
+
+// This run's private temporary folder (mode 0700, made once under $TMPDIR
+// or /tmp), ending in "/"; false when it cannot be made.
+bool PLAT_private_temp_folder(std::string& out);
+
+// Removes the private temporary folder and its contents (never following
+// symbolic links) when it was made; forgets it.
+void PLAT_remove_private_temp_folder();
+
+// Monotonic time in microseconds from an arbitrary zero.
+uint64_t PLAT_monotonic_microseconds();
+
+// The C library's description of errno value `code`; false when it has
+// none (negative, zero or unknown codes).
+bool PLAT_errno_text(int code, std::string& out);
+
+// Facts for the start-up system report.
+struct PLAT_system_facts {
+    std::string kernel_name;    // e.g. "Linux"
+    std::string kernel_release; // e.g. "6.1.0-13-amd64"
+    std::string kernel_version; // the build text of the kernel
+    std::string machine;        // e.g. "x86_64"
+    uint64_t total_memory = 0;  // physical memory in bytes, 0 when unknown
+    struct cpu {
+        std::string name;       // model name, empty when unknown
+        int mhz = -1;           // speed in MHz, -1 when unknown
+    };
+    std::vector<cpu> cpus;      // one per processor
+};
+void PLAT_read_system_facts(PLAT_system_facts& out);
+
+// Parses /proc/cpuinfo-shaped text into one record per "processor" block.
+void PLAT_parse_cpuinfo(const std::string& text, std::vector<PLAT_system_facts::cpu>& out);
