@@ -1,0 +1,36 @@
+// frame_clock: the program's sense of time. FRAME_microseconds is the one
+// microsecond clock every timing module shares; FRAME_clock holds the frame
+// clock's seconds since its first tick, which advance only when the frame
+// calls FRAME_tick, so everything read during one frame sees the same time.
+// Tests move the clock with FRAME_set_now / FRAME_advance instead of sleeping.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+// The frame clock's record; the per-frame step keeps it.
+struct FRAME_clock_rec {
+    float time_rate = 1.0f;            // multiplier of the frame time; nothing changes it
+    float smoothed_frame_time = 0.02f; // seconds
+    float frame_time = 0.02f;          // seconds
+    float now = 0.0f;                  // seconds since the first FRAME_tick
+};
+extern FRAME_clock_rec FRAME_clock;
+
+// Microseconds since the first call of this function anywhere (that call gives ~0).
+uint64_t FRAME_microseconds();
+
+// The frame clock's time in seconds since start (FRAME_clock.now).
+inline float FRAME_now() { return FRAME_clock.now; }
+
+// Advances now to the microsecond clock's seconds since the first tick; the
+// first call takes the start time (now stays 0). Returns the new now.
+float FRAME_tick();
+
+// Test hooks: set now to `seconds`, or move it on by `seconds`. A later
+// FRAME_tick goes back to the real clock.
+void FRAME_set_now(float seconds);
+void FRAME_advance(float seconds);
+
+// Exit handler: back to the starting values.
+void FRAME_clear();

@@ -1,0 +1,159 @@
+// plat_socket: POSIX implementation of the socket calls PCNXSocket makes.
+#include "platform/plat_socket.h"
+
+#include <arpa/inet.h>   // inet_addr
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>       // fcntl O_NONBLOCK
+#include <netdb.h>       // getaddrinfo
+#include <netinet/in.h>
+#include <netinet/tcp.h> // TCP_NODELAY
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>      // close
+
+static int plat_would_block(int e)
+{
+    return e == EAGAIN || e == EWOULDBLOCK || e == EINPROGRESS || e == EINTR;
+}
+
+int PLAT_sock_create(int* err)
+{
+    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (s < 0) {
+        *err = errno;
+        return PLAT_SOCK_INVALID;
+    }
+    int one = 1;
+    ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    int flags = ::fcntl(s, F_GETFL, 0);
+    ::fcntl(s, F_SETFL, flags | O_NONBLOCK);
+    *err = 0;
+    return s;
+}
+
+int PLAT_sock_bind_any(int sock, uint16_t port)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    a.sin_port = htons(port);
+    if (::bind(sock, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+        return errno;
+    return 0;
+}
+
+int PLAT_sock_listen(int sock)
+{
+    return ::listen(sock, SOMAXCONN) == 0 ? 0 : errno;
+}
+
+int PLAT_sock_connect(int sock, uint32_t addr, uint16_t port)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = addr;
+    a.sin_port = htons(port);
+    if (::connect(sock, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+        return 0;
+    int e = errno;
+    if (e == EINPROGRESS || e == EAGAIN || e == EINTR)
+        return PLAT_SOCK_WOULDBLOCK;
+    return e;
+}
+
+// One zero-wait poll for `events`. NOT_YET when nothing is there, POLL_ERROR
+// with *err when the poll failed, else READY with the events in *revents.
+static PLAT_sock_ready plat_poll_once(int sock, short events, short* revents, int* err)
+{
+    *err = 0;
+    pollfd p{sock, events, 0};
+    int n = ::poll(&p, 1, 0);
+    if (n < 0) {
+        *err = errno;
+        return plat_would_block(errno) ? PLAT_SOCK_NOT_YET : PLAT_SOCK_POLL_ERROR;
+    }
+    if (n == 0)
+        return PLAT_SOCK_NOT_YET;
+    if (p.revents & POLLNVAL) {
+        *err = EBADF;
+        return PLAT_SOCK_POLL_ERROR;
+    }
+    *revents = p.revents;
+    return PLAT_SOCK_READY;
+}
+
+PLAT_sock_ready PLAT_sock_poll_connect(int sock, int* so_error)
+{
+    short ev = 0;
+    PLAT_sock_ready r = plat_poll_once(sock, POLLOUT, &ev, so_error);
+    if (r != PLAT_SOCK_READY)
+        return r;
+    int e = 0;
+    socklen_t len = sizeof e;
+    if (::getsockopt(sock, SOL_SOCKET, SO_ERROR, &e, &len) != 0)
+        e = errno;
+    *so_error = e;
+    if (e != 0 || (ev & (POLLERR | POLLHUP)) || !(ev & POLLOUT))
+        return PLAT_SOCK_FAILED;
+    return PLAT_SOCK_READY;
+}
+
+PLAT_sock_ready PLAT_sock_poll_accept(int sock, int* err)
+{
+    short ev = 0;
+    PLAT_sock_ready r = plat_poll_once(sock, POLLIN, &ev, err);
+    if (r != PLAT_SOCK_READY)
+        return r;
+    return (ev & POLLIN) ? PLAT_SOCK_READY : PLAT_SOCK_FAILED;
+}
+
+int PLAT_sock_recv(int sock, void* buf, int size)
+{
+    ssize_t n = ::recv(sock, buf, size_t(size), 0);
+    if (n >= 0)
+        return int(n);
+    return plat_would_block(errno) ? PLAT_SOCK_WOULDBLOCK : -errno;
+}
+
+int PLAT_sock_send(int sock, const void* data, int size)
+{
+    ssize_t n = ::send(sock, data, size_t(size), MSG_NOSIGNAL);
+    if (n >= 0)
+        return int(n);
+    return plat_would_block(errno) ? PLAT_SOCK_WOULDBLOCK : -errno;
+}
+
+void PLAT_sock_close(int sock)
+{
+    if (sock != PLAT_SOCK_INVALID)
+        ::close(sock);
+}
+
+uint32_t PLAT_sock_parse_dotted(const char* text)
+{
+    return ::inet_addr(text);
+}
+
+uint32_t PLAT_sock_lookup(const char* host)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* res = nullptr;
+    if (::getaddrinfo(host, nullptr, &hints, &res) != 0 || res == nullptr)
+        return 0;
+    uint32_t addr = 0;
+    for (addrinfo* r = res; r != nullptr && addr == 0; r = r->ai_next)
+        if (r->ai_family == AF_INET && r->ai_addr != nullptr)
+            addr = reinterpret_cast<sockaddr_in*>(r->ai_addr)->sin_addr.s_addr;
+    ::freeaddrinfo(res);
+    return addr;
+}
+
+const PLAT_sock_codes& PLAT_sock_code_table()
+{
+    static const PLAT_sock_codes codes{ECONNABORTED, ECONNRESET, ENOTCONN,
+                                       ESHUTDOWN, ETIMEDOUT, EPIPE};
+    return codes;
+}

@@ -1,0 +1,68 @@
+// plat_socket: the operating system's IPv4 TCP sockets, shaped for PCNXSocket.
+// Owns nothing but the descriptors it hands out; every call except
+// PLAT_sock_lookup returns at once (sockets are made non-blocking).
+// Failures come back as errno values; would-block is reported as
+// PLAT_SOCK_WOULDBLOCK so callers never see EAGAIN/EINPROGRESS spellings.
+// Callers keep one rule: a handle is closed exactly once.
+#pragma once
+
+#include <cstdint>
+
+constexpr int PLAT_SOCK_INVALID = -1;     // handle of a socket that was never made
+constexpr int PLAT_SOCK_WOULDBLOCK = -1000000;  // "try again later", not an error (never a -errno)
+
+// Results of PLAT_sock_poll.
+enum PLAT_sock_ready : int {
+    PLAT_SOCK_NOT_YET = 0,  // nothing happened yet
+    PLAT_SOCK_READY = 1,    // the event waited for happened
+    PLAT_SOCK_FAILED = 2,   // the socket failed (connect refused, peer gone)
+    PLAT_SOCK_POLL_ERROR = 3  // the poll itself failed; the errno is returned too
+};
+
+// Makes a non-blocking TCP socket with TCP_NODELAY. Returns the handle or
+// PLAT_SOCK_INVALID with *err set to errno.
+int PLAT_sock_create(int* err);
+
+// Binds to any local address and `port` (0: any free port). Returns 0 or errno.
+int PLAT_sock_bind_any(int sock, uint16_t port);
+
+// Starts listening with the largest backlog. Returns 0 or errno.
+int PLAT_sock_listen(int sock);
+
+// Starts a connect to `addr` (IPv4, network byte order) and `port` (host order).
+// Returns 0 when connected at once, PLAT_SOCK_WOULDBLOCK while in progress,
+// else errno.
+int PLAT_sock_connect(int sock, uint32_t addr, uint16_t port);
+
+// Zero-wait look at a connecting socket: READY when connected, FAILED when the
+// connect failed (its SO_ERROR goes to *so_error), POLL_ERROR with *so_error
+// the errno of the poll.
+PLAT_sock_ready PLAT_sock_poll_connect(int sock, int* so_error);
+
+// Zero-wait look at a listening socket: READY when a peer waits.
+PLAT_sock_ready PLAT_sock_poll_accept(int sock, int* err);
+
+// recv without waiting: a count > 0, 0 at the end of the stream,
+// PLAT_SOCK_WOULDBLOCK, or -errno.
+int PLAT_sock_recv(int sock, void* buf, int size);
+
+// send without waiting and without SIGPIPE: a count >= 0,
+// PLAT_SOCK_WOULDBLOCK, or -errno.
+int PLAT_sock_send(int sock, const void* data, int size);
+
+// Closes the handle; PLAT_SOCK_INVALID is accepted and ignored.
+void PLAT_sock_close(int sock);
+
+// Dotted IPv4 text ("127.0.0.1") to network-order address, 0xffffffff when
+// the text is not one (the all-ones address reads as "not one" too).
+uint32_t PLAT_sock_parse_dotted(const char* text);
+
+// Name-service lookup of an IPv4 address (blocks). Returns the first address
+// in network byte order, 0 when none is found.
+uint32_t PLAT_sock_lookup(const char* host);
+
+// The errno twins of the codes PCNXSocket tells apart.
+struct PLAT_sock_codes {
+    int conn_aborted, conn_reset, not_conn, shut_down, timed_out, broken_pipe;
+};
+const PLAT_sock_codes& PLAT_sock_code_table();

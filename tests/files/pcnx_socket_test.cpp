@@ -1,0 +1,204 @@
+// PCNXSocket against real loopback peers made with plain POSIX calls.
+#include "files/pcnx_socket.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "tests/support/mirror.h"
+
+namespace {
+
+// A listening POSIX socket on 127.0.0.1 and a free port.
+struct Peer {
+    int listener = -1;
+    uint16_t port = 0;
+    Peer()
+    {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(listener, 8);
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~Peer() { ::close(listener); }
+    int accept_one() { return ::accept(listener, nullptr, nullptr); }
+};
+
+const uint32_t kLoopback = htonl(INADDR_LOOPBACK);
+
+// Polls until the state leaves "connecting" (or 5 s pass).
+uint8_t settle(PCNXSocket& s)
+{
+    for (int i = 0; i < 5000; ++i) {
+        uint8_t st = s.poll_state();
+        if (st != PCNX_connecting)
+            return st;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return s.poll_state();
+}
+
+// Reads until `want` bytes, the end of the stream or a failure (5 s at most).
+std::string read_some(PCNXSocket& s, size_t want)
+{
+    std::string got;
+    char buf[256];
+    for (int i = 0; i < 5000 && got.size() < want; ++i) {
+        int n = s.read(buf, sizeof buf);
+        if (n > 0)
+            got.append(buf, size_t(n));
+        else if (n < 0 || s.at_eof())
+            break;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return got;
+}
+
+// A connected pair: our socket and the peer's accepted descriptor.
+struct Pair {
+    Peer peer;
+    PCNXSocket sock{0, false};
+    int remote = -1;
+    Pair()
+    {
+        sock.connect(kLoopback, peer.port);
+        remote = peer.accept_one();
+    }
+    ~Pair()
+    {
+        if (remote >= 0)
+            ::close(remote);
+    }
+};
+
+}  // namespace
+
+TEST(PcnxSocket, RefusedConnectEndsClosedWithoutError)
+{
+    uint16_t port = mirror_free_port();   // nothing listens there
+    PCNXSocket s(0, false);
+    int r = s.connect(kLoopback, port);
+    EXPECT_TRUE(r == EINPROGRESS || r == ECONNREFUSED) << r;
+    if (r == EINPROGRESS) {
+        EXPECT_EQ(settle(s), PCNX_closed);
+        EXPECT_EQ(s.last_error(), 0);
+        EXPECT_EQ(s.poll_state(), PCNX_closed);   // never leaves 4
+    } else {
+        EXPECT_EQ(s.poll_state(), PCNX_error);
+    }
+}
+
+TEST(PcnxSocket, ConnectedStaysConnectedAfterGracefulClose)
+{
+    Pair p;
+    ASSERT_GE(p.remote, 0);
+    ASSERT_EQ(settle(p.sock), PCNX_connected);
+    EXPECT_EQ(p.sock.write("ping", 4), 4);
+    char buf[8] = {};
+    ASSERT_EQ(::recv(p.remote, buf, 4, MSG_WAITALL), 4);
+    EXPECT_STREQ(buf, "ping");
+
+    ASSERT_EQ(::send(p.remote, "hello", 5, 0), 5);
+    ::close(p.remote);
+    p.remote = -1;
+    EXPECT_EQ(read_some(p.sock, 5), "hello");
+    char c;
+    int n = 0;
+    for (int i = 0; i < 1000 && !p.sock.at_eof(); ++i)
+        n = p.sock.read(&c, 1);
+    EXPECT_EQ(n, 0);
+    EXPECT_TRUE(p.sock.at_eof());
+    EXPECT_EQ(p.sock.poll_state(), PCNX_connected);
+}
+
+TEST(PcnxSocket, ReadWithNothingWaitingReturnsZeroAtOnce)
+{
+    Pair p;
+    ASSERT_EQ(settle(p.sock), PCNX_connected);
+    char buf[16];
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(p.sock.read(buf, sizeof buf), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(50));
+    EXPECT_FALSE(p.sock.at_eof());
+    EXPECT_EQ(p.sock.poll_state(), PCNX_connected);
+}
+
+TEST(PcnxSocket, ResetMakesReadAndWriteCloseWithoutError)
+{
+    for (bool on_read : {true, false}) {
+        SCOPED_TRACE(on_read ? "read" : "write");
+        Pair p;
+        ASSERT_EQ(settle(p.sock), PCNX_connected);
+        linger lg{1, 0};
+        ::setsockopt(p.remote, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+        ::close(p.remote);   // sends a reset
+        p.remote = -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        char buf[64] = {};
+        int n = 0;
+        for (int i = 0; i < 100 && n >= 0; ++i)
+            n = on_read ? p.sock.read(buf, sizeof buf) : p.sock.write(buf, sizeof buf);
+        EXPECT_EQ(n, -1);
+        EXPECT_EQ(p.sock.poll_state(), PCNX_closed);
+        EXPECT_EQ(p.sock.last_error(), 0);
+    }
+}
+
+TEST(PcnxSocket, FailedConstructionIsErrorAndStaysPollable)
+{
+    Peer peer;   // holds the port, so binding to it fails
+    PCNXSocket s(peer.port, false);
+    EXPECT_EQ(s.poll_state(), PCNX_error);
+    EXPECT_EQ(s.last_error(), EADDRINUSE);
+    s.connect(kLoopback, peer.port);
+    EXPECT_EQ(s.poll_state(), PCNX_error);
+}
+
+TEST(PcnxSocket, ListeningSocketSeesWaitingPeer)
+{
+    uint16_t port = mirror_free_port();
+    PCNXSocket l(port, true);
+    ASSERT_EQ(l.poll_state(), PCNX_idle);
+    PCNXSocket c(0, false);
+    c.connect(kLoopback, port);
+    uint8_t st = PCNX_idle;
+    for (int i = 0; i < 2000 && st == PCNX_idle; ++i) {
+        st = l.poll_state();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(st, PCNX_connecting);
+}
+
+TEST(PcnxSocket, LookupTakesDottedTextAndReportsUnknownAsZero)
+{
+    struct Case {
+        const char* host;
+        uint32_t want;   // 1: any non-zero address
+    } cases[] = {
+        {"127.0.0.1", htonl(INADDR_LOOPBACK)},
+        {"10.1.2.3", htonl(0x0a010203)},
+        {"localhost", 1},
+        {"no-such-host.invalid", 0},
+        {"", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        uint32_t got = PCNXSocket::lookup(c.host);
+        if (c.want == 1)
+            EXPECT_NE(got, 0u);
+        else
+            EXPECT_EQ(got, c.want);
+    }
+}

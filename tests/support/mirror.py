@@ -1,0 +1,297 @@
+#!/usr/bin/env python3
+"""Loopback HTTP/1.1 test mirror.
+
+Serves a release folder per host name: a request for http://HOST/PATH (the
+absolute-URI form a proxy gets) or for PATH with "Host: HOST" is answered
+from ROOT/HOST/PATH ("%20" decoded, "..", "." and empty components refused).
+Connections are kept alive unless the client asks to close.
+
+Start:   python3 mirror.py --root ROOT [--port N]
+         It binds 127.0.0.1 (port 0: a free one), prints "PORT <n>" on its
+         standard output and exits when its standard input reaches end of
+         file, so a test that dies takes its mirror with it.
+Point the installer at it with
+         --pref:_proxy_host=127.0.0.1 --pref:_proxy_port_int=<n>
+Control (origin-form GET requests; not recorded; answer "OK" or the data):
+  /__mirror/fault?host=H&path=P&kind=K[&times=N][&arg=A]
+         H and P may be "*". times: how many matching requests get the
+         fault (default: all). The newest matching rule wins. Kinds:
+           404, 500, any 3-digit code  that status with a short body
+           short       Content-Length of the file, body cut after arg
+                       bytes (default half), then the connection closes
+           long        Content-Length arg (default 10) bytes less than sent
+           nolength    no Content-Length; body, then a graceful close
+           badlength   "Content-Length: many"
+           stall_head  read the request, never answer
+           stall_body  headers and arg bytes (default half) of the body,
+                       then nothing more
+           drop        close without an answer
+           reset       abort the connection (TCP reset) without an answer
+           split       the whole response in pieces of arg bytes (default 3)
+           close       normal answer with "Connection: close", then close
+           interim     "100 Continue" block first, then the normal answer
+  /__mirror/clear      drop every fault rule and every recorded request
+  /__mirror/requests   every recorded request, oldest first, each as
+                       "<connection number> <byte count>\\n" and its bytes
+                       (request line and headers, up to the empty line)
+"""
+
+import argparse
+import os
+import socket
+import struct
+import sys
+import threading
+import time
+import urllib.parse
+
+MAX_HEAD = 65536
+
+
+class State:
+    def __init__(self, root):
+        self.root = os.path.realpath(root)
+        self.lock = threading.Lock()
+        self.rules = []      # dicts: host, path, kind, times, arg
+        self.records = []    # (connection number, request bytes)
+        self.next_conn = 0
+
+    def new_conn(self):
+        with self.lock:
+            self.next_conn += 1
+            return self.next_conn
+
+    def record(self, conn, head):
+        with self.lock:
+            self.records.append((conn, head))
+
+    def take_fault(self, host, path):
+        with self.lock:
+            for rule in reversed(self.rules):
+                if rule["host"] not in ("*", host) or rule["path"] not in ("*", path):
+                    continue
+                if rule["times"] == 0:
+                    continue
+                if rule["times"] > 0:
+                    rule["times"] -= 1
+                return rule
+        return None
+
+
+def read_head(sock, buf):
+    """Reads up to the empty line. Returns (head, rest) or (None, rest)."""
+    while b"\r\n\r\n" not in buf:
+        if len(buf) > MAX_HEAD:
+            return None, b""
+        try:
+            data = sock.recv(65536)
+        except OSError:
+            return None, b""
+        if not data:
+            return None, b""
+        buf += data
+    end = buf.index(b"\r\n\r\n") + 4
+    return buf[:end], buf[end:]
+
+
+def parse_head(head):
+    lines = head.decode("latin-1").split("\r\n")
+    parts = lines[0].split(" ")
+    if len(parts) != 3:
+        return None
+    method, target, _ = parts
+    headers = {}
+    for line in lines[1:]:
+        if ": " in line:
+            name, value = line.split(": ", 1)
+            headers.setdefault(name.lower(), value)
+    if target.startswith("http://"):
+        rest = target[len("http://"):]
+        slash = rest.find("/")
+        host, path = (rest, "/") if slash < 0 else (rest[:slash], rest[slash:])
+        absolute = True
+    else:
+        host, path, absolute = headers.get("host", ""), target, False
+    return {"method": method, "host": host, "path": path, "absolute": absolute,
+            "close": headers.get("connection", "").lower() == "close"}
+
+
+def file_for(state, host, path):
+    """The file that serves host and path, or None."""
+    path = urllib.parse.unquote(path.split("?", 1)[0])
+    parts = path.split("/")[1:]
+    if not host or "/" in host or host in (".", "..") or not parts:
+        return None
+    if any(p in ("", ".", "..") or "\0" in p for p in parts):
+        return None
+    full = os.path.realpath(os.path.join(state.root, host, *parts))
+    if not full.startswith(state.root + os.sep) or not os.path.isfile(full):
+        return None
+    return full
+
+
+def response(status, reason, body, extra=b"", length=True):
+    head = b"HTTP/1.1 %d %s\r\n" % (status, reason)
+    if length:
+        head += b"Content-Length: %d\r\n" % len(body)
+    head += b"Content-Type: application/octet-stream\r\n" + extra + b"\r\n"
+    return head, body
+
+
+def send_all(sock, data):
+    try:
+        sock.sendall(data)
+        return True
+    except OSError:
+        return False
+
+
+def hold_open(sock):
+    """Sends nothing more; returns when the client goes away."""
+    try:
+        while sock.recv(65536):
+            pass
+    except OSError:
+        pass
+
+
+def control(state, req, sock):
+    url = urllib.parse.urlsplit(req["path"])
+    query = dict(urllib.parse.parse_qsl(url.query, keep_blank_values=True))
+    body = b"OK"
+    if url.path == "/__mirror/fault":
+        rule = {"host": query.get("host", "*"), "path": query.get("path", "*"),
+                "kind": query.get("kind", "404"),
+                "times": int(query.get("times", "-1")),
+                "arg": int(query.get("arg", "-1"))}
+        with state.lock:
+            state.rules.append(rule)
+    elif url.path == "/__mirror/clear":
+        with state.lock:
+            state.rules.clear()
+            state.records.clear()
+    elif url.path == "/__mirror/requests":
+        with state.lock:
+            body = b"".join(b"%d %d\n" % (c, len(h)) + h for c, h in state.records)
+    else:
+        body = b"unknown control"
+    head, body = response(200, b"OK", body)
+    return send_all(sock, head + body)
+
+
+def answer(state, req, sock):
+    """Sends the answer to one request. Returns False to end the connection."""
+    full = file_for(state, req["host"], req["path"])
+    if full is None:
+        status, reason, body = 404, b"Not Found", b"not found\n"
+    else:
+        with open(full, "rb") as f:
+            status, reason, body = 200, b"OK", f.read()
+    head, body = response(status, reason, body)
+    rule = state.take_fault(req["host"], req["path"])
+    kind = rule["kind"] if rule else ""
+    arg = rule["arg"] if rule else -1
+    if kind.isdigit() and len(kind) == 3:
+        head, body = response(int(kind), b"Injected", b"injected failure\n")
+    elif kind == "short":
+        cut = arg if arg >= 0 else len(body) // 2
+        send_all(sock, head + body[:cut])
+        return False
+    elif kind == "long":
+        extra = arg if arg >= 0 else 10
+        head = head.replace(b"Content-Length: %d" % len(body),
+                            b"Content-Length: %d" % max(len(body) - extra, 0))
+    elif kind == "nolength":
+        head, body = response(status, reason, body, length=False)
+        send_all(sock, head + body)
+        return False
+    elif kind == "badlength":
+        head = head.replace(b"Content-Length: %d" % len(body), b"Content-Length: many")
+    elif kind == "stall_head":
+        hold_open(sock)
+        return False
+    elif kind == "stall_body":
+        cut = arg if arg >= 0 else len(body) // 2
+        if send_all(sock, head + body[:cut]):
+            hold_open(sock)
+        return False
+    elif kind == "drop":
+        return False
+    elif kind == "reset":
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        return False
+    elif kind == "split":
+        step = arg if arg > 0 else 3
+        data = head + body
+        for i in range(0, len(data), step):
+            if not send_all(sock, data[i:i + step]):
+                return False
+            time.sleep(0.0005)
+        return not req["close"]
+    elif kind == "close":
+        head, body = response(status, reason, body, extra=b"Connection: close\r\n")
+        send_all(sock, head + body)
+        return False
+    elif kind == "interim":
+        if not send_all(sock, b"HTTP/1.1 100 Continue\r\n\r\n"):
+            return False
+        time.sleep(0.05)
+    if req["method"] == "HEAD":
+        body = b""
+    return send_all(sock, head + body) and not req["close"]
+
+
+def serve_connection(state, sock):
+    sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    conn = state.new_conn()
+    buf = b""
+    try:
+        while True:
+            head, buf = read_head(sock, buf)
+            if head is None:
+                return
+            req = parse_head(head)
+            if req is None:
+                send_all(sock, b"HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n")
+                return
+            if not req["absolute"] and req["path"].startswith("/__mirror/"):
+                if not control(state, req, sock):
+                    return
+                continue
+            state.record(conn, head)
+            if not answer(state, req, sock):
+                return
+    finally:
+        try:
+            sock.close()
+        except OSError:
+            pass
+
+
+def watch_stdin():
+    try:
+        while sys.stdin.buffer.read(4096):
+            pass
+    finally:
+        os._exit(0)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--root", required=True)
+    ap.add_argument("--port", type=int, default=0)
+    args = ap.parse_args()
+    state = State(args.root)
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", args.port))
+    listener.listen(128)
+    print("PORT %d" % listener.getsockname()[1], flush=True)
+    threading.Thread(target=watch_stdin, daemon=True).start()
+    while True:
+        sock, _ = listener.accept()
+        threading.Thread(target=serve_connection, args=(state, sock), daemon=True).start()
+
+
+if __name__ == "__main__":
+    main()
