@@ -195,8 +195,11 @@ static std::string plat_temp_name(const std::string& final, std::mt19937_64& gen
 int PLAT_out_open(PLAT_out_file& out, const std::string& final, unsigned mode)
 {
     out.final = final;
-    std::random_device rd;
-    std::mt19937_64 gen((static_cast<uint64_t>(rd()) << 32) ^ rd() ^ static_cast<uint64_t>(getpid()));
+    // Seeded once per thread; O_EXCL below is what makes the name unique.
+    static thread_local std::mt19937_64 gen = [] {
+        std::random_device rd;
+        return std::mt19937_64((static_cast<uint64_t>(rd()) << 32) ^ rd() ^ static_cast<uint64_t>(getpid()));
+    }();
     for (int attempt = 0; attempt < 16; attempt++) {
         out.temp = plat_temp_name(final, gen);
         out.fd = open(out.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);

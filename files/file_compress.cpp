@@ -1,0 +1,308 @@
+// Zip and 7z extraction and file MD5 signatures (see file_compress.h).
+#include "files/file_compress.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <md5.h>
+#include <minizip/unzip.h>
+
+#include "core/hl_log.h"
+#include "core/hl_memory.h"
+#include "files/file_error.h"
+#include "files/file_ops.h"
+#include "files/file_path.h"
+#include "platform/plat_files.h"
+
+// Bytes read or inflated per step: large enough for full-speed reads, small
+// enough that any file size runs in bounded memory.
+static const size_t compress_chunk = 512 * 1024;
+
+// The longest entry name read from a zip archive; longer names are refused.
+static const size_t compress_name_max = 255;
+
+// Source file name of the failure log lines.
+static const char* const compress_source = "FILE_compress";
+
+// The per-thread transfer buffer (extraction runs on the main thread; the
+// MD5 may run on several threads at once).
+static unsigned char* compress_buffer()
+{
+    static thread_local std::vector<unsigned char> buf(compress_chunk);
+    return buf.data();
+}
+
+static std::string compress_absolute(const std::string& path)
+{
+    std::string abs = path;
+    FILE_make_absolute(abs);
+    return abs;
+}
+
+// True when `name` stays inside the folder it is extracted to: not empty,
+// not absolute, no drive prefix, no empty, "." or ".." component ("/" and
+// "\" both separate), no control byte. A folder name may end in one "/".
+static bool compress_safe_name(const std::string& name, bool folder)
+{
+    std::string n = name;
+    if (folder && !n.empty() && n.back() == '/')
+        n.pop_back();
+    if (n.empty() || n[0] == '/' || n[0] == '\\' || (n.size() >= 2 && n[1] == ':'))
+        return false;
+    size_t start = 0;
+    for (size_t i = 0; i <= n.size(); i++) {
+        unsigned char c = i < n.size() ? static_cast<unsigned char>(n[i]) : '/';
+        if (c < 0x20 || c == 0x7F)
+            return false;
+        if (c == '/' || c == '\\') {
+            std::string part = n.substr(start, i - start);
+            if (part.empty() || part == "." || part == "..")
+                return false;
+            start = i + 1;
+        }
+    }
+    return true;
+}
+
+int FILE_md5_hex(const std::string& path, std::string& out)
+{
+    PLAT_in_file in;
+    int err = PLAT_in_open(in, compress_absolute(path));
+    if (err != 0)
+        return err;
+    unsigned char* buf = static_cast<unsigned char*>(MEM_malloc(static_cast<int>(compress_chunk)));
+    if (!buf) {
+        PLAT_in_close(in);
+        return ENOMEM;
+    }
+    MD5_CTX ctx;
+    MD5Init(&ctx);
+    size_t got = 0;
+    while ((err = PLAT_in_read(in, buf, compress_chunk, got)) == 0 && got > 0)
+        MD5Update(&ctx, buf, got);
+    MEM_free(buf);
+    PLAT_in_close(in);
+    if (err != 0)
+        return err;
+    uint8_t digest[MD5_DIGEST_LENGTH];
+    MD5Final(digest, &ctx);
+    static const char hex[] = "0123456789abcdef";
+    std::string text;
+    for (uint8_t b : digest) {
+        text += hex[b >> 4];
+        text += hex[b & 15];
+    }
+    out = text;
+    return 0;
+}
+
+// ---- zip ----------------------------------------------------------------
+
+static int zip_fail(int err, int line, const std::string& out_path)
+{
+    HL_log << "Zip to file failed with error " << err << ". file = " << compress_source << " line = " << line
+           << ". inFile=" << out_path << ".\n";
+    return err;
+}
+
+// Replacing a file the user made read-only needs that mark cleared first.
+static bool zip_target_read_only(const std::string& abs)
+{
+    PLAT_file_info info;
+    return PLAT_lstat(abs, info) == 0 && info.is_file && !(info.mode & 0200);
+}
+
+// Writes the current entry of `unz` to `out_path` through a temporary name:
+// nothing replaces the old file unless the entry read whole with a good
+// CRC-32 and was written whole. Returns 0 or a FILE_error (logged).
+static int zip_to_file(unzFile unz, const std::string& out_path, const unz_file_info64& info)
+{
+    int err = unzOpenCurrentFile(unz);
+    if (err != UNZ_OK)
+        return zip_fail(err, 396, out_path);
+    std::string abs = compress_absolute(out_path);
+    PLAT_out_file out;
+    err = zip_target_read_only(abs) ? EACCES : PLAT_out_open(out, abs);
+    if (err != 0) {
+        unzCloseCurrentFile(unz);
+        return zip_fail(err, 409, out_path);
+    }
+    unsigned char* buf = compress_buffer();
+    uint64_t total = 0;
+    int line = 0;
+    for (;;) {
+        int n = unzReadCurrentFile(unz, buf, static_cast<unsigned>(compress_chunk));
+        if (n < 0 || (n == 0 && total != info.uncompressed_size)) {
+            err = FILE_ERR_ZIP_SHORT_READ;
+            line = 401;
+            break;
+        }
+        if (n == 0)
+            break;
+        total += static_cast<unsigned>(n);
+        if (PLAT_out_write(out, buf, static_cast<size_t>(n)) != 0) {
+            err = 1;
+            line = 417;
+            break;
+        }
+    }
+    int close_err = unzCloseCurrentFile(unz);
+    if (err == 0 && close_err != UNZ_OK) {
+        err = close_err;
+        line = 403;
+    }
+    if (err != 0) {
+        PLAT_out_abort(out);
+        return zip_fail(err, line, out_path);
+    }
+    err = PLAT_out_commit(out);
+    return err != 0 ? zip_fail(err, 417, out_path) : 0;
+}
+
+// One zip entry: a folder, a skipped entry or a file. Returns its FILE_error.
+static int zip_entry(unzFile unz, const std::string& name, const unz_file_info64& info, const std::string& dest,
+                     const std::string& out_path, bool renamed)
+{
+    bool folder = !name.empty() && name.back() == '/';
+    bool macosx = name.compare(0, 8, "__MACOSX") == 0;
+    if (macosx)
+        return 0;  // resource forks of another system: nothing to write
+    if (folder) {
+        if (!compress_safe_name(name, true))
+            return zip_fail(FILE_ERR_ZIP_CORRUPT, 636, dest + name);
+        int err = FILE_create_folder(dest + name);
+        return FILE_create_failed(err) ? err : 0;
+    }
+    if (((info.external_fa >> 16) & 0xA000) == 0xA000)
+        return 0;  // a symbolic link made on Unix: never created
+    if (!compress_safe_name(name, false) || (renamed && !compress_safe_name(out_path.substr(dest.size()), false)))
+        return zip_fail(FILE_ERR_ZIP_CORRUPT, 636, out_path);
+    return zip_to_file(unz, out_path, info);
+}
+
+int FILE_unzip(const std::string& archive, const std::string& dest, std::string* rename, int rename_flag)
+{
+    std::string abs = compress_absolute(archive);
+    int result = 0, line = 0;
+    unzFile unz = unzOpen64(abs.c_str());
+    if (!unz) {
+        HL_log << "OK I am about to report that I could not open a zip file for extraction!\n"
+               << "That incoming file is " << archive << "\n"
+               << "In c-form, it is " << archive.c_str() << "\n"
+               << "The size is " << archive.size() << "\n";
+        result = FILE_ERR_ZIP_OPEN;
+        line = 597;
+    }
+    bool stored = false;
+    int err = unz ? unzGoToFirstFile(unz) : UNZ_OK;
+    while (unz && err == UNZ_OK) {
+        unz_file_info64 info;
+        char name_buf[compress_name_max + 1];
+        err = unzGetCurrentFileInfo64(unz, &info, name_buf, sizeof name_buf, nullptr, 0, nullptr, 0);
+        if (err != UNZ_OK) {
+            HL_log << "unzGetCurrentFileInfo err != UNZ_OK! err=" << err << "\n";
+            break;
+        }
+        std::string name(name_buf, info.size_filename <= compress_name_max ? info.size_filename : 0);
+        if (rename && !stored) {
+            *rename = name;
+            stored = true;
+        }
+        bool renamed = rename_flag && rename;
+        std::string out_path = dest + (renamed ? *rename : name);
+        int entry_err = info.size_filename > compress_name_max ? zip_fail(FILE_ERR_ZIP_CORRUPT, 636, dest)
+                                                               : zip_entry(unz, name, info, dest, out_path, renamed);
+        if (entry_err != 0) {
+            HL_log << "UNZIP zip_to_file failed with err=" << entry_err << "\n";
+            result = entry_err;
+            line = 636;
+            break;
+        }
+        err = unzGoToNextFile(unz);
+    }
+    if (unz && result == 0 && err != UNZ_END_OF_LIST_OF_FILE && err != UNZ_OK) {
+        result = err;
+        line = 647;
+    }
+    if (unz)
+        unzClose(unz);
+    if (result != 0)
+        HL_log << "Zip to file failed with error err = " << result << ". file = " << compress_source
+               << " line = " << line << ". zip_file=" << abs << ", out_dir=" << dest << ".\n";
+    return result;
+}
+
+// ---- 7z -----------------------------------------------------------------
+
+// The data error of the 7z decoder: damaged data or a CRC-32 mismatch.
+static const int sz_error_data = 1;
+
+// Writes the current entry of `a` to `out_path` through a temporary name.
+static int un7z_entry(struct archive* a, const std::string& out_path)
+{
+    PLAT_out_file out;
+    int err = PLAT_out_open(out, compress_absolute(out_path));
+    if (err != 0)
+        return err;
+    unsigned char* buf = compress_buffer();
+    for (;;) {
+        la_ssize_t n = archive_read_data(a, buf, compress_chunk);
+        if (n < 0) {
+            err = sz_error_data;
+            break;
+        }
+        if (n == 0)
+            break;
+        if (PLAT_out_write(out, buf, static_cast<size_t>(n)) != 0) {
+            err = FILE_ERR_ZIP_WRITE;
+            break;
+        }
+    }
+    if (err != 0) {
+        PLAT_out_abort(out);
+        return err;
+    }
+    return PLAT_out_commit(out) != 0 ? FILE_ERR_ZIP_WRITE : 0;
+}
+
+int FILE_un7z(const std::string& archive, const std::string& dest, std::string* rename, int rename_flag)
+{
+    std::FILE* fp = std::fopen(compress_absolute(archive).c_str(), "rb");
+    if (!fp)
+        return errno ? errno : EIO;
+    struct archive* a = archive_read_new();
+    archive_read_support_format_7zip(a);
+    int result = 0;
+    if (archive_read_open_FILE(a, fp) != ARCHIVE_OK)
+        result = FILE_ERR_ZIP_OPEN;
+    bool first = true;
+    while (result == 0) {
+        struct archive_entry* entry = nullptr;
+        int rc = archive_read_next_header(a, &entry);
+        if (rc == ARCHIVE_EOF)
+            break;
+        if (rc < ARCHIVE_WARN) {
+            result = first ? FILE_ERR_ZIP_OPEN : sz_error_data;
+            break;
+        }
+        first = false;
+        if (archive_entry_filetype(entry) != AE_IFREG)
+            continue;  // folders (and links) are not written
+        const char* utf8 = archive_entry_pathname_utf8(entry);
+        std::string name = utf8 ? utf8 : (archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "");
+        std::string out_path = dest + (rename_flag && rename ? *rename : name);
+        if (!compress_safe_name(name, false) || !compress_safe_name(out_path.substr(dest.size()), false)) {
+            result = FILE_ERR_ZIP_CORRUPT;
+            break;
+        }
+        if (rename)
+            *rename = out_path;
+        result = un7z_entry(a, out_path);
+    }
+    archive_read_free(a);
+    std::fclose(fp);
+    return result;
+}
