@@ -54,10 +54,11 @@ void HL_init_plugins() {}
 
 void HL_init_tables()
 {
+    // The table wants values from 0 to 32767; the C library's range is wider.
     std::srand(1);
     for (int i = 0; i < 100000; ++i)
-        HL_random_table[i] = static_cast<float>(std::rand() / 32767.0 * 0.9999);
-    const double t = static_cast<double>(HL_microseconds()) + 0.0;
+        HL_random_table[i] = static_cast<float>((std::rand() % 32768) / 32767.0 * 0.9999);
+    const double t = static_cast<double>(HL_microseconds());
     const unsigned seed = static_cast<unsigned>(static_cast<uint64_t>(t) & 0xFFFFFFFFu);
     std::srand(seed);
     for (unsigned i = 0; i < seed % 1000; ++i)

@@ -4,24 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
 #include "core/hl_utils.h"
-#include "files/file_path.h"
-
-// True when `path` names a file that can be opened for reading.
-static bool str_file_exists(std::string path)
-{
-    FILE_make_absolute(path);
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        return false;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return false;
-    std::fclose(f);
-    return true;
-}
+#include "files/file_ops.h"
 
 // The consistency alert for an over-long base name; does not return.
 static void str_too_long(const std::string& text)
@@ -113,7 +98,7 @@ void STR_next_numbered_file(const std::string& base, const std::string& ext, std
         out += '_';
         out += HL_int_to_text(static_cast<int32_t>(counter));
         out += ext;
-        if (!str_file_exists(out))
+        if (!FILE_exists(out))
             return;
     }
 }

@@ -1,0 +1,72 @@
+// The allocation entry points.
+#include "core/hl_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <new>
+#include <thread>
+
+namespace {
+
+TEST(HlMemory, ZeroSizedNewGivesDistinctBlocks)
+{
+    void* a = ::operator new(0);
+    void* b = ::operator new(0);
+    void* c = ::operator new[](0);
+    void* d = ::operator new[](0);
+    EXPECT_NE(a, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_NE(c, d);
+    ::operator delete(a);
+    ::operator delete(b);
+    ::operator delete[](c);
+    ::operator delete[](d);
+}
+
+TEST(HlMemory, NullDeleteDoesNothing)
+{
+    ::operator delete(nullptr);
+    ::operator delete[](nullptr);
+    ::operator delete(nullptr, std::size_t(8));
+}
+
+TEST(HlMemory, ExhaustionThrowsOrGivesNull)
+{
+    EXPECT_THROW((void)::operator new(SIZE_MAX / 2), std::bad_alloc);
+    EXPECT_THROW((void)::operator new[](SIZE_MAX / 2), std::bad_alloc);
+    EXPECT_EQ(::operator new(SIZE_MAX / 2, std::nothrow), nullptr);
+    EXPECT_EQ(MEM_malloc(-1), nullptr);
+    EXPECT_EQ(MEM_malloc(INT_MIN), nullptr);
+}
+
+int handler_calls = 0;
+void counting_handler()
+{
+    if (++handler_calls >= 3)
+        std::set_new_handler(nullptr);
+}
+
+TEST(HlMemory, NewHandlerIsCalledUntilRemoved)
+{
+    handler_calls = 0;
+    std::set_new_handler(counting_handler);
+    EXPECT_THROW(MEM_new_tagged(SIZE_MAX / 2, "test", 0), std::bad_alloc);
+    EXPECT_EQ(handler_calls, 3);
+    std::set_new_handler(nullptr);
+}
+
+TEST(HlMemory, RawBuffersAndCrossThreadFree)
+{
+    char* p = static_cast<char*>(MEM_malloc(64));
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 0xAB, 64);
+    int* q = new int[100];
+    std::thread([&] {
+        MEM_free(p);
+        delete[] q;
+    }).join();
+}
+
+} // namespace

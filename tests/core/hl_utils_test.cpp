@@ -1,0 +1,103 @@
+// Framework routines: path components, random range, number texts, clock.
+#include "core/hl_utils.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+TEST(HlUtils, PathFileName)
+{
+    const struct {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"C:\\dir/file.exe", "file.exe"},
+        {"a/b/", "b/"},
+        {"a/", ""},
+        {"/", ""},
+        {"", ""},
+        {"name", "name"},
+        {"a\\b", "b"},
+        {"/usr/bin/prog", "prog"},
+        {"ab/", "ab/"}, // three bytes: the trailing separator is passed over
+        {"x", "x"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "junk";
+        HL_path_file_name(out, c.path);
+        EXPECT_EQ(out, c.name) << '"' << c.path << '"';
+    }
+}
+
+TEST(HlUtils, AppPath)
+{
+    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string full;
+    std::string folder;
+    HL_case_sensitive = 7;
+    HL_app_path(full, 1);
+    EXPECT_EQ(HL_case_sensitive, 0);
+    HL_app_path(folder, 0);
+    EXPECT_EQ(full, exe);
+    EXPECT_EQ(folder, exe.substr(0, exe.rfind('/') + 1));
+}
+
+TEST(HlUtils, IntToText)
+{
+    const struct {
+        int32_t value;
+        const char* text;
+    } cases[] = {
+        {0, "0"}, {7, "7"}, {-1, "-1"}, {1000, "1000"}, {45, "45"},
+        {99999999, "99999999"}, {100000000, "00000000"}, {-123456789, "-23456789"},
+        {INT_MAX, "47483647"}, {INT_MIN, "-47483648"}, {10, "10"}, {-100, "-100"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HL_int_to_text(c.value), c.text) << c.value;
+}
+
+TEST(HlUtils, RandRange)
+{
+    std::srand(1);
+    EXPECT_EQ(HL_rand_range(0), 0);
+    const int after_zero = std::rand();
+    std::srand(1);
+    EXPECT_EQ(std::rand(), after_zero) << "high 0 must not draw";
+    bool seen[4] = {};
+    for (int i = 0; i < 400; ++i) {
+        const int v = HL_rand_range(3);
+        ASSERT_GE(v, 0);
+        ASSERT_LE(v, 3);
+        seen[v] = true;
+    }
+    EXPECT_TRUE(seen[0] && seen[1] && seen[2] && seen[3]);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_GE(HL_rand_range(INT_MAX), 0);
+}
+
+TEST(HlUtilsDeath, RandRangeNegative)
+{
+    EXPECT_DEATH(HL_rand_range(-2), "int rand range negative!");
+}
+
+TEST(HlUtils, SprintfFloats)
+{
+    EXPECT_EQ(HL_sprintf_floats("lo=%1.0f hi=%1.0f", 0.0f, -2.0f), "lo=0 hi=-2");
+    EXPECT_EQ(HL_sprintf_floats("%700.1f%f", 1.0f, 2.0f).size(), 700u + 8u);
+}
+
+TEST(HlUtils, MicrosecondsStartAtZeroAndAdvance)
+{
+    const uint64_t first = HL_microseconds();
+    EXPECT_LT(first, 1000000u); // the zero is the first reading
+    uint64_t later = first;
+    for (int i = 0; i < 1000000 && later == first; ++i)
+        later = HL_microseconds();
+    EXPECT_GT(later, first);
+}
+
+} // namespace
