@@ -45,6 +45,6 @@ void INST_file_table_clear();
 
 // Appends one accepted version: begins a new entry when the table is empty or
 // `version.path` differs byte for byte from `prev_path`, then sets
-// `prev_path` to the path. A path ending in "/" (or an empty path) names no
-// file: raises the quit alert and returns 1 without appending; else 0.
+// `prev_path` to the path; returns 0. A path that is empty or ends in "/"
+// names no file: returns 1 and changes nothing (the caller raises the alert).
 int INST_file_table_add(INST_file_version&& version, std::string& prev_path);

@@ -1,0 +1,155 @@
+// Directory file reader.
+#include "installer/directory/dir_read.h"
+
+#include <string_view>
+
+#include "core/hl_alert.h"
+#include "core/hl_log.h"
+#include "files/vmap.h"
+#include "installer/directory/file_table.h"
+#include "installer/directory/text_scan.h"
+#include "installer/directory/tile_files.h"
+#include "installer/planning/plan_totals.h"
+#include "installer/servers/notices.h"
+#include "installer/transfers/xfer_cleanup.h"
+
+// Lines whose path tail holds one of these are not part of this installer.
+static const std::string_view dir_skip_words[] = {"900 red terrain", "Zoziv Evode Dizazodi"};
+
+// Accepted versions of the header; the list ends with 0.
+static const int dir_versions[] = {840, 900, 0};
+
+// What one reading carries from line to line.
+struct dir_reading {
+    std::string folder;      // rest of the last DIR line
+    int32_t disk = 0;        // integer of the last DISK line
+    std::string prev_path;   // path of the last accepted FILE line
+    INST_file_version rec;   // the record being built
+};
+
+static bool dir_has_skip_word(std::string_view tail)
+{
+    for (std::string_view word : dir_skip_words)
+        if (tail.find(word) != std::string_view::npos)
+            return true;
+    return false;
+}
+
+// A catalogue path stays below the install folder: relative, no drive
+// prefix, no control byte, and no empty, "." or ".." component. A path that
+// ends in "/" is left to the no-file check.
+static bool dir_path_is_safe(std::string_view path)
+{
+    if (path.empty() || path.front() == '/')
+        return false;
+    if (path.size() >= 2 && path[1] == ':' &&
+        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')))
+        return false;
+    for (unsigned char c : path)
+        if (c < 0x20 || c == 0x7f)
+            return false;
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string_view::npos)
+            slash = path.size();
+        const std::string_view part = path.substr(start, slash - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        start = slash + 1;
+    }
+    return true;
+}
+
+static int32_t dir_clamp_os(int32_t code) { return code < 0 ? 0 : (code > 6 ? 6 : code); }
+
+// One FILE line after its keyword. Returns 1 when its path names no file.
+static int dir_file_line(TXT_cursor& t, dir_reading& r, std::string& no_file_path)
+{
+    INST_file_version& v = r.rec;
+    TXT_token(t);   // first field: not used
+    v.os_code = dir_clamp_os(TXT_integer(t));
+    v.spare = TXT_integer(t);
+    v.size_download = static_cast<float>(TXT_integer(t));
+    v.size_install = static_cast<float>(TXT_integer(t));
+    const std::string_view sig = TXT_token(t);
+    const std::string_view tail = TXT_rest_of_line(t);
+    TXT_next_line(t);
+    if (dir_has_skip_word(tail))
+        return 0;
+
+    v.path.clear();
+    v.path.reserve(r.folder.size() + tail.size());
+    v.path.append(r.folder).append(tail);
+    if (!v.path.empty() && v.path.back() == '/') {
+        no_file_path = v.path;
+        return 1;
+    }
+    if (!dir_path_is_safe(v.path)) {
+        HL_log << "DIRECTORY: skipped a path that leaves the install folder: " << v.path << "\n";
+        return 0;
+    }
+    v.sig_want.assign(sig);
+    v.sig_have.clear();
+    v.disk = r.disk;
+    v.up_to_date = 0;
+    v.to_download = 0;
+    v.to_delete = 0;
+    v.progress_start = 0.0f;
+    INST_dir_classify_tile(v.path, v);
+    if (INST_file_table_add(std::move(v), r.prev_path) != 0) {
+        no_file_path = r.rec.path;
+        return 1;
+    }
+    return 0;
+}
+
+int INST_dir_read_body(const char* begin, const char* end, std::string& no_file_path)
+{
+    TXT_cursor t{begin, end};
+    dir_reading r;
+    TXT_skip_line_ends(t);
+    while (t.cur < t.end) {
+        if (TXT_match_keyword(t, "DIR", false)) {
+            r.folder.assign(TXT_rest_of_line(t));
+            TXT_next_line(t);
+        } else if (TXT_match_keyword(t, "DISK", false)) {
+            r.disk = TXT_integer(t);
+            TXT_next_line(t);
+        } else if (TXT_match_keyword(t, "FILE", false)) {
+            if (dir_file_line(t, r, no_file_path) != 0)
+                return 1;
+        } else {
+            TXT_next_line(t);
+        }
+    }
+    return 0;
+}
+
+int INST_dir_read(const std::string& path)
+{
+    INST_cleanup_set.clear();
+    INST_totals = INST_totals_rec{};
+    INST_file_table_clear();
+
+    VMAP_file map(path);
+    if (map.begin == nullptr) {
+        ZAZIZU_alert(0, "I tried to read a directory file that does not exist!", "The file is:", path,
+                     "", t_quit, "utils", 780);
+        return 2;
+    }
+    if (map.check_file(VMAP_text, dir_versions, "INSTALLER") == 0) {
+        INST_server_notice_newer_formats(path);
+        map.VMAP_destroy();
+        return 2;
+    }
+    std::string no_file;
+    const int stopped = INST_dir_read_body(map.cursor, map.end, no_file);
+    map.VMAP_destroy();
+    if (stopped != 0) {
+        ZAZIZU_alert(0, "I am reading the directory text file and found a path that has no file!",
+                     "This is impossible to download or delete!", "It is:", no_file, t_quit, "utils", 828);
+        return 2;
+    }
+    return 3;
+}

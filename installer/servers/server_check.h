@@ -1,0 +1,48 @@
+// Server check engine: polled once a frame by the Check Servers screen, it
+// fetches the server list from the maker's host (HTTP connection 0), reads
+// it and applies the server options, then fetches, unpacks and reads the
+// directory file from a mirror (connection 1). Owns INST_server_state and
+// INST_server_current. Each call runs at most one stage and never blocks on
+// the network. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// States of the check, while INST_server_list is non-empty.
+enum INST_server_state_value : int32_t {
+    INST_server_downloading = 0,   // fetching and unpacking "directory.txt.zip"; next 1
+    INST_server_reading = 1,       // "directory.txt" waits to be read; next 2 or 3
+    INST_server_problem = 2,       // the directory file was refused; the program quits
+    INST_server_ready = 3,         // the file table is built
+};
+
+extern int32_t INST_server_state;     // one of INST_server_state_value
+extern int32_t INST_server_current;   // index in INST_server_list of the directory server
+
+// HTTP connection indices of the check.
+inline constexpr int INST_conn_server_list = 0;
+inline constexpr int INST_conn_directory = 1;
+
+// One step: the list stage while INST_server_list is empty, else the
+// directory stage (state 0) or the scan stage (state 1); nothing at 2 or 3.
+void INST_server_check_step();
+
+// The list stage alone: polls the list fetch; when it is done, checks the
+// header (newer-formats notice when refused), reads the list (stops at a
+// newer installer) and applies the server options.
+void INST_server_list_stage();
+
+// The directory stage: polls the fetch of the current server's
+// "directory.txt.zip"; a failure draws another server at random; a finished
+// archive is unpacked (only its "directory.txt") and deleted: state 1 on
+// success, an alert and state 0 on failure.
+void INST_dir_fetch_stage();
+
+// The scan stage: INST_server_state becomes the directory reader's result.
+void INST_dir_scan_stage();
+
+// Unpacks "directory.txt" alone from `archive` into `folder` (ending in
+// "/"), first deleting any "directory.txt" there. An archive without that
+// file fails with ENOENT. Returns 0 or a FILE_error.
+int INST_dir_unpack(const std::string& archive, const std::string& folder);
