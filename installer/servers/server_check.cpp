@@ -1,0 +1,112 @@
+// Server check engine: list stage, directory fetch and scan stages.
+#include "installer/servers/server_check.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/hl_alert.h"
+#include "files/file_compress.h"
+#include "files/file_error.h"
+#include "files/file_ops.h"
+#include "files/http.h"
+#include "files/lang.h"
+#include "files/vmap.h"
+#include "installer/directory/dir_read.h"
+#include "installer/planning/inst_settings.h"
+#include "installer/servers/notices.h"
+#include "installer/servers/server_list.h"
+#include "installer/servers/server_options.h"
+
+int32_t INST_server_state = INST_server_downloading;   // see server_check.h
+int32_t INST_server_current = 0;                       // see server_check.h
+
+// The server list accepts only version 820.
+static const int check_list_versions[] = {820, 0};
+
+void INST_server_check_step()
+{
+    if (INST_server_list.empty()) {
+        INST_server_list_stage();
+        return;
+    }
+    if (INST_server_state == INST_server_downloading)
+        INST_dir_fetch_stage();
+    else if (INST_server_state == INST_server_reading)
+        INST_dir_scan_stage();
+}
+
+void INST_server_list_stage()
+{
+    const std::string local = INST_temp_folder + "serverlist9.txt";
+    if (HTTP_poll_download(INST_conn_server_list, INST_list_host, "/serverlist9.txt", local) != HTTP_done)
+        return;
+    VMAP_file map(local);
+    if (map.begin == nullptr || map.check_file(VMAP_text, check_list_versions, "SERVERS") != 820) {
+        INST_server_notice_newer_formats(local);
+        map.VMAP_destroy();
+        return;
+    }
+    if (INST_server_list_read(map))
+        INST_apply_server_options();
+    map.VMAP_destroy();
+}
+
+int INST_dir_unpack(const std::string& archive, const std::string& folder)
+{
+    const std::string target = folder + "directory.txt";
+    const std::string work = folder + "directory.unpack/";
+    FILE_delete(target);
+    FILE_delete_tree(work);
+    int err = FILE_create_folder(work);
+    if (FILE_create_failed(err))
+        return err;
+    err = FILE_unzip(archive, work);
+    if (err == 0) {
+        const std::string unpacked = work + "directory.txt";
+        std::error_code ec;
+        if (!FILE_exists(unpacked))
+            err = ENOENT;
+        else if (std::filesystem::rename(unpacked, target, ec); ec)
+            err = ec.value();
+    }
+    FILE_delete_tree(work);
+    return err;
+}
+
+// The extraction alert: translated templates filled with the error text,
+// the archive and the destination folder.
+static void fetch_unpack_alert(int err, const std::string& archive)
+{
+    std::string l1, l2, l3, l4, templ;
+    LANG_translate(l1, "The installer cannot extract a file.", 0);
+    LANG_subst_1(l2, LANG_translate(templ, "Error: %1:message%.", 0), FILE_error_text(err));
+    LANG_subst_1(l3, LANG_translate(templ, "Compressed File  %1:file%.", 0), archive);
+    LANG_subst_1(l4, LANG_translate(templ, "Destination Path: %1:file%.", 0), INST_temp_folder);
+    ZAZIZU_alert(0, l1, l2, l3, l4, t_info, "main", 624);
+}
+
+void INST_dir_fetch_stage()
+{
+    const INST_server_rec& rec = INST_server_list[static_cast<size_t>(INST_server_current)];
+    const std::string archive = INST_temp_folder + "directory.txt.zip";
+    const int result = HTTP_poll_download(INST_conn_directory, rec.host, rec.path + "directory.txt.zip", archive);
+    if (result == HTTP_failed) {
+        const int count = static_cast<int>(INST_server_list.size());
+        INST_server_current = count == 1 ? 0 : std::rand() % count;
+        return;
+    }
+    if (result != HTTP_done)
+        return;
+    const int err = INST_dir_unpack(archive, INST_temp_folder);
+    if (err == 0)
+        INST_server_state = INST_server_reading;
+    else
+        fetch_unpack_alert(err, archive);
+    FILE_delete(archive);
+}
+
+void INST_dir_scan_stage()
+{
+    INST_server_state = INST_dir_read(INST_temp_folder + "directory.txt");
+}

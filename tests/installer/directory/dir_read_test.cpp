@@ -1,0 +1,204 @@
+// Directory file reader: the body grammar as a table of catalogues and the
+// tables they give, then the header, the missing file and the no-file path
+// through the whole read.
+#include "installer/directory/dir_read.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "core/hl_init.h"
+#include "installer/directory/file_table.h"
+#include "installer/planning/plan_totals.h"
+#include "installer/transfers/xfer_cleanup.h"
+#include "tests/support/mirror.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+// One line per version: "entry:os/spare/download/install/sig/disk/tile[lon,lat]|path|".
+std::string describe_table()
+{
+    std::string out;
+    for (size_t e = 0; e < INST_file_table.size(); ++e) {
+        for (const INST_file_version& v : INST_file_table[e]) {
+            out += std::to_string(e) + ":" + std::to_string(v.os_code) + "/" + std::to_string(v.spare) + "/" +
+                   std::to_string(static_cast<long long>(v.size_download)) + "/" +
+                   std::to_string(static_cast<long long>(v.size_install)) + "/" + v.sig_want + "/" +
+                   std::to_string(v.disk) + "/" + std::to_string(v.is_tile);
+            if (v.is_tile)
+                out += "[" + std::to_string(v.lon_cell) + "," + std::to_string(v.lat_cell) + "]";
+            out += "|" + v.path + "|\n";
+        }
+    }
+    return out;
+}
+
+// Reads `body` alone; returns the description, or "STOP:<path>" when the
+// reader stopped at a path that names no file.
+std::string read_body(const std::string& body)
+{
+    INST_file_table_clear();
+    std::string no_file;
+    if (INST_dir_read_body(body.data(), body.data() + body.size(), no_file) != 0)
+        return describe_table() + "STOP:" + no_file;
+    return describe_table();
+}
+
+struct BodyCase {
+    const char* name;
+    std::string body;
+    std::string table;
+};
+
+const BodyCase body_cases[] = {
+    {"FieldsInOrder", "FILE x 2 7 10 20 abc A/b.txt\n", "0:2/7/10/20/abc/0/0|A/b.txt|\n"},
+    {"DirJoinsTailWithoutSeparator", "DIR A/\nFILE x 0 0 1 1 s b\n", "0:0/0/1/1/s/0/0|A/b|\n"},
+    {"FileBeforeAnyDirUsesTailAlone", "FILE x 0 0 1 1 s top.txt\nDIR A/\n", "0:0/0/1/1/s/0/0|top.txt|\n"},
+    {"DiskCarriesToLaterFiles", "DISK 4\nFILE x 0 0 0 0 s A/a\nDISK 5 junk\nFILE x 0 0 0 0 s A/b\n",
+     "0:0/0/0/0/s/4/0|A/a|\n1:0/0/0/0/s/5/0|A/b|\n"},
+    {"DiskSignAloneIsZero", "DISK 3\nDISK -\nFILE x 0 0 0 0 s A/a\n", "0:0/0/0/0/s/0/0|A/a|\n"},
+    {"DiskLettersCountAsDigits", "DISK 1A\nFILE x 0 0 0 0 s A/a\n", "0:0/0/0/0/s/27/0|A/a|\n"},
+    {"OsCodeClamped", "FILE x -3 0 0 0 s A/a\nFILE x 9 0 0 0 s A/b\n",
+     "0:0/0/0/0/s/0/0|A/a|\n1:6/0/0/0/s/0/0|A/b|\n"},
+    {"MinusThenPlusIsPositive", "FILE x 0 -+12 0 0 s A/a\n", "0:0/12/0/0/s/0/0|A/a|\n"},
+    {"PlusThenMinusCountsAsDigit", "FILE x 0 +-5 0 0 s A/a\n", "0:0/-25/0/0/s/0/0|A/a|\n"},
+    {"IntegerWrapsAt32Bits", "FILE x 0 4294967297 0 0 s A/a\n", "0:0/1/0/0/s/0/0|A/a|\n"},
+    {"SizeRoundsToFloat", "FILE x 0 0 16777217 16777219 s A/a\n", "0:0/0/16777216/16777220/s/0/0|A/a|\n"},
+    {"LineEndsOfEveryKind", "FILE x 0 0 0 0 s A/a\r\nFILE x 0 0 0 0 s A/b\rFILE x 0 0 0 0 s A/c\0FILE x 0 0 0 0 s A/d"s,
+     "0:0/0/0/0/s/0/0|A/a|\n1:0/0/0/0/s/0/0|A/b|\n2:0/0/0/0/s/0/0|A/c|\n3:0/0/0/0/s/0/0|A/d|\n"},
+    {"EmptyAndBlankLinesAndIndentSkipped", "\n\n   \t\n \t FILE\tx 0 0 0 0 s A/a\n\n",
+     "0:0/0/0/0/s/0/0|A/a|\n"},
+    {"TailKeepsInnerAndTrailingBlanks", "FILE x 0 0 0 0 s A/my file.txt  \n",
+     "0:0/0/0/0/s/0/0|A/my file.txt  |\n"},
+    {"LowerCaseKeywordIgnored", "dir B/\nfile x 0 0 0 0 s A/a\nFILE x 0 0 0 0 s A/b\n", "0:0/0/0/0/s/0/0|A/b|\n"},
+    {"KeywordRunOnIgnored", "FILEX x 0 0 0 0 s A/a\nDIRECT B/\nFILE x 0 0 0 0 s A/b\n",
+     "0:0/0/0/0/s/0/0|A/b|\n"},
+    {"DirAloneKeepsFolder", "DIR A/\nDIR\nFILE x 0 0 0 0 s b\n", "0:0/0/0/0/s/0/0|A/b|\n"},
+    {"DirBlankEmptiesFolder", "DIR A/\nDIR \nFILE x 0 0 0 0 s b\n", "0:0/0/0/0/s/0/0|b|\n"},
+    {"KeywordAtEndOfFileIgnored", "FILE x 0 0 0 0 s A/a\nFILE", "0:0/0/0/0/s/0/0|A/a|\n"},
+    {"OtherLinesIgnored", "# comment\nVERSION 9\nFILE x 0 0 0 0 s A/a\n", "0:0/0/0/0/s/0/0|A/a|\n"},
+    {"SkipWordInTailDropsLine", "FILE x 0 0 0 0 s A/Zoziv Evode Dizazodi/a\nFILE x 0 0 0 0 s A/900 red terrain\n", ""},
+    {"SkipWordOtherCaseKept", "FILE x 0 0 0 0 s A/zoziv evode dizazodi/a\n",
+     "0:0/0/0/0/s/0/0|A/zoziv evode dizazodi/a|\n"},
+    {"SkipWordInFolderOnlyKept", "DIR A/900 red terrain/\nFILE x 0 0 0 0 s a\n",
+     "0:0/0/0/0/s/0/0|A/900 red terrain/a|\n"},
+    {"GoneSignatureKeptAsText", "FILE x 0 0 0 0 GONE A/a\n", "0:0/0/0/0/GONE/0/0|A/a|\n"},
+    {"TileUnderFolderMarker", "DIR V/Global Scenery/\nFILE x 0 0 0 0 s +40-120.vsf\n",
+     "0:0/0/0/0/s/0/1[6,13]|V/Global Scenery/+40-120.vsf|\n"},
+    {"NoTileWithoutMarker", "FILE x 0 0 0 0 s V/scenery/+40-120.vsf\n", "0:0/0/0/0/s/0/0|V/scenery/+40-120.vsf|\n"},
+    {"TileRejectedOutOfGrid", "FILE x 0 0 0 0 s V/Global Scenery/+90-120.vsf\n",
+     "0:0/0/0/0/s/0/0|V/Global Scenery/+90-120.vsf|\n"},
+};
+
+class DirReadBody : public ::testing::TestWithParam<BodyCase> {};
+
+TEST_P(DirReadBody, GivesTable)
+{
+    EXPECT_EQ(read_body(GetParam().body), GetParam().table);
+}
+
+INSTANTIATE_TEST_SUITE_P(Grammar, DirReadBody, ::testing::ValuesIn(body_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DirRead, FileLineStoppingAfterSizesHasEmptySignatureAndTail)
+{
+    EXPECT_EQ(read_body("FILE x 1 2 3 4\nDIR A/\nFILE x 1 2 3 4"), "STOP:A/");
+    EXPECT_EQ(read_body("DIR A/\nFILE x 1 2 3 4 sig\n"), "STOP:A/");
+}
+
+TEST(DirRead, PathNamingNoFileStopsTheRead)
+{
+    EXPECT_EQ(read_body("FILE x 0 0 0 0 s A/a\nDIR B/\nFILE x 0 0 0 0 s \nFILE x 0 0 0 0 s C/c\n"),
+              "0:0/0/0/0/s/0/0|A/a|\nSTOP:B/");
+    EXPECT_EQ(read_body("FILE x 0 0 0 0 s A/b\\\n"), "0:0/0/0/0/s/0/0|A/b\\|\n");
+}
+
+TEST(DirRead, PathsLeavingTheInstallFolderAreSkipped)
+{
+    const char* unsafe[] = {"/etc/passwd", "A/../../x", "A/./x", "A//x", "..", "C:/x", "c:x", "A/x\ty", "A/x\x7f"};
+    for (const char* path : unsafe) {
+        const std::string body = std::string("FILE x 0 0 0 0 s A/ok\nFILE x 0 0 0 0 s ") + path +
+                                 "\nFILE x 0 0 0 0 s A/ok\n";
+        EXPECT_EQ(read_body(body), "0:0/0/0/0/s/0/0|A/ok|\n0:0/0/0/0/s/0/0|A/ok|\n") << path;
+    }
+    EXPECT_EQ(read_body("DIR ../\nFILE x 0 0 0 0 s a\n"), "");
+    EXPECT_EQ(read_body("FILE x 0 0 0 0 s A/..x/.y\n"), "0:0/0/0/0/s/0/0|A/..x/.y|\n");
+}
+
+// Reading through the file: header, reset of neighbours, results.
+class DirReadFile : public ::testing::Test {
+protected:
+    MirrorTempDir dir;
+    std::string write(const std::string& data)
+    {
+        dir.write("directory.txt", data);
+        return dir.path() + "/directory.txt";
+    }
+    void TearDown() override { HL_quit_flag = 0; }
+};
+
+TEST_F(DirReadFile, AcceptedHeadersGiveTheSameTable)
+{
+    const std::string body = "DIR A/\nFILE x 0 0 5 6 s a\nFILE x 0 0 5 6 t a\n";
+    const char* headers[] = {"I\n840\nINSTALLER\n", "A\n900\nINSTALLER\n", "\xEF\xBB\xBFI\n900 rest\nINSTALLER more\n",
+                             "I\n\n  900\n\nINSTALLER\n"};
+    for (const char* header : headers) {
+        EXPECT_EQ(INST_dir_read(write(header + body)), 3) << header;
+        EXPECT_EQ(describe_table(), "0:0/0/5/6/s/0/0|A/a|\n0:0/0/5/6/t/0/0|A/a|\n") << header;
+    }
+}
+
+TEST_F(DirReadFile, HeaderOnlyGivesEmptyTable)
+{
+    EXPECT_EQ(INST_dir_read(write("I\n900\nINSTALLER")), 3);
+    EXPECT_TRUE(INST_file_table.empty());
+}
+
+TEST_F(DirReadFile, ReadStartsFromNothing)
+{
+    INST_totals.kb_to_download = 5;
+    INST_totals.files_to_delete = 2;
+    INST_cleanup_set.insert("/x/y/");
+    ASSERT_EQ(INST_dir_read(write("I\n900\nINSTALLER\nFILE x 0 0 1 1 s A/a\n")), 3);
+    INST_file_table[0].back().to_download = 1;
+    ASSERT_EQ(INST_dir_read(write("I\n900\nINSTALLER\nFILE x 0 0 1 1 s B/b\n")), 3);
+    EXPECT_EQ(describe_table(), "0:0/0/1/1/s/0/0|B/b|\n");
+    EXPECT_EQ(INST_file_table[0].back().to_download, 0);
+    EXPECT_EQ(INST_totals.kb_to_download, 0.0f);
+    EXPECT_EQ(INST_totals.files_to_delete, 0);
+    EXPECT_TRUE(INST_cleanup_set.empty());
+}
+
+TEST_F(DirReadFile, RefusedHeaderGivesTwoAndEmptyTable)
+{
+    // The notice opens a web page: keep the desktop opener out of reach.
+    setenv("PATH", "/nonexistent", 1);
+    const char* headers[] = {"I\n901\nINSTALLER\n", "I\n900\n\n", "I\n900\nINSTALLERS\n", "X\n900\nINSTALLER\n",
+                             "I\n900\nSERVERS\n"};
+    for (const char* header : headers) {
+        HL_quit_flag = 0;
+        INST_file_table.emplace_back();
+        EXPECT_EQ(INST_dir_read(write(std::string(header) + "FILE x 0 0 1 1 s A/a\n")), 2) << header;
+        EXPECT_TRUE(INST_file_table.empty()) << header;
+        EXPECT_EQ(HL_quit_flag, 1) << header;
+    }
+}
+
+TEST_F(DirReadFile, MissingOrEmptyFileEndsTheProgram)
+{
+    EXPECT_EXIT(INST_dir_read(dir.path() + "/absent.txt"), ::testing::ExitedWithCode(0),
+                "a directory file that does not exist");
+    const std::string empty = write("");
+    EXPECT_EXIT(INST_dir_read(empty), ::testing::ExitedWithCode(0), "does not exist");
+}
+
+TEST_F(DirReadFile, PathWithNoFileEndsTheProgram)
+{
+    const std::string path = write("I\n900\nINSTALLER\nDIR A/folder/\nFILE x 0 0 1 1 s\n");
+    EXPECT_EXIT(INST_dir_read(path), ::testing::ExitedWithCode(0), "A/folder/");
+}
+
+}  // namespace
