@@ -2,7 +2,6 @@
 #include "files/file_compress.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <vector>
 
 #include <archive.h>
@@ -270,13 +269,16 @@ static int un7z_entry(struct archive* a, const std::string& out_path)
 
 int FILE_un7z(const std::string& archive, const std::string& dest, std::string* rename, int rename_flag)
 {
-    std::FILE* fp = std::fopen(compress_absolute(archive).c_str(), "rb");
-    if (!fp)
-        return errno ? errno : EIO;
+    std::string abs = compress_absolute(archive);
+    PLAT_in_file probe;
+    int err = PLAT_in_open(probe, abs);
+    if (err != 0)
+        return err;
+    PLAT_in_close(probe);
     struct archive* a = archive_read_new();
     archive_read_support_format_7zip(a);
     int result = 0;
-    if (archive_read_open_FILE(a, fp) != ARCHIVE_OK)
+    if (archive_read_open_filename(a, abs.c_str(), compress_chunk) != ARCHIVE_OK)
         result = FILE_ERR_ZIP_OPEN;
     bool first = true;
     while (result == 0) {
@@ -303,6 +305,5 @@ int FILE_un7z(const std::string& archive, const std::string& dest, std::string* 
         result = un7z_entry(a, out_path);
     }
     archive_read_free(a);
-    std::fclose(fp);
     return result;
 }

@@ -206,15 +206,20 @@ void LANG_load(int index)
         return;
     const lang_row& row = lang_rows[index];
     HL_log << " ==== CHANGING LANGUAGE TO: " << (row.display + 1) << ". ====\n";
-    lang_clear(row.plural);
-    VMAP_file f(row.builtin);
+    LANG_load_table(row.builtin, row.plural);
+}
+
+void LANG_load_table(const std::string& path, int plural_rule)
+{
+    lang_clear(static_cast<unsigned char>(plural_rule));
+    VMAP_file f(path);
     if (!f.begin) {
-        HL_log << "Could not find translation file: " << row.builtin << "; using English.\n";
+        HL_log << "Could not find translation file: " << path << "; using English.\n";
         return;
     }
     static const int versions[] = {900, 0};
     if (f.check_file(VMAP_text, versions, "TRANSLATION") != 900) {
-        HL_log << "Translation file " << row.builtin << " is not version 900 or has a bad header.\n";
+        HL_log << "Translation file " << path << " is not version 900 or has a bad header.\n";
         return;
     }
     while (f.cursor < f.end)

@@ -33,6 +33,9 @@ void LANG_reset();
 // Loads the built-in table of language 1..5; logs and stays English when it
 // is missing or its header is bad. Faulty lines are logged.
 void LANG_load(int lang);
+// LANG_load's reading step on any table path ("RESOURCE:" or a file) with
+// the plural rule to use; the translation is on only if the table was read.
+void LANG_load_table(const std::string& path, int plural_rule);
 
 // The translation of `english` from table 0 (STRING) or 1 (GENITIVE), or
 // `english` itself. Returns `out`.

@@ -1,0 +1,266 @@
+// Zip and 7z extraction into a folder and the file MD5 signature, against
+// archives written by the libraries' own writers.
+#include "files/file_compress.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <md5.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "files/file_ops.h"
+#include "tests/support/core_runtime.h"
+#include "tests/support/files_fixture.h"
+
+namespace {
+
+std::string read(const std::string& path)
+{
+    return core_read_file(path);
+}
+
+std::vector<std::string> listing(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::vector<int> kinds;
+    FILE_list_folder(folder, 0, names, kinds);
+    return names;
+}
+
+// Entries written in place of the Unix mode bits a symbolic link has.
+const unsigned link_mode = 0120777;
+
+TEST(FileCompress, Md5OfKnownContents)
+{
+    core_temp_dir tmp;
+    struct Case {
+        std::string data;
+        const char* md5;
+    } cases[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"The quick brown fox jumps over the lazy dog", "9e107d9d372bb6826bd81d3542a419d6"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(files_write(tmp.path + "f", c.data));
+        std::string out = "unchanged";
+        EXPECT_EQ(FILE_md5_hex(tmp.path + "f", out), 0);
+        EXPECT_EQ(out, c.md5) << "for '" << c.data << "'";
+    }
+}
+
+TEST(FileCompress, Md5AcrossManyChunksMatchesOneShotDigest)
+{
+    core_temp_dir tmp;
+    std::string data;
+    for (int i = 0; data.size() < 3 * 1024 * 1024 + 77; i++)
+        data += static_cast<char>((i * 7919) >> 3);
+    ASSERT_TRUE(files_write(tmp.path + "big", data));
+    char expect[MD5_DIGEST_STRING_LENGTH];
+    MD5Data(reinterpret_cast<const uint8_t*>(data.data()), data.size(), expect);
+    std::string out;
+    EXPECT_EQ(FILE_md5_hex(tmp.path + "big", out), 0);
+    EXPECT_EQ(out, expect);
+}
+
+TEST(FileCompress, Md5FailureLeavesTextUntouched)
+{
+    core_temp_dir tmp;
+    std::string out = "before";
+    EXPECT_EQ(FILE_md5_hex(tmp.path + "missing", out), ENOENT);
+    EXPECT_EQ(FILE_md5_hex(tmp.path, out), EISDIR);
+    EXPECT_EQ(out, "before");
+}
+
+TEST(FileCompress, UnzipWritesFoldersAndFilesAndSkipsForksAndLinks)
+{
+    core_temp_dir tmp;
+    std::string big(300000, 'q');
+    ASSERT_TRUE(files_make_zip(tmp.path + "a.zip", {
+                                                       {"Data/", "", 040755},
+                                                       {"Data/a.txt", "alpha"},
+                                                       {"Data/big.bin", big, 0100644, false},
+                                                       {"__MACOSX/", "", 040755},
+                                                       {"__MACOSX/Data/._a.txt", "fork"},
+                                                       {"Data/link", "/etc/passwd", link_mode},
+                                                   }));
+    ASSERT_EQ(FILE_create_folder(tmp.path + "out/"), 0);
+    std::string first;
+    EXPECT_EQ(FILE_unzip(tmp.path + "a.zip", tmp.path + "out/", &first, 0), 0);
+    EXPECT_EQ(first, "Data/");
+    EXPECT_EQ(listing(tmp.path + "out/"), std::vector<std::string>{"Data"});
+    EXPECT_EQ(listing(tmp.path + "out/Data/"), (std::vector<std::string>{"a.txt", "big.bin"}));
+    EXPECT_EQ(read(tmp.path + "out/Data/a.txt"), "alpha");
+    EXPECT_TRUE(read(tmp.path + "out/Data/big.bin") == big);
+    EXPECT_FALSE(FILE_entry_exists(tmp.path + "out/Data/link"));
+}
+
+TEST(FileCompress, UnzipReplacesAnExistingFile)
+{
+    core_temp_dir tmp;
+    ASSERT_TRUE(files_make_zip(tmp.path + "a.zip", {{"a.txt", "new"}}));
+    ASSERT_TRUE(files_write(tmp.path + "a.txt", "old and longer"));
+    EXPECT_EQ(FILE_unzip(tmp.path + "a.zip", tmp.path), 0);
+    EXPECT_EQ(read(tmp.path + "a.txt"), "new");
+}
+
+TEST(FileCompress, UnzipRefusesNamesThatLeaveTheDestination)
+{
+    core_temp_dir tmp;
+    ASSERT_EQ(FILE_create_folder(tmp.path + "out/"), 0);
+    ASSERT_EQ(FILE_create_folder(tmp.path + "out/sub/"), 0);
+    std::string absolute = tmp.path + "abs.txt";
+    const std::string names[] = {
+        "../x.txt", "sub/../../x.txt", "..", absolute, "\\x.txt", "C:\\x.txt", "./x.txt", "sub//x.txt",
+        "sub/./x.txt", "..\\x.txt", std::string("x\ty.txt"), std::string("x\x01.txt"), "../escape/",
+    };
+    for (const std::string& name : names) {
+        ASSERT_TRUE(files_make_zip(tmp.path + "bad.zip", {{"good.txt", "g"}, {name, "evil"}}));
+        core_log_capture log;
+        EXPECT_EQ(FILE_unzip(tmp.path + "bad.zip", tmp.path + "out/sub/"), 20012) << name;
+        EXPECT_NE(log.text().find("line = 636"), std::string::npos);
+        EXPECT_FALSE(FILE_entry_exists(tmp.path + "x.txt")) << name;
+        EXPECT_FALSE(FILE_entry_exists(tmp.path + "out/x.txt")) << name;
+        EXPECT_FALSE(FILE_entry_exists(absolute)) << name;
+        EXPECT_FALSE(FILE_entry_exists(tmp.path + "out/escape")) << name;
+        EXPECT_EQ(listing(tmp.path + "out/sub/"), std::vector<std::string>{"good.txt"}) << name;
+    }
+}
+
+TEST(FileCompress, UnzipCrcErrorTouchesNoFile)
+{
+    core_temp_dir tmp;
+    ASSERT_TRUE(files_make_zip(tmp.path + "a.zip", {{"a.txt", "payload-bytes", 0100644, false}}));
+    std::string bytes = read(tmp.path + "a.zip");
+    size_t at = bytes.find("payload-bytes");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = 'P';
+    ASSERT_TRUE(files_write(tmp.path + "a.zip", bytes));
+    ASSERT_EQ(FILE_create_folder(tmp.path + "out/"), 0);
+    ASSERT_TRUE(files_write(tmp.path + "out/a.txt", "old"));
+    core_log_capture log;
+    EXPECT_EQ(FILE_unzip(tmp.path + "a.zip", tmp.path + "out/"), -105);
+    EXPECT_NE(log.text().find("line = 403"), std::string::npos);
+    EXPECT_EQ(read(tmp.path + "out/a.txt"), "old");
+    EXPECT_EQ(listing(tmp.path + "out/"), std::vector<std::string>{"a.txt"});
+}
+
+TEST(FileCompress, UnzipOfDamagedOrMissingArchiveFailsToOpen)
+{
+    core_temp_dir tmp;
+    ASSERT_TRUE(files_make_zip(tmp.path + "a.zip", {{"a.txt", std::string(5000, 'a')}, {"b.txt", "b"}}));
+    std::string bytes = read(tmp.path + "a.zip");
+    ASSERT_TRUE(files_write(tmp.path + "cut.zip", bytes.substr(0, bytes.size() / 2)));
+    ASSERT_TRUE(files_write(tmp.path + "text.zip", "this is no archive\n"));
+    for (const char* name : {"cut.zip", "text.zip", "missing.zip"}) {
+        core_log_capture log;
+        EXPECT_EQ(FILE_unzip(tmp.path + name, tmp.path), 20001) << name;
+        std::string text = log.text();
+        EXPECT_NE(text.find("OK I am about to report that I could not open a zip file for extraction!"),
+                  std::string::npos);
+        EXPECT_NE(text.find("Zip to file failed with error err = 20001. file = FILE_compress line = 597."),
+                  std::string::npos);
+    }
+    EXPECT_FALSE(FILE_exists(tmp.path + "a.txt"));
+}
+
+TEST(FileCompress, UnzipNeedsTheEntrysFolder)
+{
+    core_temp_dir tmp;
+    ASSERT_TRUE(files_make_zip(tmp.path + "a.zip", {{"x/y.txt", "y"}}));
+    core_log_capture log;
+    EXPECT_EQ(FILE_unzip(tmp.path + "a.zip", tmp.path), ENOENT);
+    EXPECT_NE(log.text().find("line = 409"), std::string::npos);
+}
+
+TEST(FileCompress, UnzipLeavesReadOnlyFileUntilMadeWritable)
+{
+    core_temp_dir tmp;
+    ASSERT_TRUE(files_make_zip(tmp.path + "a.zip", {{"a.txt", "new"}}));
+    ASSERT_TRUE(files_write(tmp.path + "a.txt", "old"));
+    ASSERT_EQ(chmod((tmp.path + "a.txt").c_str(), 0444), 0);
+    EXPECT_EQ(FILE_unzip(tmp.path + "a.zip", tmp.path), EACCES);
+    EXPECT_EQ(read(tmp.path + "a.txt"), "old");
+    EXPECT_EQ(FILE_make_writable(tmp.path + "a.txt"), 0);
+    EXPECT_EQ(FILE_unzip(tmp.path + "a.zip", tmp.path), 0);
+    EXPECT_EQ(read(tmp.path + "a.txt"), "new");
+}
+
+// An archive that declares a far larger entry than it holds: nothing is
+// allocated for the declared size; the entry reads short.
+TEST(FileCompress, UnzipDoesNotTrustDeclaredSizes)
+{
+    core_temp_dir tmp;
+    ASSERT_TRUE(files_make_zip(tmp.path + "a.zip", {{"a.txt", "small", 0100644, false}}));
+    std::string bytes = read(tmp.path + "a.zip");
+    auto patch = [&bytes](size_t at) {
+        for (int i = 0; i < 4; i++)
+            bytes[at + i] = static_cast<char>(i == 3 ? 0x7F : 0xF0);
+    };
+    for (size_t at : files_find_signature(bytes, 0x04034b50))
+        patch(at + 22);
+    for (size_t at : files_find_signature(bytes, 0x02014b50))
+        patch(at + 24);
+    ASSERT_TRUE(files_write(tmp.path + "a.zip", bytes));
+    EXPECT_EQ(FILE_unzip(tmp.path + "a.zip", tmp.path), 20002);
+    EXPECT_FALSE(FILE_entry_exists(tmp.path + "a.txt"));
+}
+
+// In a child: extraction under a 64 KiB file size limit; exit 0 when it
+// failed with a short write and left the folder as it was.
+void unzip_under_size_limit(const std::string& dir)
+{
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim;
+    lim.rlim_cur = lim.rlim_max = 64 * 1024;
+    setrlimit(RLIMIT_FSIZE, &lim);
+    int err = FILE_unzip(dir + "a.zip", dir);
+    bool kept = core_read_file(dir + "a.txt") == "old" && listing(dir).size() == 2;
+    _exit(err == 1 && kept ? 0 : 10);
+}
+
+// A write that fails part-way (file size limit) keeps the old file whole.
+TEST(FileCompress, FailedWriteKeepsTheOldFile)
+{
+    core_temp_dir tmp;
+    ASSERT_TRUE(files_make_zip(tmp.path + "a.zip", {{"a.txt", std::string(256 * 1024, 'n')}}));
+    ASSERT_TRUE(files_write(tmp.path + "a.txt", "old"));
+    EXPECT_EXIT(unzip_under_size_limit(tmp.path), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(FileCompress, Un7zWritesFilesAndSkipsFolders)
+{
+    core_temp_dir tmp;
+    ASSERT_TRUE(files_make_7z(tmp.path + "a.7z", {{"d/", ""}, {"d/a.txt", "alpha"}, {"b.txt", std::string(70000, 'b')}}));
+    ASSERT_EQ(FILE_create_folder(tmp.path + "out/"), 0);
+    EXPECT_EQ(FILE_un7z(tmp.path + "a.7z", tmp.path + "out/"), ENOENT) << "folder d is not created";
+    ASSERT_EQ(FILE_create_folder(tmp.path + "out/d/"), 0);
+    std::string last;
+    EXPECT_EQ(FILE_un7z(tmp.path + "a.7z", tmp.path + "out/", &last, 0), 0);
+    EXPECT_EQ(read(tmp.path + "out/d/a.txt"), "alpha");
+    EXPECT_TRUE(read(tmp.path + "out/b.txt") == std::string(70000, 'b'));
+    EXPECT_EQ(last, tmp.path + "out/b.txt");
+}
+
+TEST(FileCompress, Un7zFailures)
+{
+    core_temp_dir tmp;
+    ASSERT_TRUE(files_write(tmp.path + "text.7z", "not an archive at all, just text\n"));
+    ASSERT_TRUE(files_make_7z(tmp.path + "evil.7z", {{"../x.txt", "evil"}}));
+    ASSERT_TRUE(files_make_7z(tmp.path + "data.7z", {{"a.txt", std::string(4096, 'z') + "tail"}}));
+    std::string bytes = read(tmp.path + "data.7z");
+    for (size_t i = 40; i < 60 && i < bytes.size(); i++)
+        bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+    ASSERT_TRUE(files_write(tmp.path + "damaged.7z", bytes));
+    ASSERT_EQ(FILE_create_folder(tmp.path + "out/"), 0);
+    EXPECT_EQ(FILE_un7z(tmp.path + "missing.7z", tmp.path + "out/"), ENOENT);
+    EXPECT_EQ(FILE_un7z(tmp.path + "text.7z", tmp.path + "out/"), 20001);
+    EXPECT_EQ(FILE_un7z(tmp.path + "evil.7z", tmp.path + "out/"), 20012);
+    EXPECT_NE(FILE_un7z(tmp.path + "damaged.7z", tmp.path + "out/"), 0);
+    EXPECT_FALSE(FILE_entry_exists(tmp.path + "x.txt"));
+    EXPECT_TRUE(listing(tmp.path + "out/").empty());
+}
+
+}  // namespace

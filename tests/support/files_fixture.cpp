@@ -1,0 +1,77 @@
+// Fixtures of the file tests and benchmarks (see files_fixture.h).
+#include "tests/support/files_fixture.h"
+
+#include <cstring>
+#include <fstream>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <minizip/zip.h>
+
+bool files_write(const std::string& path, const std::string& data)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    return static_cast<bool>(out);
+}
+
+bool files_make_zip(const std::string& path, const std::vector<files_item>& items)
+{
+    zipFile zf = zipOpen64(path.c_str(), 0);
+    if (!zf)
+        return false;
+    bool ok = true;
+    for (const files_item& it : items) {
+        zip_fileinfo info;
+        std::memset(&info, 0, sizeof info);
+        info.external_fa = static_cast<uLong>(it.unix_mode) << 16;
+        bool folder = !it.name.empty() && it.name.back() == '/';
+        int method = it.deflate && !folder ? Z_DEFLATED : 0;
+        // version made by: 3 (Unix) in the high byte, so readers trust the mode
+        ok = ok && zipOpenNewFileInZip4(zf, it.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method,
+                                        method ? Z_DEFAULT_COMPRESSION : 0, 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                                        Z_DEFAULT_STRATEGY, nullptr, 0, 3 << 8, 0) == ZIP_OK;
+        if (ok && !it.data.empty())
+            ok = zipWriteInFileInZip(zf, it.data.data(), static_cast<unsigned>(it.data.size())) == ZIP_OK;
+        if (ok)
+            ok = zipCloseFileInZip(zf) == ZIP_OK;
+    }
+    return zipClose(zf, nullptr) == ZIP_OK && ok;
+}
+
+bool files_make_7z(const std::string& path, const std::vector<files_item>& items)
+{
+    struct archive* a = archive_write_new();
+    archive_write_set_format_7zip(a);
+    bool ok = archive_write_open_filename(a, path.c_str()) == ARCHIVE_OK;
+    for (const files_item& it : items) {
+        if (!ok)
+            break;
+        struct archive_entry* e = archive_entry_new();
+        bool folder = !it.name.empty() && it.name.back() == '/';
+        archive_entry_set_pathname(e, it.name.c_str());
+        archive_entry_set_filetype(e, folder ? AE_IFDIR : AE_IFREG);
+        archive_entry_set_perm(e, folder ? 0755 : 0644);
+        archive_entry_set_size(e, folder ? 0 : static_cast<la_int64_t>(it.data.size()));
+        ok = archive_write_header(a, e) == ARCHIVE_OK;
+        if (ok && !folder && !it.data.empty())
+            ok = archive_write_data(a, it.data.data(), it.data.size()) == static_cast<la_ssize_t>(it.data.size());
+        archive_entry_free(e);
+    }
+    ok = archive_write_close(a) == ARCHIVE_OK && ok;
+    archive_write_free(a);
+    return ok;
+}
+
+std::vector<size_t> files_find_signature(const std::string& bytes, unsigned signature)
+{
+    std::vector<size_t> at;
+    for (size_t i = 0; i + 4 <= bytes.size(); i++) {
+        unsigned v = static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                     static_cast<unsigned char>(bytes[i + 2]) << 16 |
+                     static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 3])) << 24;
+        if (v == signature)
+            at.push_back(i);
+    }
+    return at;
+}
