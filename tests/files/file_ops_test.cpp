@@ -1,0 +1,229 @@
+// File and folder operations on a private temporary folder.
+#include "files/file_ops.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/support/core_runtime.h"
+#include "tests/support/files_fixture.h"
+
+namespace {
+
+void make_dir(const std::string& path)
+{
+    ASSERT_EQ(FILE_create_folder(path), 0) << path;
+}
+
+unsigned mode_of(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+TEST(FileOps, ExistenceTests)
+{
+    core_temp_dir tmp;
+    const std::string& t = tmp.path;
+    make_dir(t + "Games/");
+    make_dir(t + "Games/Demo 2/");
+    make_dir(t + "Games/.hidden/");
+    ASSERT_TRUE(files_write(t + "Games/Demo", "a file"));
+    ASSERT_EQ(symlink((t + "Games/Demo 2").c_str(), (t + "Games/to_folder").c_str()), 0);
+    ASSERT_EQ(symlink((t + "nowhere").c_str(), (t + "Games/dangling").c_str()), 0);
+    struct Case {
+        std::string path;
+        bool file, folder, entry;
+    } cases[] = {
+        {t + "Games/Demo", true, false, true},       // a file is no folder
+        {t + "Games/Dem", false, false, false},      // never a part of a name
+        {t + "Games/Demo 2", false, true, true},
+        {t + "Games/Demo 2/", false, true, true},    // trailing "/" is the same test
+        {t + "Games/demo 2", false, false, false},   // names match exactly
+        {t + "Games/.hidden", false, true, true},    // dot-names count
+        {t + "Games/to_folder", false, true, true},  // a link to a folder
+        {t + "Games/dangling", false, false, true},  // a link to nothing still exists
+        {t + "Games/none", false, false, false},
+        {"", false, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FILE_exists(c.path), c.file) << c.path;
+        EXPECT_EQ(FILE_folder_exists(c.path), c.folder) << c.path;
+        EXPECT_EQ(FILE_entry_exists(c.path), c.entry) << c.path;
+    }
+}
+
+TEST(FileOps, ListingIsSortedCaseFreeWithKinds)
+{
+    core_temp_dir tmp;
+    ASSERT_TRUE(files_write(tmp.path + "b.txt", ""));
+    ASSERT_TRUE(files_write(tmp.path + "A", ""));
+    ASSERT_TRUE(files_write(tmp.path + ".secret", ""));
+    ASSERT_TRUE(files_write(tmp.path + "pic.PnG", ""));
+    ASSERT_TRUE(files_write(tmp.path + "land.oz", ""));
+    make_dir(tmp.path + "c/");
+    make_dir(tmp.path + "notes.txt/");
+    std::vector<std::string> names = {"stale"};
+    std::vector<int> kinds = {99};
+    EXPECT_EQ(FILE_list_folder(tmp.path, FILE_kind_file, names, kinds), 6);
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "b.txt", "c", "land.oz", "notes.txt", "pic.PnG"}));
+    EXPECT_EQ(kinds, (std::vector<int>{0, 20, 1, 19, 1, 2}));
+    EXPECT_EQ(FILE_list_folder(tmp.path + "missing/", FILE_kind_file, names, kinds), 0);
+    EXPECT_TRUE(names.empty() && kinds.empty());
+    EXPECT_EQ(FILE_list_folder(tmp.path, FILE_kind_none, names, kinds), 0);
+}
+
+TEST(FileOps, AcceptEntryKindsAndWantedKinds)
+{
+    struct Case {
+        const char* folder;
+        const char* name;
+        int wanted, kind_in;
+        bool kept;
+        int kind_out;
+    } cases[] = {
+        {"a/", "x.acf", 0, 0, true, 3},
+        {"a/", "X.WAV", 6, 0, true, 6},
+        {"a/", "x.wav", 7, 0, false, 6},
+        {"a/", "sub", 7, 1, true, 1},  // folders pass every file kind
+        {"a/", "x.txt", 1, 0, false, 20},
+        {"a/", "", 0, 0, false, 0},
+        {"a/", "..", 0, 1, false, 1},
+        {"a/", "panel-1.png", 12, 0, false, 2},  // panel variants are dropped
+        {"a/", "panel.png", 12, 0, true, 2},
+        {"Resources/bitmaps/cockpit/-panels-/", "p.png", 12, 0, false, 2},
+        {"a/", "p.bmp", 12, 0, true, 2},
+    };
+    for (const Case& c : cases) {
+        int kind = c.kind_in;
+        EXPECT_EQ(FILE_accept_entry(c.folder, c.name, c.wanted, kind), c.kept) << c.folder << c.name;
+        EXPECT_EQ(kind, c.kind_out) << c.name;
+    }
+}
+
+TEST(FileOps, DeleteFilesAndEmptyFolders)
+{
+    core_temp_dir tmp;
+    make_dir(tmp.path + "x/");
+    make_dir(tmp.path + "x/y/");
+    ASSERT_TRUE(files_write(tmp.path + "x/y/f", "f"));
+    EXPECT_EQ(FILE_delete(""), ENOENT);
+    EXPECT_EQ(FILE_delete(tmp.path + "x/y/"), ENOTEMPTY);
+    EXPECT_EQ(FILE_delete(tmp.path + "x/y/f"), 0);
+    EXPECT_EQ(FILE_delete(tmp.path + "x/y/f"), ENOENT);
+    EXPECT_EQ(FILE_delete(tmp.path + "x/y/"), 0);
+    EXPECT_FALSE(FILE_entry_exists(tmp.path + "x/y"));
+}
+
+TEST(FileOps, DeleteTreeRemovesLinksNotTheirTargets)
+{
+    core_temp_dir tmp;
+    make_dir(tmp.path + "keep/");
+    ASSERT_TRUE(files_write(tmp.path + "keep/precious", "p"));
+    make_dir(tmp.path + "tree/");
+    make_dir(tmp.path + "tree/notes.txt/");
+    ASSERT_TRUE(files_write(tmp.path + "tree/notes.txt/a", "a"));
+    ASSERT_TRUE(files_write(tmp.path + "tree/b", "b"));
+    ASSERT_EQ(symlink((tmp.path + "keep").c_str(), (tmp.path + "tree/link").c_str()), 0);
+    EXPECT_EQ(FILE_delete_tree(tmp.path + "tree/"), 0);
+    EXPECT_FALSE(FILE_entry_exists(tmp.path + "tree"));
+    EXPECT_TRUE(FILE_exists(tmp.path + "keep/precious"));
+}
+
+TEST(FileOps, DeleteTreeStopsAtWhatItCannotSee)
+{
+    core_temp_dir tmp;
+    make_dir(tmp.path + "t/");
+    ASSERT_TRUE(files_write(tmp.path + "t/.hidden", "h"));
+    ASSERT_TRUE(files_write(tmp.path + "t/plain", "p"));
+    EXPECT_EQ(FILE_delete_tree(tmp.path + "t/"), ENOTEMPTY);
+    EXPECT_FALSE(FILE_entry_exists(tmp.path + "t/plain"));
+    EXPECT_TRUE(FILE_entry_exists(tmp.path + "t/.hidden"));
+    EXPECT_EQ(FILE_delete_tree(""), ENOENT);
+    EXPECT_EQ(FILE_delete_tree("/"), EPERM);
+}
+
+TEST(FileOps, CreateFolderOneLevel)
+{
+    core_temp_dir tmp;
+    EXPECT_EQ(FILE_create_folder(tmp.path + "a"), 0);
+    EXPECT_EQ(FILE_create_folder(tmp.path + "a/"), EEXIST);
+    EXPECT_EQ(FILE_create_folder(tmp.path + "b/c/"), ENOENT);
+    struct Case {
+        int code;
+        bool failed;
+    } cases[] = {{0, false}, {EEXIST, false}, {183, false}, {ENOENT, true}, {EACCES, true}, {5, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(FILE_create_failed(c.code), c.failed) << c.code;
+    EXPECT_FALSE(FILE_delete_failed(EACCES));
+}
+
+TEST(FileOps, CopyTreeMergesAndOverwrites)
+{
+    core_temp_dir tmp;
+    make_dir(tmp.path + "src/");
+    make_dir(tmp.path + "src/sub/");
+    ASSERT_TRUE(files_write(tmp.path + "src/run.sh", "#!/bin/sh\n"));
+    ASSERT_EQ(chmod((tmp.path + "src/run.sh").c_str(), 0755), 0);
+    ASSERT_TRUE(files_write(tmp.path + "src/sub/data", std::string(600000, 'd')));
+    make_dir(tmp.path + "dst/");
+    ASSERT_TRUE(files_write(tmp.path + "dst/run.sh", "old content, longer than the new"));
+    ASSERT_TRUE(files_write(tmp.path + "dst/other", "stays"));
+    EXPECT_EQ(FILE_copy_tree(tmp.path + "src", tmp.path + "dst"), 0);
+    EXPECT_EQ(core_read_file(tmp.path + "dst/run.sh"), "#!/bin/sh\n");
+    EXPECT_EQ(mode_of(tmp.path + "dst/run.sh"), 0755u);
+    EXPECT_TRUE(core_read_file(tmp.path + "dst/sub/data") == std::string(600000, 'd'));
+    EXPECT_EQ(core_read_file(tmp.path + "dst/other"), "stays");
+    EXPECT_EQ(FILE_copy_tree(tmp.path + "src/run.sh", tmp.path + "none/run.sh"), ENOENT);
+    EXPECT_EQ(FILE_copy_tree(tmp.path + "missing", tmp.path + "dst/m"), ENOENT);
+}
+
+TEST(FileOps, MakeWritableAddsOnlyTheWriteBit)
+{
+    core_temp_dir tmp;
+    ASSERT_TRUE(files_write(tmp.path + "ro", "r"));
+    ASSERT_EQ(chmod((tmp.path + "ro").c_str(), 0444), 0);
+    EXPECT_EQ(FILE_make_writable(tmp.path + "ro"), 0);
+    EXPECT_EQ(mode_of(tmp.path + "ro"), 0644u);
+    ASSERT_TRUE(files_write(tmp.path + "target", "t"));
+    ASSERT_EQ(chmod((tmp.path + "target").c_str(), 0444), 0);
+    ASSERT_EQ(symlink((tmp.path + "target").c_str(), (tmp.path + "link").c_str()), 0);
+    EXPECT_EQ(FILE_make_writable(tmp.path + "link"), 0);
+    EXPECT_EQ(mode_of(tmp.path + "target"), 0444u) << "a link's target is not changed";
+    EXPECT_EQ(FILE_make_writable(tmp.path + "missing"), ENOENT);
+}
+
+TEST(FileOps, DiskSpaceAsksAboutTheParentFolder)
+{
+    core_temp_dir tmp;
+    uint64_t total = 7, avail = 7;
+    EXPECT_EQ(FILE_disk_space(tmp.path + "New Folder/", &total, &avail), 0);
+    EXPECT_GT(total, 0u);
+    EXPECT_LE(avail, total);
+    EXPECT_EQ(FILE_disk_space(tmp.path + "New Folder/", nullptr, nullptr), 0);
+    total = avail = 7;
+    EXPECT_EQ(FILE_disk_space(tmp.path + "missing/New Folder/", &total, &avail), ENOENT);
+    EXPECT_EQ(total, 7u);
+    EXPECT_EQ(avail, 7u);
+}
+
+TEST(FileOps, OpenAndExitOfMissingPathReturns)
+{
+    core_temp_dir tmp;
+    EXPECT_EQ(FILE_open_and_exit(tmp.path + "Volnair.exe", "", 0), ENOENT);
+}
+
+TEST(FileOps, OpenAndExitStartsAProgramAndEnds)
+{
+    core_temp_dir tmp;
+    std::string marker = tmp.path + "started";
+    ASSERT_TRUE(files_write(tmp.path + "prog", "#!/bin/sh\necho \"$1\" > '" + marker + "'\n"));
+    ASSERT_EQ(chmod((tmp.path + "prog").c_str(), 0755), 0);
+    EXPECT_EXIT(FILE_open_and_exit(tmp.path + "prog", "one arg; not a shell", 0), ::testing::ExitedWithCode(1), "");
+    for (int i = 0; i < 200 && core_read_file(marker).empty(); i++)
+        usleep(10000);
+    EXPECT_EQ(core_read_file(marker), "one arg; not a shell\n");
+}
+
+}  // namespace
