@@ -48,8 +48,6 @@ void HL_startup(int argc, char** argv)
     HL_scratch_pixels = HL_scratch_array + ((16 - a % 16) % 16);
 }
 
-void CRASH_install_filter() {}
-
 void HL_init_plugins() {}
 
 void HL_init_tables()

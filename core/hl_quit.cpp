@@ -1,0 +1,35 @@
+// Shut-down and the abrupt end of the process.
+#include "core/hl_quit.h"
+
+#include <cstdlib>
+
+#include "core/hl_log.h"
+#include "core/hl_options.h"
+#include "core/thread_pool.h"
+
+HL_quit_hooks HL_quit_steps;
+
+static void hl_quit_step(void (*step)())
+{
+    if (step)
+        step();
+}
+
+void HL_quit(int full)
+{
+    if (full == 1 && !CMD_has_option("--fps_test") && !CMD_has_option("--qa_script")) {
+        hl_quit_step(HL_quit_steps.save_preferences);
+        hl_quit_step(HL_quit_steps.reset_key_bindings);
+    }
+    if (full == 1)
+        THREAD_shutdown();
+    hl_quit_step(HL_quit_steps.restore_display);
+    hl_quit_step(HL_quit_steps.destroy_windows);
+    hl_quit_step(HL_quit_steps.unregister_class);
+    HL_log_close();
+}
+
+void HL_abort(int code)
+{
+    std::_Exit(code);
+}

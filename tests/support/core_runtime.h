@@ -1,0 +1,41 @@
+// Helpers of the core runtime's tests: a private temporary folder, the
+// application log redirected into it, and running code in a child process.
+#pragma once
+
+#include <functional>
+#include <string>
+
+// A fresh folder under $TMPDIR (or /tmp), ending in "/", removed with
+// everything in it when the object goes.
+struct core_temp_dir {
+    core_temp_dir();
+    ~core_temp_dir();
+    std::string path;
+};
+
+// The whole content of a file; empty when it cannot be read.
+std::string core_read_file(const std::string& path);
+
+// How many times `needle` occurs in `text`.
+int core_count(const std::string& text, const std::string& needle);
+
+// Opens HL_log on a file of its own folder for the object's life.
+struct core_log_capture {
+    core_log_capture();
+    ~core_log_capture();
+    std::string text();           // flushes the log, then reads the file
+    core_temp_dir dir;
+    std::string file;
+};
+
+// How a child process ended.
+struct core_child_end {
+    bool exited = false;          // ended by exit with `code`
+    int code = -1;
+    bool signaled = false;        // ended by signal `signal`
+    int signal = 0;
+};
+
+// Runs `body` in a forked child whose current folder is `folder`; the child
+// exits 0 when `body` returns. Waits for it.
+core_child_end core_run_child(const std::string& folder, const std::function<void()>& body);
