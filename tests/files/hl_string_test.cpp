@@ -97,7 +97,7 @@ TEST(HlString, FormatFloatHandlesLongResults)
     EXPECT_EQ(STR_format_float(out, "%f", 0.5f), "0.500000");
     EXPECT_EQ(STR_format_float(out, "ref=%6.0f", 42.0f), "ref=    42");
     EXPECT_EQ(STR_format_float(out, "err=%f", -1.25f), "err=-1.250000");
-    // Longer than the 500-byte buffer of the original: kept whole.
+    // Longer than a 500-byte buffer: kept whole.
     STR_format_float(out, "%600.1f", 1.0f);
     EXPECT_EQ(out.size(), 600u);
     EXPECT_EQ(out.substr(597), "1.0");
@@ -161,7 +161,7 @@ TEST(HlString, Utf8To16)
         {bytes({0x80, 0x80, 0x41}), {0x0000, 0x0041}},       // leading run is one U+0000
         {bytes({0xFF, 0x41}), {0x0000, 0x0041}},
         {bytes({0xC3, 0x41}), {0x00C1, 0x0041}},             // top bits not checked
-        {bytes({0xF4, 0x90, 0x80, 0x80}), {0xDBC0, 0xDC00}}, // above U+10FFFF: 10 bits kept
+        {bytes({0xF4, 0x90, 0x80, 0x80}), {0xD800, 0xDC00}}, // U+110000: 10 bits kept
         // Sequences cut off by the end never read past it.
         {bytes({0x41, 0xC3}), {0x0041, 0xFFFD}},
         {bytes({0xE2, 0x82}), {0xFFFD}},
