@@ -115,6 +115,12 @@ void PLAT_remove_private_temp_folder()
     plat_sys.temp_folder.clear();
 }
 
+int PLAT_map_granularity()
+{
+    const long n = sysconf(_SC_PAGESIZE);
+    return n > 0 ? static_cast<int>(n) : 4096;
+}
+
 uint64_t PLAT_monotonic_microseconds()
 {
     struct timespec ts;

@@ -30,6 +30,9 @@ bool PLAT_private_temp_folder(std::string& out);
 // symbolic links) when it was made; forgets it.
 void PLAT_remove_private_temp_folder();
 
+// The granularity at which files can be mapped (the page size), in bytes.
+int PLAT_map_granularity();
+
 // Monotonic time in microseconds from an arbitrary zero.
 uint64_t PLAT_monotonic_microseconds();
 
