@@ -107,13 +107,6 @@ static int zip_fail(int err, int line, const std::string& out_path)
     return err;
 }
 
-// Replacing a file the user made read-only needs that mark cleared first.
-static bool zip_target_read_only(const std::string& abs)
-{
-    PLAT_file_info info;
-    return PLAT_lstat(abs, info) == 0 && info.is_file && !(info.mode & 0200);
-}
-
 // Writes the current entry of `unz` to `out_path` through a temporary name:
 // nothing replaces the old file unless the entry read whole with a good
 // CRC-32 and was written whole. Returns 0 or a FILE_error (logged).
@@ -124,7 +117,7 @@ static int zip_to_file(unzFile unz, const std::string& out_path, const unz_file_
         return zip_fail(err, 396, out_path);
     std::string abs = compress_absolute(out_path);
     PLAT_out_file out;
-    err = zip_target_read_only(abs) ? EACCES : PLAT_out_open(out, abs);
+    err = FILE_is_read_only(abs) ? EACCES : PLAT_out_open(out, abs);
     if (err != 0) {
         unzCloseCurrentFile(unz);
         return zip_fail(err, 409, out_path);

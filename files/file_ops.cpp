@@ -89,6 +89,12 @@ bool FILE_entry_exists(const std::string& path)
     return PLAT_lstat(file_absolute(p), info) == 0;
 }
 
+bool FILE_is_read_only(const std::string& path)
+{
+    PLAT_file_info info;
+    return PLAT_lstat(file_absolute(path), info) == 0 && info.is_file && !(info.mode & 0200);
+}
+
 int FILE_delete(const std::string& path)
 {
     if (path.empty())

@@ -34,6 +34,10 @@ bool FILE_folder_exists(const std::string& path);
 // a trailing "/" ignored. The test for "may I create this?".
 bool FILE_entry_exists(const std::string& path);
 
+// True when `path` is a file whose owner may not write it (the user or a
+// copy from a read-only medium marked it so): writers leave it alone.
+bool FILE_is_read_only(const std::string& path);
+
 // Deletes a file, or an empty folder when the path ends in "/".
 // 2 (ENOENT) for an empty path. A link is removed, never its target.
 int FILE_delete(const std::string& path);

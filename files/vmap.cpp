@@ -291,7 +291,7 @@ bool ouf_open(const std::string& p, int type, int version, const std::string& no
     vmap.body.str("");
     vmap.body.clear();
     for (int attempt = 0; attempt < 2; attempt++) {
-        if (PLAT_out_open(vmap.out, name) == 0) {
+        if (!FILE_is_read_only(name) && PLAT_out_open(vmap.out, name) == 0) {
             vmap.open = true;
             if (type == VMAP_binary) {
                 uint32_t v = static_cast<uint32_t>(version);
