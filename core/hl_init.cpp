@@ -10,6 +10,8 @@
 #include "core/hl_options.h"
 #include "core/hl_utils.h"
 #include "files/file_path.h"
+#include "files/vmap.h"
+#include "platform/plat_system.h"
 
 int HL_gui_ready = 0;
 int HL_quit_flag = 0;
@@ -40,6 +42,7 @@ static void hl_open_log()
 void HL_startup(int argc, char** argv)
 {
     CRASH_install_filter();
+    VMAP_set_granularity(PLAT_map_granularity());
     hl_open_log();
     HL_log_banner();
     HL_log_system_report();

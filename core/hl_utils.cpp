@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/hl_alert.h"
 #include "files/file_path.h"
 #include "platform/plat_system.h"
 
@@ -19,14 +20,6 @@ static struct {
 static bool hl_is_sep(char c)
 {
     return c == '/' || c == '\\';
-}
-
-// The fatal range alert of HL_rand_range; does not return.
-static void hl_rand_negative(int high)
-{
-    const std::string detail = HL_sprintf_floats("lo=%1.0f hi=%1.0f", 0.0f, static_cast<float>(high));
-    std::fprintf(stderr, "int rand range negative!\n%s\n(hl_math line 604)\n", detail.c_str());
-    std::abort();
 }
 
 void HL_app_path(std::string& out, int full)
@@ -62,7 +55,9 @@ int HL_rand_range(int high)
     if (high == 0)
         return 0;
     if (high < 0)
-        hl_rand_negative(high);
+        ZAZIZU_alert(0, "int rand range negative!",
+                     HL_sprintf_floats("lo=%1.0f hi=%1.0f", 0.0f, static_cast<float>(high)), "", "",
+                     t_crash, "hl_math", 604);
     return static_cast<int>(std::rand() % (static_cast<int64_t>(high) + 1));
 }
 
@@ -90,8 +85,8 @@ std::string HL_int_to_text(int32_t value)
     }
     for (int64_t p = 10000000; p >= 10; p /= 10)
         if (v >= p)
-            out += static_cast<char>('0' + (v / p) % 10);
-    out += static_cast<char>('0' + v % 10);
+            out += HL_digit_char(static_cast<int>((v / p) % 10));
+    out += HL_digit_char(static_cast<int>(v % 10));
     return out;
 }
 

@@ -5,15 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/hl_alert.h"
 #include "core/hl_utils.h"
 #include "files/file_ops.h"
-
-// The consistency alert for an over-long base name; does not return.
-static void str_too_long(const std::string& text)
-{
-    std::fprintf(stderr, "String too long!\n%s\n(hl_string line 129)\n", text.c_str());
-    std::abort();
-}
 
 int STR_digit_value(const char* c)
 {
@@ -92,7 +86,7 @@ void STR_next_numbered_file(const std::string& base, const std::string& ext, std
     for (unsigned counter = 1;; ++counter) {
         out = base;
         if (out.size() >= 500)
-            str_too_long(out);
+            ZAZIZU_alert(0, "String too long!", out, "", "", t_crash, "hl_string", 129);
         if (out.size() > 4 && out[out.size() - 4] == '.')
             out.resize(out.size() - 4);
         out += '_';

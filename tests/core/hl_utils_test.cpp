@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -81,7 +82,16 @@ TEST(HlUtils, RandRange)
 
 TEST(HlUtilsDeath, RandRangeNegative)
 {
-    EXPECT_DEATH(HL_rand_range(-2), "int rand range negative!");
+    // The fatal alert writes its stack crawl into the current folder.
+    char templ[] = "/tmp/hl_utils_test_XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    EXPECT_DEATH(
+        {
+            if (chdir(templ) == 0)
+                HL_rand_range(-2);
+        },
+        "int rand range negative!");
+    std::filesystem::remove_all(templ);
 }
 
 TEST(HlUtils, SprintfFloats)

@@ -140,10 +140,18 @@ TEST_F(NumberedFile, ShortBaseAndFolderNames)
     EXPECT_EQ(out, dir + "Film_1.mov");
 }
 
-TEST(HlStringDeath, NumberedFileBaseTooLong)
+TEST_F(NumberedFile, BaseTooLongIsFatal)
 {
+    // The fatal alert writes its stack crawl into the current folder.
     std::string out;
-    EXPECT_DEATH(STR_next_numbered_file(std::string(500, 'a'), ".mov", out), "String too long!");
+    EXPECT_DEATH(
+        {
+            if (chdir(dir.c_str()) == 0)
+                STR_next_numbered_file(std::string(500, 'a'), ".mov", out);
+        },
+        "String too long!");
+    STR_next_numbered_file(std::string(499, 'a'), "", out); // just below the limit
+    EXPECT_EQ(out.size(), 501u);
 }
 
 TEST(HlString, Utf8To16)
