@@ -255,7 +255,7 @@ def serve_connection(state, sock):
                 send_all(sock, b"HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n")
                 return
             if not req["absolute"] and req["path"].startswith("/__mirror/"):
-                if not control(state, req, sock):
+                if not control(state, req, sock) or req["close"]:
                     return
                 continue
             state.record(conn, head)

@@ -1,0 +1,162 @@
+#include "installer/transfers/xfer_loop.h"
+
+#include "core/hl_log.h"
+#include "core/hl_utils.h"
+#include "files/file_ops.h"
+#include "files/http.h"
+#include "graphics/frame_clock.h"
+#include "installer/directory/file_table.h"
+#include "installer/planning/inst_settings.h"
+#include "installer/planning/plan_select.h"
+#include "installer/servers/server_list.h"
+#include "installer/transfers/xfer_cleanup.h"
+#include "installer/transfers/xfer_expand.h"
+
+#include <algorithm>
+
+// Module state: the transfer state and what the Install screen reads of the
+// last file worked on.
+INST_xfer_state_rec INST_xfer_state;
+int32_t INST_action_code = INST_ACTION_NOT_NEEDED;
+std::string INST_current_file;
+float INST_current_fraction = 0.0f;
+
+void INST_xfer_reset()
+{
+    INST_xfer_state.next_index = 0;
+    INST_xfer_state.retry.clear();
+    INST_xfer_state.slots.clear();
+    INST_xfer_state.start_time = FRAME_now();
+    INST_xfer_state.kb_in_flight = 0.0f;
+    INST_xfer_state.kb_downloaded = 0.0f;
+    INST_xfer_state.kb_installed = 0.0f;
+}
+
+std::string INST_xfer_archive_name(uint32_t slot)
+{
+    return INST_temp_folder + std::to_string(slot) + ".zip";
+}
+
+void INST_xfer_remove_archives()
+{
+    for (uint32_t i = 0; i < INST_xfer_state.slots.size(); ++i)
+        FILE_delete(INST_xfer_archive_name(i));
+}
+
+// Deletes the local copy of a file marked for deletion; always handled.
+static void xfer_delete(const std::string& local)
+{
+    INST_action_code = INST_ACTION_DELETE;
+    FILE_make_writable(local);
+    const int r = FILE_delete(local);
+    if (INST_log_actions)
+        HL_log << "now we want to nuke a file: DELETING  file " << local << ", with result=" << r << ".\n";
+    INST_cleanup_record(local);
+}
+
+// The received share of connection k's response: 0 before the connection
+// exists, -0.01 before its length is known.
+static float xfer_fraction(uint32_t k)
+{
+    HTTP_reserve_slots(k);
+    const HTTP_connection* c = HTTP_client.connections[k];
+    float percent = 0.0f;
+    if (c && c->content_length == -1)
+        percent = -1.0f;
+    else if (c && c->content_length > 0)
+        percent = float(double(c->received) * 100.0 / double(c->content_length));
+    return percent * 0.01f;
+}
+
+// Polls slot i's download of entry k. Returns true when the file is handled.
+static bool xfer_download(uint32_t i, uint32_t k, const std::string& local, const std::string& remote,
+                          const std::string& archive)
+{
+    INST_xfer_slot& slot = INST_xfer_state.slots[i];
+    INST_file_version& v = INST_file_table[k].back();
+    INST_action_code = INST_ACTION_DOWNLOAD;
+    std::string host = INST_server_list[i].host;
+    std::string path = remote;
+    const int result = HTTP_poll_download(INST_XFER_FIRST_CONNECTION + i, host, path, archive);
+    if (result == 0) {
+        INST_current_fraction = xfer_fraction(INST_XFER_FIRST_CONNECTION + i);
+        INST_xfer_state.kb_in_flight += INST_current_fraction * v.size_download;
+        slot.kb_in_flight += INST_current_fraction * v.size_download;
+        return false;
+    }
+    if (result != 1) {
+        INST_xfer_state.retry.push_front(k);
+        slot.take_next = 1;
+        slot.retry_time = FRAME_now() + INST_XFER_RETRY_REST;
+        slot.status = INST_translate("Server is not responding normally.");
+        return false;
+    }
+    // A file whose expansion failed is neither marked installed nor counted.
+    if (INST_xfer_expand(archive, local, v.sig_want) == 0) {
+        v.up_to_date = 1;
+        INST_xfer_state.kb_downloaded += v.size_download;
+        slot.kb_done += v.size_download;
+        INST_xfer_state.kb_installed += v.size_install;
+    }
+    return true;
+}
+
+// Slot i works on entry k. Returns true when the file is handled.
+static bool xfer_work(uint32_t i, uint32_t k)
+{
+    INST_file_version& v = INST_file_table[k].back();
+    const std::string local = INST_plan_local_path(v.path);
+    const std::string remote = INST_server_list[i].path + v.path + ".zip";
+    HL_path_file_name(INST_current_file, remote);
+    if (v.to_delete) {
+        xfer_delete(local);
+        return true;
+    }
+    if (v.to_download)
+        return xfer_download(i, k, local, remote, INST_xfer_archive_name(i));
+    INST_action_code = v.up_to_date ? INST_ACTION_INSTALLED : INST_ACTION_NOT_NEEDED;
+    return true;
+}
+
+static void xfer_take_file(INST_xfer_slot& slot, uint32_t table_size)
+{
+    if (!INST_xfer_state.retry.empty()) {
+        slot.file_index = INST_xfer_state.retry.front();
+        INST_xfer_state.retry.pop_front();
+    } else {
+        slot.file_index = INST_xfer_state.next_index;
+        INST_xfer_state.next_index = std::min(INST_xfer_state.next_index + 1, table_size);
+    }
+    slot.take_next = 0;
+}
+
+int32_t INST_xfer_step()
+{
+    const uint32_t table_size = uint32_t(INST_file_table.size());
+    INST_xfer_state.kb_in_flight = 0.0f;
+    for (INST_xfer_slot& slot : INST_xfer_state.slots)
+        slot.kb_in_flight = 0.0f;
+    for (uint32_t i = 0; i < INST_server_list.size(); ++i) {
+        if (i < INST_xfer_state.slots.size() && FRAME_now() < INST_xfer_state.slots[i].retry_time)
+            continue;
+        while (INST_xfer_state.slots.size() <= i) {
+            INST_xfer_state.slots.emplace_back();
+            INST_xfer_state.slots.back().retry_time = FRAME_now();
+        }
+        if (INST_xfer_state.slots[i].take_next)
+            xfer_take_file(INST_xfer_state.slots[i], table_size);
+        const uint32_t k = INST_xfer_state.slots[i].file_index;
+        if (k < table_size && xfer_work(i, k))
+            INST_xfer_state.slots[i].take_next = 1;
+    }
+    const bool all_idle = std::all_of(INST_xfer_state.slots.begin(), INST_xfer_state.slots.end(),
+                                      [&](const INST_xfer_slot& s) { return s.file_index >= table_size; });
+    if (all_idle) {
+        INST_cleanup_run();
+        INST_xfer_remove_archives();
+        return 1;
+    }
+    if (INST_install_problem)
+        INST_xfer_remove_archives();
+    return INST_install_problem;
+}

@@ -1,0 +1,115 @@
+#include "core/hl_log.h"
+#include "installer/planning/inst_settings.h"
+#include "installer/transfers/xfer_expand.h"
+#include "tests/support/install_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct XferExpand : ::testing::Test {
+    install_temp_dir tmp;
+    std::string inst, log_path;
+    void SetUp() override
+    {
+        inst = tmp.path + "inst/";
+        fs::create_directories(inst + "A");
+        log_path = tmp.path + "log.txt";
+        HL_log_open(log_path);
+        INST_install_problem = 0;
+        INST_log_actions = 1;
+    }
+    void TearDown() override
+    {
+        HL_log_close();
+        INST_install_problem = 0;
+        INST_log_actions = 0;
+    }
+    std::string log_text()
+    {
+        HL_log.flush();
+        return install_read_file(log_path);
+    }
+};
+
+TEST_F(XferExpand, GoodArchiveReplacesAReadOnlyFileAndIsDeleted)
+{
+    const std::string data = "new content";
+    const std::string dest = inst + "A/f.txt";
+    install_write_file(dest, "old content");
+    fs::permissions(dest, fs::perms::owner_read);
+    const std::string zip = tmp.path + "0.zip";
+    ASSERT_TRUE(install_make_zip(zip, "f.txt", data));
+
+    EXPECT_EQ(INST_xfer_expand(zip, dest, install_md5(data)), 0);
+    EXPECT_EQ(install_read_file(dest), data);
+    EXPECT_EQ(INST_install_problem, 0);
+    EXPECT_FALSE(fs::exists(zip));
+    EXPECT_EQ(install_list_tree(inst + "A/"), std::vector<std::string>{"f.txt"});
+    EXPECT_NE(log_text().find("EXPANDING file " + dest + ", with result=0.\n"), std::string::npos);
+}
+
+TEST_F(XferExpand, FailuresKeepTheOldFileAndSetTheFlag)
+{
+    const std::string data = "the packed file";
+    const struct { const char* what; const char* entry; std::string data; std::string sig; } cases[] = {
+        {"signature mismatch", "f.txt", data, install_md5("something else")},
+        {"entry leaving the folder", "../x", data, install_md5(data)},
+        {"file missing from the archive", "other.txt", data, install_md5(data)},
+    };
+    for (const auto& c : cases) {
+        INST_install_problem = 0;
+        const std::string dest = inst + "A/f.txt";
+        install_write_file(dest, "old content");
+        const std::string zip = tmp.path + "1.zip";
+        ASSERT_TRUE(install_make_zip(zip, c.entry, c.data));
+        EXPECT_NE(INST_xfer_expand(zip, dest, c.sig), 0) << c.what;
+        EXPECT_EQ(INST_install_problem, 1) << c.what;
+        EXPECT_EQ(install_read_file(dest), "old content") << c.what;
+        EXPECT_EQ(install_list_tree(inst), (std::vector<std::string>{"A/", "A/f.txt"})) << c.what;
+        EXPECT_FALSE(fs::exists(inst + "x")) << c.what;
+        EXPECT_FALSE(fs::exists(zip)) << c.what;
+    }
+    EXPECT_NE(log_text().find("EXPANDING file " + inst + "A/f.txt, with result=20012.\n"),
+              std::string::npos);
+}
+
+TEST_F(XferExpand, DamagedOrMissingArchiveFails)
+{
+    const std::string zip = tmp.path + "2.zip";
+    install_write_file(zip, "PK\x03\x04 not really a zip archive");
+    EXPECT_EQ(INST_xfer_expand(zip, inst + "A/g.txt"), 20001);
+    EXPECT_EQ(INST_xfer_expand(tmp.path + "missing.zip", inst + "A/g.txt"), 20001);
+    EXPECT_EQ(INST_install_problem, 1);
+    EXPECT_FALSE(fs::exists(zip));
+    EXPECT_EQ(install_list_tree(inst), std::vector<std::string>{"A/"});
+}
+
+TEST_F(XferExpand, ReaderChosenByTheLastThreeBytes)
+{
+    // A zip archive under a ".7z" name goes to the 7z reader, which refuses
+    // it; ".7Z" differs in case and goes to the zip reader.
+    const std::string data = "x";
+    ASSERT_TRUE(install_make_zip(tmp.path + "a.7z", "h.txt", data));
+    EXPECT_NE(INST_xfer_expand(tmp.path + "a.7z", inst + "A/h.txt"), 0);
+    ASSERT_TRUE(install_make_zip(tmp.path + "a.7Z", "h.txt", data));
+    INST_install_problem = 0;
+    EXPECT_EQ(INST_xfer_expand(tmp.path + "a.7Z", inst + "A/h.txt"), 0);
+    EXPECT_EQ(install_read_file(inst + "A/h.txt"), data);
+}
+
+TEST(XferExpandSig, Md5Form)
+{
+    EXPECT_EQ(INST_xfer_is_md5(std::string(32, 'f')), 1);
+    EXPECT_EQ(INST_xfer_is_md5("0123456789abcdef0123456789abcdef"), 1);
+    EXPECT_EQ(INST_xfer_is_md5(std::string(32, 'F')), 0);
+    EXPECT_EQ(INST_xfer_is_md5(std::string(31, 'a')), 0);
+    EXPECT_EQ(INST_xfer_is_md5("GONE"), 0);
+    EXPECT_EQ(INST_xfer_is_md5(""), 0);
+}
+
+}  // namespace

@@ -1,0 +1,262 @@
+#include "files/http.h"
+#include "graphics/frame_clock.h"
+#include "installer/planning/inst_settings.h"
+#include "installer/servers/server_list.h"
+#include "installer/transfers/xfer_cleanup.h"
+#include "installer/transfers/xfer_expand.h"
+#include "installer/transfers/xfer_loop.h"
+#include "tests/support/install_fixture.h"
+#include "tests/support/mirror.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const HOSTS[] = {"m0.example", "m1.example", "m2.example"};
+
+struct XferLoop : ::testing::Test {
+    install_temp_dir tmp;
+    MirrorTempDir root;
+    std::unique_ptr<MirrorServer> mirror;
+
+    void SetUp() override
+    {
+        INST_file_table.clear();
+        INST_server_list.clear();
+        INST_cleanup_set.clear();
+        INST_install_problem = 0;
+        INST_install_path = tmp.path + "inst/";
+        INST_temp_folder = tmp.path + "temp/";
+        fs::create_directories(INST_install_path);
+        fs::create_directories(INST_temp_folder);
+        HTTP_reset_client();
+        FRAME_set_now(100.0f);
+        INST_xfer_reset();
+    }
+    void TearDown() override
+    {
+        HTTP_reset_client();
+        INST_file_table.clear();
+        INST_server_list.clear();
+        INST_install_problem = 0;
+    }
+    void start_mirror(int servers)
+    {
+        mirror = std::make_unique<MirrorServer>(root.path());
+        ASSERT_TRUE(mirror->ok());
+        HTTP_client.proxy_host = "127.0.0.1";
+        HTTP_client.proxy_port = mirror->port();
+        for (int i = 0; i < servers; ++i)
+            INST_server_list.push_back({HOSTS[i], "/rel/", ""});
+    }
+    // A file of the release on every host, marked for download.
+    void add_download(const std::string& rel, const std::string& data)
+    {
+        for (const char* host : HOSTS)
+            ASSERT_TRUE(install_make_zip(root.path() + "/" + host + "/rel/R/" + rel + ".zip",
+                                         fs::path(rel).filename().string(), data));
+        INST_file_version v = install_version("R/" + rel, install_md5(data));
+        v.to_download = 1;
+        install_add_entry({v});
+    }
+    // Steps until the loop ends. When nothing moves for a while (slots
+    // resting, or a connection that went quiet), the frame clock jumps past
+    // the rest, so retries and time-outs come without waiting. Returns the
+    // number of steps, -1 when the loop did not end.
+    int run_to_end(int limit = 400000)
+    {
+        float seen = -1;
+        int quiet = 0;
+        for (int n = 1; n <= limit; ++n) {
+            if (INST_xfer_step() != 0)
+                return n;
+            const float now_seen = INST_xfer_state.kb_downloaded + INST_xfer_state.kb_in_flight +
+                                   float(INST_xfer_state.retry.size()) + float(INST_xfer_state.next_index);
+            quiet = now_seen == seen ? quiet + 1 : 0;
+            seen = now_seen;
+            if (quiet > 400) {
+                FRAME_advance(INST_XFER_RETRY_REST + 1.0f);
+                quiet = 0;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        return -1;
+    }
+    void expect_installed(const std::string& rel, const std::string& data)
+    {
+        EXPECT_EQ(install_read_file(INST_install_path + rel), data) << rel;
+    }
+};
+
+TEST_F(XferLoop, InstallsEveryMarkedFileFromSeveralServers)
+{
+    start_mirror(3);
+    for (int i = 0; i < 12; ++i)
+        add_download("d" + std::to_string(i % 3) + "/f" + std::to_string(i), std::string(3000 + i, 'a' + i));
+    INST_file_table.push_back({install_version("R/skip", std::string(32, 'e'))});
+    for (int i = 0; i < 3; ++i)
+        fs::create_directories(INST_install_path + "d" + std::to_string(i));
+
+    ASSERT_GT(run_to_end(), 0);
+    EXPECT_EQ(INST_install_problem, 0);
+    for (int i = 0; i < 12; ++i)
+        expect_installed("d" + std::to_string(i % 3) + "/f" + std::to_string(i), std::string(3000 + i, 'a' + i));
+    EXPECT_TRUE(install_list_tree(INST_temp_folder).empty());
+    EXPECT_FLOAT_EQ(INST_xfer_state.kb_downloaded, 24.0f);
+    EXPECT_FLOAT_EQ(INST_xfer_state.kb_installed, 36.0f);
+    EXPECT_EQ(INST_xfer_state.slots.size(), 3u);
+    float per_slot = 0;
+    for (const INST_xfer_slot& s : INST_xfer_state.slots)
+        per_slot += s.kb_done;
+    EXPECT_FLOAT_EQ(per_slot, 24.0f);
+    EXPECT_EQ(INST_xfer_state.next_index, INST_file_table.size());
+    for (size_t e = 0; e < 12; ++e)
+        EXPECT_EQ(INST_file_table[e].back().up_to_date, 1);
+}
+
+TEST_F(XferLoop, FaultsOnTwoMirrorsGiveTheSameResult)
+{
+    start_mirror(2);
+    for (int i = 0; i < 6; ++i)
+        add_download("f" + std::to_string(i), std::string(20000, char('k' + i)));
+    mirror->fault(HOSTS[0], "/rel/R/f0.zip", "500", 1);
+    mirror->fault(HOSTS[0], "/rel/R/f2.zip", "drop", 1);
+    mirror->fault(HOSTS[1], "/rel/R/f1.zip", "short", 2);
+    mirror->fault(HOSTS[1], "/rel/R/f3.zip", "reset", 1);
+
+    ASSERT_GT(run_to_end(), 0);
+    EXPECT_EQ(INST_install_problem, 0);
+    for (int i = 0; i < 6; ++i)
+        expect_installed("f" + std::to_string(i), std::string(20000, char('k' + i)));
+    EXPECT_TRUE(install_list_tree(INST_temp_folder).empty());
+    EXPECT_FALSE(INST_xfer_state.slots[0].status.empty());
+    EXPECT_FALSE(INST_xfer_state.slots[1].status.empty());
+    EXPECT_TRUE(INST_xfer_state.retry.empty());
+}
+
+TEST_F(XferLoop, LastFileFailingIsRetriedByItsOwnSlotAfterTheRest)
+{
+    start_mirror(2);
+    add_download("only", "payload");
+    mirror->fault(HOSTS[0], "*", "500", 1);
+    const float t0 = FRAME_now();
+    int steps = 0;
+    while (INST_xfer_state.retry.empty() && ++steps < 100000) {
+        ASSERT_EQ(INST_xfer_step(), 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    ASSERT_EQ(INST_xfer_state.retry.size(), 1u);
+    EXPECT_EQ(INST_xfer_state.slots[1].file_index, 1u);   // idle: does not take it
+    EXPECT_FLOAT_EQ(INST_xfer_state.slots[0].retry_time, t0 + 30.0f);
+    EXPECT_EQ(INST_xfer_step(), 0);                        // resting; not the end
+    EXPECT_EQ(INST_xfer_state.retry.size(), 1u);
+    FRAME_advance(30.0f);
+    ASSERT_GT(run_to_end(), 0);
+    expect_installed("only", "payload");
+}
+
+TEST_F(XferLoop, RetryListGivesTheLatestFailureFirst)
+{
+    INST_server_list.push_back({HOSTS[0], "/rel/", ""});
+    INST_server_list.push_back({HOSTS[1], "/rel/", ""});
+    INST_server_list.push_back({HOSTS[2], "/rel/", ""});
+    for (int i = 0; i < 5; ++i)
+        INST_file_table.push_back({install_version("R/f" + std::to_string(i), std::string(32, 'a'))});
+    INST_xfer_step();   // three slots take 0, 1 and 2 and skip them
+    INST_xfer_state.retry = {4, 3};
+    INST_xfer_state.next_index = 4;
+    INST_xfer_step();
+    EXPECT_EQ(INST_xfer_state.slots[0].file_index, 4u);
+    EXPECT_EQ(INST_xfer_state.slots[1].file_index, 3u);
+    EXPECT_EQ(INST_xfer_state.slots[2].file_index, 4u);   // the next new index
+    EXPECT_EQ(INST_xfer_state.next_index, 5u);
+    EXPECT_EQ(INST_action_code, INST_ACTION_NOT_NEEDED);
+    EXPECT_EQ(INST_current_file, "f4.zip");
+}
+
+TEST_F(XferLoop, EmptyTableAndNoServersEndAtOnce)
+{
+    EXPECT_EQ(INST_xfer_step(), 1);   // no server: no slot
+    EXPECT_TRUE(INST_xfer_state.slots.empty());
+    INST_server_list.push_back({HOSTS[0], "/rel/", ""});
+    INST_server_list.push_back({HOSTS[1], "/rel/", ""});
+    EXPECT_EQ(INST_xfer_step(), 1);
+    ASSERT_EQ(INST_xfer_state.slots.size(), 2u);
+    EXPECT_EQ(INST_xfer_state.next_index, 0u);
+    EXPECT_EQ(INST_xfer_state.slots[0].take_next, 0);
+
+    INST_xfer_reset();
+    INST_file_table.push_back({install_version("R/one", std::string(32, 'a'))});
+    EXPECT_EQ(INST_xfer_step(), 0);
+    EXPECT_EQ(INST_xfer_state.slots[0].file_index, 0u);
+    EXPECT_EQ(INST_xfer_state.slots[1].file_index, 1u);
+    EXPECT_EQ(INST_xfer_state.next_index, 1u);
+    EXPECT_EQ(INST_xfer_step(), 1);
+}
+
+TEST_F(XferLoop, BadArchivesEndTheRunWithTheProblemFlag)
+{
+    start_mirror(2);
+    const struct { const char* what; const char* entry; std::string bytes; } cases[] = {
+        {"tampered", "bad", "not what the catalogue says"},
+        {"escaping", "../../x", "x"},
+        {"corrupt", nullptr, std::string("PK\x03\x04garbage", 11)},
+    };
+    for (const auto& c : cases) {
+        INST_file_table.clear();
+        INST_install_problem = 0;
+        INST_xfer_reset();
+        add_download("good", "fine");
+        add_download("sub/bad", "the real content");
+        fs::create_directories(INST_install_path + "sub");
+        for (const char* host : HOSTS) {
+            const std::string zip = root.path() + "/" + host + "/rel/R/sub/bad.zip";
+            fs::remove(zip);
+            if (c.entry)
+                install_make_zip(zip, c.entry, c.bytes);
+            else
+                install_write_file(zip, c.bytes);
+        }
+        ASSERT_GT(run_to_end(), 0) << c.what;
+        EXPECT_EQ(INST_install_problem, 1) << c.what;
+        EXPECT_EQ(INST_file_table[1].back().up_to_date, 0) << c.what;
+        EXPECT_TRUE(install_list_tree(INST_install_path + "sub/").empty()) << c.what;
+        EXPECT_FALSE(fs::exists(tmp.path + "x") || fs::exists(INST_install_path + "x")) << c.what;
+        EXPECT_TRUE(install_list_tree(INST_temp_folder).empty()) << c.what;
+    }
+}
+
+TEST_F(XferLoop, DeletionsRemoveEmptiedFoldersInnerFirst)
+{
+    INST_server_list.push_back({HOSTS[0], "/rel/", ""});
+    INST_log_actions = 1;
+    for (const char* rel : {"A/B/one", "A/two", "C/three", "C/keep"})
+        install_write_file(INST_install_path + rel, "old");
+    for (const char* rel : {"A/B/one", "A/two", "C/three"}) {
+        INST_file_version v = install_version(std::string("R/") + rel, "GONE", 0, std::string(32, 'a'));
+        v.to_delete = 1;
+        install_add_entry({v});
+    }
+    ASSERT_GT(run_to_end(100), 0);
+    INST_log_actions = 0;
+    EXPECT_EQ(install_list_tree(INST_install_path), (std::vector<std::string>{"C/", "C/keep"}));
+    EXPECT_EQ(INST_cleanup_set, (std::set<std::string>{INST_install_path + "A/", INST_install_path + "A/B/",
+                                                       INST_install_path + "C/"}));
+    EXPECT_EQ(INST_action_code, INST_ACTION_DELETE);
+    EXPECT_FLOAT_EQ(INST_xfer_state.kb_downloaded, 0.0f);
+}
+
+TEST_F(XferLoop, SlotNumbersNameTheirArchives)
+{
+    INST_temp_folder = "/t/";
+    EXPECT_EQ(INST_xfer_archive_name(0), "/t/0.zip");
+    EXPECT_EQ(INST_xfer_archive_name(12), "/t/12.zip");
+}
+
+}  // namespace

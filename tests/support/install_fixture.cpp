@@ -1,0 +1,96 @@
+#include "tests/support/install_fixture.h"
+
+#include <md5.h>
+#include <minizip/zip.h>
+
+#include <algorithm>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+INST_file_version install_version(const std::string& path, const std::string& sig_want,
+                                  int32_t os_code, const std::string& sig_have)
+{
+    INST_file_version v;
+    v.path = path;
+    v.sig_want = sig_want;
+    v.sig_have = sig_have;
+    v.os_code = os_code;
+    v.size_download = 2.0f;
+    v.size_install = 3.0f;
+    return v;
+}
+
+void install_add_entry(std::initializer_list<INST_file_version> versions)
+{
+    INST_file_table.emplace_back(versions);
+}
+
+install_temp_dir::install_temp_dir()
+{
+    std::string templ = (fs::temp_directory_path() / "vol-install-XXXXXX").string();
+    if (!mkdtemp(templ.data()))
+        std::abort();
+    path = templ + "/";
+}
+
+install_temp_dir::~install_temp_dir()
+{
+    std::error_code ec;
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path, ec);
+}
+
+void install_write_file(const std::string& path, const std::string& data)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << data;
+}
+
+std::string install_read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string install_md5(const std::string& data)
+{
+    char hex[MD5_DIGEST_STRING_LENGTH];
+    MD5Data(reinterpret_cast<const uint8_t*>(data.data()), data.size(), hex);
+    return hex;
+}
+
+bool install_make_zip(const std::string& zip_path, const std::string& name, const std::string& data)
+{
+    fs::create_directories(fs::path(zip_path).parent_path());
+    zipFile zf = zipOpen(zip_path.c_str(), APPEND_STATUS_CREATE);
+    if (!zf)
+        return false;
+    zip_fileinfo info{};
+    bool ok = zipOpenNewFileInZip(zf, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                  Z_DEFLATED, Z_DEFAULT_COMPRESSION) == ZIP_OK;
+    ok = ok && zipWriteInFileInZip(zf, data.data(), unsigned(data.size())) == ZIP_OK;
+    ok = zipCloseFileInZip(zf) == ZIP_OK && ok;
+    return zipClose(zf, nullptr) == ZIP_OK && ok;
+}
+
+std::vector<std::string> install_list_tree(const std::string& folder)
+{
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string rel = fs::relative(it->path(), folder).string();
+        if (it->is_directory())
+            rel += "/";
+        out.push_back(rel);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
