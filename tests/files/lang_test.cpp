@@ -97,8 +97,9 @@ TEST(Lang, EveryQuotedTranslationIsInTheBuiltInTables)
     for (int lang : {LANG_french, LANG_german, LANG_russian}) {
         LANG_load(lang);
         for (const Quoted& q : quoted) {
-            if (q.lang == lang)
-                EXPECT_EQ(tr(q.english, q.table), q.translation) << lang << ": " << q.english;
+            if (q.lang != lang)
+                continue;
+            EXPECT_EQ(tr(q.english, q.table), q.translation) << lang << ": " << q.english;
         }
         for (const char* text : question_texts)
             EXPECT_NE(tr(text), text) << lang << ": " << text;
