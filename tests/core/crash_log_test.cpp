@@ -1,0 +1,174 @@
+// Crash filter and stack crawl: real faults in child processes, crawl
+// limits, and the shapes of address lines.
+#include "core/crash_log.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <sstream>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/plat_crash.h"
+#include "tests/support/core_runtime.h"
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        out.push_back(l);
+    return out;
+}
+
+TEST(CrashLog, FaultKindsHaveTheirNames)
+{
+    const std::pair<int, const char*> rows[] = {
+        {PLAT_fault_access, "EXCEPTION_ACCESS_VIOLATION"},
+        {PLAT_fault_misaligned, "EXCEPTION_DATATYPE_MISALIGNMENT"},
+        {PLAT_fault_in_page, "EXCEPTION_IN_PAGE_ERROR"},
+        {PLAT_fault_int_divide, "EXCEPTION_INT_DIVIDE_BY_ZERO"},
+        {PLAT_fault_flt_invalid, "EXCEPTION_FLT_INVALID_OPERATION"},
+        {PLAT_fault_illegal, "EXCEPTION_ILLEGAL_INSTRUCTION"},
+        {PLAT_fault_privileged, "EXCEPTION_PRIV_INSTRUCTION"},
+    };
+    for (auto [kind, name] : rows)
+        EXPECT_STREQ(CRASH_exception_name_of(CRASH_exception_code(kind)), name);
+    EXPECT_EQ(CRASH_exception_name_of(CRASH_exception_code(PLAT_fault_other)), nullptr);
+    int named = 0;
+    while (CRASH_exception_names[named].name)
+        ++named;
+    EXPECT_EQ(named, 22);
+}
+
+TEST(CrashLog, ReportOfAnUnknownCode)
+{
+    core_temp_dir dir;
+    const std::string path = dir.path + "report.txt";
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+    CRASH_write_report(fd, 0x12345678u, 0x2, reinterpret_cast<const void*>(0x1234));
+    close(fd);
+    const std::vector<std::string> l = lines_of(core_read_file(path));
+    ASSERT_GE(l.size(), 3u);
+    EXPECT_EQ(l[0], "Unhandled exception: Unknown (12345678)");
+    EXPECT_EQ(l[1], "Flags=2, Address = 0x00001234");
+    EXPECT_EQ(l[2], "  0) 0x00001234 (\?\?\?)") << "an address in no module";
+}
+
+// Faults raised for real in a child; the child must end by the signal.
+struct fault_case {
+    const char* name;
+    void (*raise_it)();
+    int signal;
+    const char* heading;
+};
+
+void write_protected_page()
+{
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile int*>(page) = 1;
+}
+void divide_by_zero()
+{
+    volatile int zero = 0;
+    volatile int n = 7 / zero;
+    (void)n;
+}
+void illegal_instruction()
+{
+    __builtin_trap();
+}
+
+TEST(CrashLog, FaultsWriteCrashLogAndEndBySignal)
+{
+    const fault_case cases[] = {
+        {"write to a protected page", write_protected_page, SIGSEGV,
+         "Unhandled exception: EXCEPTION_ACCESS_VIOLATION (C0000005)"},
+        {"integer division by zero", divide_by_zero, SIGFPE,
+         "Unhandled exception: EXCEPTION_INT_DIVIDE_BY_ZERO (C0000094)"},
+        {"illegal instruction", illegal_instruction, SIGILL,
+         "Unhandled exception: EXCEPTION_ILLEGAL_INSTRUCTION (C000001D)"},
+    };
+    for (const fault_case& c : cases) {
+        core_temp_dir dir;
+        const std::string log = dir.path + "app.log";
+        std::FILE* f = std::fopen(log.c_str(), "w");
+        std::fputs("before\n", f);
+        std::fclose(f);
+        const core_child_end end = core_run_child(dir.path, [&] {
+            CRASH_install_filter();
+            CRASH_set_log_path(log);
+            c.raise_it();
+        });
+        EXPECT_TRUE(end.signaled) << c.name;
+        EXPECT_EQ(end.signal, c.signal) << c.name;
+        const std::vector<std::string> l = lines_of(core_read_file(dir.path + "crash_log.txt"));
+        ASSERT_GE(l.size(), 4u) << c.name;
+        EXPECT_EQ(l[0], c.heading);
+        EXPECT_EQ(l[1].rfind("Flags=", 0), 0u);
+        EXPECT_NE(l[1].find(", Address = 0x"), std::string::npos);
+        EXPECT_EQ(l[2].rfind("  0) ", 0), 0u);
+        EXPECT_EQ(l[3].rfind("  1) ", 0), 0u);
+        EXPECT_EQ(core_read_file(log),
+                  "before\nThis application has crashed.  Please send the file crash_log.txt to "
+                  "Quennard Research.\n");
+    }
+}
+
+__attribute__((noinline)) int crawl_deep(int depth, int fd, const void* ip)
+{
+    volatile int here = depth;   // read after the call: a real frame per level
+    if (depth > 0)
+        return crawl_deep(depth - 1, fd, ip) + here;
+    CRASH_stack_crawl(fd, ip);
+    return here;
+}
+
+TEST(CrashLog, CrawlStopsAtOneHundredLines)
+{
+    for (const void* ip : {static_cast<const void*>(nullptr), reinterpret_cast<const void*>(0x10)}) {
+        core_temp_dir dir;
+        const std::string path = dir.path + "crawl.txt";
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+        crawl_deep(150, fd, ip);
+        close(fd);
+        const std::vector<std::string> l = lines_of(core_read_file(path));
+        ASSERT_EQ(l.size(), 100u);
+        EXPECT_EQ(l[99].rfind("  99) ", 0), 0u);
+        if (ip) {
+            EXPECT_EQ(l[0], "  0) 0x00000010 (\?\?\?)");
+        }
+    }
+}
+
+TEST(CrashLog, AddressInALibraryNamesSymbolAndModule)
+{
+    core_temp_dir dir;
+    const std::string path = dir.path + "address.txt";
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+    const char* at = reinterpret_cast<const char*>(&::getpid) + 4;
+    CRASH_print_address(fd, at);
+    close(fd);
+    const std::string text = core_read_file(path);
+    EXPECT_NE(text.find(" + 4 (libc.so.6 + "), std::string::npos) << text;
+    EXPECT_EQ(text.back(), '\n');
+}
+
+TEST(CrashLog, StackCrawlFileIsAppended)
+{
+    core_temp_dir dir;
+    const core_child_end end = core_run_child(dir.path, [] {
+        CRASH_append_stack_crawl("stack_crawl.txt");
+        CRASH_append_stack_crawl("stack_crawl.txt");
+    });
+    EXPECT_EQ(end.code, 0);
+    EXPECT_EQ(core_count(core_read_file(dir.path + "stack_crawl.txt"), "  0) "), 2);
+}
+
+}  // namespace
