@@ -61,3 +61,18 @@ function(vol_benchmarks)
     target_link_libraries(${name} PRIVATE vol_all benchmark::benchmark)
   endforeach()
 endfunction()
+
+# tests/fuzz/<name>_fuzz.cpp: one libFuzzer program per file, built only with
+# VOL_FUZZ (clang). scripts/test runs each briefly.
+function(vol_fuzzers)
+  if(NOT VOL_FUZZ)
+    return()
+  endif()
+  file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/*_fuzz.cpp)
+  foreach(f ${fuzzers})
+    get_filename_component(name ${f} NAME_WE)
+    add_executable(${name} ${f})
+    target_link_libraries(${name} PRIVATE vol_all)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  endforeach()
+endfunction()
