@@ -220,7 +220,7 @@ void PREF_set_display_hooks(const PREF_display_hooks& hooks)
 bool PREF_link_int(int id, const char* key, int* global)
 {
     pref_key* k = pref_find(id, key);
-    if (!k || k->text || !global)
+    if (!k || k->text)
         return false;
     k->int_var = global;
     return true;
@@ -229,7 +229,7 @@ bool PREF_link_int(int id, const char* key, int* global)
 bool PREF_link_text(int id, const char* key, std::string* global)
 {
     pref_key* k = pref_find(id, key);
-    if (!k || !k->text || !global)
+    if (!k || !k->text)
         return false;
     k->text_var = global;
     return true;

@@ -59,8 +59,8 @@ struct PREF_display_hooks {
 };
 void PREF_set_display_hooks(const PREF_display_hooks& hooks);
 
-// Ties a key of file `id` to a global of another module. False when the
-// file has no such key of that type.
+// Ties a key of file `id` to a global of another module (null: back to the
+// key's own slot). False when the file has no such key of that type.
 bool PREF_link_int(int id, const char* key, int* global);
 bool PREF_link_text(int id, const char* key, std::string* global);
 // The variable a key is currently tied to (its own slot when unlinked), or null.
