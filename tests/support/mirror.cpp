@@ -1,6 +1,9 @@
 // Test peers: the mirror process, temporary folders and plumbing.
 #include "tests/support/mirror.h"
 
+#include "files/http.h"
+#include "graphics/frame_clock.h"
+
 #include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
@@ -124,6 +127,14 @@ void mirror_stop(int pid, int grace_ms)
     }
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
+}
+
+void mirror_use_as_proxy(const MirrorServer& mirror)
+{
+    HTTP_reset_client();
+    HTTP_client.proxy_host = "127.0.0.1";
+    HTTP_client.proxy_port = mirror.port();
+    FRAME_set_now(0);
 }
 
 uint16_t mirror_free_port()

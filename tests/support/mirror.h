@@ -56,6 +56,11 @@ private:
     uint16_t port_ = 0;
 };
 
+// Points the HTTP client at `mirror` as a fresh start: drops every connection
+// and cached address, sets proxy host 127.0.0.1 and the mirror's port, and
+// sets the frame clock to 0 s.
+void mirror_use_as_proxy(const MirrorServer& mirror);
+
 // Blocking one-shot GET of `target` from 127.0.0.1:port with "Host: host";
 // returns the whole answer (head and body), "" on failure. Test plumbing only.
 std::string mirror_http_get(uint16_t port, const std::string& host, const std::string& target);

@@ -1,0 +1,507 @@
+// http: connections, the response parser and the download poller.
+#include "files/http.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/hl_alert.h"
+#include "core/hl_log.h"
+#include "core/thread_pool.h"
+#include "files/file_error.h"
+#include "files/file_path.h"
+#include "graphics/frame_clock.h"
+
+HTTP_client_rec HTTP_client;
+char HTTP_receive_buffer[HTTP_receive_size];
+const std::string HTTP_user_agent = std::string("Installer-") + "IBM/" + HL_build_label;
+
+static struct {
+    bool first_poll_done = false;   // the first HTTP_poll_download has run
+    bool sockets_started = false;   // PCNXSocket::startup has been called
+} http_state;
+
+// Longest header block we keep waiting for; a peer that sends more without
+// ending it fails the download instead of filling memory.
+static const size_t http_header_limit = 256 * 1024;
+
+static const float http_idle_limit = 60.0f;   // seconds of the frame clock
+
+// ---------------------------------------------------------------------------
+// Connections
+
+HTTP_connection::~HTTP_connection()
+{
+    if (file)
+        std::fclose(file);
+    delete socket;
+}
+
+int HTTP_connection::GetStat()
+{
+    if (!socket)
+        return 0;
+    switch (socket->poll_state()) {
+    case PCNX_connecting: return 1;
+    case PCNX_error: return 2;
+    case PCNX_closed: return 3;
+    default: break;
+    }
+    if (!request.empty())
+        return 4;
+    if (!headers_complete)
+        return 6;
+    return content_length == received ? 3 : 5;
+}
+
+int HTTP_connection::GetOSErr() const
+{
+    if (os_error != 0)
+        return os_error;
+    return socket ? socket->last_error() : FILE_ERR_NET_NO_CONNECTION;
+}
+
+HTTP_connection* HTTP_connection_open(uint32_t address, uint16_t port)
+{
+    HTTP_connection* c = new HTTP_connection;
+    c->address = address;
+    c->port = port;
+    c->last_activity = FRAME_now();
+    if (address == 0) {
+        c->os_error = FILE_ERR_NET_NO_SERVER;
+        return c;
+    }
+    c->status = -1;
+    c->socket = new PCNXSocket(0, false);
+    c->socket->connect(address, port);
+    return c;
+}
+
+void HTTP_connection_close(HTTP_connection* c)
+{
+    delete c;
+}
+
+bool HTTP_connection_reusable(HTTP_connection& c, uint32_t address, uint16_t port)
+{
+    auto it = c.headers.find("Connection");
+    if (it != c.headers.end() && it->second == "close")
+        return false;
+    if (c.overrun || c.port != port || c.address != address || !c.socket)
+        return false;
+    return c.socket->poll_state() == PCNX_connected && !c.socket->at_eof();
+}
+
+static void http_append_path(std::string& out, const std::string& path)
+{
+    for (char ch : path) {
+        if (ch == ' ')
+            out += "%20";
+        else
+            out += ch;
+    }
+}
+
+void HTTP_send_request(HTTP_connection& c, const std::string& path, bool post,
+                       const HTTP_header_map& headers, const char* body, int body_length,
+                       const std::string* destination)
+{
+    c.request.clear();
+    c.pending.clear();
+    c.scan_from = 1;
+    c.headers.clear();
+    c.content_length = -1;
+    c.status = 0;
+    c.reason.clear();
+    c.received = 0;
+    c.overrun = false;
+    c.last_activity = FRAME_now();
+    c.headers_complete = false;
+    c.os_error = 0;
+    c.file = nullptr;
+    c.destination.clear();
+    if (destination) {
+        c.destination = *destination;
+        FILE_make_absolute(c.destination);
+    }
+
+    auto host = headers.find("Host");
+    std::string& r = c.request;
+    r += post ? "POST " : "GET ";
+    r += "http://";
+    r += host != headers.end() ? host->second : std::string();
+    http_append_path(r, path);
+    r += " HTTP/1.1\r\n";
+    for (const auto& [name, value] : headers)
+        r += name + ": " + value + "\r\n";
+    if (body)
+        r += "Content-Length: " + std::to_string(body_length) + "\r\n";
+    r += "\r\n";
+    if (body && body_length > 0)
+        r.append(body, size_t(body_length));
+}
+
+std::string HTTP_connection_reason(const HTTP_connection& c)
+{
+    return c.reason;
+}
+
+// ---------------------------------------------------------------------------
+// Response parsing
+
+// Reads up to `n` characters as the C library's strtol would (blanks, sign,
+// digits, stopping at anything else); no digits gives 0. Saturates.
+static int64_t http_parse_decimal(const char* p, size_t n)
+{
+    std::string text(p, n);
+    errno = 0;
+    long long v = std::strtoll(text.c_str(), nullptr, 10);
+    return int64_t(v);
+}
+
+// One complete header-block line (without its CR LF).
+static void http_header_line(HTTP_connection& c, const char* line, size_t n)
+{
+    if (n >= 14 && std::memcmp(line, "HTTP/", 5) == 0) {
+        c.status = int(http_parse_decimal(line + 9, 3));
+        c.reason.assign(line + 13, n - 13);
+        return;
+    }
+    const char* sep = static_cast<const char*>(memmem(line, n, ": ", 2));
+    if (!sep)
+        return;
+    std::string name(line, size_t(sep - line));
+    if (c.headers.find(name) == c.headers.end())
+        c.headers.emplace(std::move(name), std::string(sep + 2, size_t(line + n - sep - 2)));
+}
+
+// The empty line that ends a header block: a final answer (status 200 or
+// more) completes it, opens the destination and reads the length.
+static void http_end_of_headers(HTTP_connection& c)
+{
+    if (c.status < 200)
+        return;   // an interim answer; the final one follows
+    c.headers_complete = true;
+    if (!c.destination.empty()) {
+        errno = 0;
+        c.file = std::fopen(c.destination.c_str(), "wb");
+        if (!c.file)
+            c.os_error = errno ? errno : FILE_ERR_OPEN_READ;
+    }
+    auto it = c.headers.find("Content-Length");
+    if (it != c.headers.end())
+        c.content_length = http_parse_decimal(it->second.data(), it->second.size());
+}
+
+// One pass of the header scan over c.pending: consumes complete lines until
+// the empty line (which ends the pass) or the end of the bytes.
+static void http_scan_headers(HTTP_connection& c)
+{
+    const char* b = c.pending.data();
+    const size_t n = c.pending.size();
+    size_t start = 0;
+    size_t i = std::max<size_t>(c.scan_from, 1);
+    bool ended = false;
+    while (start + i < n) {
+        if (b[start + i - 1] == '\r' && b[start + i] == '\n') {
+            if (i == 1) {
+                http_end_of_headers(c);
+                start += 2;
+                ended = true;
+                break;
+            }
+            http_header_line(c, b + start, i - 1);
+            start += i + 1;
+            i = 1;
+            continue;
+        }
+        ++i;
+    }
+    c.pending.erase(0, start);
+    c.scan_from = ended ? 1 : std::max<size_t>(i, 1);
+}
+
+// Body bytes into the open file, never past the announced length.
+static void http_write_body(HTTP_connection& c, const char* data, size_t size)
+{
+    size_t take = size;
+    if (c.content_length >= 0 && int64_t(size) > c.content_length - c.received) {
+        take = size_t(std::max<int64_t>(c.content_length - c.received, 0));
+        c.overrun = true;
+    }
+    c.received += int64_t(take);
+    errno = 0;
+    if (take > 0 && std::fwrite(data, 1, take, c.file) < take)
+        c.os_error = errno ? errno : FILE_ERR_NET_WRITE_FILE;
+}
+
+void HTTP_take_bytes(HTTP_connection& c, const char* data, size_t size)
+{
+    if (c.headers_complete && !c.file && c.content_length >= 0 && c.received >= c.content_length) {
+        c.overrun = c.overrun || size > 0;   // past the announced length: dropped
+        return;
+    }
+    if (c.headers_complete && c.file && c.pending.empty()) {
+        c.last_activity = FRAME_now();   // the common case: straight to the file
+        http_write_body(c, data, size);
+    } else {
+        c.pending.append(data, size);
+        if (!c.headers_complete) {
+            http_scan_headers(c);
+            if (!c.headers_complete) {
+                if (c.pending.size() > http_header_limit && c.os_error == 0)
+                    c.os_error = EMSGSIZE;
+                return;
+            }
+        }
+        c.last_activity = FRAME_now();
+        if (c.file && !c.pending.empty()) {
+            http_write_body(c, c.pending.data(), c.pending.size());
+            c.pending.clear();
+        }
+    }
+    if (c.file && c.content_length == c.received) {
+        std::fclose(c.file);
+        c.file = nullptr;
+    }
+}
+
+void HTTP_pump(HTTP_connection& c)
+{
+    if (!c.socket)
+        return;
+    uint8_t st = c.socket->poll_state();
+    if (st == PCNX_closed || st == PCNX_error) {
+        if (c.file) {
+            std::fclose(c.file);
+            c.file = nullptr;
+        }
+        return;
+    }
+    if (st != PCNX_connected)
+        return;
+    if (!c.request.empty()) {
+        int sent = c.socket->write(c.request.data(), int(c.request.size()));
+        if (sent > 0)
+            c.request.erase(0, size_t(sent));
+    }
+    int n = c.socket->read(HTTP_receive_buffer, HTTP_receive_size);
+    if (n > 0)
+        HTTP_take_bytes(c, HTTP_receive_buffer, size_t(n));
+}
+
+// ---------------------------------------------------------------------------
+// Host names
+
+int HTTP_resolve_task(void* host_rec)
+{
+    HTTP_host_rec* rec = static_cast<HTTP_host_rec*>(host_rec);
+    rec->address = PCNXSocket::lookup(rec->host.c_str());
+    return 0;
+}
+
+// Starts the lookup of index k's record. Through the worker pool when it
+// exists (inline there when it has no workers); without a pool (tools and
+// tests that start no thread layer) inline here, cached at once.
+static void http_start_lookup(HTTP_connection_index k)
+{
+    HTTP_host_rec& rec = HTTP_client.host_records[k];
+    if (THREAD_pool == nullptr) {
+        HTTP_resolve_task(&rec);
+        HTTP_client.host_cache[rec.server].address = rec.address;
+        return;
+    }
+    HTTP_client.resolver_calls[k] = THREAD_call_start(HTTP_resolve_task, &rec);
+}
+
+// Collects index k's lookup when it has finished.
+static void http_collect_lookup(HTTP_connection_index k)
+{
+    THREAD_call*& call = HTTP_client.resolver_calls[k];
+    if (!call || !THREAD_call_wait(call, 0))
+        return;
+    THREAD_call_finish(call);
+    call = nullptr;
+    const HTTP_host_rec& rec = HTTP_client.host_records[k];
+    HTTP_client.host_cache[rec.server].address = rec.address;
+}
+
+// ---------------------------------------------------------------------------
+// The poller
+
+HTTP_client_rec::~HTTP_client_rec()
+{
+    for (HTTP_connection* c : connections)
+        HTTP_connection_close(c);
+}
+
+void HTTP_reserve_slots(HTTP_connection_index index)
+{
+    size_t want = size_t(index) + 1;
+    if (HTTP_client.connections.size() < want)
+        HTTP_client.connections.resize(want, nullptr);
+    if (HTTP_client.resolver_calls.size() < want)
+        HTTP_client.resolver_calls.resize(want, nullptr);
+    while (HTTP_client.host_records.size() < want)
+        HTTP_client.host_records.emplace_back();
+}
+
+// The fatal checks of our own callers' arguments.
+static void http_net_check(const std::string& server, const std::string& path)
+{
+    if (server.back() == '/' || server.back() == '\\')
+        ZAZIZU_alert(0, "net_check error! You have a dirchar at the end of the server name!",
+                     "You should not!",
+                     "Our convention is that a server name is simply a server name... with no slash!",
+                     server, t_crash, "http", 354);
+    if (path[0] != '/' && path[0] != '\\')
+        ZAZIZU_alert(0, "net_check error! You do not have a dirchar at the beginning of the directory name!",
+                     "You should!",
+                     "Our convention is that a directory name does start with a slash because it must include the hard drive,which is a dir char on unix!",
+                     path, t_crash, "http", 355);
+}
+
+// A server or path we refuse to put on the wire: empty, or holding a byte
+// below 0x21 (a path may hold spaces, which go out as "%20").
+static bool http_target_ok(const std::string& server, const std::string& path)
+{
+    if (server.empty() || path.empty())
+        return false;
+    for (unsigned char ch : server)
+        if (ch < 0x21)
+            return false;
+    for (unsigned char ch : path)
+        if (ch < 0x21 && ch != ' ')
+            return false;
+    return true;
+}
+
+static void http_drop_connection(HTTP_connection_index k)
+{
+    HTTP_connection_close(HTTP_client.connections[k]);
+    HTTP_client.connections[k] = nullptr;
+}
+
+static void http_log_timeout(const std::string& local, const std::string& server,
+                             const std::string& path)
+{
+    HL_log << "Timeout for " << local << "\n"
+           << "   server     =" << server << "\n"
+           << "   file       =" << path << "\n\n";
+    HL_log.flush();
+}
+
+static void http_log_error(HTTP_connection& c, const std::string& local,
+                           const std::string& server, const std::string& path)
+{
+    HL_log << "HTTP Error for " << local << "\n"
+           << "   server     =" << server << "\n"
+           << "   file       =" << path << "\n"
+           << "   IsDone     =" << (c.IsDone() ? 1 : 0) << "\n"
+           << "   IsComplete =" << (c.IsComplete() ? 1 : 0) << "\n"
+           << "   IsErr      =" << (c.IsErr() ? 1 : 0) << "\n"
+           << "   GetStat    =" << c.GetStat() << "\n"
+           << "   GetOSErr   =" << c.GetOSErr() << "\n"
+           << "   response   =" << HTTP_connection_reason(c) << " (#" << c.status << ")\n\n";
+    HL_log.flush();
+}
+
+// Queues the GET of `path` on index k for the cached address of `server`,
+// reusing k's connection when it allows.
+static void http_queue_request(HTTP_connection_index k, uint32_t address,
+                               const std::string& server, const std::string& path,
+                               const std::string& local)
+{
+    http_net_check(server, path);
+    const HTTP_header_map headers{{"Host", server}, {"User-agent", HTTP_user_agent}};
+    const uint16_t port = uint16_t(HTTP_client.proxy_port == 0 ? 80 : HTTP_client.proxy_port);
+    HTTP_connection*& c = HTTP_client.connections[k];
+    if (c && !HTTP_connection_reusable(*c, address, port))
+        http_drop_connection(k);
+    if (!c)
+        c = HTTP_connection_open(address, port);
+    HTTP_send_request(*c, path, false, headers, nullptr, 0, &local);
+}
+
+// One call, in order: look the server (or the proxy) up once per run, open
+// or reuse k's connection and queue the request while k is idle, pump once,
+// then judge: running while the answer comes in and 60 s of the frame clock
+// have not passed without progress; done for a complete 2xx answer (the
+// connection stays for k's next request); else failed, with a log block, and
+// the connection destroyed. A name that was not found fails at once, for
+// the rest of the run, without a log line.
+HTTP_result HTTP_poll_download(HTTP_connection_index k, std::string server, std::string path,
+                               const std::string& local)
+{
+    HTTP_reserve_slots(k);
+    if (!http_state.first_poll_done) {
+        http_state.first_poll_done = true;
+        if (!http_state.sockets_started)
+            PCNXSocket::startup();
+        http_state.sockets_started = true;
+    }
+    std::replace(server.begin(), server.end(), '\\', '/');
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (!http_target_ok(server, path)) {
+        HL_log << "HTTP: refused to request " << local
+               << ": the server name or path is empty or holds a control character.\n";
+        HL_log.flush();
+        return HTTP_failed;
+    }
+
+    HTTP_connection* c = HTTP_client.connections[k];
+    const bool idle = !(c && c->content_length != c->received);
+    auto cached = HTTP_client.host_cache.find(server);
+    if (idle && !HTTP_client.resolver_calls[k] && cached == HTTP_client.host_cache.end()) {
+        HTTP_host_rec& rec = HTTP_client.host_records[k];
+        rec.host = HTTP_client.proxy_host.empty() ? server : HTTP_client.proxy_host;
+        rec.server = server;
+        rec.address = 0;
+        http_start_lookup(k);
+    }
+    if (idle) {
+        http_collect_lookup(k);
+        cached = HTTP_client.host_cache.find(server);
+        if (cached == HTTP_client.host_cache.end())
+            return HTTP_running;   // the lookup is still under way
+        if (cached->second.address == 0)
+            return HTTP_failed;
+        http_queue_request(k, cached->second.address, server, path, local);
+        c = HTTP_client.connections[k];
+    }
+    if (!c)
+        return HTTP_running;
+
+    HTTP_pump(*c);
+    if (c->GetStat() != 3 && c->content_length != c->received && !c->IsErr()) {
+        if (FRAME_now() <= c->last_activity + http_idle_limit)
+            return HTTP_running;
+        http_log_timeout(local, server, path);
+        http_drop_connection(k);
+        return HTTP_failed;
+    }
+    if (c->status >= 200 && c->status <= 299 && c->IsComplete() && !c->IsErr())
+        return HTTP_done;
+    http_log_error(*c, local, server, path);
+    http_drop_connection(k);
+    return HTTP_failed;
+}
+
+void HTTP_reset_client()
+{
+    for (THREAD_call*& call : HTTP_client.resolver_calls) {
+        if (call && THREAD_call_wait(call, -1))
+            THREAD_call_finish(call);
+        call = nullptr;
+    }
+    for (HTTP_connection*& c : HTTP_client.connections) {
+        HTTP_connection_close(c);
+        c = nullptr;
+    }
+    HTTP_client.host_records.clear();
+    HTTP_client.host_cache.clear();
+    HTTP_client.proxy_host.clear();
+    HTTP_client.proxy_port_text.clear();
+    HTTP_client.proxy_port = 0;
+}

@@ -1,0 +1,146 @@
+// http: the installer's HTTP/1.1 download client. HTTP_poll_download fetches
+// one path of one server into one local file on one connection index, a
+// bounded step per call (never waiting on the network). Owns `HTTP_client`
+// (proxy settings, one connection, pending lookup and host record per index,
+// the host cache for the run) and `HTTP_receive_buffer`. Main thread only,
+// except HTTP_resolve_task, which may run on a worker. Time comes from the
+// frame clock (FRAME_now): a download with no progress for 60 s fails.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "files/pcnx_socket.h"
+
+class THREAD_call;
+
+// Connection indices (`HTTP_connection_index`): 0 the server list, 1 the
+// directory file, 2 never used, 3 + i transfer slot i.
+using HTTP_connection_index = uint32_t;
+
+// Result of one HTTP_poll_download call.
+enum HTTP_result : uint8_t {
+    HTTP_running = 0,   // call again
+    HTTP_done = 1,      // the local file holds the whole body of a 2xx answer
+    HTTP_failed = 2     // failed; the caller decides whether to ask again
+};
+
+using HTTP_header_map = std::map<std::string, std::string>;
+
+// One client connection: one socket, one request at a time, the response
+// parsed as it arrives and its body streamed into the destination file.
+// Judges nothing itself; the poller reads the tests below.
+class HTTP_connection {
+public:
+    HTTP_connection() = default;
+    ~HTTP_connection();
+    HTTP_connection(const HTTP_connection&) = delete;
+    HTTP_connection& operator=(const HTTP_connection&) = delete;
+
+    // GetStat values: 0 no socket, 1 connecting, 2 socket error, 3 done,
+    // 4 sending the request, 5 receiving the body, 6 waiting for the headers.
+    int GetStat();
+    bool IsDone() { return GetStat() == 3; }
+    bool IsComplete() const { return content_length == received; }
+    bool IsErr() { return os_error != 0 || GetStat() == 0 || GetStat() == 2; }
+    // os_error, else 20009 without a socket, else the socket's last error.
+    int GetOSErr() const;
+
+    uint32_t address = 0;          // the peer (server or proxy), network byte order
+    uint16_t port = 0;             // the peer's port
+    PCNXSocket* socket = nullptr;  // owned; none when opened without an address
+    std::string request;           // request bytes not yet sent
+    std::string pending;           // received, not consumed: an unfinished header line,
+                                   // or body bytes that have no open file to go to
+    size_t scan_from = 1;          // header scan resumes here (no CR LF before it)
+    bool headers_complete = false; // the final response's header block has ended
+    int status = 0;                // -1 after opening, 0 after each request
+    std::string reason;            // status line from position 13
+    HTTP_header_map headers;       // first value of each name
+    std::FILE* file = nullptr;     // destination while the body is written
+    std::string destination;       // absolute path; empty: the body is not stored
+    int os_error = 0;              // FILE_error: errno of fopen/fwrite, 20010, 20011, ...
+    int64_t content_length = -1;   // "Content-Length" of the response, -1 until read
+    int64_t received = 0;          // body bytes passed to the file
+    bool overrun = false;          // the peer sent more body than it announced
+    float last_activity = 0;       // FRAME_now of opening, request, or receive
+};
+
+// Opens a connection to addr:port (connect started, nothing sent). Address 0
+// gives a connection without socket and os_error 20011.
+HTTP_connection* HTTP_connection_open(uint32_t address, uint16_t port);
+
+// Destroys a connection (null allowed): closes its file (a partial file stays
+// on disk) and its socket.
+void HTTP_connection_close(HTTP_connection* c);
+
+// Whether the next request may go out on `c` to address:port: not after
+// "Connection: close", a longer body than announced, another peer, a socket
+// that is not connected or has met the end of its stream.
+bool HTTP_connection_reusable(HTTP_connection& c, uint32_t address, uint16_t port);
+
+// Queues one request and resets the response state (sends nothing). `headers`
+// should hold "Host". body may be null; destination null: the body is not
+// stored. Path spaces go out as "%20".
+void HTTP_send_request(HTTP_connection& c, const std::string& path, bool post,
+                       const HTTP_header_map& headers, const char* body, int body_length,
+                       const std::string* destination);
+
+// One non-blocking step: sends what it can, receives at most one buffer.
+void HTTP_pump(HTTP_connection& c);
+
+// Consumes received bytes as the pump does after a read: the header scan,
+// then the body into the file. Exposed for the parser tests.
+void HTTP_take_bytes(HTTP_connection& c, const char* data, size_t size);
+
+// A copy of the reason text.
+std::string HTTP_connection_reason(const HTTP_connection& c);
+
+// A host-name lookup and its result.
+struct HTTP_host_rec {
+    std::string host;      // the name looked up (the proxy host when one is set)
+    uint32_t address = 0;  // network byte order; 0 when not found
+    std::string server;    // the server name the lookup is cached under
+};
+
+// The resolver task (a THREAD_call function): sets the record's address from
+// PCNXSocket::lookup of its host. Blocks; returns 0.
+int HTTP_resolve_task(void* host_rec);
+
+// The one client.
+struct HTTP_client_rec {
+    std::string proxy_host;       // preference _proxy_host; empty: no proxy
+    std::string proxy_port_text;  // preference _proxy_port; shown, never read here
+    int proxy_port = 0;           // preference _proxy_port_int; 0 means 80
+    std::vector<HTTP_connection*> connections;  // owned, by index; null: none
+    std::vector<THREAD_call*> resolver_calls;   // pending lookup by index
+    std::deque<HTTP_host_rec> host_records;     // by index; never move while a lookup runs
+    std::map<std::string, HTTP_host_rec> host_cache;  // server name -> address (0: not found)
+    ~HTTP_client_rec();
+};
+extern HTTP_client_rec HTTP_client;
+
+// The receive buffer all connections share, one pump at a time.
+constexpr int HTTP_receive_size = 65536;
+extern char HTTP_receive_buffer[HTTP_receive_size];
+
+// The User-agent value every request carries.
+extern const std::string HTTP_user_agent;
+
+// Grows the three per-index tables of HTTP_client to index + 1 entries.
+void HTTP_reserve_slots(HTTP_connection_index index);
+
+// One step of fetching http://server/path into `local` on connection index
+// k (see the comment at its definition for the order of things). server is a
+// host name without a slash, path begins with "/"; backslashes in both count
+// as "/". A server or path that is empty or holds a control byte fails.
+HTTP_result HTTP_poll_download(HTTP_connection_index k, std::string server, std::string path,
+                               const std::string& local);
+
+// Drops every connection, pending lookup and cached address, and the proxy
+// settings: the client as at start. For tests.
+void HTTP_reset_client();

@@ -1,0 +1,570 @@
+// The HTTP client: the response parser fed directly, and HTTP_poll_download
+// against the loopback mirror (faults, reuse, time-outs) and a real nginx.
+#include "files/http.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <random>
+#include <thread>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "core/hl_log.h"
+#include "graphics/frame_clock.h"
+#include "tests/support/mirror.h"
+#include "tests/support/nginx.h"
+
+namespace {
+
+const std::string kAgent = "User-agent: Installer-IBM/Volnair Web Demo Installer 2.06r1\r\n";
+
+std::string expected_request(const std::string& server, const std::string& wire_path)
+{
+    return "GET http://" + server + wire_path + " HTTP/1.1\r\nHost: " + server + "\r\n" +
+           kAgent + "\r\n";
+}
+
+// ---------------------------------------------------------------------------
+// Parser: responses fed straight into a connection that has no socket.
+
+struct ParseCase {
+    const char* name;
+    std::string response;
+    int status;
+    bool complete;
+    int64_t content_length;
+    std::string file;        // what the destination holds ("-": not created)
+    bool overrun;
+};
+
+// Feeds `text` in pieces whose sizes come from `rng` (0: all at once).
+void feed(HTTP_connection& c, const std::string& text, std::mt19937* rng)
+{
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t n = rng ? 1 + (*rng)() % 7 : text.size();
+        n = std::min(n, text.size() - at);
+        HTTP_take_bytes(c, text.data() + at, n);
+        at += n;
+    }
+}
+
+}  // namespace
+
+TEST(Http, ParserReadsStatusHeadersAndBodyInAnySplit)
+{
+    const std::string ok = "HTTP/1.1 200 OK\r\n";
+    const ParseCase cases[] = {
+        {"plain", ok + "Content-Length: 5\r\n\r\nhello", 200, true, 5, "hello", false},
+        {"zero length", ok + "Content-Length: 0\r\n\r\n", 200, true, 0, "", false},
+        {"no length", ok + "\r\nabc", 200, true, -1, "abc", false},
+        {"lower-case name", ok + "content-length: 3\r\n\r\nabc", 200, true, -1, "abc", false},
+        {"no blank after colon", ok + "Content-Length:3\r\n\r\nabc", 200, true, -1, "abc", false},
+        {"blanks and junk in length", ok + "Content-Length:  4xyz\r\n\r\nabcd", 200, true, 4,
+         "abcd", false},
+        {"status without reason", "HTTP/1.1 200\r\nContent-Length: 1\r\n\r\nx", 0, false, -1,
+         "-", false},
+        {"404 with body", "HTTP/1.1 404 Not Found\r\nContent-Length: 2\r\n\r\nno", 404, true, 2,
+         "no", false},
+        {"first value stays", ok + "Content-Length: 2\r\nContent-Length: 9\r\n\r\nab", 200, true,
+         2, "ab", false},
+        {"longer body than announced", ok + "Content-Length: 3\r\n\r\nhello", 200, true, 3,
+         "hel", true},
+        {"interim answer first", "HTTP/1.1 100 Continue\r\n\r\n" + ok + "Content-Length: 2\r\n\r\nab",
+         200, true, 2, "ab", false},
+    };
+    MirrorTempDir tmp;
+    std::mt19937 rng(7);
+    for (const ParseCase& pc : cases) {
+        for (int split = 0; split < 4; ++split) {
+            SCOPED_TRACE(std::string(pc.name) + (split ? " (split)" : " (whole)"));
+            const std::string dest = tmp.path() + "/out.bin";
+            ::unlink(dest.c_str());
+            HTTP_connection c;
+            HTTP_send_request(c, "/f", false, {{"Host", "h"}}, nullptr, 0, &dest);
+            feed(c, pc.response, split ? &rng : nullptr);
+            if (pc.name == std::string("interim answer first") && !split)
+                HTTP_take_bytes(c, "", 0);   // the final answer waits for the next receive
+            if (c.file)
+                std::fflush(c.file);
+            EXPECT_EQ(c.status, pc.status);
+            EXPECT_EQ(c.headers_complete, pc.complete);
+            EXPECT_EQ(c.content_length, pc.content_length);
+            EXPECT_EQ(c.overrun, pc.overrun);
+            if (pc.file == "-")
+                EXPECT_FALSE(tmp.exists("out.bin"));
+            else
+                EXPECT_EQ(tmp.read("out.bin"), pc.file);
+            if (pc.content_length >= 0 && pc.complete) {
+                EXPECT_TRUE(c.IsComplete());
+                EXPECT_EQ(c.file, nullptr);   // closed once the body is whole
+            }
+        }
+    }
+}
+
+TEST(Http, ParserKeepsReasonAndFirstHeaderValue)
+{
+    HTTP_connection c;
+    HTTP_send_request(c, "/f", false, {{"Host", "h"}}, nullptr, 0, nullptr);
+    feed(c, "HTTP/1.1 503 Slow Down Please\r\nConnection: keep-alive\r\nConnection: close\r\n"
+            "X-Odd:value\r\n\r\n", nullptr);
+    EXPECT_EQ(c.status, 503);
+    EXPECT_EQ(HTTP_connection_reason(c), "Slow Down Please");
+    EXPECT_EQ(c.headers.at("Connection"), "keep-alive");
+    EXPECT_EQ(c.headers.count("X-Odd"), 0u);
+}
+
+TEST(Http, HeaderBlockThatNeverEndsFailsInsteadOfGrowing)
+{
+    HTTP_connection c;
+    HTTP_send_request(c, "/f", false, {{"Host", "h"}}, nullptr, 0, nullptr);
+    std::string junk(64 * 1024, 'x');
+    for (int i = 0; i < 8; ++i)
+        HTTP_take_bytes(c, junk.data(), junk.size());
+    EXPECT_FALSE(c.headers_complete);
+    EXPECT_EQ(c.os_error, EMSGSIZE);
+    EXPECT_TRUE(c.IsErr());
+}
+
+TEST(Http, RequestBytesFollowTheWireFormat)
+{
+    struct Case {
+        const char* path;
+        bool post;
+        const char* body;
+        std::string want;
+    } cases[] = {
+        {"/a b/c%d e", false, nullptr,
+         "GET http://srv/a%20b/c%d%20e HTTP/1.1\r\nHost: srv\r\nUser-agent: u\r\nZed: z\r\n\r\n"},
+        {"/p", true, "k=v",
+         "POST http://srv/p HTTP/1.1\r\nHost: srv\r\nUser-agent: u\r\nZed: z\r\n"
+         "Content-Length: 3\r\n\r\nk=v"},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.path);
+        HTTP_connection c;
+        c.pending = "stale";
+        HTTP_send_request(c, tc.path, tc.post, {{"Zed", "z"}, {"User-agent", "u"}, {"Host", "srv"}},
+                          tc.body, tc.body ? int(strlen(tc.body)) : 0, nullptr);
+        EXPECT_EQ(c.request, tc.want);
+        EXPECT_TRUE(c.pending.empty());
+        EXPECT_EQ(c.status, 0);
+        EXPECT_EQ(c.content_length, -1);
+    }
+}
+
+TEST(Http, ConnectionWithoutAddressReportsNoServer)
+{
+    HTTP_connection* c = HTTP_connection_open(0, 80);
+    EXPECT_EQ(c->socket, nullptr);
+    EXPECT_EQ(c->GetOSErr(), 20011);
+    EXPECT_TRUE(c->IsErr());
+    EXPECT_EQ(c->GetStat(), 0);
+    HTTP_connection_close(c);
+    HTTP_connection bare;
+    EXPECT_EQ(bare.GetOSErr(), 20009);
+}
+
+// ---------------------------------------------------------------------------
+// Polling against the mirror.
+
+namespace {
+
+class HttpPoll : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        root_ = new MirrorTempDir;
+        root_->write("files.example/a/b c.txt", "hello world\n");
+        root_->write("files.example/big.bin", big_body());
+        root_->write("files.example/small.txt", "small");
+        root_->write("127.0.0.1/direct.txt", "straight to the server\n");
+        mirror_ = new MirrorServer(root_->path());
+    }
+    static void TearDownTestSuite()
+    {
+        delete mirror_;
+        delete root_;
+    }
+    static std::string big_body()
+    {
+        std::string s;
+        for (int i = 0; s.size() < 300000; ++i)
+            s += std::to_string(i) + ",";
+        return s;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(mirror_->ok());
+        mirror_->clear();
+        mirror_use_as_proxy(*mirror_);
+        ASSERT_EQ(HL_log_open(tmp_.path() + "/log.txt"), 0);
+    }
+    void TearDown() override
+    {
+        HTTP_reset_client();
+        HL_log_close();
+    }
+
+    std::string local(const std::string& name) const { return tmp_.path() + "/" + name; }
+    std::string log() const
+    {
+        HL_log.flush();
+        return tmp_.read("log.txt");
+    }
+
+    // Polls until the result is not "running" or `ms` of real time pass.
+    HTTP_result poll(uint32_t k, const std::string& server, const std::string& path,
+                     const std::string& file, int ms = 5000)
+    {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        HTTP_result r;
+        while ((r = HTTP_poll_download(k, server, path, local(file))) == HTTP_running &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        return r;
+    }
+
+    static MirrorTempDir* root_;
+    static MirrorServer* mirror_;
+    MirrorTempDir tmp_;
+};
+
+MirrorTempDir* HttpPoll::root_ = nullptr;
+MirrorServer* HttpPoll::mirror_ = nullptr;
+
+std::string error_block(const std::string& file, const std::string& server,
+                        const std::string& path, int done, int complete, int err, int stat,
+                        int os_err, const std::string& response)
+{
+    return "HTTP Error for " + file + "\n   server     =" + server + "\n   file       =" + path +
+           "\n   IsDone     =" + std::to_string(done) + "\n   IsComplete =" +
+           std::to_string(complete) + "\n   IsErr      =" + std::to_string(err) +
+           "\n   GetStat    =" + std::to_string(stat) + "\n   GetOSErr   =" +
+           std::to_string(os_err) + "\n   response   =" + response + "\n\n";
+}
+
+}  // namespace
+
+TEST_F(HttpPoll, SendsExactRequestThroughProxyAndStraight)
+{
+    struct Case {
+        bool proxy;
+        const char* server;
+        const char* path;
+        const char* wire;
+        const char* body;
+    } cases[] = {
+        {true, "files.example", "/a/b c.txt", "/a/b%20c.txt", "hello world\n"},
+        {false, "127.0.0.1", "\\direct.txt", "/direct.txt", "straight to the server\n"},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.server);
+        mirror_->clear();
+        HTTP_reset_client();
+        HTTP_client.proxy_host = tc.proxy ? "127.0.0.1" : "";
+        HTTP_client.proxy_port = mirror_->port();   // a port without proxy host serves the server
+        EXPECT_EQ(poll(0, tc.server, tc.path, "out.txt"), HTTP_done);
+        EXPECT_EQ(tmp_.read("out.txt"), tc.body);
+        auto reqs = mirror_->requests();
+        ASSERT_EQ(reqs.size(), 1u);
+        EXPECT_EQ(reqs[0].bytes, expected_request(tc.server, tc.wire));
+    }
+    EXPECT_EQ(log(), "");
+}
+
+TEST_F(HttpPoll, PortComesFromProxyPortNumber)
+{
+    const uint16_t free_port = mirror_free_port();
+    struct Case {
+        int setting;
+        uint16_t port;
+    } cases[] = {{0, 80}, {free_port, free_port}, {-1, 65535}, {65536 + free_port, free_port}};
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.setting);
+        // A silent listener on the expected port keeps the connection open.
+        int l = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int one = 1;
+        ::setsockopt(l, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(tc.port);
+        if (::bind(l, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(l, 4) != 0) {
+            ::close(l);
+            std::printf("port %u cannot be taken here; case skipped\n", unsigned(tc.port));
+            continue;
+        }
+        HTTP_reset_client();
+        HTTP_client.proxy_host = "127.0.0.1";
+        HTTP_client.proxy_port = tc.setting;
+        EXPECT_EQ(poll(3, "files.example", "/small.txt", "p.txt", 50), HTTP_running);
+        ASSERT_NE(HTTP_client.connections[3], nullptr);
+        EXPECT_EQ(HTTP_client.connections[3]->port, tc.port);
+        EXPECT_EQ(HTTP_client.connections[3]->GetStat(), 6);   // connected, request sent
+        HTTP_reset_client();
+        ::close(l);
+    }
+}
+
+TEST_F(HttpPoll, FirstCallLooksUpOpensQueuesAndPumps)
+{
+    EXPECT_EQ(HTTP_poll_download(7, "files.example", "/small.txt", local("s.txt")), HTTP_running);
+    EXPECT_EQ(HTTP_client.connections.size(), 8u);
+    EXPECT_EQ(HTTP_client.resolver_calls.size(), 8u);
+    EXPECT_EQ(HTTP_client.host_records.size(), 8u);
+    ASSERT_NE(HTTP_client.connections[7], nullptr);
+    EXPECT_EQ(HTTP_client.host_cache.at("files.example").address, htonl(0x7f000001));
+    EXPECT_EQ(HTTP_client.host_records[7].host, "127.0.0.1");   // the proxy was looked up
+}
+
+TEST_F(HttpPoll, UnknownNameFailsAtOnceAndIsRemembered)
+{
+    for (bool via_proxy : {false, true}) {
+        SCOPED_TRACE(via_proxy ? "proxy" : "server");
+        HTTP_reset_client();
+        HTTP_client.proxy_host = via_proxy ? "no-such-proxy.invalid" : "";
+        const std::string server = via_proxy ? "files.example" : "no-such-host.invalid";
+        EXPECT_EQ(HTTP_poll_download(1, server, "/small.txt", local("x")), HTTP_failed);
+        HTTP_client.proxy_host = "127.0.0.1";   // even a working proxy does not help now
+        EXPECT_EQ(HTTP_poll_download(1, server, "/small.txt", local("x")), HTTP_failed);
+        EXPECT_EQ(HTTP_client.connections[1], nullptr);
+        EXPECT_EQ(HTTP_client.host_cache.at(server).address, 0u);
+    }
+    EXPECT_EQ(log(), "");
+    EXPECT_TRUE(mirror_->requests().empty());
+}
+
+TEST_F(HttpPoll, ControlBytesInServerOrPathAreNeverSent)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"files.example", "/a\r\nX-Evil: 1"},
+        {"files.example", std::string("/nul\0x", 6)},
+        {"files.example", "/tab\tx"},
+        {"files example", "/small.txt"},
+        {"files.example\n", "/small.txt"},
+        {"", "/small.txt"},
+        {"files.example", ""},
+    };
+    for (const auto& [server, path] : cases) {
+        SCOPED_TRACE(server + "|" + path);
+        EXPECT_EQ(HTTP_poll_download(0, server, path, local("c.txt")), HTTP_failed);
+    }
+    EXPECT_TRUE(mirror_->requests().empty());
+    EXPECT_EQ(HTTP_client.connections[0], nullptr);
+    EXPECT_NE(log().find("HTTP: refused to request "), std::string::npos);
+    EXPECT_EQ(poll(0, "files.example", "/small.txt", "c.txt"), HTTP_done);
+}
+
+TEST_F(HttpPoll, ErrorAnswersGiveTheErrorBlockAndTheIndexRecovers)
+{
+    struct Case {
+        const char* kind;
+        int stat;
+        int status;
+        const char* reason;
+    } cases[] = {
+        {"404", 3, 404, "Injected"},
+        {"500", 3, 500, "Injected"},
+        {"reset", 3, 0, ""},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.kind);
+        mirror_->fault("files.example", "/small.txt", tc.kind, 1);
+        std::remove(local("e.txt").c_str());
+        ASSERT_EQ(HL_log_open(tmp_.path() + "/log.txt"), 0);
+        EXPECT_EQ(poll(4, "files.example", "/small.txt", "e.txt"), HTTP_failed);
+        EXPECT_EQ(HTTP_client.connections[4], nullptr);
+        const bool answered = tc.status != 0;
+        std::string want = error_block(local("e.txt"), "files.example", "/small.txt", 1,
+                                       answered ? 1 : 0, 0, tc.stat, 0,
+                                       std::string(tc.reason) + " (#" + std::to_string(tc.status) + ")");
+        EXPECT_EQ(log(), want);
+        EXPECT_EQ(poll(4, "files.example", "/small.txt", "e.txt"), HTTP_done);
+        EXPECT_EQ(tmp_.read("e.txt"), "small");
+    }
+}
+
+TEST_F(HttpPoll, SilentPeersTimeOutAfterSixtySecondsOfTheClock)
+{
+    const char* kinds[] = {"stall_head", "stall_body", "short", "nolength", "drop"};
+    for (const char* kind : kinds) {
+        SCOPED_TRACE(kind);
+        mirror_->fault("files.example", "/big.bin", kind, 1);
+        ASSERT_EQ(HL_log_open(tmp_.path() + "/log.txt"), 0);
+        FRAME_set_now(100.0f);
+        EXPECT_EQ(poll(5, "files.example", "/big.bin", "t.bin", 400), HTTP_running);
+        FRAME_set_now(160.0f);   // exactly 60 s after the last activity
+        EXPECT_EQ(HTTP_poll_download(5, "files.example", "/big.bin", local("t.bin")), HTTP_running);
+        FRAME_set_now(160.01f);
+        EXPECT_EQ(HTTP_poll_download(5, "files.example", "/big.bin", local("t.bin")), HTTP_failed);
+        EXPECT_EQ(log(), "Timeout for " + local("t.bin") +
+                             "\n   server     =files.example\n   file       =/big.bin\n\n");
+        EXPECT_EQ(HTTP_client.connections[5], nullptr);
+        EXPECT_EQ(poll(5, "files.example", "/big.bin", "t.bin"), HTTP_done);
+        EXPECT_EQ(tmp_.read("t.bin"), big_body());
+    }
+}
+
+TEST_F(HttpPoll, ArrivingBodyKeepsTheDownloadAlive)
+{
+    mirror_->fault("files.example", "/big.bin", "stall_body", 1, 1000);
+    EXPECT_EQ(poll(3, "files.example", "/big.bin", "t.bin", 400), HTTP_running);
+    // Headers and 1000 bytes arrived at 0 s; the clock then stands at 59 s
+    // when more arrives would keep it going, but nothing more comes.
+    FRAME_set_now(59.0f);
+    EXPECT_EQ(HTTP_poll_download(3, "files.example", "/big.bin", local("t.bin")), HTTP_running);
+    EXPECT_EQ(HTTP_client.connections[3]->received, 1000);
+    EXPECT_FLOAT_EQ(HTTP_client.connections[3]->last_activity, 0.0f);
+    FRAME_set_now(60.5f);
+    EXPECT_EQ(HTTP_poll_download(3, "files.example", "/big.bin", local("t.bin")), HTTP_failed);
+}
+
+TEST_F(HttpPoll, AwkwardButValidAnswersComplete)
+{
+    struct Case {
+        const char* kind;
+        const char* path;
+        int arg;
+        std::string body;
+    } cases[] = {
+        {"split", "/big.bin", 1400, big_body()},
+        {"split", "/small.txt", 1, "small"},
+        {"interim", "/small.txt", -1, "small"},
+        {"close", "/small.txt", -1, "small"},
+        {"long", "/big.bin", 10, big_body().substr(0, big_body().size() - 10)},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(std::string(tc.kind) + " " + tc.path);
+        mirror_->fault("files.example", tc.path, tc.kind, 1, tc.arg);
+        EXPECT_EQ(poll(6, "files.example", tc.path, "w.bin"), HTTP_done);
+        EXPECT_EQ(tmp_.read("w.bin"), tc.body);
+    }
+    EXPECT_EQ(log(), "");
+}
+
+TEST_F(HttpPoll, ConnectionIsReusedExactlyWhenAllowed)
+{
+    struct Case {
+        const char* first_fault;   // "" none
+        bool same_index;
+        bool reused;
+    } cases[] = {
+        {"", true, true},
+        {"close", true, false},
+        {"long", true, false},
+        {"", false, false},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(std::string(tc.first_fault) + (tc.same_index ? " same" : " other"));
+        mirror_->clear();
+        mirror_use_as_proxy(*mirror_);
+        if (*tc.first_fault)
+            mirror_->fault("files.example", "/small.txt", tc.first_fault, 1, 2);
+        ASSERT_EQ(poll(3, "files.example", "/small.txt", "r1.txt"), HTTP_done);
+        ASSERT_EQ(poll(tc.same_index ? 3 : 4, "files.example", "/a/b c.txt", "r2.txt"), HTTP_done);
+        auto reqs = mirror_->requests();
+        ASSERT_EQ(reqs.size(), 2u);
+        EXPECT_EQ(reqs[0].conn == reqs[1].conn, tc.reused);
+    }
+}
+
+TEST_F(HttpPoll, DoneIndexStartsOverForTheSamePath)
+{
+    EXPECT_EQ(poll(3, "files.example", "/small.txt", "d.txt"), HTTP_done);
+    EXPECT_EQ(poll(3, "files.example", "/small.txt", "d.txt"), HTTP_done);
+    EXPECT_EQ(mirror_->requests().size(), 2u);
+}
+
+TEST_F(HttpPoll, RefusedConnectAndUnwritableFileFail)
+{
+    HTTP_client.proxy_port = mirror_free_port();   // nothing listens there
+    EXPECT_EQ(poll(3, "files.example", "/small.txt", "n.txt"), HTTP_failed);
+    EXPECT_NE(log().find("   GetStat    =3\n"), std::string::npos);
+    EXPECT_NE(log().find("   response   = (#0)\n"), std::string::npos);
+
+    ASSERT_EQ(HL_log_open(tmp_.path() + "/log.txt"), 0);
+    HTTP_reset_client();
+    HTTP_client.proxy_host = "127.0.0.1";
+    HTTP_client.proxy_port = mirror_->port();
+    EXPECT_EQ(poll(3, "files.example", "/small.txt", "no/such/folder/n.txt"), HTTP_failed);
+    EXPECT_NE(log().find("   IsErr      =1\n"), std::string::npos);
+    EXPECT_NE(log().find("   GetOSErr   =" + std::to_string(ENOENT) + "\n"), std::string::npos);
+}
+
+TEST_F(HttpPoll, NetCheckStopsOurOwnBadCalls)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string dir = tmp_.path();
+    EXPECT_DEATH(
+        {
+            if (::chdir(dir.c_str()) == 0)
+                HTTP_poll_download(0, "files.example/", "/small.txt", local("k.txt"));
+        },
+        "");
+    EXPECT_DEATH(
+        {
+            if (::chdir(dir.c_str()) == 0)
+                HTTP_poll_download(0, "files.example", "small.txt", local("k.txt"));
+        },
+        "");
+}
+
+// ---------------------------------------------------------------------------
+// nginx as the peer.
+
+TEST(HttpNginx, DownloadsThroughProxySettingsAndStraight)
+{
+    if (!NginxServer::available())
+        GTEST_SKIP() << "nginx is not installed";
+    MirrorTempDir root, out;
+    std::string body(200000, 'n');
+    root.write("files.example/dir/one.bin", body);
+    root.write("files.example/dir/two.bin", "two");
+    root.write("127.0.0.1/three.txt", "three");
+    NginxServer nginx(root.path());
+    ASSERT_TRUE(nginx.ok()) << nginx.error_log();
+    ASSERT_EQ(HL_log_open(out.path() + "/log.txt"), 0);
+    struct Case {
+        const char* proxy;
+        const char* server;
+        const char* path;
+        std::string want;
+    } cases[] = {
+        {"127.0.0.1", "files.example", "/dir/one.bin", body},
+        {"127.0.0.1", "files.example", "/dir/two.bin", "two"},
+        {"", "127.0.0.1", "/three.txt", "three"},
+    };
+    HTTP_reset_client();
+    FRAME_set_now(0);
+    HTTP_connection* first = nullptr;
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.path);
+        HTTP_client.proxy_host = tc.proxy;
+        HTTP_client.proxy_port = nginx.port();
+        HTTP_result r;
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while ((r = HTTP_poll_download(3, tc.server, tc.path, out.path() + "/got")) == HTTP_running &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        EXPECT_EQ(r, HTTP_done);
+        EXPECT_EQ(out.read("got"), tc.want);
+        if (!first)
+            first = HTTP_client.connections[3];
+        EXPECT_EQ(HTTP_client.connections[3], first);   // one kept-alive connection
+    }
+    HTTP_result r;
+    while ((r = HTTP_poll_download(3, "files.example", "/missing", out.path() + "/m")) == HTTP_running)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    EXPECT_EQ(r, HTTP_failed);
+    HL_log.flush();
+    EXPECT_NE(out.read("log.txt").find(" (#404)\n"), std::string::npos);
+    HTTP_reset_client();
+    HL_log_close();
+}
