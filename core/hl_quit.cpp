@@ -6,6 +6,7 @@
 #include "core/hl_log.h"
 #include "core/hl_options.h"
 #include "core/thread_pool.h"
+#include "files/file_path.h"
 
 HL_quit_hooks HL_quit_steps;
 
@@ -26,6 +27,7 @@ void HL_quit(int full)
     hl_quit_step(HL_quit_steps.restore_display);
     hl_quit_step(HL_quit_steps.destroy_windows);
     hl_quit_step(HL_quit_steps.unregister_class);
+    FILE_os_dir_remove_temp();
     HL_log_close();
 }
 
