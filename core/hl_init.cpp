@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/crash_log.h"
+#include "core/crash_log.h"
 #include "core/hl_log.h"
 #include "core/hl_options.h"
 #include "core/hl_utils.h"
+#include "core/thread_pool.h"
 #include "files/file_path.h"
 #include "files/vmap.h"
 #include "platform/plat_system.h"
@@ -36,7 +39,9 @@ static void hl_open_log()
     HL_root_folder.clear();
     std::string folder;
     FILE_os_dir(os_dir_this_app, folder);
-    HL_log_open(folder + HL_log_file_name);
+    const std::string path = folder + HL_log_file_name;
+    if (HL_log_open(path) == 0)
+        CRASH_set_log_path(path);   // the crash filter notes crashes there
 }
 
 void HL_startup(int argc, char** argv)
@@ -47,8 +52,11 @@ void HL_startup(int argc, char** argv)
     HL_log_banner();
     HL_log_system_report();
     CMD_parse_command_line(argc > 0 && argv[0] != nullptr ? argv[0] : "");
+    THREAD_init();
     const uintptr_t a = reinterpret_cast<uintptr_t>(HL_scratch_array);
     HL_scratch_pixels = HL_scratch_array + ((16 - a % 16) % 16);
+    // After the main window, extension detection and the texture manager.
+    THREAD_start_workers();
 }
 
 void HL_init_plugins() {}

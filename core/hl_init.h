@@ -28,10 +28,6 @@ extern const char* const HL_log_file_name;
 // Framework start-up; `argv[0]` is the whole command-line text (`argc` 1).
 void HL_startup(int argc, char** argv);
 
-// The unhandled-fault filter of the crash log; filled in by the crash log
-// module (until then it does nothing).
-void CRASH_install_filter();
-
 // The plug-in start-up hook; does nothing.
 void HL_init_plugins();
 
