@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/hl_options.h"
+#include "core/hl_quit.h"
 #include "files/file_path.h"
 #include "files/vmap.h"
 
@@ -310,3 +311,16 @@ int PREF_prefs::PREF_io(int id, int mode)
             pref_exchange_key(file, k);
     return PREF_file_close(file);
 }
+
+// The full shut-down writes the installer's file (HL_quit leaves it out
+// under "--fps_test" and "--qa_script"). Registered at static start, so
+// the quit finds it whatever the order of start-up.
+static void pref_save_installer()
+{
+    PREF_settings.PREF_io(PREF_installer_file, PREF_write);
+}
+
+static const bool pref_quit_step_set = [] {
+    HL_quit_steps.save_preferences = pref_save_installer;
+    return true;
+}();
