@@ -16,13 +16,25 @@
 #include <time.h>
 #include <unistd.h>
 
-// Module state: the private temporary folder of this run.
+// Module state.
 static struct {
-    std::string temp_folder; // ends in "/"; empty until made
+    std::string temp_folder; // private temporary folder, ends in "/"; empty until made
+    std::string fake_exe;    // a test's program path
+    bool faking = false;     // answer fake_exe instead of the truth
 } plat_sys;
+
+void PLAT_fake_executable_path(const char* path)
+{
+    plat_sys.faking = path != nullptr;
+    plat_sys.fake_exe = path != nullptr ? path : "";
+}
 
 bool PLAT_executable_path(std::string& out)
 {
+    if (plat_sys.faking) {
+        out = plat_sys.fake_exe;
+        return true;
+    }
     std::string buf(PATH_MAX, '\0');
     const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
     if (n <= 0 || static_cast<size_t>(n) >= buf.size())

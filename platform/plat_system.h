@@ -2,7 +2,7 @@
 // environment values, folder tests and creation, the private temporary
 // folder, the monotonic clock, system error texts and the facts of the
 // start-up system report. Paths are UTF-8. Holds only the temporary
-// folder's name (made once per run).
+// folder's name (made once per run) and a test's fake program path.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,9 @@
 
 // The running program's absolute path; false when it cannot be read.
 bool PLAT_executable_path(std::string& out);
+
+// Tests only: makes PLAT_executable_path answer `path` (null: the truth).
+void PLAT_fake_executable_path(const char* path);
 
 // The environment value of `name`; false when unset or empty.
 bool PLAT_getenv(const char* name, std::string& out);

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "platform/plat_system.h"
+
 namespace {
 
 TEST(HlUtils, PathFileName)
@@ -45,6 +47,32 @@ TEST(HlUtils, AppPath)
     HL_app_path(folder, 0);
     EXPECT_EQ(full, exe);
     EXPECT_EQ(folder, exe.substr(0, exe.rfind('/') + 1));
+}
+
+TEST(HlUtils, AppPathForms)
+{
+    const struct {
+        const char* exe;
+        const char* full;
+        const char* folder;
+    } cases[] = {
+        {"C:\\Demo\\setup.exe", "C:\\Demo/setup.exe", "C:\\Demo/"},
+        {"C:\\setup.exe", "C:\\setup.exe", "C:\\"},
+        {"/opt/volnair/volnair-installer", "/opt/volnair/volnair-installer", "/opt/volnair/"},
+        {"/a", "/a", "/a"},   // three bytes or fewer stay whole
+        {"/ab", "/ab", "/ab"},
+        {"/abc", "/abc", "/"},
+    };
+    for (const auto& c : cases) {
+        PLAT_fake_executable_path(c.exe);
+        std::string full;
+        std::string folder;
+        HL_app_path(full, 1);
+        HL_app_path(folder, 0);
+        EXPECT_EQ(full, c.full) << c.exe;
+        EXPECT_EQ(folder, c.folder) << c.exe;
+    }
+    PLAT_fake_executable_path(nullptr);
 }
 
 TEST(HlUtils, IntToText)
