@@ -242,9 +242,11 @@ static int release_write(const release_options& o)
         return 1;
     if (!o.per_host)
         return release_write_file(fs::path(o.out) / "serverlist9.txt", release_server_list(o));
-    for (size_t i = 1; i < o.hosts.size(); ++i)
-        fs::copy(top / rel_dir, fs::path(o.out) / o.hosts[i] / rel_dir,
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    for (size_t i = 1; i < o.hosts.size(); ++i) {
+        const fs::path copy = fs::path(o.out) / o.hosts[i] / rel_dir;
+        fs::create_directories(copy);
+        fs::copy(top / rel_dir, copy, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
     return release_write_file(fs::path(o.out) / o.list_host / "serverlist9.txt", release_server_list(o));
 }
 

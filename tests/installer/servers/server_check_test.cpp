@@ -1,0 +1,359 @@
+// Server check engine end to end against the loopback mirror: the list
+// fetched through the proxy, options applied, the directory file fetched,
+// unpacked and read; failing mirrors, unpacking failures and the notices.
+#include "installer/servers/server_check.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "core/hl_init.h"
+#include "core/hl_log.h"
+#include "core/hl_options.h"
+#include "files/http.h"
+#include "graphics/frame_clock.h"
+#include "installer/directory/file_table.h"
+#include "installer/planning/inst_settings.h"
+#include "installer/servers/notices.h"
+#include "installer/servers/server_list.h"
+#include "tests/support/mirror.h"
+
+namespace {
+
+const char* const list_host = "www.quennard-research.example";
+const int release_files = 5;   // data files besides the ten fixed ones
+
+int count_requests(MirrorServer& m, const std::string& needle)
+{
+    int n = 0;
+    for (const MirrorRequest& r : m.requests())
+        n += r.bytes.find(needle) != std::string::npos ? 1 : 0;
+    return n;
+}
+
+class ServerCheck : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        root_ = new MirrorTempDir;
+        const std::string cmd = std::string("'") + VOL_BINARY_DIR + "/make-release' '" + root_->path() +
+                                "' --per-host --files " + std::to_string(release_files) + " --kb 1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        // A release whose archive lacks "directory.txt", and one in a newer format.
+        zip(root_->path() + "/nodir.example/mirror/Volnair9Demo/directory.txt.zip", "readme.txt", "x");
+        zip(root_->path() + "/newer.example/mirror/Volnair9Demo/directory.txt.zip", "directory.txt",
+            "I\\n901\\nINSTALLER\\n");
+        root_->write("junk.example/mirror/Volnair9Demo/directory.txt.zip", "not a zip archive");
+        mirror_ = new MirrorServer(root_->path());
+    }
+    static void TearDownTestSuite()
+    {
+        delete mirror_;
+        delete root_;
+    }
+    static void zip(const std::string& path, const std::string& entry, const std::string& data)
+    {
+        const std::string cmd = "python3 -c \"import os,zipfile,sys; os.makedirs(os.path.dirname(sys.argv[1]), "
+                                "exist_ok=True); zipfile.ZipFile(sys.argv[1],'w').writestr(sys.argv[2], "
+                                "sys.argv[3].replace('\\\\\\\\n', chr(10)))\" '" +
+                                path + "' '" + entry + "' '" + data + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(mirror_->ok());
+        mirror_->clear();
+        HTTP_reset_client();
+        HTTP_client.proxy_host = "127.0.0.1";
+        HTTP_client.proxy_port = mirror_->port();
+        FRAME_set_now(0);
+        ASSERT_EQ(HL_log_open(temp_.path() + "/log.txt"), 0);
+        INST_temp_folder = temp_.path() + "/";
+        INST_server_list.clear();
+        INST_release_folder = "Not Yet Scanned";
+        INST_beta_wanted = 0;
+        INST_server_state = 0;
+        INST_server_current = 0;
+        INST_file_table_clear();
+        CMD_options.clear();
+        HL_quit_flag = 0;
+        // The notices open web pages: a stand-in opener records them.
+        std::remove((temp_.path() + "/bin/opened.txt").c_str());
+        temp_.write("bin/xdg-open", "#!/bin/sh\necho \"$1\" >> \"$(dirname \"$0\")/opened.txt\"\n");
+        const std::string opener = temp_.path() + "/bin/xdg-open";
+        ASSERT_EQ(std::system(("chmod +x '" + opener + "'").c_str()), 0);
+        old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+        setenv("PATH", (temp_.path() + "/bin:" + old_path_).c_str(), 1);
+    }
+    void TearDown() override
+    {
+        setenv("PATH", old_path_.c_str(), 1);
+        HTTP_reset_client();
+        HL_log_close();
+        CMD_options.clear();
+        HL_quit_flag = 0;
+    }
+
+    // Steps the check until `done` holds or the quit flag is set (5 s at most).
+    template <class Pred>
+    bool step_until(Pred done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done() && HL_quit_flag == 0 && std::chrono::steady_clock::now() < end) {
+            INST_server_check_step();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return done();
+    }
+    bool run_to_ready()
+    {
+        return step_until([] { return INST_server_state == INST_server_ready; });
+    }
+    std::string log()
+    {
+        HL_log.flush();
+        return temp_.read("log.txt");
+    }
+    std::string opened()
+    {
+        // The opener runs on its own; give it a moment to write.
+        for (int i = 0; i < 200 && !temp_.exists("bin/opened.txt"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return temp_.read("bin/opened.txt");
+    }
+    // Seeds the generator so that the first server drawn after a failure is
+    // not server 0 again (the draw may repeat a server; time stands still here).
+    static void seed_first_draw_away_from_zero()
+    {
+        unsigned seed = 1;
+        for (;; ++seed) {
+            std::srand(seed);
+            if (std::rand() % 3 != 0)
+                break;
+        }
+        std::srand(seed);
+    }
+    void serve_list(const std::string& body)
+    {
+        root_->write(std::string(list_host) + "/serverlist9.txt", body);
+    }
+    void restore_list()
+    {
+        const std::string cmd = std::string("'") + VOL_BINARY_DIR + "/make-release' '" + root_->path() +
+                                "' --per-host --files " + std::to_string(release_files) + " --kb 1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+
+    static MirrorTempDir* root_;
+    static MirrorServer* mirror_;
+    MirrorTempDir temp_;
+    std::string old_path_;
+};
+
+MirrorTempDir* ServerCheck::root_ = nullptr;
+MirrorServer* ServerCheck::mirror_ = nullptr;
+
+TEST_F(ServerCheck, FetchesListThenDirectoryAndReadsIt)
+{
+    ASSERT_TRUE(step_until([] { return !INST_server_list.empty(); }));
+    // The call that read the list went no further.
+    EXPECT_EQ(INST_server_state, INST_server_downloading);
+    EXPECT_EQ(count_requests(*mirror_, "directory.txt.zip"), 0);
+    EXPECT_EQ(count_requests(*mirror_, "GET http://www.quennard-research.example/serverlist9.txt HTTP/1.1"), 1);
+    ASSERT_EQ(INST_server_list.size(), 3u);
+    EXPECT_EQ(INST_server_list[2].host, "mirror3.volnair-demo.example");
+    EXPECT_EQ(INST_server_list[2].path, "/mirror/Volnair9Demo/");
+    EXPECT_EQ(INST_release_folder, "Volnair9Demo");
+
+    ASSERT_TRUE(run_to_ready());
+    EXPECT_EQ(count_requests(*mirror_,
+                             "GET http://mirror1.volnair-demo.example/mirror/Volnair9Demo/directory.txt.zip HTTP/1.1"),
+              1);
+    EXPECT_EQ(INST_file_table.size(), 10u + release_files);
+    EXPECT_EQ(INST_file_table[4].back().path, "Volnair 9 Demo/Resources/settings.txt");
+    EXPECT_EQ(INST_file_table[4].size(), 2u);
+    EXPECT_EQ(INST_file_table[5].back().sig_want, "GONE");
+    EXPECT_TRUE(temp_.exists("directory.txt"));
+    EXPECT_FALSE(temp_.exists("directory.txt.zip"));
+    EXPECT_FALSE(temp_.exists("directory.unpack"));
+
+    // Coming back to the screen reads the same file again, without a fetch.
+    INST_file_table[0].back().to_download = 1;
+    INST_server_state = INST_server_reading;
+    INST_server_check_step();
+    EXPECT_EQ(INST_server_state, INST_server_ready);
+    EXPECT_EQ(INST_file_table[0].back().to_download, 0);
+    EXPECT_EQ(count_requests(*mirror_, "directory.txt.zip"), 1);
+    // At 3 (and 2) a step does nothing.
+    INST_server_check_step();
+    EXPECT_EQ(mirror_->requests().size(), 2u);
+}
+
+TEST_F(ServerCheck, OptionsApplyToTheFetchedList)
+{
+    CMD_options = {{"--server_clone", "2"},
+                   {"--add_server", "mirror2.volnair-demo.example/mirror/"},
+                   {"--install_name", "Other"}};
+    ASSERT_TRUE(step_until([] { return !INST_server_list.empty(); }));
+    ASSERT_EQ(INST_server_list.size(), 6u);
+    EXPECT_EQ(INST_release_folder, "Other");
+    EXPECT_EQ(INST_server_list[0].path, "/mirror/Volnair9Demo/");
+    EXPECT_EQ(INST_server_list[3].path, "/mirror/Other/");
+    EXPECT_EQ(INST_server_list[5].host, "mirror1.volnair-demo.example");
+    ASSERT_TRUE(run_to_ready());
+}
+
+TEST_F(ServerCheck, FailingMirrorMovesTheFetchToAnotherServer)
+{
+    const char* kinds[] = {"500", "404", "503", "reset"};
+    for (const char* kind : kinds) {
+        SCOPED_TRACE(kind);
+        SetUp();
+        std::srand(3);
+        mirror_->fault("mirror1.volnair-demo.example", "*", kind);
+        ASSERT_TRUE(run_to_ready());
+        EXPECT_NE(INST_server_current, 0);
+        EXPECT_GE(count_requests(*mirror_, "http://mirror1.volnair-demo.example/mirror/Volnair9Demo/directory"), 1);
+        EXPECT_EQ(INST_file_table.size(), 10u + release_files);
+        TearDown();
+    }
+}
+
+TEST_F(ServerCheck, SilentMirrorTimesOutAndMovesOn)
+{
+    const char* kinds[] = {"stall_head", "stall_body", "short", "drop", "nolength"};
+    for (const char* kind : kinds) {
+        SCOPED_TRACE(kind);
+        SetUp();
+        seed_first_draw_away_from_zero();
+        mirror_->fault("mirror1.volnair-demo.example", "*", kind);
+        ASSERT_TRUE(step_until([] { return count_requests(*mirror_, "mirror1.volnair-demo.example/mirror") > 0; }));
+        for (int i = 0; i < 50; ++i)
+            INST_server_check_step();
+        EXPECT_EQ(INST_server_state, INST_server_downloading);
+        EXPECT_EQ(INST_server_current, 0);
+        FRAME_set_now(61.0f);   // a minute without progress
+        ASSERT_TRUE(run_to_ready());
+        EXPECT_NE(INST_server_current, 0);
+        TearDown();
+    }
+}
+
+TEST_F(ServerCheck, SingleServerIsRetriedWithoutDrawingANumber)
+{
+    CMD_options = {{"--server", "mirror2.volnair-demo.example/mirror/"}};
+    mirror_->fault("mirror2.volnair-demo.example", "*", "500", 2);
+    std::srand(11);
+    const int first = std::rand();
+    std::srand(11);
+    ASSERT_TRUE(run_to_ready());
+    EXPECT_EQ(INST_server_current, 0);
+    EXPECT_EQ(count_requests(*mirror_, "mirror2.volnair-demo.example/mirror/Volnair9Demo/directory.txt.zip"), 3);
+    EXPECT_EQ(std::rand(), first);
+}
+
+TEST_F(ServerCheck, ArchiveWithoutDirectoryFileIsAnUnpackingFailure)
+{
+    CMD_options = {{"--server", "nodir.example/mirror/"}};
+    temp_.write("directory.txt", "I\n900\nINSTALLER\nFILE x 0 0 1 1 s Stale/file\n");
+    ASSERT_TRUE(step_until([] { return count_requests(*mirror_, "directory.txt.zip") >= 2; }));
+    EXPECT_EQ(INST_server_state, INST_server_downloading);
+    EXPECT_FALSE(temp_.exists("directory.txt"));   // the stale file is not read instead
+    EXPECT_TRUE(INST_file_table.empty());
+    const std::string text = log();
+    EXPECT_NE(text.find("The installer cannot extract a file.\nError: No such file or directory.\n"
+                        "Compressed File  " + temp_.path() + "/directory.txt.zip.\n"
+                        "Destination Path: " + temp_.path() + "/.\n(main line 624)"),
+              std::string::npos)
+        << text;
+}
+
+TEST_F(ServerCheck, DamagedArchiveShowsAlertAndIsFetchedAgain)
+{
+    CMD_options = {{"--server", "junk.example/mirror/"}};
+    ASSERT_TRUE(step_until([] { return count_requests(*mirror_, "directory.txt.zip") >= 2; }));
+    EXPECT_EQ(INST_server_state, INST_server_downloading);
+    EXPECT_NE(log().find("The installer cannot extract a file."), std::string::npos);
+    EXPECT_EQ(INST_server_current, 0);
+}
+
+TEST_F(ServerCheck, NewerDirectoryFormatEndsTheProgram)
+{
+    CMD_options = {{"--server", "newer.example/mirror/"}};
+    EXPECT_FALSE(run_to_ready());
+    EXPECT_EQ(INST_server_state, INST_server_problem);
+    EXPECT_EQ(HL_quit_flag, 1);
+    EXPECT_TRUE(INST_file_table.empty());
+    EXPECT_NE(log().find("newer than I can understand!"), std::string::npos);
+    EXPECT_EQ(opened(), "http://www.quennard-research.example/demo.html\n");
+}
+
+TEST_F(ServerCheck, RefusedListShowsTheNewerFormatsNotice)
+{
+    const char* bodies[] = {"I\n900\nSERVERS\nSERVER h\n/p/\nx\n", "", "<html><body>Welcome</body></html>\n",
+                            "I\n820\nSERVERSX\nSERVER h\n/p/\nx\n"};
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        SetUp();
+        serve_list(body);
+        step_until([] { return false; });
+        EXPECT_EQ(HL_quit_flag, 1);
+        EXPECT_TRUE(INST_server_list.empty());
+        EXPECT_EQ(INST_server_state, INST_server_downloading);
+        const std::string text = log();
+        EXPECT_NE(text.find("OK I am checking the Quennard Research servers and I am finding file formats that "
+                            "are newer than I can understand!\nIn other words, you need to get a new installer!\n"
+                            "No problem... grab it at the download section of www.quennard-research.example.\n" +
+                            temp_.path() + "/serverlist9.txt\n(utils line 89)"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(opened(), "http://www.quennard-research.example/demo.html\n");
+        TearDown();
+    }
+    restore_list();
+}
+
+TEST_F(ServerCheck, NewerInstallerStopsTheReadingAndOpensItsPage)
+{
+    struct Case {
+        std::string page;
+        std::string opened;
+    };
+    const Case cases[] = {{"https://www.quennard-research.example/new.html", "https://www.quennard-research.example/new.html\n"},
+                          {"file:///etc/passwd", ""},
+                          {"-x", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        SetUp();
+        CMD_options = {{"--server_clone", "3"}};
+        serve_list("I\n820\nSERVERS\nFINAL F\nSERVER a.example\n/m/\n1\nINS_VERSION 20604 2.07 " + c.page +
+                   "\nSERVER b.example\n/m/\n2\n");
+        step_until([] { return false; });
+        EXPECT_EQ(HL_quit_flag, 1);
+        ASSERT_EQ(INST_server_list.size(), 1u);   // no option applied, nothing after the line
+        EXPECT_EQ(INST_server_list[0].host, "a.example");
+        EXPECT_NE(log().find("There is a newer version of the Volnair web demo installer available.\n"
+                             "I will take you to the web page where you can downoad it.\n\n\n(utils line 80)"),
+                  std::string::npos);
+        EXPECT_EQ(opened(), c.opened);
+        TearDown();
+    }
+    restore_list();
+}
+
+TEST_F(ServerCheck, ListWithoutServersIsFetchedAgain)
+{
+    serve_list("I\n820\nSERVERS\nFINAL F\nENDOFLIST\nSERVER late.example\n/m/\nx\n");
+    ASSERT_TRUE(step_until([] { return count_requests(*mirror_, "serverlist9.txt") >= 3; }));
+    EXPECT_TRUE(INST_server_list.empty());
+    EXPECT_EQ(HL_quit_flag, 0);
+    restore_list();
+}
+
+}  // namespace
