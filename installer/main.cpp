@@ -5,12 +5,13 @@
 #include "core/hl_init.h"
 #include "core/hl_log.h"
 #include "core/hl_options.h"
+#include "core/hl_quit.h"
 
 int main(int argc, char** argv)
 {
     std::string text = CMD_join_arguments(argc, argv);
     char* args[1] = {text.data()};
     HL_startup(1, args);
-    HL_log_close();
+    HL_quit(1);
     return 0;
 }
