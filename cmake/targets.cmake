@@ -58,7 +58,7 @@ function(vol_benchmarks)
   foreach(b ${benches})
     get_filename_component(name ${b} NAME_WE)
     add_executable(${name} ${b})
-    target_link_libraries(${name} PRIVATE vol_all benchmark::benchmark)
+    target_link_libraries(${name} PRIVATE vol_all vol_testsupport benchmark::benchmark)
   endforeach()
 endfunction()
 

@@ -377,6 +377,17 @@ static bool http_target_ok(const std::string& server, const std::string& path)
     return true;
 }
 
+// `s` with every backslash as "/": `s` itself when it has none (so a poll
+// allocates nothing), else `copy` changed.
+static const std::string& http_forward_slashes(const std::string& s, std::string& copy)
+{
+    if (s.find('\\') == std::string::npos)
+        return s;
+    copy = s;
+    std::replace(copy.begin(), copy.end(), '\\', '/');
+    return copy;
+}
+
 static void http_drop_connection(HTTP_connection_index k)
 {
     HTTP_connection_close(HTTP_client.connections[k]);
@@ -431,8 +442,8 @@ static void http_queue_request(HTTP_connection_index k, uint32_t address,
 // connection stays for k's next request); else failed, with a log block, and
 // the connection destroyed. A name that was not found fails at once, for
 // the rest of the run, without a log line.
-HTTP_result HTTP_poll_download(HTTP_connection_index k, std::string server, std::string path,
-                               const std::string& local)
+HTTP_result HTTP_poll_download(HTTP_connection_index k, const std::string& server_in,
+                               const std::string& path_in, const std::string& local)
 {
     HTTP_reserve_slots(k);
     if (!http_state.first_poll_done) {
@@ -441,8 +452,9 @@ HTTP_result HTTP_poll_download(HTTP_connection_index k, std::string server, std:
             PCNXSocket::startup();
         http_state.sockets_started = true;
     }
-    std::replace(server.begin(), server.end(), '\\', '/');
-    std::replace(path.begin(), path.end(), '\\', '/');
+    std::string server_copy, path_copy;   // used only when a backslash must change
+    const std::string& server = http_forward_slashes(server_in, server_copy);
+    const std::string& path = http_forward_slashes(path_in, path_copy);
     if (!http_target_ok(server, path)) {
         HL_log << "HTTP: refused to request " << local
                << ": the server name or path is empty or holds a control character.\n";

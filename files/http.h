@@ -138,8 +138,9 @@ void HTTP_reserve_slots(HTTP_connection_index index);
 // k (see the comment at its definition for the order of things). server is a
 // host name without a slash, path begins with "/"; backslashes in both count
 // as "/". A server or path that is empty or holds a control byte fails.
-HTTP_result HTTP_poll_download(HTTP_connection_index k, std::string server, std::string path,
-                               const std::string& local);
+// A call that finds nothing new to do allocates nothing.
+HTTP_result HTTP_poll_download(HTTP_connection_index k, const std::string& server,
+                               const std::string& path, const std::string& local);
 
 // Drops every connection, pending lookup and cached address, and the proxy
 // settings: the client as at start. For tests.

@@ -97,6 +97,15 @@ int mirror_spawn(const std::vector<std::string>& argv, int* in_fd, int* out_fd)
     return rc == 0 ? int(pid) : -1;
 }
 
+int mirror_run(const std::vector<std::string>& argv)
+{
+    int pid = mirror_spawn(argv, nullptr, nullptr);
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 std::string mirror_read_line(int fd, int timeout_ms)
 {
     std::string line;

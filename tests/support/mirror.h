@@ -73,6 +73,10 @@ uint16_t mirror_free_port();
 // may be null: then that stream is /dev/null).
 int mirror_spawn(const std::vector<std::string>& argv, int* in_fd, int* out_fd);
 
+// Runs argv (searched on PATH, stdin and stdout on /dev/null) and waits for
+// it. Returns its exit status, or -1 when it could not start or was killed.
+int mirror_run(const std::vector<std::string>& argv);
+
 // Reads one line from fd within timeout_ms; "" on time-out or end of file.
 std::string mirror_read_line(int fd, int timeout_ms);
 
