@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "core/hl_log.h"
+#include "core/thread_pool.h"
 #include "graphics/frame_clock.h"
 #include "tests/support/mirror.h"
 #include "tests/support/nginx.h"
@@ -472,6 +473,26 @@ TEST_F(HttpPoll, ConnectionIsReusedExactlyWhenAllowed)
         auto reqs = mirror_->requests();
         ASSERT_EQ(reqs.size(), 2u);
         EXPECT_EQ(reqs[0].conn == reqs[1].conn, tc.reused);
+    }
+}
+
+TEST_F(HttpPoll, LookupsThroughTheWorkerPool)
+{
+    for (int workers : {0, 2}) {
+        SCOPED_TRACE(workers);
+        mirror_use_as_proxy(*mirror_);
+        HTTP_client.proxy_host = "localhost";   // a name service lookup, not dotted text
+        THREAD_pool = new UTL_threadpool(workers);
+        EXPECT_EQ(poll(3, "files.example", "/small.txt", "w1.txt"), HTTP_done);
+        EXPECT_EQ(tmp_.read("w1.txt"), "small");
+        // A new server name on an index that still holds its finished
+        // connection: "done" must only ever mean the new file is there.
+        EXPECT_EQ(poll(3, "127.0.0.1", "/direct.txt", "w2.txt"), HTTP_done);
+        EXPECT_EQ(tmp_.read("w2.txt"), "straight to the server\n");
+        EXPECT_EQ(HTTP_client.resolver_calls[3], nullptr);
+        HTTP_reset_client();
+        delete THREAD_pool;
+        THREAD_pool = nullptr;
     }
 }
 
