@@ -151,13 +151,12 @@ std::string HTTP_connection_reason(const HTTP_connection& c)
 // Response parsing
 
 // Reads up to `n` characters as the C library's strtol would (blanks, sign,
-// digits, stopping at anything else); no digits gives 0. Saturates.
+// digits, stopping at anything else); no digits gives 0; out-of-range
+// values saturate.
 static int64_t http_parse_decimal(const char* p, size_t n)
 {
-    std::string text(p, n);
-    errno = 0;
-    long long v = std::strtoll(text.c_str(), nullptr, 10);
-    return int64_t(v);
+    const std::string text(p, n);
+    return int64_t(std::strtoll(text.c_str(), nullptr, 10));
 }
 
 // One complete header-block line (without its CR LF).

@@ -1,0 +1,72 @@
+// A poll that finds nothing new allocates nothing: this program counts the C
+// library's allocations (its own malloc family in front of the library's)
+// around polls of downloads that wait on a silent peer.
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "core/hl_log.h"
+#include "files/http.h"
+#include "tests/support/mirror.h"
+
+extern "C" void* __libc_malloc(size_t);
+extern "C" void* __libc_calloc(size_t, size_t);
+extern "C" void* __libc_realloc(void*, size_t);
+
+static std::atomic<long> idle_allocations{0};
+static std::atomic<bool> idle_counting{false};
+
+extern "C" void* malloc(size_t n)
+{
+    if (idle_counting.load(std::memory_order_relaxed))
+        ++idle_allocations;
+    return __libc_malloc(n);
+}
+
+extern "C" void* calloc(size_t n, size_t m)
+{
+    if (idle_counting.load(std::memory_order_relaxed))
+        ++idle_allocations;
+    return __libc_calloc(n, m);
+}
+
+extern "C" void* realloc(void* p, size_t n)
+{
+    if (idle_counting.load(std::memory_order_relaxed))
+        ++idle_allocations;
+    return __libc_realloc(p, n);
+}
+
+TEST(HttpIdle, PollThatFindsNothingAllocatesNothing)
+{
+    MirrorTempDir root, out;
+    root.write("files.example/a folder with a long name/and a long file name.bin",
+               std::string(100000, 'z'));
+    MirrorServer mirror(root.path());
+    ASSERT_TRUE(mirror.ok());
+    ASSERT_EQ(HL_log_open(out.path() + "/log.txt"), 0);
+    const std::string server = "files.example";
+    const std::string path = "/a folder with a long name/and a long file name.bin";
+    const std::string local = out.path() + "/a rather long local file name.bin";
+    for (const char* kind : {"stall_head", "stall_body"}) {
+        SCOPED_TRACE(kind);
+        mirror.fault("*", "*", kind);
+        mirror_use_as_proxy(mirror);
+        // Until the request is out and the peer has sent what it will send.
+        for (int i = 0; i < 400; ++i) {
+            ASSERT_EQ(HTTP_poll_download(3, server, path, local), HTTP_running);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        idle_allocations = 0;
+        idle_counting = true;
+        for (int i = 0; i < 10000; ++i)
+            HTTP_poll_download(3, server, path, local);
+        idle_counting = false;
+        EXPECT_EQ(idle_allocations.load(), 0);
+        EXPECT_EQ(HTTP_poll_download(3, server, path, local), HTTP_running);
+    }
+    HTTP_reset_client();
+    HL_log_close();
+}
