@@ -3,12 +3,13 @@
 
 #include <atomic>
 #include <cerrno>
-#include <ctime>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <new>
 
 #include <pthread.h>
 #include <sched.h>
-#include <semaphore.h>
 #include <unistd.h>
 
 struct PLAT_thread {
@@ -16,12 +17,17 @@ struct PLAT_thread {
     int (*entry)(void*) = nullptr;    // what the thread runs
     void* arg = nullptr;              // passed to entry
     int id = 0;                       // the thread's id (PLAT_thread_id)
-    std::atomic<int> exit_code{PLAT_THREAD_STILL_ACTIVE};  // set as the thread ends
+    std::mutex lock;                  // guards exit_code and ended
+    std::condition_variable end_cv;   // signalled once ended is set
+    int exit_code = PLAT_THREAD_STILL_ACTIVE;
+    bool ended = false;               // the entry has returned or exited
     std::atomic<int> refs{2};         // the thread and its owner
 };
 
 struct PLAT_sem {
-    sem_t sem;                        // the kernel-assisted counter
+    std::mutex lock;                  // guards units
+    std::condition_variable posted;   // signalled, under the lock, by each post
+    unsigned units = 0;               // posts not yet taken
 };
 
 // The record of the thread that runs, for PLAT_thread_exit.
@@ -38,7 +44,12 @@ struct plat_thread_end {
     int code = PLAT_THREAD_STILL_ACTIVE;
     ~plat_thread_end()
     {
-        t->exit_code.store(code, std::memory_order_release);
+        {
+            std::lock_guard<std::mutex> hold(t->lock);
+            t->exit_code = code;
+            t->ended = true;
+        }
+        t->end_cv.notify_all();
         plat_release(t);
     }
 };
@@ -64,19 +75,6 @@ static void* plat_trampoline(void* p)
     return nullptr;
 }
 
-static timespec plat_deadline(int timeout_ms)
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    ts.tv_sec += timeout_ms / 1000;
-    ts.tv_nsec += long(timeout_ms % 1000) * 1000000L;
-    if (ts.tv_nsec >= 1000000000L) {
-        ts.tv_sec += 1;
-        ts.tv_nsec -= 1000000000L;
-    }
-    return ts;
-}
-
 int PLAT_thread_start(int (*entry)(void*), void* arg, PLAT_thread** out, int* out_id)
 {
     *out = nullptr;
@@ -100,17 +98,22 @@ int PLAT_thread_start(int (*entry)(void*), void* arg, PLAT_thread** out, int* ou
 int PLAT_thread_join(PLAT_thread* t, int timeout_ms, int* exit_code)
 {
     int err = 0;
-    if (timeout_ms < 0) {
-        err = pthread_join(t->tid, nullptr);
+    int code = PLAT_THREAD_STILL_ACTIVE;
+    if (pthread_equal(t->tid, pthread_self())) {
+        err = EDEADLK;                // a thread never waits for itself
     } else {
-        timespec until = plat_deadline(timeout_ms);
-        err = pthread_clockjoin_np(t->tid, nullptr, CLOCK_MONOTONIC, &until);
+        std::unique_lock<std::mutex> hold(t->lock);
+        const bool ended = timeout_ms < 0
+            ? (t->end_cv.wait(hold, [t] { return t->ended; }), true)
+            : t->end_cv.wait_for(hold, std::chrono::milliseconds(timeout_ms),
+                                 [t] { return t->ended; });
+        code = t->exit_code;
+        err = ended ? 0 : ETIMEDOUT;
     }
-    if (err != 0)
-        pthread_detach(t->tid);       // it frees itself when it ends
+    // An ended thread is past its entry: the join only waits for its exit.
+    err = err == 0 ? pthread_join(t->tid, nullptr) : (pthread_detach(t->tid), err);
     if (exit_code)
-        *exit_code = err == 0 ? t->exit_code.load(std::memory_order_acquire)
-                              : PLAT_THREAD_STILL_ACTIVE;
+        *exit_code = err == 0 ? code : PLAT_THREAD_STILL_ACTIVE;
     plat_release(t);
     return err;
 }
@@ -152,44 +155,32 @@ int PLAT_lock_to_first_cpu(unsigned long long* previous_mask)
 
 PLAT_sem* PLAT_sem_create()
 {
-    PLAT_sem* s = new (std::nothrow) PLAT_sem;
-    if (s && sem_init(&s->sem, 0, 0) != 0) {
-        delete s;
-        s = nullptr;
-    }
-    return s;
+    return new (std::nothrow) PLAT_sem;
 }
 
 void PLAT_sem_destroy(PLAT_sem* s)
 {
-    if (!s)
-        return;
-    sem_destroy(&s->sem);
     delete s;
 }
 
 int PLAT_sem_post(PLAT_sem* s)
 {
-    return sem_post(&s->sem) == 0 ? 0 : errno;
+    // Notified under the lock, so a woken waiter that frees the semaphore
+    // cannot do so before this call is done with it.
+    std::lock_guard<std::mutex> hold(s->lock);
+    ++s->units;
+    s->posted.notify_one();
+    return 0;
 }
 
 int PLAT_sem_wait(PLAT_sem* s, int timeout_ms)
 {
-    timespec until{};
-    if (timeout_ms >= 0)
-        until = plat_deadline(timeout_ms);
-    for (;;) {
-        int r = 0;
-        if (timeout_ms < 0)
-            r = sem_wait(&s->sem);
-        else if (timeout_ms == 0)
-            r = sem_trywait(&s->sem);
-        else
-            r = sem_clockwait(&s->sem, CLOCK_MONOTONIC, &until);
-        if (r == 0)
-            return 0;
-        if (errno == EINTR)
-            continue;
-        return errno == EAGAIN ? ETIMEDOUT : errno;
-    }
+    std::unique_lock<std::mutex> hold(s->lock);
+    auto available = [s] { return s->units > 0; };
+    if (timeout_ms < 0)
+        s->posted.wait(hold, available);
+    else if (!s->posted.wait_for(hold, std::chrono::milliseconds(timeout_ms), available))
+        return ETIMEDOUT;
+    --s->units;
+    return 0;
 }

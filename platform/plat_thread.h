@@ -31,10 +31,10 @@ int PLAT_cpu_count();   // processors online, at least 1
 // (its first 64 processors). Returns 0 or an errno value.
 int PLAT_lock_to_first_cpu(unsigned long long* previous_mask);
 
-// An unnamed counting semaphore starting at 0. Null when it cannot be made.
+// A counting semaphore starting at 0 (a lock and a condition). Null when it
+// cannot be made. A waiter woken by a post may destroy it at once.
 PLAT_sem* PLAT_sem_create();
 void PLAT_sem_destroy(PLAT_sem* sem);
 int PLAT_sem_post(PLAT_sem* sem);   // adds one unit; returns 0 or errno
-// Takes one unit, waiting as the time-out says; interrupted waits resume.
-// Returns 0, ETIMEDOUT or another errno value.
+// Takes one unit, waiting as the time-out says. Returns 0 or ETIMEDOUT.
 int PLAT_sem_wait(PLAT_sem* sem, int timeout_ms);

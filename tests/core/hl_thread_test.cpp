@@ -244,11 +244,13 @@ TEST(HlThread, JoinGivesUpAfterFiveSecondsAndLogsIt)
 {
     core_log_capture log;
     UTL_queue* gate = UTL_queue_create();
+    static std::atomic<bool> done_with_gate{false};
     UTL_thread_handle h = nullptr, w = nullptr;
     int id = 0;
     UTL_thread_create(
         [](void* p) -> int {
             UTL_queue_pop(static_cast<UTL_queue*>(p), -1);
+            done_with_gate = true;
             return 0;
         },
         gate, &h, &id, &w);
@@ -261,7 +263,8 @@ TEST(HlThread, JoinGivesUpAfterFiveSecondsAndLogsIt)
     EXPECT_NE(log.text().find("Wait on thread for cleanup failed with 258.\n"), std::string::npos);
     // The thread still runs and still uses its queue; let it end, then free.
     UTL_queue_push(gate, nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (!done_with_gate)
+        std::this_thread::yield();
     UTL_queue_destroy(gate);
 }
 
