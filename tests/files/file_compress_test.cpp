@@ -55,8 +55,8 @@ TEST(FileCompress, Md5AcrossManyChunksMatchesOneShotDigest)
 {
     core_temp_dir tmp;
     std::string data;
-    for (int i = 0; data.size() < 3 * 1024 * 1024 + 77; i++)
-        data += static_cast<char>((i * 7919) >> 3);
+    for (unsigned i = 0; data.size() < 3 * 1024 * 1024 + 77; i++)
+        data += static_cast<char>((i * 7919u) >> 3);
     ASSERT_TRUE(files_write(tmp.path + "big", data));
     char expect[MD5_DIGEST_STRING_LENGTH];
     MD5Data(reinterpret_cast<const uint8_t*>(data.data()), data.size(), expect);
