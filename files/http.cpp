@@ -261,7 +261,11 @@ void HTTP_take_bytes(HTTP_connection& c, const char* data, size_t size)
         }
     }
     if (c.file && c.content_length == c.received) {
-        std::fclose(c.file);
+        // The last buffered bytes reach the disk here: a failed close is a
+        // failed write, never a finished download.
+        errno = 0;
+        if (std::fclose(c.file) != 0 && c.os_error == 0)
+            c.os_error = errno ? errno : FILE_ERR_NET_WRITE_FILE;
         c.file = nullptr;
     }
 }

@@ -519,6 +519,19 @@ TEST_F(HttpPoll, RefusedConnectAndUnwritableFileFail)
     EXPECT_NE(log().find("   GetOSErr   =" + std::to_string(ENOENT) + "\n"), std::string::npos);
 }
 
+TEST_F(HttpPoll, FullDiskFailsTheDownload)
+{
+    for (const char* path : {"/small.txt", "/big.bin"}) {   // buffered, and written at once
+        SCOPED_TRACE(path);
+        ASSERT_EQ(HL_log_open(tmp_.path() + "/log.txt"), 0);
+        HTTP_result r;
+        while ((r = HTTP_poll_download(3, "files.example", path, "/dev/full")) == HTTP_running)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        EXPECT_EQ(r, HTTP_failed);
+        EXPECT_NE(log().find("   GetOSErr   =" + std::to_string(ENOSPC) + "\n"), std::string::npos);
+    }
+}
+
 TEST_F(HttpPoll, NetCheckStopsOurOwnBadCalls)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
