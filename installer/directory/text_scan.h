@@ -13,14 +13,26 @@ struct TXT_cursor {
     const char* end;   // one past the last byte
 };
 
-inline bool TXT_is_blank(char c) { return c == ' ' || c == '\t'; }
-inline bool TXT_is_eol(char c) { return c == '\r' || c == '\n' || c == '\0'; }
+// Byte classes: 1 blank, 2 line end, 0 any other byte.
+struct TXT_classes {
+    unsigned char of[256] = {};
+    constexpr TXT_classes()
+    {
+        of[static_cast<unsigned char>(' ')] = of[static_cast<unsigned char>('\t')] = 1;
+        of[static_cast<unsigned char>('\r')] = of[static_cast<unsigned char>('\n')] = of[0] = 2;
+    }
+};
+inline constexpr TXT_classes TXT_class{};
+
+inline bool TXT_is_blank(char c) { return TXT_class.of[static_cast<unsigned char>(c)] == 1; }
+inline bool TXT_is_eol(char c) { return TXT_class.of[static_cast<unsigned char>(c)] == 2; }
+inline bool TXT_is_stop(char c) { return TXT_class.of[static_cast<unsigned char>(c)] != 0; }
 
 // True at the end of the bytes or on a line-end byte.
 inline bool TXT_at_eol(const TXT_cursor& t) { return t.cur >= t.end || TXT_is_eol(*t.cur); }
 
 // True on a blank or line-end byte, or at the end: where a token stops.
-inline bool TXT_at_stop(const TXT_cursor& t) { return TXT_at_eol(t) || TXT_is_blank(*t.cur); }
+inline bool TXT_at_stop(const TXT_cursor& t) { return t.cur >= t.end || TXT_is_stop(*t.cur); }
 
 inline void TXT_skip_blanks(TXT_cursor& t)
 {
@@ -31,7 +43,7 @@ inline void TXT_skip_blanks(TXT_cursor& t)
 // Skips every line-end byte and blank: empty lines and leading blanks vanish.
 inline void TXT_skip_line_ends(TXT_cursor& t)
 {
-    while (t.cur < t.end && (TXT_is_eol(*t.cur) || TXT_is_blank(*t.cur)))
+    while (t.cur < t.end && TXT_is_stop(*t.cur))
         ++t.cur;
 }
 

@@ -41,7 +41,7 @@ int INST_dir_classify_tile(const std::string& path, INST_file_version& version)
     version.is_tile = 0;
     version.lat_cell = 0;
     version.lon_cell = 0;
-    if (!tile_has_marker(path) || !tile_has_extension(path))
+    if (!tile_has_extension(path) || !tile_has_marker(path))   // the cheap test first
         return 0;
     int32_t lon = 0;
     int32_t lat = 0;
