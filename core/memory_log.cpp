@@ -5,10 +5,14 @@
 #include <vector>
 
 #include "core/hl_log.h"
+#include "core/hl_vars.h"
 #include "files/file_path.h"
 #include "platform/plat_memory.h"
 
 int MEM_log_first_dump = 1;
+
+// The named command that writes a report; joins the list before start-up.
+static CMD_remote_command mem_dump_node("Dump Memory Info", MEM_dump_command);
 
 // The report says so where a figure has no source on this system; the field
 // is as wide as a number and its unit letter.

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "core/hl_init.h"
 #include "core/hl_log.h"
@@ -165,6 +168,33 @@ TEST(HlAlert, PopUpSeamOnceTheWindowExists)
     EXPECT_EQ(location, "(shown line 2)");
     HL_gui_ready = 0;
     HL_alert_popup = nullptr;
+}
+
+// The opener gets the target as its one argument; nothing reads it as shell.
+TEST(HlAlert, ShellOpenSpawnsTheOpenerWithOneArgument)
+{
+    core_temp_dir dir;
+    const std::string bin = dir.path + "bin/";
+    const core_child_end end = core_run_child(dir.path, [&] {
+        std::filesystem::create_directories(bin);
+        {
+            std::ofstream script(bin + "xdg-open");
+            script << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> \"" << dir.path << "opened.txt\"\n";
+        }
+        std::filesystem::permissions(bin + "xdg-open", std::filesystem::perms::owner_all);
+        setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
+        core_log_capture log;
+        HL_shell_open("https://example.org/a b;$(touch pwned)");
+        HL_shell_open("-refused");
+        for (int i = 0; i < 400 && core_read_file(dir.path + "opened.txt").empty(); ++i)
+            usleep(5000);
+        usleep(50000);
+        if (log.text().find("ALERT: refused to open \"-refused\".\n") == std::string::npos)
+            std::_Exit(3);
+    });
+    EXPECT_EQ(end.code, 0);
+    EXPECT_EQ(core_read_file(dir.path + "opened.txt"), "1|https://example.org/a b;$(touch pwned)\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path + "pwned"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "core/hl_log.h"
+#include "core/hl_vars.h"
 #include "tests/support/core_runtime.h"
 
 namespace {
@@ -92,6 +93,15 @@ TEST(MemoryLog, FirstDumpEmptiesTheFileLaterOnesAppend)
     EXPECT_EQ(core_count(text, "I am dumping information"), 2);
     if (::testing::Test::HasFailure()) std::fputs(report.c_str(), stderr);
     munmap(reserved, 1 << 20);
+}
+
+TEST(MemoryLog, DumpCommandIsRegistered)
+{
+    int found = 0;
+    for (CMD_remote_command* c = CMD_remote_command_head(); c; c = c->next)
+        if (std::string(c->name) == "Dump Memory Info" && c->callback == MEM_dump_command)
+            ++found;
+    EXPECT_EQ(found, 1);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/hl_alert.h"
+#include "core/hl_log.h"
 #include "core/hl_options.h"
 #include "tests/support/core_runtime.h"
 
@@ -251,6 +252,51 @@ TEST(ThreadPool, DrainShowsInfoReportsOnTheMainThread)
     EXPECT_NE(box.find("note\n\ntwo\n\n\n\n"), std::string::npos);
     EXPECT_NE(log.text().find("\nnote\ntwo\n\n\n(test line 5)\n"), std::string::npos);
     EXPECT_EQ(UTL_queue_pop(THREAD_info_queue, 0), nullptr);
+}
+
+// A report shown off the main thread logs it, shuts down in full and ends
+// the process with exit code 0.
+TEST(ThreadPool, ReportShownOffTheMainThreadEndsTheProcess)
+{
+    core_temp_dir dir;
+    const core_child_end end = core_run_child(dir.path, [&] {
+        HL_log_open(dir.path + "log.txt");
+        CMD_options.clear();
+        THREAD_init();
+        THREAD_pool = new UTL_threadpool(1);
+        UTL_thread_handle h = nullptr, w = nullptr;
+        int id = 0;
+        UTL_thread_create(
+            [](void*) -> int {
+                exce_class("first", "second", "", "fourth", "job", 44, t_info).report();
+                return 0;
+            },
+            nullptr, &h, &id, &w);
+        UTL_thread_join(&h, &w);
+        std::_Exit(97);   // not reached: the report ends the process
+    });
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.code, 0);
+    const std::string log = core_read_file(dir.path + "log.txt");
+    EXPECT_NE(log.find("EXCEPTION REPORTED FROM THREAD!!  File: job, line 44.\nfirst\nsecond\n\nfourth\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Clean exit from threads.\n"), std::string::npos);
+}
+
+TEST(ThreadPool, LockMainThreadBindsToTheFirstProcessor)
+{
+    core_temp_dir dir;
+    const core_child_end end = core_run_child(dir.path, [&] {
+        HL_log_open(dir.path + "log.txt");
+        CMD_options = {{"--lock_main_thread", ""}};
+        THREAD_init();
+        HL_log_close();
+    });
+    EXPECT_EQ(end.code, 0);
+    const std::string log = core_read_file(dir.path + "log.txt");
+    EXPECT_EQ(log.rfind("Thread affinity was ", 0), 0u) << log;
+    EXPECT_NE(log.find(" is now 1.\n"), std::string::npos);
 }
 
 }  // namespace
