@@ -14,7 +14,6 @@
 #include "core/hl_utils.h"
 #include "core/memory_log.h"
 #include "core/thread_pool.h"
-#include "files/lang.h"
 #include "platform/plat_shell.h"
 
 int HL_alert_active = 0;
