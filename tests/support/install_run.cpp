@@ -42,13 +42,27 @@ install_run_result install_run_headless(const std::string& work, const std::vect
                   fs::copy_options::overwrite_existing);
     for (const char* d : {"home", "data", "tmp"})
         fs::create_directories(work + "/" + d);
-    setenv("HOME", (work + "/home").c_str(), 1);
-    setenv("XDG_DATA_HOME", (work + "/data").c_str(), 1);
-    setenv("TMPDIR", (work + "/tmp").c_str(), 1);
+    // The child gets the test's folders; this process keeps its own.
+    const char* const names[] = {"HOME", "XDG_DATA_HOME", "TMPDIR"};
+    const std::string values[] = {work + "/home", work + "/data", work + "/tmp"};
+    std::string saved[3];
+    bool had[3];
+    for (int i = 0; i < 3; ++i) {
+        const char* old = std::getenv(names[i]);
+        had[i] = old != nullptr;
+        saved[i] = old ? old : "";
+        setenv(names[i], values[i].c_str(), 1);
+    }
     std::vector<std::string> argv = {bin + "headless-install"};
     argv.insert(argv.end(), args.begin(), args.end());
     int out = -1;
     const int pid = mirror_spawn(argv, nullptr, &out);
+    for (int i = 0; i < 3; ++i) {
+        if (had[i])
+            setenv(names[i], saved[i].c_str(), 1);
+        else
+            unsetenv(names[i]);
+    }
     for (std::string line = mirror_read_line(out, 120000); !line.empty(); line = mirror_read_line(out, 120000))
         r.lines.push_back(line);
     close(out);

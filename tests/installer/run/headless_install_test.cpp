@@ -1,0 +1,155 @@
+#include "files/file_compress.h"
+#include "installer/directory/dir_read.h"
+#include "installer/directory/file_table.h"
+#include "installer/planning/inst_settings.h"
+#include "installer/planning/plan_select.h"
+#include "tests/support/install_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const USER_FOLDERS[] = {"Output/", "Output/FMS plans/", "Output/logbooks/", "Output/replays/",
+                                    "Output/situations/", "Resources/", "Output/preferences/"};
+
+struct HeadlessInstall : ::testing::Test {
+    MirrorTempDir work;
+    std::string root, dest;
+    std::unique_ptr<MirrorServer> mirror;
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(work.path().empty());
+        root = work.path() + "/release";
+        dest = work.path() + "/parent/Volnair Demo/";
+        ASSERT_TRUE(install_make_release(root, 40, 6));
+        fs::create_directories(work.path() + "/parent");
+        mirror = std::make_unique<MirrorServer>(root);
+        ASSERT_TRUE(mirror->ok());
+    }
+    install_run_result run(const std::string& os, const std::string& dest_arg)
+    {
+        return install_run_headless(work.path(), {"--pref:_proxy_host=127.0.0.1",
+                                                  "--pref:_proxy_port_int=" + std::to_string(mirror->port()),
+                                                  "--os=" + os, "--pref:_log_actions=1", "--dest=" + dest_arg});
+    }
+    // The relative paths and signatures the catalogue wants for `target`.
+    std::map<std::string, std::string> wanted(int target)
+    {
+        INST_dir_read(install_release_folder(root, INSTALL_HOSTS[0]) + "directory.txt");
+        INST_target_os = target;
+        INST_plan_set_kinds(1, 1);
+        std::map<std::string, std::string> out;
+        for (size_t e = 0; e < INST_file_table.size(); ++e) {
+            const INST_file_version& v = INST_file_table[e].back();
+            if (!INST_plan_is_wanted(unsigned(e), unsigned(INST_file_table[e].size() - 1)) || v.is_tile ||
+                v.sig_want == INST_SIG_GONE)
+                continue;
+            std::string rel = v.path;
+            INST_path_strip_first_folder(rel);
+            out[rel] = v.sig_want;
+        }
+        INST_file_table.clear();
+        return out;
+    }
+    // Every regular file below the install folder with its MD5.
+    std::map<std::string, std::string> installed()
+    {
+        std::map<std::string, std::string> out;
+        for (const std::string& rel : install_list_tree(dest))
+            if (rel.back() != '/')
+                FILE_md5_hex(dest + rel, out[rel]);
+        return out;
+    }
+};
+
+TEST_F(HeadlessInstall, NewFolderReceivesExactlyTheWantedFiles)
+{
+    for (const auto& [target, name] : std::vector<std::pair<int, std::string>>{{3, "LIN"}, {1, "APL"}}) {
+        fs::remove_all(dest);
+        const install_run_result r = run(name, dest);
+        ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
+        const auto want = wanted(target);
+        ASSERT_FALSE(want.empty());
+        EXPECT_EQ(installed(), want) << name;
+        for (const char* f : USER_FOLDERS)
+            EXPECT_TRUE(fs::is_directory(dest + f)) << f;
+        ASSERT_FALSE(r.lines.empty());
+        EXPECT_EQ(r.lines.back().rfind("installed " + std::to_string(want.size()) + " files, ", 0), 0u)
+            << r.lines.back();
+        EXPECT_TRUE(install_list_tree(work.path() + "/tmp").empty());
+        EXPECT_NE(r.log.find("EXPANDING file " + dest), std::string::npos);
+        EXPECT_NE(install_read_file(work.path() + "/data/Volnair/volnair_install.txt").find(dest),
+                  std::string::npos);
+    }
+}
+
+// A short body or a connection closed without an answer fails only by the
+// 60 s idle limit of the real clock here; the transfer loop's own tests
+// cover those with a moved clock.
+TEST_F(HeadlessInstall, MirrorFaultsGiveTheSameResult)
+{
+    const auto want = wanted(3);
+    auto it = want.begin();
+    const std::string zip0 = "/mirror/Volnair9Demo/Volnair 9 Demo/" + (it++)->first + ".zip";
+    const std::string zip1 = "/mirror/Volnair9Demo/Volnair 9 Demo/" + (it++)->first + ".zip";
+    const std::string zip2 = "/mirror/Volnair9Demo/Volnair 9 Demo/" + (it++)->first + ".zip";
+    for (const std::string& z : {zip0, zip1, zip2}) {
+        mirror->fault(INSTALL_HOSTS[0], z, "500", 1);
+        mirror->fault(INSTALL_HOSTS[1], z, "reset", 1);
+    }
+    mirror->fault(INSTALL_HOSTS[2], "*", "reset", 2);
+    const install_run_result r = run("LIN", dest);
+    ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
+    EXPECT_EQ(installed(), want);
+    EXPECT_TRUE(install_list_tree(work.path() + "/tmp").empty());
+}
+
+TEST_F(HeadlessInstall, BadArchivesEndWithTheProblem)
+{
+    const auto want = wanted(3);
+    const std::string victim = std::next(want.begin(), 5)->first;
+    const struct { const char* what; const char* entry; std::string data; } cases[] = {
+        {"corrupt", nullptr, "PK\x03\x04 broken"},
+        {"escaping", "../../../x", "outside"},
+        {"tampered", "", "content that does not match"},
+    };
+    for (const auto& c : cases) {
+        for (const char* host : INSTALL_HOSTS) {
+            const std::string zip = install_release_folder(root, host) + "Volnair 9 Demo/" + victim + ".zip";
+            fs::remove(zip);
+            if (!c.entry)
+                install_write_file(zip, c.data);
+            else
+                install_make_zip(zip, *c.entry ? c.entry : fs::path(victim).filename().string(), c.data);
+        }
+        fs::remove_all(dest);
+        const install_run_result r = run("LIN", dest);
+        EXPECT_EQ(r.exit_code, 1) << c.what;
+        ASSERT_FALSE(r.lines.empty());
+        EXPECT_EQ(r.lines.back().rfind("problem: ", 0), 0u) << c.what;
+        EXPECT_FALSE(fs::exists(dest + victim)) << c.what;
+        for (const auto& [rel, md5] : installed()) {
+            ASSERT_TRUE(want.count(rel)) << c.what << ": " << rel;
+            EXPECT_EQ(md5, want.at(rel)) << c.what << ": " << rel;
+        }
+        for (const std::string& rel : install_list_tree(work.path() + "/parent"))
+            EXPECT_EQ(rel.rfind("Volnair Demo/", 0), 0u) << c.what << ": " << rel;
+        EXPECT_FALSE(fs::exists(work.path() + "/x"));
+        EXPECT_TRUE(install_list_tree(work.path() + "/tmp").empty()) << c.what;
+    }
+}
+
+TEST_F(HeadlessInstall, UsageErrors)
+{
+    fs::create_directories(dest);
+    EXPECT_EQ(run("LIN", dest).exit_code, 2);
+    EXPECT_EQ(install_run_headless(work.path(), {"--os=LIN"}).exit_code, 2);
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+// headless-install: installs the release from the mirrors of the server list
+// into a new folder with no window: the server check, the signature scan and
+// totals of a new destination, then the Install screen's frames. Takes the
+// program's own options plus "--dest=<folder>/" (a folder that must not
+// exist yet). Writes the program's log beside itself, prints one progress
+// line a second and a last line with the outcome. Exit codes: 0 installed,
+// 1 the run ended with a problem, 2 a usage error.
+#include "core/hl_init.h"
+#include "core/hl_log.h"
+#include "core/hl_options.h"
+#include "core/hl_utils.h"
+#include "files/file_ops.h"
+#include "files/file_path.h"
+#include "files/http.h"
+#include "files/pref.h"
+#include "graphics/frame_clock.h"
+#include "installer/directory/file_table.h"
+#include "installer/planning/inst_settings.h"
+#include "installer/planning/plan_scan.h"
+#include "installer/planning/plan_select.h"
+#include "installer/planning/plan_totals.h"
+#include "installer/run/install_run.h"
+#include "installer/servers/server_check.h"
+#include "installer/servers/server_list.h"
+#include "installer/transfers/xfer_expand.h"
+#include "installer/transfers/xfer_loop.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+// What the run has shown so far.
+struct headless_state {
+    double start = 0;            // seconds of HL_microseconds at the start
+    double last_line = 0;        // when the last progress line was printed
+    float last_seen = -1;        // kilobytes seen at the previous pass
+};
+
+static double headless_seconds()
+{
+    return double(HL_microseconds()) / 1000000.0;
+}
+
+static int headless_usage(const char* why)
+{
+    std::fprintf(stderr, "headless-install: %s\n"
+                         "usage: headless-install --dest=<new folder>/ [program options]\n", why);
+    HL_log << "HEADLESS: " << why << "\n";
+    return 2;
+}
+
+// One frame's bookkeeping: the frame clock and, once a second, a line.
+static void headless_frame(headless_state& s, const char* what)
+{
+    FRAME_tick();
+    const double now = headless_seconds();
+    if (now - s.last_line < 1.0)
+        return;
+    s.last_line = now;
+    std::printf("%s: %.0f of %.0f kilobytes downloaded, %.0f in flight, %.1f s\n", what,
+                double(INST_xfer_state.kb_downloaded), double(INST_totals.kb_to_download),
+                double(INST_xfer_state.kb_in_flight), now - s.start);
+    std::fflush(stdout);
+}
+
+// After each pass: rests briefly when nothing arrived, so that waiting on
+// slow mirrors does not spin a processor.
+static void headless_pass(void* context)
+{
+    headless_state& s = *static_cast<headless_state*>(context);
+    const float seen = INST_xfer_state.kb_downloaded + INST_xfer_state.kb_in_flight;
+    if (seen == s.last_seen)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    s.last_seen = seen;
+}
+
+// Fetches the server list and the catalogue. False when the check stopped.
+static bool headless_check_servers(headless_state& s)
+{
+    while (INST_server_list.empty() || INST_server_state == INST_server_downloading ||
+           INST_server_state == INST_server_reading) {
+        if (HL_quit_flag)
+            return false;
+        INST_server_check_step();
+        headless_frame(s, "checking servers");
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return INST_server_state == INST_server_ready;
+}
+
+// Files and kilobytes that the run installed.
+static void headless_count(int& files, double& kb)
+{
+    files = 0;
+    kb = 0;
+    for (const INST_file_entry& entry : INST_file_table) {
+        const INST_file_version& v = entry.back();
+        if (v.to_download && v.up_to_date) {
+            ++files;
+            kb += v.size_install;
+        }
+    }
+}
+
+// The "--dest=" argument as given, blanks included (the option parser splits
+// the joined command line at blanks).
+static std::string headless_dest(int argc, char** argv)
+{
+    const std::string key = "--dest=";
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]).rfind(key, 0) == 0)
+            return argv[i] + key.size();
+    return std::string();
+}
+
+int main(int argc, char** argv)
+{
+    std::string text = CMD_join_arguments(argc, argv);
+    char* whole = text.data();
+    HL_startup(1, &whole);
+    headless_state s;
+    s.start = headless_seconds();
+
+    std::string dest = headless_dest(argc, argv);
+    if (dest.empty())
+        return headless_usage("no destination: give --dest=<new folder>/");
+    FILE_make_absolute(dest);
+    if (dest.back() != '/')
+        dest += '/';
+    if (FILE_entry_exists(dest))
+        return headless_usage("the destination exists already");
+
+    PREF_link_int(PREF_installer_file, "_log_actions", &INST_log_actions);
+    PREF_link_text(PREF_installer_file, "_proxy_host", &HTTP_client.proxy_host);
+    PREF_link_int(PREF_installer_file, "_proxy_port_int", &HTTP_client.proxy_port);
+    PREF_settings.PREF_io(PREF_installer_file, PREF_read);
+    FILE_os_dir(os_dir_temp, INST_temp_folder);
+    const std::string os = CMD_option_value("--os");
+    const char* const oses[] = {"ALL", "APL", "IBM", "LIN"};
+    for (int i = 0; i < 4; ++i)
+        if (os == oses[i])
+            INST_target_os = i;
+
+    int code = 1;
+    if (!headless_check_servers(s)) {
+        std::printf("problem: the server check did not complete\n");
+    } else {
+        INST_install_path = dest;
+        uint32_t cursor = 0;
+        float progress = 0;
+        while (!INST_plan_scan_signatures(cursor, 0, progress)) {
+        }
+        INST_plan_set_kinds(1, 1);
+        INST_plan_clear_tile_selection();
+        INST_plan_tally();
+        int result = INST_RUN_GOING;
+        while (result == INST_RUN_GOING && !HL_quit_flag) {
+            headless_frame(s, "installing");
+            result = INST_install_frame(headless_pass, &s);
+        }
+        int files = 0;
+        double kb = 0;
+        headless_count(files, kb);
+        if (result == INST_RUN_TO_FINISH && !INST_install_problem) {
+            std::printf("installed %d files, %.0f kilobytes in %.1f seconds\n", files, kb,
+                        headless_seconds() - s.start);
+            code = 0;
+        } else if (result == INST_RUN_TO_PICK) {
+            std::printf("problem: the install folders could not be prepared\n");
+        } else {
+            std::printf("problem: an archive could not be installed (%d files installed)\n", files);
+        }
+    }
+    HL_log << "HEADLESS: finished with exit code " << code << "\n";
+    FILE_os_dir_remove_temp();
+    HL_log_close();
+    return code;
+}
