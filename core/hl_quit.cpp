@@ -6,9 +6,16 @@
 #include "core/hl_log.h"
 #include "core/hl_options.h"
 #include "core/thread_pool.h"
+#include "files/pref.h"
 #include "files/file_path.h"
 
-HL_quit_hooks HL_quit_steps;
+// Writes "Volnair Installer.prf"; a failed write keeps the old file.
+static void hl_quit_save_installer_prefs()
+{
+    PREF_settings.PREF_io(PREF_installer_file, PREF_write);
+}
+
+HL_quit_hooks HL_quit_steps = {hl_quit_save_installer_prefs};
 
 static void hl_quit_step(void (*step)())
 {

@@ -7,7 +7,7 @@
 
 // Steps of the shut-down that belong to other modules, in the order run.
 struct HL_quit_hooks {
-    void (*save_preferences)() = nullptr;    // writes the installer preferences
+    void (*save_preferences)() = nullptr;    // writes the installer preferences (set)
     void (*reset_key_bindings)() = nullptr;  // key map back to defaults
     void (*restore_display)() = nullptr;     // windowed mode, desktop mode restored
     void (*destroy_windows)() = nullptr;     // window 1 (if any), then window 0

@@ -16,6 +16,8 @@ std::string steps;
 
 TEST(HlQuit, StepsOfFullAndShortShutDown)
 {
+    const HL_quit_hooks saved = HL_quit_steps;
+    EXPECT_NE(saved.save_preferences, nullptr) << "the preferences are written by default";
     HL_quit_steps.save_preferences = [] { steps += "p"; };
     HL_quit_steps.reset_key_bindings = [] { steps += "k"; };
     HL_quit_steps.restore_display = [] { steps += "d"; };
@@ -48,7 +50,7 @@ TEST(HlQuit, StepsOfFullAndShortShutDown)
         if (!r.threads_stopped)
             THREAD_shutdown();
     }
-    HL_quit_steps = HL_quit_hooks{};
+    HL_quit_steps = saved;
     CMD_options.clear();
 }
 

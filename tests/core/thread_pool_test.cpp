@@ -13,6 +13,7 @@
 #include "core/hl_alert.h"
 #include "core/hl_log.h"
 #include "core/hl_options.h"
+#include "core/hl_quit.h"
 #include "tests/support/core_runtime.h"
 
 namespace {
@@ -262,6 +263,7 @@ TEST(ThreadPool, ReportShownOffTheMainThreadEndsTheProcess)
     const core_child_end end = core_run_child(dir.path, [&] {
         HL_log_open(dir.path + "log.txt");
         CMD_options.clear();
+        HL_quit_steps.save_preferences = nullptr;   // no preference file of the user
         THREAD_init();
         THREAD_pool = new UTL_threadpool(1);
         UTL_thread_handle h = nullptr, w = nullptr;
