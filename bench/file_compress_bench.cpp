@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <fstream>
 #include <string>
+#include <minizip/zip.h>
 #include <sys/resource.h>
 
 #include "files/file_compress.h"
@@ -49,20 +51,56 @@ bench_dir& dir()
     return d;
 }
 
-// Text-like bytes that compress about as well as an installer's files.
+// Text-like bytes that compress about as well as an installer's files,
+// handed out in pieces so that no fixture is held whole in memory.
+struct payload_source {
+    unsigned x;
+    explicit payload_source(unsigned seed) : x(seed * 2654435761u + 1) {}
+    std::string next(size_t size)
+    {
+        static const char* const words[] = {"runway ", "heading ", "0.25 ", "altitude ", "vector\n", "flaps ", "1024 "};
+        std::string s;
+        s.reserve(size + 16);
+        while (s.size() < size) {
+            x = x * 1103515245u + 12345u;
+            s += words[(x >> 16) % 7];
+            s += static_cast<char>('a' + (x >> 8) % 26);
+        }
+        s.resize(size);
+        return s;
+    }
+};
+
 std::string payload(size_t size, unsigned seed)
 {
-    static const char* const words[] = {"runway ", "heading ", "0.25 ", "altitude ", "vector\n", "flaps ", "1024 "};
-    std::string s;
-    s.reserve(size + 16);
-    unsigned x = seed * 2654435761u + 1;
-    while (s.size() < size) {
-        x = x * 1103515245u + 12345u;
-        s += words[(x >> 16) % 7];
-        s += static_cast<char>('a' + (x >> 8) % 26);
+    return payload_source(seed).next(size);
+}
+
+const size_t piece = 4u << 20;
+
+void write_payload_file(const std::string& path, size_t size, unsigned seed)
+{
+    payload_source src(seed);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (size_t done = 0; done < size; done += piece) {
+        std::string s = src.next(std::min(piece, size - done));
+        out.write(s.data(), static_cast<std::streamsize>(s.size()));
     }
-    s.resize(size);
-    return s;
+}
+
+// A zip archive of one deflated entry of `size` payload bytes.
+void write_payload_zip(const std::string& path, const char* name, size_t size, unsigned seed)
+{
+    zipFile zf = zipOpen64(path.c_str(), 0);
+    zip_fileinfo info = {};
+    zipOpenNewFileInZip64(zf, name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 1);
+    payload_source src(seed);
+    for (size_t done = 0; done < size; done += piece) {
+        std::string s = src.next(std::min(piece, size - done));
+        zipWriteInFileInZip(zf, s.data(), static_cast<unsigned>(s.size()));
+    }
+    zipCloseFileInZip(zf);
+    zipClose(zf, nullptr);
 }
 
 double seconds_of(const std::function<void()>& work)
@@ -94,7 +132,7 @@ void BM_md5_vs_md5sum(benchmark::State& state)
     const size_t size = smoke() ? (1u << 20) : (512u << 20);
     const std::string file = dir().path + "signature.bin";
     if (!FILE_exists(file))
-        files_write(file, payload(size, 1));
+        write_payload_file(file, size, 1);
     const std::string cmd = "md5sum '" + file + "' > /dev/null";
     std::string out;
     FILE_md5_hex(file, out);  // the file is in the page cache for both
@@ -137,7 +175,7 @@ void BM_unzip_large_archive(benchmark::State& state)
     const size_t size = smoke() ? (2u << 20) : (200u << 20);
     const std::string zip = dir().path + "large.zip";
     if (!FILE_exists(zip))
-        files_make_zip(zip, {{"large.bin", payload(size, 7)}});
+        write_payload_zip(zip, "large.bin", size, 7);
     const std::string ours_out = dir().path + "large_ours/", tool_out = dir().path + "large_tool/";
     FILE_create_folder(ours_out);
     FILE_create_folder(tool_out);

@@ -150,7 +150,7 @@ static int zip_to_file(unzFile unz, const std::string& out_path, const unz_file_
         PLAT_out_abort(out);
         return zip_fail(err, line, out_path);
     }
-    err = PLAT_out_commit(out);
+    err = PLAT_out_commit(out, false);
     return err != 0 ? zip_fail(err, 417, out_path) : 0;
 }
 
@@ -257,7 +257,7 @@ static int un7z_entry(struct archive* a, const std::string& out_path)
         PLAT_out_abort(out);
         return err;
     }
-    return PLAT_out_commit(out) != 0 ? FILE_ERR_ZIP_WRITE : 0;
+    return PLAT_out_commit(out, false) != 0 ? FILE_ERR_ZIP_WRITE : 0;
 }
 
 int FILE_un7z(const std::string& archive, const std::string& dest, std::string* rename, int rename_flag)

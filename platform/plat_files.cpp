@@ -231,12 +231,14 @@ int PLAT_out_write(PLAT_out_file& out, const void* data, size_t len)
     return 0;
 }
 
-int PLAT_out_commit(PLAT_out_file& out)
+int PLAT_out_commit(PLAT_out_file& out, bool atomic)
 {
     if (out.fd < 0)
         return EBADF;
     int err = plat_err(close(out.fd));
     out.fd = -1;
+    if (err == 0 && !atomic)
+        unlink(out.final.c_str());
     if (err == 0)
         err = PLAT_rename(out.temp, out.final);
     if (err != 0)

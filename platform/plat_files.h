@@ -75,7 +75,12 @@ int PLAT_out_open(PLAT_out_file& out, const std::string& final, unsigned mode = 
 // Writes all `len` bytes, or returns the errno value of the failure.
 int PLAT_out_write(PLAT_out_file& out, const void* data, size_t len);
 // Closes and renames into place; on failure the temporary is removed.
-int PLAT_out_commit(PLAT_out_file& out);
+// `atomic` false removes the old file just before the rename: readers may
+// find no file for that moment, but file systems that flush data when a
+// file is renamed over another (ext4) are spared that wait, which makes
+// replacing many files several times faster. A failed write keeps the old
+// file either way.
+int PLAT_out_commit(PLAT_out_file& out, bool atomic = true);
 void PLAT_out_abort(PLAT_out_file& out);
 
 // True when `path` is a regular file that the user may execute.
