@@ -13,6 +13,9 @@
 
 namespace fs = std::filesystem;
 
+const char* const INSTALL_USER_FOLDERS[7] = {"Output", "Output/FMS plans", "Output/logbooks", "Output/replays",
+                                            "Output/situations", "Resources", "Output/preferences"};
+
 INST_file_version install_version(const std::string& path, const std::string& sig_want,
                                   int32_t os_code, const std::string& sig_have)
 {

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// The user folders every install receives, relative to the install folder.
+extern const char* const INSTALL_USER_FOLDERS[7];
+
 // A version record with the fields the planning reads.
 INST_file_version install_version(const std::string& path, const std::string& sig_want,
                                   int32_t os_code = 0, const std::string& sig_have = "NONE");

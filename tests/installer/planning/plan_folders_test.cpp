@@ -12,9 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const USER_FOLDERS[] = {"Output", "Output/FMS plans", "Output/logbooks", "Output/replays",
-                                    "Output/situations", "Resources", "Output/preferences"};
-
 struct PlanFolders : ::testing::Test {
     install_temp_dir tmp;
     void SetUp() override
@@ -45,7 +42,7 @@ TEST_F(PlanFolders, MakesChainDownloadAndUserFolders)
 
     for (const char* f : {"Aircraft", "Aircraft/General", "Aircraft/\xc3\xa9t\xc3\xa9"})
         EXPECT_TRUE(fs::is_directory(INST_install_path + f)) << f;
-    for (const char* f : USER_FOLDERS)
+    for (const char* f : INSTALL_USER_FOLDERS)
         EXPECT_TRUE(fs::is_directory(INST_install_path + f)) << f;
     EXPECT_FALSE(fs::exists(INST_install_path + "NotMarked"));
     EXPECT_FALSE(fs::exists(INST_install_path + "OtherSystem"));

@@ -14,9 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const USER_FOLDERS[] = {"Output/", "Output/FMS plans/", "Output/logbooks/", "Output/replays/",
-                                    "Output/situations/", "Resources/", "Output/preferences/"};
-
 struct HeadlessInstall : ::testing::Test {
     MirrorTempDir work;
     std::string root, dest;
@@ -77,7 +74,7 @@ TEST_F(HeadlessInstall, NewFolderReceivesExactlyTheWantedFiles)
         const auto want = wanted(target);
         ASSERT_FALSE(want.empty());
         EXPECT_EQ(installed(), want) << name;
-        for (const char* f : USER_FOLDERS)
+        for (const char* f : INSTALL_USER_FOLDERS)
             EXPECT_TRUE(fs::is_directory(dest + f)) << f;
         ASSERT_FALSE(r.lines.empty());
         EXPECT_EQ(r.lines.back().rfind("installed " + std::to_string(want.size()) + " files, ", 0), 0u)
