@@ -144,6 +144,7 @@ uint32_t CRASH_exception_code(int kind)
 {
     switch (kind) {
     case PLAT_fault_access: return 0xC0000005u;
+    case PLAT_fault_stack_overflow: return 0xC00000FDu;
     case PLAT_fault_misaligned: return 0x80000002u;
     case PLAT_fault_in_page: return 0xC0000006u;
     case PLAT_fault_int_divide: return 0xC0000094u;

@@ -21,10 +21,15 @@ static struct {
 
 static const int plat_fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
-static int plat_fault_kind(int signo, int code)
+// How close to the stack pointer a bad address counts as stack overflow.
+static constexpr uintptr_t plat_stack_reach = 64 * 1024;
+
+static int plat_fault_kind(int signo, int code, uintptr_t address, uintptr_t sp)
 {
     switch (signo) {
     case SIGSEGV:
+        if (sp && address + plat_stack_reach > sp && address < sp + plat_stack_reach)
+            return PLAT_fault_stack_overflow;
         return PLAT_fault_access;
     case SIGBUS:
         return code == BUS_ADRALN ? PLAT_fault_misaligned : PLAT_fault_in_page;
@@ -48,27 +53,34 @@ static int plat_fault_kind(int signo, int code)
     }
 }
 
-static const void* plat_context_ip(void* context)
+// The interrupted instruction and stack pointers; 0 where unknown.
+static void plat_context(void* context, uintptr_t* ip, uintptr_t* sp)
 {
+    const auto& mc = static_cast<ucontext_t*>(context)->uc_mcontext;
 #if defined(__x86_64__)
-    return reinterpret_cast<const void*>(
-        static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]);
+    *ip = uintptr_t(mc.gregs[REG_RIP]);
+    *sp = uintptr_t(mc.gregs[REG_RSP]);
 #elif defined(__i386__)
-    return reinterpret_cast<const void*>(
-        static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_EIP]);
+    *ip = uintptr_t(mc.gregs[REG_EIP]);
+    *sp = uintptr_t(mc.gregs[REG_ESP]);
 #elif defined(__aarch64__)
-    return reinterpret_cast<const void*>(static_cast<ucontext_t*>(context)->uc_mcontext.pc);
+    *ip = uintptr_t(mc.pc);
+    *sp = uintptr_t(mc.sp);
 #else
-    (void)context;
-    return nullptr;
+    (void)mc;
+    *ip = 0;
+    *sp = 0;
 #endif
 }
 
 static void plat_on_fault(int signo, siginfo_t* info, void* context)
 {
     const int saved_errno = errno;
-    PLAT_fault fault{plat_fault_kind(signo, info->si_code), info->si_code,
-                     plat_context_ip(context)};
+    uintptr_t ip = 0, sp = 0;
+    plat_context(context, &ip, &sp);
+    PLAT_fault fault{plat_fault_kind(signo, info->si_code,
+                                     reinterpret_cast<uintptr_t>(info->si_addr), sp),
+                     info->si_code, reinterpret_cast<const void*>(ip)};
     if (plat_crash.handler)
         plat_crash.handler(fault);
     errno = saved_errno;

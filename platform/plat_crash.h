@@ -12,6 +12,7 @@
 enum PLAT_fault_kind : int {
     PLAT_fault_other = 0,
     PLAT_fault_access,          // invalid address or protection
+    PLAT_fault_stack_overflow,  // the stack ran into its guard
     PLAT_fault_misaligned,      // misaligned access
     PLAT_fault_in_page,         // a mapped page could not be read
     PLAT_fault_int_divide,

@@ -31,6 +31,7 @@ TEST(CrashLog, FaultKindsHaveTheirNames)
 {
     const std::pair<int, const char*> rows[] = {
         {PLAT_fault_access, "EXCEPTION_ACCESS_VIOLATION"},
+        {PLAT_fault_stack_overflow, "EXCEPTION_STACK_OVERFLOW"},
         {PLAT_fault_misaligned, "EXCEPTION_DATATYPE_MISALIGNMENT"},
         {PLAT_fault_in_page, "EXCEPTION_IN_PAGE_ERROR"},
         {PLAT_fault_int_divide, "EXCEPTION_INT_DIVIDE_BY_ZERO"},
@@ -84,6 +85,19 @@ void illegal_instruction()
 {
     __builtin_trap();
 }
+volatile int recursion_limit = 1 << 30;   // far beyond any stack
+__attribute__((noinline)) int recurse_forever(int n)
+{
+    volatile char frame[512];
+    frame[0] = char(n);
+    if (n > recursion_limit)
+        return 0;
+    return recurse_forever(n + 1) + frame[0];
+}
+void overflow_the_stack()
+{
+    recurse_forever(0);
+}
 
 TEST(CrashLog, FaultsWriteCrashLogAndEndBySignal)
 {
@@ -94,6 +108,8 @@ TEST(CrashLog, FaultsWriteCrashLogAndEndBySignal)
          "Unhandled exception: EXCEPTION_INT_DIVIDE_BY_ZERO (C0000094)"},
         {"illegal instruction", illegal_instruction, SIGILL,
          "Unhandled exception: EXCEPTION_ILLEGAL_INSTRUCTION (C000001D)"},
+        {"stack overflow", overflow_the_stack, SIGSEGV,
+         "Unhandled exception: EXCEPTION_STACK_OVERFLOW (C00000FD)"},
     };
     for (const fault_case& c : cases) {
         core_temp_dir dir;
