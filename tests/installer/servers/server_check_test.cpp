@@ -21,11 +21,20 @@
 #include "installer/servers/notices.h"
 #include "installer/servers/server_list.h"
 #include "tests/support/mirror.h"
+#include "tests/support/nginx.h"
 
 namespace {
 
 const char* const list_host = "www.quennard-research.example";
 const int release_files = 5;   // data files besides the ten fixed ones
+
+// Writes the sample release into `root`, one document root per host.
+void make_release(const std::string& root)
+{
+    const std::string cmd = std::string("'") + VOL_BINARY_DIR + "/make-release' '" + root + "' --per-host --files " +
+                            std::to_string(release_files) + " --kb 1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
 
 int count_requests(MirrorServer& m, const std::string& needle)
 {
@@ -40,9 +49,7 @@ protected:
     static void SetUpTestSuite()
     {
         root_ = new MirrorTempDir;
-        const std::string cmd = std::string("'") + VOL_BINARY_DIR + "/make-release' '" + root_->path() +
-                                "' --per-host --files " + std::to_string(release_files) + " --kb 1";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        make_release(root_->path());
         // A release whose archive lacks "directory.txt", and one in a newer format.
         zip(root_->path() + "/nodir.example/mirror/Volnair9Demo/directory.txt.zip", "readme.txt", "x");
         zip(root_->path() + "/newer.example/mirror/Volnair9Demo/directory.txt.zip", "directory.txt",
@@ -143,12 +150,7 @@ protected:
     {
         root_->write(std::string(list_host) + "/serverlist9.txt", body);
     }
-    void restore_list()
-    {
-        const std::string cmd = std::string("'") + VOL_BINARY_DIR + "/make-release' '" + root_->path() +
-                                "' --per-host --files " + std::to_string(release_files) + " --kb 1";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-    }
+    void restore_list() { make_release(root_->path()); }
 
     static MirrorTempDir* root_;
     static MirrorServer* mirror_;
@@ -354,6 +356,37 @@ TEST_F(ServerCheck, ListWithoutServersIsFetchedAgain)
     EXPECT_TRUE(INST_server_list.empty());
     EXPECT_EQ(HL_quit_flag, 0);
     restore_list();
+}
+
+// The same check against a real HTTP/1.1 peer.
+TEST(ServerCheckNginx, FetchesListAndDirectory)
+{
+    if (!NginxServer::available())
+        GTEST_SKIP() << "nginx is not installed";
+    MirrorTempDir root, temp;
+    make_release(root.path());
+    NginxServer nginx(root.path());
+    ASSERT_TRUE(nginx.ok()) << nginx.error_log();
+    ASSERT_EQ(HL_log_open(temp.path() + "/log.txt"), 0);
+    HTTP_reset_client();
+    HTTP_client.proxy_host = "127.0.0.1";
+    HTTP_client.proxy_port = nginx.port();
+    FRAME_set_now(0);
+    INST_temp_folder = temp.path() + "/";
+    INST_server_list.clear();
+    INST_server_state = 0;
+    INST_server_current = 0;
+    CMD_options.clear();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (INST_server_state != INST_server_ready && HL_quit_flag == 0 && std::chrono::steady_clock::now() < end) {
+        INST_server_check_step();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_EQ(INST_server_state, INST_server_ready);
+    EXPECT_EQ(INST_server_list.size(), 3u);
+    EXPECT_EQ(INST_file_table.size(), 10u + release_files);
+    HTTP_reset_client();
+    HL_log_close();
 }
 
 }  // namespace
