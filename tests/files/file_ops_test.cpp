@@ -72,6 +72,9 @@ TEST(FileOps, ListingIsSortedCaseFreeWithKinds)
     EXPECT_EQ(FILE_list_folder(tmp.path + "missing/", FILE_kind_file, names, kinds), 0);
     EXPECT_TRUE(names.empty() && kinds.empty());
     EXPECT_EQ(FILE_list_folder(tmp.path, FILE_kind_none, names, kinds), 0);
+    EXPECT_EQ(FILE_list_folder("sim/", FILE_kind_commands, names, kinds), 3);
+    EXPECT_EQ(names, (std::vector<std::string>{"none", "operation", "general"}));
+    EXPECT_EQ(kinds, (std::vector<int>{1, 1, 1}));
 }
 
 TEST(FileOps, AcceptEntryKindsAndWantedKinds)
