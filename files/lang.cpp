@@ -12,6 +12,8 @@
 #include "files/hl_string.h"
 #include "files/vmap.h"
 
+int LANG_current = LANG_none;
+
 // Hash and equality that look strings up by string_view without a copy.
 struct lang_hash {
     using is_transparent = void;

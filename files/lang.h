@@ -22,6 +22,10 @@ enum {
     LANG_count = 6,
 };
 
+// The language of the user interface (a LANG_id); start-up chooses it,
+// -1 until then.
+extern int LANG_current;
+
 // Tables of LANG_translate.
 enum {
     LANG_table_string = 0,
