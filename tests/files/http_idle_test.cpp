@@ -11,12 +11,19 @@
 #include "files/http.h"
 #include "tests/support/mirror.h"
 
-extern "C" void* __libc_malloc(size_t);
-extern "C" void* __libc_calloc(size_t, size_t);
-extern "C" void* __libc_realloc(void*, size_t);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define HTTP_IDLE_COUNTS 0   // the sanitizers own the allocator
+#else
+#define HTTP_IDLE_COUNTS 1
+#endif
 
 static std::atomic<long> idle_allocations{0};
 static std::atomic<bool> idle_counting{false};
+
+#if HTTP_IDLE_COUNTS
+extern "C" void* __libc_malloc(size_t);
+extern "C" void* __libc_calloc(size_t, size_t);
+extern "C" void* __libc_realloc(void*, size_t);
 
 extern "C" void* malloc(size_t n)
 {
@@ -38,9 +45,12 @@ extern "C" void* realloc(void* p, size_t n)
         ++idle_allocations;
     return __libc_realloc(p, n);
 }
+#endif
 
 TEST(HttpIdle, PollThatFindsNothingAllocatesNothing)
 {
+    if (!HTTP_IDLE_COUNTS)
+        GTEST_SKIP() << "allocations are not counted under a sanitizer";
     MirrorTempDir root, out;
     root.write("files.example/a folder with a long name/and a long file name.bin",
                std::string(100000, 'z'));
