@@ -88,6 +88,8 @@ static void fetch_unpack_alert(int err, const std::string& archive)
 
 void INST_dir_fetch_stage()
 {
+    if (INST_server_current < 0 || static_cast<size_t>(INST_server_current) >= INST_server_list.size())
+        INST_server_current = 0;   // the list only grows; this keeps a stray index harmless
     const INST_server_rec& rec = INST_server_list[static_cast<size_t>(INST_server_current)];
     const std::string archive = INST_temp_folder + "directory.txt.zip";
     const int result = HTTP_poll_download(INST_conn_directory, rec.host, rec.path + "directory.txt.zip", archive);
