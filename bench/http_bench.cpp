@@ -181,10 +181,10 @@ int main(int argc, char** argv)
     }
     setup.nginx = &nginx;
     const int reps = setup.smoke ? 1 : 3;
-    benchmark::RegisterBenchmark("ClientBigFile", BM_ClientBigFile)->Iterations(reps)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("CurlBigFile", BM_CurlBigFile)->Iterations(reps)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ClientManyFiles", BM_ClientManyFiles)->Iterations(reps)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("CurlManyFiles", BM_CurlManyFiles)->Iterations(reps)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ClientBigFile", BM_ClientBigFile)->Iterations(reps)->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("CurlBigFile", BM_CurlBigFile)->Iterations(reps)->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ClientManyFiles", BM_ClientManyFiles)->Iterations(reps)->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("CurlManyFiles", BM_CurlManyFiles)->Iterations(reps)->UseRealTime()->Unit(benchmark::kMillisecond);
     auto* idle = benchmark::RegisterBenchmark("IdlePoll", BM_IdlePoll);
     if (setup.smoke)
         idle->Iterations(1000);
