@@ -129,6 +129,16 @@ TEST(FileCompress, UnzipRefusesNamesThatLeaveTheDestination)
     }
 }
 
+TEST(FileCompress, UnzipRefusesOverlongNames)
+{
+    core_temp_dir tmp;
+    std::string longname(300, 'n');
+    ASSERT_TRUE(files_make_zip(tmp.path + "a.zip", {{"short.txt", "s"}, {longname, "l"}, {"after.txt", "a"}}));
+    ASSERT_EQ(FILE_create_folder(tmp.path + "out/"), 0);
+    EXPECT_EQ(FILE_unzip(tmp.path + "a.zip", tmp.path + "out/"), 20012);
+    EXPECT_EQ(listing(tmp.path + "out/"), std::vector<std::string>{"short.txt"});
+}
+
 TEST(FileCompress, UnzipCrcErrorTouchesNoFile)
 {
     core_temp_dir tmp;
@@ -258,7 +268,7 @@ TEST(FileCompress, Un7zFailures)
     EXPECT_EQ(FILE_un7z(tmp.path + "missing.7z", tmp.path + "out/"), ENOENT);
     EXPECT_EQ(FILE_un7z(tmp.path + "text.7z", tmp.path + "out/"), 20001);
     EXPECT_EQ(FILE_un7z(tmp.path + "evil.7z", tmp.path + "out/"), 20012);
-    EXPECT_NE(FILE_un7z(tmp.path + "damaged.7z", tmp.path + "out/"), 0);
+    EXPECT_EQ(FILE_un7z(tmp.path + "damaged.7z", tmp.path + "out/"), 1);
     EXPECT_FALSE(FILE_entry_exists(tmp.path + "x.txt"));
     EXPECT_TRUE(listing(tmp.path + "out/").empty());
 }
