@@ -119,6 +119,8 @@ void HTTP_send_request(HTTP_connection& c, const std::string& path, bool post,
     c.last_activity = FRAME_now();
     c.headers_complete = false;
     c.os_error = 0;
+    if (c.file)
+        std::fclose(c.file);   // not reached by the poller; never leak a stream
     c.file = nullptr;
     c.destination.clear();
     if (destination) {
