@@ -166,7 +166,10 @@ static int file_copy_one(const std::string& source, const std::string& dest)
 
 int FILE_copy_tree(const std::string& source, const std::string& dest)
 {
-    if (!FILE_folder_exists(source))
+    // Only real folders are descended into: a link to a folder above would
+    // never end.
+    PLAT_file_info info;
+    if (PLAT_lstat(file_absolute(source), info) != 0 || !info.is_dir)
         return file_copy_one(file_absolute(source), file_absolute(dest));
     FILE_create_folder(dest + "/");
     std::vector<std::string> names;

@@ -54,8 +54,9 @@ int FILE_make_writable(const std::string& path);
 
 // Copies a folder tree (merged into an existing destination) or one file
 // (replacing any file there, keeping the source's permission bits). Paths
-// have no trailing "/". Returns the first failure; the destination's parent
-// must exist.
+// have no trailing "/". A link is copied as the file it names, never
+// descended into. Returns the first failure; the destination's parent must
+// exist.
 int FILE_copy_tree(const std::string& source, const std::string& dest);
 
 // Creates one folder level (a trailing "/" is ignored). EEXIST when it

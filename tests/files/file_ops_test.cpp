@@ -179,6 +179,8 @@ TEST(FileOps, CopyTreeMergesAndOverwrites)
     EXPECT_TRUE(core_read_file(tmp.path + "dst/sub/data") == std::string(600000, 'd'));
     EXPECT_EQ(core_read_file(tmp.path + "dst/other"), "stays");
     EXPECT_EQ(FILE_copy_tree(tmp.path + "src/run.sh", tmp.path + "none/run.sh"), ENOENT);
+    ASSERT_EQ(symlink((tmp.path + "src").c_str(), (tmp.path + "src/sub/up").c_str()), 0);
+    EXPECT_EQ(FILE_copy_tree(tmp.path + "src", tmp.path + "loop"), EISDIR) << "a link to a folder above ends";
     EXPECT_EQ(FILE_copy_tree(tmp.path + "missing", tmp.path + "dst/m"), ENOENT);
 }
 
