@@ -1,5 +1,6 @@
 #include "tests/support/install_run.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,11 +12,18 @@ namespace fs = std::filesystem;
 const char* const INSTALL_HOSTS[3] = {"m1.volnair-test.example", "m2.volnair-test.example",
                                       "m3.volnair-test.example"};
 
-static int install_wait(int pid)
+// Waits for the process; its exit code (128 + signal), -1 when lost.
+static int install_wait(int pid, install_run_result* r = nullptr)
 {
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+    rusage ru{};
+    if (pid < 0 || wait4(pid, &status, 0, &ru) != pid)
         return -1;
+    if (r) {
+        r->cpu_s = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                   1e-6 * double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
+        r->rss_mb = double(ru.ru_maxrss) / 1024.0;
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -66,7 +74,7 @@ install_run_result install_run_headless(const std::string& work, const std::vect
     for (std::string line = mirror_read_line(out, 120000); !line.empty(); line = mirror_read_line(out, 120000))
         r.lines.push_back(line);
     close(out);
-    r.exit_code = install_wait(pid);
+    r.exit_code = install_wait(pid, &r);
     r.log = install_read_file(bin + "Volnair Installer Log.txt");
     return r;
 }

@@ -24,6 +24,8 @@ struct install_run_result {
     int exit_code = -1;
     std::vector<std::string> lines;   // standard output
     std::string log;                  // the program's log
+    double cpu_s = 0;                 // user and system CPU time of the run
+    double rss_mb = 0;                // peak resident memory, MiB
 };
 
 // Runs headless-install from `work` (a test folder) with `args`; HOME,

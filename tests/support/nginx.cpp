@@ -32,7 +32,7 @@ bool NginxServer::available()
     return ::access("/usr/sbin/nginx", X_OK) == 0;
 }
 
-NginxServer::NginxServer(const std::string& root)
+NginxServer::NginxServer(const std::string& root, const std::string& location) : location_(location)
 {
     for (int attempt = 0; attempt < 5 && port_ == 0; ++attempt)
         if (!start(root, mirror_free_port()))
@@ -62,7 +62,7 @@ bool NginxServer::start(const std::string& root, uint16_t port)
     for (const char* t : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
         conf += std::string("  ") + t + "_temp_path " + d + "/" + t + ";\n";
     conf += "  server {\n    listen 127.0.0.1:" + std::to_string(port) + ";\n";
-    conf += "    root " + root + "/$host;\n    location / { }\n  }\n}\n";
+    conf += "    root " + root + "/$host;\n    location / { " + location_ + " }\n  }\n}\n";
     dir_.write("nginx.conf", conf);
     pid_ = mirror_spawn({nginx_program(), "-p", d, "-e", d + "/error.log", "-c",
                          d + "/nginx.conf"}, nullptr, nullptr);

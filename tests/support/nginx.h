@@ -12,7 +12,9 @@
 
 class NginxServer {
 public:
-    explicit NginxServer(const std::string& root);   // starts it; see ok()
+    // Starts it; see ok(). `location` holds extra directives for every
+    // path (for example "limit_rate 2m;").
+    explicit NginxServer(const std::string& root, const std::string& location = "");
     ~NginxServer();                                  // stops it
     NginxServer(const NginxServer&) = delete;
     NginxServer& operator=(const NginxServer&) = delete;
@@ -25,6 +27,7 @@ public:
 private:
     bool start(const std::string& root, uint16_t port);
     MirrorTempDir dir_;
+    std::string location_;
     int pid_ = -1;
     uint16_t port_ = 0;
 };

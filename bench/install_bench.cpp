@@ -1,0 +1,310 @@
+// The install engine end to end, side by side with common download tools in
+// the same run, every figure from a fresh process (wall time, user+system
+// CPU time and peak resident memory from wait4):
+//   small files   a release of 500 files of 30 KiB (about 15 MiB of archives;
+//                 60 files under VOL_BENCH_SMOKE) from four nginx mirror hosts:
+//                 headless-install against "curl -Z --parallel-max 4" plus one
+//                 extracting process, and against "aria2c -j4" plus unzip of
+//                 each archive; goals: <= 1.5 x the curl pair, <= 1.0 s, faster
+//                 than the aria2 pair
+//   large files   20 files of 5 MiB: throughput >= 0.8 x the curl pair
+//   parallel      each host limited to 256 KiB/s: four mirrors against one,
+//                 goal <= 0.35 of the time
+//   scan          the signature scan of the installed small release against
+//                 md5sum over the same files, and the job pool against one thread
+// The ratios are printed after the benchmark table. Large files and parallel
+// mirrors run only without VOL_BENCH_SMOKE.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "installer/directory/dir_read.h"
+#include "installer/directory/file_table.h"
+#include "installer/planning/inst_settings.h"
+#include "installer/planning/plan_scan.h"
+#include "installer/planning/plan_select.h"
+#include "tests/support/install_run.h"
+#include "tests/support/nginx.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kHosts = "h1.bench.example,h2.bench.example,h3.bench.example,h4.bench.example";
+
+// One process's cost.
+struct cost {
+    double wall = 0, cpu = 0, rss_mb = 0;
+    int code = -1;
+    std::string last_line;   // the tool's last output line
+    cost& operator+=(const cost& o)
+    {
+        wall += o.wall;
+        cpu += o.cpu;
+        rss_mb = std::max(rss_mb, o.rss_mb);
+        code = code == 0 ? o.code : code;
+        return *this;
+    }
+};
+
+bool smoke()
+{
+    return std::getenv("VOL_BENCH_SMOKE") != nullptr;
+}
+
+// Runs argv to its end; environment as this process has it.
+cost run_process(const std::vector<std::string>& argv)
+{
+    cost c;
+    const auto t0 = std::chrono::steady_clock::now();
+    const int pid = mirror_spawn(argv, nullptr, nullptr);
+    int status = 0;
+    rusage ru{};
+    if (pid > 0 && wait4(pid, &status, 0, &ru) == pid)
+        c.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    c.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    c.cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + 1e-6 * double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
+    c.rss_mb = double(ru.ru_maxrss) / 1024.0;
+    return c;
+}
+
+// A sample release for four (or one) hosts served by its own nginx.
+struct release {
+    MirrorTempDir dir;
+    std::unique_ptr<NginxServer> nginx;
+    std::vector<std::string> archives;   // server paths of every archive of the release
+    std::vector<std::string> hosts;
+
+    release(int files, int kb, const std::string& hosts_csv, const std::string& location = "")
+    {
+        const int pid = mirror_spawn({std::string(VOL_BINARY_DIR) + "/make-release", dir.path() + "/root",
+                                      "--files", std::to_string(files), "--kb", std::to_string(kb),
+                                      "--hosts", hosts_csv, "--per-host"}, nullptr, nullptr);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        for (size_t a = 0, b; a <= hosts_csv.size(); a = b + 1) {
+            b = hosts_csv.find(',', a);
+            if (b == std::string::npos)
+                b = hosts_csv.size();
+            hosts.push_back(hosts_csv.substr(a, b - a));
+        }
+        const std::string base = install_release_folder(dir.path() + "/root", hosts[0].c_str());
+        for (const auto& e : fs::recursive_directory_iterator(base))
+            if (e.path().extension() == ".zip" && e.path().filename() != "directory.txt.zip")
+                archives.push_back("/mirror/Volnair9Demo/" + fs::relative(e.path(), base).string());
+        nginx = std::make_unique<NginxServer>(dir.path() + "/root", location);
+    }
+    std::string proxy() const { return "127.0.0.1:" + std::to_string(nginx->port()); }
+};
+
+// The URL of archive i, spread over the hosts in turn, blanks as "%20".
+std::string archive_url(const release& r, size_t i)
+{
+    std::string url = "http://" + r.hosts[i % r.hosts.size()];
+    for (char c : r.archives[i])
+        url += c == ' ' ? std::string("%20") : std::string(1, c);
+    return url;
+}
+
+// headless-install from a private copy, HOME and TMPDIR inside `work`.
+cost run_tool(const release& r, const std::string& work, int servers)
+{
+    fs::remove_all(work);
+    fs::create_directories(work);
+    std::vector<std::string> args = {"--pref:_proxy_host=127.0.0.1",
+                                     "--pref:_proxy_port_int=" + std::to_string(r.nginx->port()),
+                                     "--os=LIN", "--dest=" + work + "/inst/"};
+    if (servers == 1)
+        args.push_back("--server=" + r.hosts[0] + "/mirror/");
+    cost c;
+    const auto t0 = std::chrono::steady_clock::now();
+    const install_run_result res = install_run_headless(work, args);
+    c.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    c.code = res.exit_code;
+    c.last_line = res.lines.empty() ? "" : res.lines.back();
+    c.cpu = res.cpu_s;
+    c.rss_mb = res.rss_mb;
+    return c;
+}
+
+// curl fetching every archive over four connections, then one python3
+// process extracting all of them.
+cost run_curl_pair(const release& r, const std::string& work)
+{
+    fs::remove_all(work);
+    fs::create_directories(work + "/dl");
+    std::string config;
+    for (size_t i = 0; i < r.archives.size(); ++i) {
+        config += "url = \"" + archive_url(r, i) + "\"\n";
+        config += "output = \"" + work + "/dl/" + std::to_string(i) + ".zip\"\n";
+    }
+    install_write_file(work + "/curl.txt", config);
+    cost c = run_process({"curl", "-s", "--no-progress-meter", "-Z", "--parallel-max", "4", "-x", r.proxy(), "-K", work + "/curl.txt"});
+    c += run_process({"python3", "-c",
+                      "import sys, zipfile, glob\n"
+                      "for f in glob.glob(sys.argv[1] + '/dl/*.zip'):\n"
+                      "    zipfile.ZipFile(f).extractall(sys.argv[1] + '/out')\n", work});
+    return c;
+}
+
+// aria2c with four downloads at once, then unzip of each archive.
+cost run_aria_pair(const release& r, const std::string& work)
+{
+    fs::remove_all(work);
+    fs::create_directories(work + "/dl");
+    std::string list;
+    for (size_t i = 0; i < r.archives.size(); ++i)
+        list += archive_url(r, i) + "\n out=" + std::to_string(i) + ".zip\n";
+    install_write_file(work + "/aria.txt", list);
+    cost c = run_process({"aria2c", "-q", "-j4", "--all-proxy=http://" + r.proxy(), "-d", work + "/dl",
+                          "-i", work + "/aria.txt"});
+    for (size_t i = 0; i < r.archives.size(); ++i)
+        c += run_process({"unzip", "-qo", work + "/dl/" + std::to_string(i) + ".zip", "-d", work + "/out"});
+    return c;
+}
+
+void report(benchmark::State& state, const char* name, const cost& c)
+{
+    if (c.code != 0)
+        state.SkipWithError((std::string(name) + " failed with exit code " + std::to_string(c.code)).c_str());
+    state.counters[std::string(name) + "_wall_s"] = c.wall;
+    state.counters[std::string(name) + "_cpu_s"] = c.cpu;
+    state.counters[std::string(name) + "_rss_MB"] = c.rss_mb;
+}
+
+std::vector<std::string> g_summary;
+
+void summary(const std::string& line)
+{
+    g_summary.push_back(line);
+}
+
+void BM_SmallFiles(benchmark::State& state)
+{
+    const int files = smoke() ? 60 : 500;
+    release r(files, 30, kHosts);
+    MirrorTempDir work;
+    for (auto _ : state) {
+        const cost tool = run_tool(r, work.path() + "/tool", 4);
+        const cost curl = run_curl_pair(r, work.path() + "/curl");
+        report(state, "tool", tool);
+        report(state, "curl", curl);
+        state.counters["tool_per_curl"] = tool.wall / curl.wall;
+        char line[200];
+        std::snprintf(line, sizeof line, "small files (%d): tool %.3f s, curl pair %.3f s, ratio %.2f (goal <= 1.5, <= 1.0 s)%s",
+                      files, tool.wall, curl.wall, tool.wall / curl.wall, tool.code ? " TOOL FAILED" : "");
+        summary(line);
+        if (fs::exists("/usr/bin/aria2c")) {
+            const cost aria = run_aria_pair(r, work.path() + "/aria");
+            report(state, "aria", aria);
+            state.counters["tool_per_aria"] = tool.wall / aria.wall;
+            std::snprintf(line, sizeof line, "small files: aria2 pair %.3f s, tool/aria2 %.2f (goal < 1.0)",
+                          aria.wall, tool.wall / aria.wall);
+            summary(line);
+        }
+    }
+}
+
+void BM_LargeFiles(benchmark::State& state)
+{
+    release r(20, 5120, kHosts);
+    MirrorTempDir work;
+    for (auto _ : state) {
+        const cost tool = run_tool(r, work.path() + "/tool", 4);
+        const cost curl = run_curl_pair(r, work.path() + "/curl");
+        report(state, "tool", tool);
+        report(state, "curl", curl);
+        state.counters["throughput_per_curl"] = curl.wall / tool.wall;
+        char line[200];
+        std::snprintf(line, sizeof line, "large files: tool %.3f s, curl pair %.3f s, throughput ratio %.2f (goal >= 0.8)",
+                      tool.wall, curl.wall, curl.wall / tool.wall);
+        summary(line);
+    }
+}
+
+void BM_ParallelMirrors(benchmark::State& state)
+{
+    release r(8, 512, kHosts, "limit_rate 256k; sendfile off; output_buffers 1 16k;");
+    MirrorTempDir work;
+    for (auto _ : state) {
+        const cost one = run_tool(r, work.path() + "/one", 1);
+        const cost four = run_tool(r, work.path() + "/four", 4);
+        report(state, "one", one);
+        report(state, "four", four);
+        state.counters["one_wall_s"] = one.wall;
+        state.counters["four_wall_s"] = four.wall;
+        state.counters["four_per_one"] = four.wall / one.wall;
+        char line[200];
+        std::snprintf(line, sizeof line, "rate-limited mirrors: one %.2f s, four %.2f s, ratio %.2f (goal <= 0.35)",
+                      one.wall, four.wall, four.wall / one.wall);
+        summary(line);
+        summary("  one mirror: " + one.last_line);
+        summary("  four mirrors: " + four.last_line);
+    }
+}
+
+void BM_SignatureScan(benchmark::State& state)
+{
+    const int files = smoke() ? 60 : 500;
+    release r(files, 30, kHosts);
+    MirrorTempDir work;
+    const std::string inst = work.path() + "/tool/inst/";
+    run_tool(r, work.path() + "/tool", 4);
+    INST_dir_read(install_release_folder(r.dir.path() + "/root", r.hosts[0].c_str()) + "directory.txt");
+    INST_install_path = inst;
+    INST_target_os = 3;
+    std::vector<std::string> md5sum = {"md5sum"};
+    double bytes = 0;
+    for (const auto& e : fs::recursive_directory_iterator(inst))
+        if (e.is_regular_file()) {
+            md5sum.push_back(e.path().string());
+            bytes += double(e.file_size());
+        }
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        uint32_t cursor = 0;
+        float progress = 0;
+        while (!INST_plan_scan_signatures(cursor, 0, progress)) {
+        }
+        const double pool = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        t0 = std::chrono::steady_clock::now();
+        checksum_task(0, int32_t(INST_file_table.size()), 0).run();
+        const double single = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const cost sum = run_process(md5sum);
+        state.counters["pool_MBps"] = bytes / 1e6 / pool;
+        state.counters["one_thread_MBps"] = bytes / 1e6 / single;
+        state.counters["md5sum_MBps"] = bytes / 1e6 / sum.wall;
+        char line[200];
+        std::snprintf(line, sizeof line, "signature scan: pool %.0f MB/s, one thread %.0f MB/s (speed-up %.2f), md5sum %.0f MB/s (ratio %.2f)",
+                      bytes / 1e6 / pool, bytes / 1e6 / single, single / pool, bytes / 1e6 / sum.wall, sum.wall / pool);
+        summary(line);
+    }
+    INST_file_table.clear();
+}
+
+}  // namespace
+
+BENCHMARK(BM_SmallFiles)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SignatureScan)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    if (!smoke()) {
+        benchmark::RegisterBenchmark("BM_LargeFiles", BM_LargeFiles)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark("BM_ParallelMirrors", BM_ParallelMirrors)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const std::string& line : g_summary)
+        std::printf("%s\n", line.c_str());
+    return 0;
+}
