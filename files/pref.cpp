@@ -26,12 +26,20 @@ struct pref_key {
 };
 
 // The key tables, in file order, and the display hooks of file 10.
-static struct pref_state {
+struct pref_state {
     std::vector<pref_key> screen;     // file 10
     std::vector<pref_key> installer;  // file 11
     PREF_display_hooks hooks;         // the display file 10 is tied to
     pref_state();
-} pref;
+};
+
+// Built on first use, so other modules may link their globals from their
+// own static initialisers.
+static pref_state& pref_st()
+{
+    static pref_state state;
+    return state;
+}
 
 static void pref_add_int(std::vector<pref_key>& keys, const char* key, int* var = nullptr)
 {
@@ -87,9 +95,9 @@ pref_state::pref_state()
 static std::vector<pref_key>* pref_keys(int id)
 {
     if (id == PREF_screen_file)
-        return &pref.screen;
+        return &pref_st().screen;
     if (id == PREF_installer_file)
-        return &pref.installer;
+        return &pref_st().installer;
     return nullptr;
 }
 
@@ -215,7 +223,7 @@ std::string PREF_path(int id)
 
 void PREF_set_display_hooks(const PREF_display_hooks& hooks)
 {
-    pref.hooks = hooks;
+    pref_st().hooks = hooks;
 }
 
 bool PREF_link_int(int id, const char* key, int* global)
@@ -270,30 +278,31 @@ static void pref_exchange_key(PREF_file& file, pref_key& k)
 // File 10's keys with the display around them.
 static void pref_exchange_screen(PREF_file& file)
 {
-    std::vector<pref_key>& keys = pref.screen;
+    std::vector<pref_key>& keys = pref_st().screen;
+    const PREF_display_hooks& hooks = pref_st().hooks;
     if (file.mode == PREF_write) {
         PREF_prefs_found = 1;
-        if (pref.hooks.get)
-            pref.hooks.get(PREF_ALL.v);
+        if (hooks.get)
+            hooks.get(PREF_ALL.v);
     }
     for (size_t i = 0; i < 21; i++)
         pref_exchange_key(file, keys[i]);
-    if (file.mode == PREF_read && pref.hooks.set)
-        pref.hooks.set(PREF_ALL.v);
+    if (file.mode == PREF_read && hooks.set)
+        hooks.set(PREF_ALL.v);
     for (size_t i = 21; i < 27; i++)
         pref_exchange_key(file, keys[i]);
     int* sec_mon = pref_int_of(keys[27]);
-    *sec_mon = pref.hooks.window_count && pref.hooks.window_count() == 2 ? 1 : 0;
+    *sec_mon = hooks.window_count && hooks.window_count() == 2 ? 1 : 0;
     pref_exchange_key(file, keys[27]);
     *sec_mon = 0;
-    if (pref.hooks.get && pref.hooks.set) {
+    if (hooks.get && hooks.set) {
         int now[PREF_screen_fields];
-        pref.hooks.get(now);
+        hooks.get(now);
         if (now[pref_wind_x] < 600 || now[pref_wind_x] > 9999)
             now[pref_wind_x] = 1024;
         if (now[pref_wind_y] < 600 || now[pref_wind_y] > 9999)
             now[pref_wind_y] = 768;
-        pref.hooks.set(now);
+        hooks.set(now);
     }
 }
 
@@ -307,7 +316,7 @@ int PREF_prefs::PREF_io(int id, int mode)
     if (id == PREF_screen_file)
         pref_exchange_screen(file);
     else if (id == PREF_installer_file)
-        for (pref_key& k : pref.installer)
+        for (pref_key& k : pref_st().installer)
             pref_exchange_key(file, k);
     return PREF_file_close(file);
 }
