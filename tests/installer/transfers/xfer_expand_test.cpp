@@ -78,6 +78,15 @@ TEST_F(XferExpand, FailuresKeepTheOldFileAndSetTheFlag)
               std::string::npos);
 }
 
+TEST_F(XferExpand, MismatchWithoutOldCopyLeavesNoFile)
+{
+    const std::string zip = tmp.path + "3.zip";
+    ASSERT_TRUE(install_make_zip(zip, "new.txt", "tampered"));
+    EXPECT_EQ(INST_xfer_expand(zip, inst + "A/new.txt", install_md5("genuine")), INST_XFER_BAD_SIGNATURE);
+    EXPECT_EQ(INST_install_problem, 1);
+    EXPECT_EQ(install_list_tree(inst), std::vector<std::string>{"A/"});
+}
+
 TEST_F(XferExpand, DamagedOrMissingArchiveFails)
 {
     const std::string zip = tmp.path + "2.zip";
