@@ -532,22 +532,29 @@ TEST_F(HttpPoll, FullDiskFailsTheDownload)
     }
 }
 
-TEST_F(HttpPoll, NetCheckStopsOurOwnBadCalls)
+// The fatal checks end the process; the child dies inside a folder of the
+// parent's, which takes the stack crawl and memory log with it.
+TEST(Http, NetCheckStopsOurOwnBadCalls)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::string dir = tmp_.path();
-    EXPECT_DEATH(
-        {
-            if (::chdir(dir.c_str()) == 0)
-                HTTP_poll_download(0, "files.example/", "/small.txt", local("k.txt"));
-        },
-        "");
-    EXPECT_DEATH(
-        {
-            if (::chdir(dir.c_str()) == 0)
-                HTTP_poll_download(0, "files.example", "small.txt", local("k.txt"));
-        },
-        "");
+    GTEST_FLAG_SET(death_test_style, "fast");
+    MirrorTempDir dir;
+    const std::pair<const char*, const char*> cases[] = {
+        {"files.example/", "/small.txt"},
+        {"files.example\\", "/small.txt"},
+        {"files.example", "small.txt"},
+    };
+    for (const auto& [server, path] : cases) {
+        SCOPED_TRACE(std::string(server) + " " + path);
+        EXPECT_DEATH(
+            {
+                if (::chdir(dir.path().c_str()) == 0) {
+                    HTTP_reset_client();
+                    HTTP_client.proxy_host = "127.0.0.1";
+                    HTTP_poll_download(0, server, path, dir.path() + "/k.txt");
+                }
+            },
+            "");
+    }
 }
 
 // ---------------------------------------------------------------------------
