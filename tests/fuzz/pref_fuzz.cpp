@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -17,11 +18,16 @@ static void check(bool ok)
         std::abort();
 }
 
+// This process's data folder, removed at exit.
 static const std::string& folder()
 {
     static const std::string dir = [] {
         std::string d = "/tmp/vol-pref-fuzz-" + std::to_string(getpid());
         setenv("XDG_DATA_HOME", d.c_str(), 1);
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(folder(), ec);
+        });
         return d;
     }();
     return dir;
