@@ -16,14 +16,12 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -69,23 +67,24 @@ int mirror_spawn(const std::vector<std::string>& argv, int* in_fd, int* out_fd)
     int in[2] = {-1, -1}, out[2] = {-1, -1};
     if ((in_fd && ::pipe2(in, O_CLOEXEC) != 0) || (out_fd && ::pipe2(out, O_CLOEXEC) != 0))
         return -1;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    if (in_fd)
-        posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-    else
-        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    if (out_fd)
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    else
-        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     std::vector<char*> args;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
+    const int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // The peer ends with the test that started it, even a killed one.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(127);
+        ::dup2(in_fd ? in[0] : devnull, 0);
+        ::dup2(out_fd ? out[1] : devnull, 1);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(devnull);
     if (in_fd) {
         ::close(in[0]);
         *in_fd = in[1];
@@ -94,7 +93,7 @@ int mirror_spawn(const std::vector<std::string>& argv, int* in_fd, int* out_fd)
         ::close(out[1]);
         *out_fd = out[0];
     }
-    return rc == 0 ? int(pid) : -1;
+    return pid > 0 ? int(pid) : -1;
 }
 
 int mirror_run(const std::vector<std::string>& argv)

@@ -70,7 +70,8 @@ uint16_t mirror_free_port();
 
 // Spawns argv[0] (searched on PATH) with stdin and stdout on pipes. Returns
 // the pid or -1; *in_fd writes to its stdin, *out_fd reads its stdout (either
-// may be null: then that stream is /dev/null).
+// may be null: then that stream is /dev/null). The child gets SIGTERM when
+// the calling thread ends, so start peers from a thread that outlives them.
 int mirror_spawn(const std::vector<std::string>& argv, int* in_fd, int* out_fd);
 
 // Runs argv (searched on PATH, stdin and stdout on /dev/null) and waits for
