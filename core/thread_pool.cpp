@@ -85,7 +85,9 @@ static void thread_show_queue(UTL_queue* q)
     }
 }
 
-static int thread_entry(void* p)
+// The forced unwind of a thread that ends itself is caught by reference to
+// an object the checker cannot see; that catch is exempt from its null test.
+__attribute__((no_sanitize("null"))) static int thread_entry(void* p)
 {
     THREAD_start_record* rec = static_cast<THREAD_start_record*>(p);
     if (rec->share && !(THREAD_gl.make_worker_context && THREAD_gl.make_worker_context() == 1))

@@ -155,8 +155,9 @@ TEST(ThreadPool, TaskOnPoolWithoutWorkersNeverRuns)
     thread_layer layer;
     std::string order;
     {
+        order_task task(&order, 'a');   // on the stack: the pool must not delete it
         UTL_threadpool pool(0);
-        pool.enqueue(new order_task(&order, 'a'), false);   // dropped, not deleted
+        pool.enqueue(&task, false);
     }
     EXPECT_EQ(order, "");
 }
