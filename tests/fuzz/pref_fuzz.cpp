@@ -18,19 +18,19 @@ static void check(bool ok)
         std::abort();
 }
 
-// This process's data folder, removed at exit.
+// This process's data folder, removed at exit (kept alive until then).
 static const std::string& folder()
 {
-    static const std::string dir = [] {
-        std::string d = "/tmp/vol-pref-fuzz-" + std::to_string(getpid());
-        setenv("XDG_DATA_HOME", d.c_str(), 1);
+    static const std::string* dir = [] {
+        auto* d = new std::string("/tmp/vol-pref-fuzz-" + std::to_string(getpid()));
+        setenv("XDG_DATA_HOME", d->c_str(), 1);
         std::atexit([] {
             std::error_code ec;
             std::filesystem::remove_all(folder(), ec);
         });
         return d;
     }();
-    return dir;
+    return *dir;
 }
 
 static void fuzz_read(const std::string& input)
