@@ -219,8 +219,7 @@ void LANG_load_table(const std::string& path, int plural_rule)
         HL_log << "Could not find translation file: " << path << "; using English.\n";
         return;
     }
-    static const int versions[] = {900, 0};
-    if (f.check_file(VMAP_text, versions, "TRANSLATION") != 900) {
+    if (f.check_file(VMAP_text, VMAP_translation_versions, "TRANSLATION") != 900) {
         HL_log << "Translation file " << path << " is not version 900 or has a bad header.\n";
         return;
     }

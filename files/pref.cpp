@@ -176,8 +176,7 @@ void PREF_file_open(PREF_file& file, const std::string& path, int mode)
         return;
     }
     VMAP_file f(path);
-    static const int versions[] = {10, 0};
-    if (f.check_file(VMAP_text, versions, nullptr) == 0)
+    if (f.check_file(VMAP_text, VMAP_pref_versions, nullptr) == 0)
         return;
     pref_parse(f, file.values);
 }
