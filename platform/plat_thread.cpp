@@ -10,6 +10,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <unistd.h>
 
 struct PLAT_thread {
@@ -60,8 +61,35 @@ static thread_local int plat_exit_value = 0;
 static std::atomic<int> plat_next_id{1};
 static thread_local int plat_id = 0;
 
+// Each thread gets a stack of its own for the crash filter, so that a
+// thread whose stack overflows still has room to write its crash log.
+struct plat_alt_stack {
+    static constexpr size_t size = 64 * 1024;
+    char* memory = new (std::nothrow) char[size];
+    plat_alt_stack()
+    {
+        stack_t ss{};
+        ss.ss_sp = memory;
+        ss.ss_size = size;
+        if (memory && sigaltstack(&ss, nullptr) != 0) {
+            delete[] memory;
+            memory = nullptr;
+        }
+    }
+    ~plat_alt_stack()
+    {
+        if (!memory)
+            return;
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        sigaltstack(&off, nullptr);
+        delete[] memory;
+    }
+};
+
 static void* plat_trampoline(void* p)
 {
+    plat_alt_stack alt_stack;
     PLAT_thread* t = static_cast<PLAT_thread*>(p);
     plat_id = t->id;
     plat_thread_end end{t};

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/hl_thread.h"
 #include "platform/plat_crash.h"
 #include "tests/support/core_runtime.h"
 
@@ -98,6 +99,13 @@ void overflow_the_stack()
 {
     recurse_forever(0);
 }
+void overflow_a_thread_stack()
+{
+    UTL_thread_handle h = nullptr, w = nullptr;
+    int id = 0;
+    UTL_thread_create([](void*) -> int { return recurse_forever(0); }, nullptr, &h, &id, &w);
+    UTL_thread_join(&h, &w);
+}
 
 TEST(CrashLog, FaultsWriteCrashLogAndEndBySignal)
 {
@@ -109,6 +117,8 @@ TEST(CrashLog, FaultsWriteCrashLogAndEndBySignal)
         {"illegal instruction", illegal_instruction, SIGILL,
          "Unhandled exception: EXCEPTION_ILLEGAL_INSTRUCTION (C000001D)"},
         {"stack overflow", overflow_the_stack, SIGSEGV,
+         "Unhandled exception: EXCEPTION_STACK_OVERFLOW (C00000FD)"},
+        {"stack overflow on another thread", overflow_a_thread_stack, SIGSEGV,
          "Unhandled exception: EXCEPTION_STACK_OVERFLOW (C00000FD)"},
     };
     for (const fault_case& c : cases) {
