@@ -41,7 +41,7 @@ const char* MEM_protect_text(bool read, bool write, bool exec, bool free_region)
     return "?";
 }
 
-// A size field: "% 5llu%c" (unsigned_field) or "% 5lld%c".
+// Writes before, a size as a "% 5d%c" field, then after.
 static void mem_size(FILE* f, const char* before, uint64_t bytes, const char* after)
 {
     const MEM_scaled s = MEM_scaled_size(bytes);
@@ -185,7 +185,7 @@ static void mem_region_walk(FILE* f, const std::vector<PLAT_region>& map, uint64
     mem_size(f, "    Largest Free   ", t.largest_free, "     This is the largest contiguous free block of virtual address space.\n");
 }
 
-// The seven lines of one heap, or of the summary (`what` "this heap" or "all heaps").
+// The seven lines of one heap, or (all) of the summary over every heap.
 static void mem_heap_lines(FILE* f, uint64_t size, uint64_t free, bool all)
 {
     const char* scope = all ? "all heaps" : "this heap";

@@ -29,9 +29,8 @@ void MEM_dump_log(const char* reason);
 // The report of MEM_dump_log, to an open stream.
 void MEM_write_report(FILE* out);
 
-// One region line's texts: protection ("na", "r", "rw", "x", "xr", "xrw" or
-// "?"), state ("commit", "reserve", "free") and type ("private", "mapped",
-// "image", or "" for a free region).
+// The protection text of a region line: "na" for a free region, else "r",
+// "rw", "x", "xr", "xrw", or "?" for a mapping with no access or write only.
 const char* MEM_protect_text(bool read, bool write, bool exec, bool free_region);
 
 // The callback of the named command "Dump Memory Info".
