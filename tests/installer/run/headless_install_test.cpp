@@ -2,13 +2,25 @@
 #include "installer/directory/dir_read.h"
 #include "installer/directory/file_table.h"
 #include "installer/planning/inst_settings.h"
+#include "files/http.h"
+#include "graphics/frame_clock.h"
+#include "installer/planning/plan_scan.h"
 #include "installer/planning/plan_select.h"
+#include "installer/planning/plan_totals.h"
+#include "installer/run/install_run.h"
+#include "installer/servers/server_check.h"
+#include "installer/servers/server_list.h"
+#include "installer/transfers/xfer_expand.h"
+#include "installer/transfers/xfer_loop.h"
 #include "tests/support/install_run.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <chrono>
+#include <cstdlib>
 #include <map>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -86,25 +98,69 @@ TEST_F(HeadlessInstall, NewFolderReceivesExactlyTheWantedFiles)
     }
 }
 
-// A short body or a connection closed without an answer fails only by the
-// 60 s idle limit of the real clock here; the transfer loop's own tests
-// cover those with a moved clock.
+// The same road inside this process, so that the frame clock can be moved
+// past the 30 s rest of a failed slot and the 60 s idle limit of a short
+// body instead of waiting for them.
 TEST_F(HeadlessInstall, MirrorFaultsGiveTheSameResult)
 {
     const auto want = wanted(3);
     auto it = want.begin();
-    const std::string zip0 = "/mirror/Volnair9Demo/Volnair 9 Demo/" + (it++)->first + ".zip";
-    const std::string zip1 = "/mirror/Volnair9Demo/Volnair 9 Demo/" + (it++)->first + ".zip";
-    const std::string zip2 = "/mirror/Volnair9Demo/Volnair 9 Demo/" + (it++)->first + ".zip";
-    for (const std::string& z : {zip0, zip1, zip2}) {
-        mirror->fault(INSTALL_HOSTS[0], z, "500", 1);
-        mirror->fault(INSTALL_HOSTS[1], z, "reset", 1);
+    for (int i = 0; i < 3; ++i, ++it) {
+        const std::string zip = "/mirror/Volnair9Demo/Volnair 9 Demo/" + it->first + ".zip";
+        mirror->fault(INSTALL_HOSTS[0], zip, "500", 1);
+        mirror->fault(INSTALL_HOSTS[1], zip, "short", 1);
     }
-    mirror->fault(INSTALL_HOSTS[2], "*", "reset", 2);
-    const install_run_result r = run("LIN", dest);
-    ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
+    mirror->fault(INSTALL_HOSTS[2], "*", "drop", 2);
+
+    HTTP_reset_client();
+    HTTP_client.proxy_host = "127.0.0.1";
+    HTTP_client.proxy_port = mirror->port();
+    INST_server_list.clear();
+    INST_server_state = INST_server_downloading;
+    INST_temp_folder = work.path() + "/tmp/";
+    fs::create_directories(INST_temp_folder);
+    setenv("XDG_DATA_HOME", (work.path() + "/data").c_str(), 1);
+    INST_target_os = 3;
+    FRAME_set_now(10.0f);
+    for (int frame = 0; frame < 100000 && INST_server_state != INST_server_ready; ++frame) {
+        INST_server_check_step();
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    ASSERT_EQ(INST_server_state, INST_server_ready);
+    INST_install_path = dest;
+    uint32_t cursor = 0;
+    float progress = 0;
+    ASSERT_EQ(INST_plan_scan_signatures(cursor, 0, progress), 1);
+    INST_plan_set_kinds(1, 1);
+    INST_plan_clear_tile_selection();
+    INST_plan_tally();
+
+    int result = INST_RUN_GOING;
+    float seen = -1;
+    int quiet = 0;
+    for (int frame = 0; frame < 20000 && result == INST_RUN_GOING; ++frame) {
+        result = INST_install_frame();
+        const float now_seen = INST_xfer_state.kb_downloaded + INST_xfer_state.kb_in_flight +
+                               float(INST_xfer_state.retry.size());
+        quiet = now_seen == seen ? quiet + 1 : 0;
+        seen = now_seen;
+        if (quiet == 5) {
+            FRAME_advance(31.0f);   // nothing moved: rests and idle limits pass
+            quiet = 0;
+        }
+    }
+    EXPECT_EQ(result, INST_RUN_TO_FINISH);
+    EXPECT_EQ(INST_install_problem, 0);
     EXPECT_EQ(installed(), want);
-    EXPECT_TRUE(install_list_tree(work.path() + "/tmp").empty());
+    size_t archive_requests = 0;
+    for (const MirrorRequest& r : mirror->requests())
+        archive_requests += r.bytes.find("Volnair%209%20Demo/") != std::string::npos ? 1 : 0;
+    EXPECT_GE(archive_requests, want.size() + 2);   // at least the two dropped requests came again
+    for (const std::string& left : install_list_tree(INST_temp_folder))
+        EXPECT_EQ(left.find(".zip"), std::string::npos) << left;   // the check's own files may stay
+    HTTP_reset_client();
+    INST_file_table.clear();
+    INST_server_list.clear();
 }
 
 TEST_F(HeadlessInstall, BadArchivesEndWithTheProblem)
