@@ -103,11 +103,19 @@ TEST(Lang, EveryQuotedTranslationIsInTheBuiltInTables)
         }
         for (const char* text : question_texts)
             EXPECT_NE(tr(text), text) << lang << ": " << text;
+        const std::string disk = "Disk size: %1:total disk space%\nFree disk space: %2:free disk space%\n"
+                                 "Disk space needed to install: %3:required disk space%\n\n%4:status message%";
+        std::string disk_tr = tr(disk);
+        EXPECT_NE(disk_tr, disk);
+        EXPECT_EQ(core_count(disk_tr, "\n"), 4) << "line feeds written as \\n in the table";
     }
     std::string text = log.text();
     EXPECT_EQ(core_count(text, " ==== CHANGING LANGUAGE TO: "), 3);
     EXPECT_NE(text.find(" ==== CHANGING LANGUAGE TO: Русский. ====\n"), std::string::npos);
     EXPECT_EQ(text.find("bad header"), std::string::npos);
+    // The German texts ending in a blank are the only lines the checks report.
+    EXPECT_EQ(core_count(text, "ERROR: "), 2) << text;
+    EXPECT_EQ(core_count(text, "' does not have the same trailing spaces."), 2);
     EXPECT_EQ(text.find("Could not find"), std::string::npos);
     LANG_reset();
 }
