@@ -5,10 +5,12 @@
 // exist yet). Writes the program's log beside itself, prints one progress
 // line a second and a last line with the outcome. Exit codes: 0 installed,
 // 1 the run ended with a problem, 2 a usage error.
+#include "core/crash_log.h"
 #include "core/hl_init.h"
 #include "core/hl_log.h"
 #include "core/hl_options.h"
 #include "core/hl_utils.h"
+#include "core/thread_pool.h"
 #include "files/file_ops.h"
 #include "files/file_path.h"
 #include "files/http.h"
@@ -114,11 +116,26 @@ static std::string headless_dest(int argc, char** argv)
     return std::string();
 }
 
+// The framework start-up steps that need no window: crash filter, the log
+// beside the program with banner and system report, the command line, the
+// thread bookkeeping.
+static void headless_startup(int argc, char** argv)
+{
+    CRASH_install_filter();
+    std::string folder;
+    FILE_os_dir(os_dir_this_app, folder);
+    const std::string log = folder + HL_log_file_name;
+    if (HL_log_open(log) == 0)
+        CRASH_set_log_path(log);
+    HL_log_banner();
+    HL_log_system_report();
+    CMD_parse_command_line(CMD_join_arguments(argc, argv).c_str());
+    THREAD_init();
+}
+
 int main(int argc, char** argv)
 {
-    std::string text = CMD_join_arguments(argc, argv);
-    char* whole = text.data();
-    HL_startup(1, &whole);
+    headless_startup(argc, argv);
     headless_state s;
     s.start = headless_seconds();
 
