@@ -161,6 +161,23 @@ TEST_F(XferLoop, LastFileFailingIsRetriedByItsOwnSlotAfterTheRest)
     expect_installed("only", "payload");
 }
 
+TEST_F(XferLoop, FileWithoutLengthYetCountsMinusAHundredth)
+{
+    start_mirror(1);
+    add_download("slow", std::string(5000, 's'));
+    INST_file_table[0].back().size_download = 50.0f;
+    mirror->fault(HOSTS[0], "*", "stall_head");
+    for (int n = 0; n < 50; ++n) {
+        ASSERT_EQ(INST_xfer_step(), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(INST_current_fraction, -0.01f);
+    EXPECT_FLOAT_EQ(INST_xfer_state.kb_in_flight, -0.5f);
+    EXPECT_FLOAT_EQ(INST_xfer_state.slots[0].kb_in_flight, -0.5f);
+    EXPECT_EQ(INST_action_code, INST_ACTION_DOWNLOAD);
+    EXPECT_EQ(INST_current_file, "slow.zip");
+}
+
 TEST_F(XferLoop, RetryListGivesTheLatestFailureFirst)
 {
     INST_server_list.push_back({HOSTS[0], "/rel/", ""});
