@@ -175,6 +175,8 @@ TEST_F(DirReadFile, ReadStartsFromNothing)
 TEST_F(DirReadFile, RefusedHeaderGivesTwoAndEmptyTable)
 {
     // The notice opens a web page: keep the desktop opener out of reach.
+    const char* old = std::getenv("PATH");
+    const std::string old_path = old ? old : "";
     setenv("PATH", "/nonexistent", 1);
     const char* headers[] = {"I\n901\nINSTALLER\n", "I\n900\n\n", "I\n900\nINSTALLERS\n", "X\n900\nINSTALLER\n",
                              "I\n900\nSERVERS\n"};
@@ -185,6 +187,7 @@ TEST_F(DirReadFile, RefusedHeaderGivesTwoAndEmptyTable)
         EXPECT_TRUE(INST_file_table.empty()) << header;
         EXPECT_EQ(HL_quit_flag, 1) << header;
     }
+    setenv("PATH", old_path.c_str(), 1);
 }
 
 TEST_F(DirReadFile, MissingOrEmptyFileEndsTheProgram)
