@@ -29,7 +29,9 @@ std::string slurp(const fs::path& p)
 }
 
 // A private copy (hard link) of the program in its own folder, so that the
-// log of each run lands apart from other tests running in parallel.
+// log of each run lands apart from other tests running in parallel. The
+// home, data, desktop and temporary folders point into that folder too, so
+// a run never touches the real ones.
 class Program : public ::testing::Test {
 protected:
     void SetUp() override
@@ -49,8 +51,10 @@ protected:
     // Runs the program with `args`; returns its exit code.
     int run(const std::string& args)
     {
-        const std::string cmd = "cd '" + dir.string() + "' && ./volnair-installer " + args +
-                                " > out.txt 2> err.txt";
+        const std::string d = "'" + dir.string() + "'";
+        const std::string cmd = "cd " + d + " && mkdir -p home tmp && HOME=" + d + "/home" +
+                                " XDG_DATA_HOME= XDG_DESKTOP_DIR= TMPDIR=" + d + "/tmp" +
+                                " ./volnair-installer " + args + " > out.txt 2> err.txt";
         const int status = std::system(cmd.c_str());
         out = slurp(dir / "out.txt");
         log = slurp(dir / "Volnair Installer Log.txt");
@@ -107,6 +111,34 @@ TEST_F(Program, NoBuiltinEndsCleanlyAndRewritesLog)
     EXPECT_EQ(out, "");
     EXPECT_EQ(log.find("'--version'"), std::string::npos) << "log is rewritten at each start";
     EXPECT_NE(log.find("     '--os'='LIN'\n"), std::string::npos);
+}
+
+TEST_F(Program, QuitKeepsThePreferencesReadAtStart)
+{
+    const fs::path prefs = dir / "home/.local/share/Volnair";
+    fs::create_directories(prefs);
+    const std::string saved = "I\n10 version\n_stream_count 3\n_log_actions 1\n"
+                              "_proxy_host proxy.lan\n_proxy_port 3128\n_proxy_port_int 3128\n"
+                              "_get_beta 1\n";
+    std::ofstream(prefs / "Volnair Installer.prf", std::ios::binary) << saved;
+    ASSERT_EQ(run("--os=LIN"), 0);
+    EXPECT_EQ(slurp(prefs / "Volnair Installer.prf"), saved);
+    ASSERT_EQ(run("--pref:_get_beta=0"), 0);
+    EXPECT_NE(slurp(prefs / "Volnair Installer.prf").find("\n_proxy_host proxy.lan\n"), std::string::npos);
+    EXPECT_NE(slurp(prefs / "Volnair Installer.prf").find("\n_get_beta 0\n"), std::string::npos);
+}
+
+TEST_F(Program, LogsTheSystemFoldersAfterTheCommandLine)
+{
+    ASSERT_EQ(run("--os=APL"), 0);
+    const std::string d = std::regex_replace(dir.string() + "/", std::regex(R"([.^$|()\[\]{}*+?\\])"),
+                                             R"(\$&)");
+    const std::regex folders("     '--os'='APL'\n(.*\n)*os_dir_this_app\t\t=" + d +
+                             "\nos_dir_desktop\t\t=" + d + "home/\nos_dir_default_apps\t=" + d +
+                             "home/\nos_dir_temp\t\t\t=" + d + "tmp/volnair-[^/]+/\nos_dir_prefs\t\t\t=" +
+                             d + "home/\\.local/share/Volnair/\n\n");
+    EXPECT_TRUE(std::regex_search(log, folders)) << log;
+    EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "the private temporary folder goes at quit";
 }
 
 TEST_F(Program, UnwritableFolderStillRuns)
