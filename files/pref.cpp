@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/hl_options.h"
-#include "core/hl_quit.h"
 #include "files/file_path.h"
+#include "files/http.h"
 #include "files/vmap.h"
 
 PREF_screen_mode PREF_PLN, PREF_WRL, PREF_ALL;
@@ -19,8 +19,10 @@ PREF_prefs PREF_settings;
 struct pref_key {
     const char* key;               // the key as written, always starting with "_"
     bool text;                     // a text key (else an integer key)
-    int* int_var = nullptr;        // the integer it is tied to (int_slot unless linked)
-    std::string* text_var = nullptr;  // the text it is tied to (text_slot unless linked)
+    int* int_var = nullptr;        // the integer it is tied to (null: int_slot)
+    std::string* text_var = nullptr;  // the text it is tied to (null: text_slot)
+    int* int_home = nullptr;       // the tie it starts with and returns to on unlinking
+    std::string* text_home = nullptr;
     int int_slot = 0;              // own storage of an unlinked integer key
     std::string text_slot;         // own storage of an unlinked text key
 };
@@ -47,15 +49,16 @@ static void pref_add_int(std::vector<pref_key>& keys, const char* key, int* var 
     k.key = key;
     k.text = false;
     keys.push_back(k);
-    keys.back().int_var = var;
+    keys.back().int_var = keys.back().int_home = var;
 }
 
-static void pref_add_text(std::vector<pref_key>& keys, const char* key)
+static void pref_add_text(std::vector<pref_key>& keys, const char* key, std::string* var = nullptr)
 {
     pref_key k;
     k.key = key;
     k.text = true;
     keys.push_back(k);
+    keys.back().text_var = keys.back().text_home = var;
 }
 
 // Indices of the seven display settings (see PREF_screen_mode).
@@ -86,9 +89,10 @@ pref_state::pref_state()
         pref_add_text(installer, k);
     pref_add_int(installer, "_stream_count");
     pref_add_int(installer, "_log_actions");
-    pref_add_text(installer, "_proxy_host");
-    pref_add_text(installer, "_proxy_port");
-    pref_add_int(installer, "_proxy_port_int");
+    // The proxy settings are the download client's own fields.
+    pref_add_text(installer, "_proxy_host", &HTTP_client.proxy_host);
+    pref_add_text(installer, "_proxy_port", &HTTP_client.proxy_port_text);
+    pref_add_int(installer, "_proxy_port_int", &HTTP_client.proxy_port);
     pref_add_int(installer, "_get_beta");
 }
 
@@ -230,7 +234,7 @@ bool PREF_link_int(int id, const char* key, int* global)
     pref_key* k = pref_find(id, key);
     if (!k || k->text)
         return false;
-    k->int_var = global;
+    k->int_var = global ? global : k->int_home;
     return true;
 }
 
@@ -239,7 +243,7 @@ bool PREF_link_text(int id, const char* key, std::string* global)
     pref_key* k = pref_find(id, key);
     if (!k || !k->text)
         return false;
-    k->text_var = global;
+    k->text_var = global ? global : k->text_home;
     return true;
 }
 
@@ -319,16 +323,3 @@ int PREF_prefs::PREF_io(int id, int mode)
             pref_exchange_key(file, k);
     return PREF_file_close(file);
 }
-
-// The full shut-down writes the installer's file (HL_quit leaves it out
-// under "--fps_test" and "--qa_script"). Registered at static start, so
-// the quit finds it whatever the order of start-up.
-static void pref_save_installer()
-{
-    PREF_settings.PREF_io(PREF_installer_file, PREF_write);
-}
-
-static const bool pref_quit_step_set = [] {
-    HL_quit_steps.save_preferences = pref_save_installer;
-    return true;
-}();

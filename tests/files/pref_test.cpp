@@ -10,6 +10,7 @@
 
 #include "core/hl_options.h"
 #include "files/file_ops.h"
+#include "files/http.h"
 #include "tests/support/core_runtime.h"
 #include "tests/support/files_fixture.h"
 
@@ -161,6 +162,28 @@ TEST(Pref, LinkedGlobalsAndReadOnlyFile)
     EXPECT_TRUE(PREF_link_int(PREF_installer_file, "_log_actions", nullptr));
     EXPECT_TRUE(PREF_link_text(PREF_installer_file, "_proxy_host", nullptr));
     EXPECT_NE(PREF_int(PREF_installer_file, "_log_actions"), &log_actions);
+}
+
+// Start-up reads the file and the download client goes through the proxy it
+// names, with no glue of the caller's; unlinking a proxy key keeps that tie.
+TEST(Pref, ProxyKeysFeedTheDownloadClient)
+{
+    installer_prefs p;
+    HTTP_reset_client();
+    ASSERT_TRUE(files_write(p.path, "I\n10 version\n_proxy_host proxy.example\n_proxy_port 3128\n"
+                                    "_proxy_port_int 3128\n"));
+    CMD_options["--pref:_proxy_port_int"] = "8123";
+    PREF_settings.PREF_io(PREF_installer_file, PREF_read);
+    EXPECT_EQ(HTTP_client.proxy_host, "proxy.example");
+    EXPECT_EQ(HTTP_client.proxy_port_text, "3128");
+    EXPECT_EQ(HTTP_client.proxy_port, 8123);
+    std::string elsewhere;
+    EXPECT_TRUE(PREF_link_text(PREF_installer_file, "_proxy_host", &elsewhere));
+    EXPECT_TRUE(PREF_link_text(PREF_installer_file, "_proxy_host", nullptr));
+    EXPECT_TRUE(PREF_link_int(PREF_installer_file, "_proxy_port_int", nullptr));
+    EXPECT_EQ(PREF_text(PREF_installer_file, "_proxy_host"), &HTTP_client.proxy_host);
+    EXPECT_EQ(PREF_int(PREF_installer_file, "_proxy_port_int"), &HTTP_client.proxy_port);
+    HTTP_reset_client();
 }
 
 // The display stand-in of the screen file's hooks.

@@ -13,7 +13,6 @@
 #include "core/thread_pool.h"
 #include "files/file_ops.h"
 #include "files/file_path.h"
-#include "files/http.h"
 #include "files/pref.h"
 #include "graphics/frame_clock.h"
 #include "installer/directory/file_table.h"
@@ -149,8 +148,6 @@ int main(int argc, char** argv)
         return headless_usage("the destination exists already");
 
     PREF_link_int(PREF_installer_file, "_log_actions", &INST_log_actions);
-    PREF_link_text(PREF_installer_file, "_proxy_host", &HTTP_client.proxy_host);
-    PREF_link_int(PREF_installer_file, "_proxy_port_int", &HTTP_client.proxy_port);
     PREF_settings.PREF_io(PREF_installer_file, PREF_read);
     FILE_os_dir(os_dir_temp, INST_temp_folder);
     const std::string os = CMD_option_value("--os");
