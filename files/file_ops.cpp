@@ -107,6 +107,19 @@ int FILE_delete(const std::string& path)
     return PLAT_unlink(abs);
 }
 
+// Removes the temporaries that writers killed mid-file left in `folder` (the
+// listing hides them, being dot-names). Other dot-names stay.
+static int file_delete_temporaries(const std::string& folder)
+{
+    std::vector<PLAT_dir_entry> entries;
+    PLAT_list_dir(file_absolute(folder), entries);
+    for (const PLAT_dir_entry& e : entries)
+        if (!e.is_dir && PLAT_is_out_temp(e.name))
+            if (int err = FILE_delete(folder + e.name))
+                return err;
+    return 0;
+}
+
 int FILE_delete_tree(const std::string& folder)
 {
     if (folder.empty())
@@ -122,7 +135,8 @@ int FILE_delete_tree(const std::string& folder)
         if (err != 0)
             return err;
     }
-    return FILE_delete(folder);
+    int err = file_delete_temporaries(folder);
+    return err != 0 ? err : FILE_delete(folder);
 }
 
 int FILE_make_writable(const std::string& path)

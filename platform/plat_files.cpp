@@ -192,6 +192,17 @@ static std::string plat_temp_name(const std::string& final, std::mt19937_64& gen
     return dir + "." + name + ".part" + suffix;
 }
 
+bool PLAT_is_out_temp(const std::string& name)
+{
+    static const size_t tail = 5 + 8;  // ".part" and the suffix
+    if (name.size() < 2 + tail || name[0] != '.' || name.compare(name.size() - tail, 5, ".part") != 0)
+        return false;
+    for (size_t i = name.size() - 8; i < name.size(); i++)
+        if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'a' && name[i] <= 'z')))
+            return false;
+    return true;
+}
+
 int PLAT_out_open(PLAT_out_file& out, const std::string& final, unsigned mode)
 {
     out.final = final;

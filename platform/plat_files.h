@@ -70,6 +70,9 @@ struct PLAT_out_file {
     std::string temp;   // the temporary name
     std::string final;  // the name it gets on commit
 };
+// True when the bare `name` has the form of such a temporary (".<name>.part"
+// and eight letters or digits), as a killed writer leaves it behind.
+bool PLAT_is_out_temp(const std::string& name);
 // Creates the temporary with permission bits `mode` (less the umask).
 int PLAT_out_open(PLAT_out_file& out, const std::string& final, unsigned mode = 0666);
 // Writes all `len` bytes, or returns the errno value of the failure.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/plat_files.h"
 #include "tests/support/core_runtime.h"
 #include "tests/support/files_fixture.h"
 
@@ -145,6 +146,44 @@ TEST(FileOps, DeleteTreeStopsAtWhatItCannotSee)
     EXPECT_TRUE(FILE_entry_exists(tmp.path + "t/.hidden"));
     EXPECT_EQ(FILE_delete_tree(""), ENOENT);
     EXPECT_EQ(FILE_delete_tree("/"), EPERM);
+}
+
+// A writer killed mid-file leaves its hidden temporary behind; cancelling the
+// install must still remove the whole folder, a temporary-named link as a link.
+TEST(FileOps, DeleteTreeRemovesLeftTemporaries)
+{
+    core_temp_dir tmp;
+    make_dir(tmp.path + "keep/");
+    ASSERT_TRUE(files_write(tmp.path + "keep/precious", "p"));
+    make_dir(tmp.path + "t/");
+    make_dir(tmp.path + "t/sub/");
+    PLAT_out_file killed;
+    ASSERT_EQ(PLAT_out_open(killed, tmp.path + "t/sub/big.zip"), 0);
+    ASSERT_EQ(PLAT_out_write(killed, "half", 4), 0);
+    close(killed.fd);  // never committed nor aborted
+    ASSERT_EQ(symlink((tmp.path + "keep/precious").c_str(), (tmp.path + "t/.x.part0123abcd").c_str()), 0);
+    EXPECT_EQ(FILE_delete_tree(tmp.path + "t/"), 0);
+    EXPECT_FALSE(FILE_entry_exists(tmp.path + "t"));
+    EXPECT_TRUE(FILE_exists(tmp.path + "keep/precious"));
+}
+
+TEST(FileOps, TemporaryNamesAreRecognisedExactly)
+{
+    const struct {
+        const char* name;
+        bool temp;
+    } cases[] = {
+        {".a.zip.part0a1b2c3d", true},  {".x.partzzzzzzzz", true},    {".part01234567", false},
+        {"a.zip.part0a1b2c3d", false},  {".a.zip.part0A1B2C3D", false}, {".a.zip.part0a1b2c3", false},
+        {".a.zip.prt0a1b2c3d", false},  {".hidden", false},            {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PLAT_is_out_temp(c.name), c.temp) << c.name;
+    PLAT_out_file out;
+    core_temp_dir tmp;
+    ASSERT_EQ(PLAT_out_open(out, tmp.path + "name.txt"), 0);
+    EXPECT_TRUE(PLAT_is_out_temp(out.temp.substr(tmp.path.size()))) << out.temp;
+    PLAT_out_abort(out);
 }
 
 TEST(FileOps, CreateFolderOneLevel)
