@@ -47,18 +47,9 @@ TEST(MemoryLog, ProtectionTexts)
         EXPECT_STREQ(MEM_protect_text(r.r, r.w, r.x, r.free), r.text);
 }
 
-// Runs dumps with the current folder in a temporary one.
-struct in_folder {
-    in_folder() : old(getcwd(buf, sizeof buf)) { EXPECT_EQ(chdir(dir.path.c_str()), 0); }
-    ~in_folder() { EXPECT_EQ(chdir(old.c_str()), 0); }
-    char buf[4096];
-    std::string old;
-    core_temp_dir dir;
-};
-
 TEST(MemoryLog, FirstDumpEmptiesTheFileLaterOnesAppend)
 {
-    in_folder here;
+    core_in_temp_folder here;
     core_log_capture log;
     {
         std::FILE* f = std::fopen("MemoryLog.txt", "w");

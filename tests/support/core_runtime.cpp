@@ -26,6 +26,20 @@ core_temp_dir::~core_temp_dir()
     std::filesystem::remove_all(path, ec);
 }
 
+core_in_temp_folder::core_in_temp_folder()
+{
+    char buf[4096];
+    if (!getcwd(buf, sizeof buf) || chdir(dir.path.c_str()) != 0)
+        std::abort();
+    old = buf;
+}
+
+core_in_temp_folder::~core_in_temp_folder()
+{
+    if (chdir(old.c_str()) != 0)
+        std::abort();
+}
+
 std::string core_read_file(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -13,6 +13,16 @@ struct core_temp_dir {
     std::string path;
 };
 
+// Makes a fresh temporary folder the current folder for the object's life,
+// for code that writes into the current folder (the memory log, the stack
+// crawl of fatal alerts), so nothing stays behind in the build folder.
+struct core_in_temp_folder {
+    core_in_temp_folder();
+    ~core_in_temp_folder();
+    core_temp_dir dir;
+    std::string old;
+};
+
 // The whole content of a file; empty when it cannot be read.
 std::string core_read_file(const std::string& path);
 

@@ -12,6 +12,7 @@
 #include "installer/directory/file_table.h"
 #include "installer/planning/plan_totals.h"
 #include "installer/transfers/xfer_cleanup.h"
+#include "tests/support/core_runtime.h"
 #include "tests/support/mirror.h"
 
 using namespace std::string_literals;
@@ -192,6 +193,7 @@ TEST_F(DirReadFile, RefusedHeaderGivesTwoAndEmptyTable)
 
 TEST_F(DirReadFile, MissingOrEmptyFileEndsTheProgram)
 {
+    core_in_temp_folder here;   // the ending writes the memory log there
     EXPECT_EXIT(INST_dir_read(dir.path() + "/absent.txt"), ::testing::ExitedWithCode(0),
                 "a directory file that does not exist");
     const std::string empty = write("");
@@ -201,6 +203,7 @@ TEST_F(DirReadFile, MissingOrEmptyFileEndsTheProgram)
 TEST_F(DirReadFile, PathWithNoFileEndsTheProgram)
 {
     const std::string path = write("I\n900\nINSTALLER\nDIR A/folder/\nFILE x 0 0 1 1 s\n");
+    core_in_temp_folder here;   // the ending writes the memory log there
     EXPECT_EXIT(INST_dir_read(path), ::testing::ExitedWithCode(0), "A/folder/");
 }
 

@@ -11,6 +11,7 @@
 
 #include "graphics/frame_clock.h"
 #include "platform/plat_mounts.h"
+#include "tests/support/core_runtime.h"
 #include "tests/support/mirror.h"
 
 namespace {
@@ -112,6 +113,7 @@ TEST_F(DvdSearch, TwoProductDiscsEndTheProgram)
     disc("cd1", "I\n900\nDVD\n");
     disc("cd2", "I\n900\nDVD\n");
     mounts(line("iso9660", "cd1") + line("udf", "cd2"));
+    core_in_temp_folder here;   // the ending writes the memory log there
     EXPECT_EXIT(INST_dvd_find(0), ::testing::ExitedWithCode(0), "I found multiple Volnair CDs in the drives!");
 }
 
