@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/hl_options.h"
+#include "installer/servers/notices.h"
 #include "tests/support/core_runtime.h"
 #include "tests/support/files_fixture.h"
 
@@ -117,6 +118,37 @@ TEST(Lang, EveryQuotedTranslationIsInTheBuiltInTables)
     EXPECT_EQ(core_count(text, "ERROR: "), 2) << text;
     EXPECT_EQ(core_count(text, "' does not have the same trailing spaces."), 2);
     EXPECT_EQ(text.find("Could not find"), std::string::npos);
+    LANG_reset();
+}
+
+// The texts the installer's alerts translate, the notice's third line with
+// the host the program really uses.
+TEST(Lang, EveryAlertTextIsTranslatedInEveryTable)
+{
+    const std::string texts[] = {
+        "I am unable to install or update Volnair. An error occurred while creating new folders. Make sure "
+        "you are installing to a directory that you have access to!",
+        "Error: ", "Install Location: ", "Install Path:", "Server is not responding normally.",
+        "The installer cannot extract a file.", "Compressed File: ", "Destination: ", "Error: %1:message%.",
+        "Compressed File  %1:file%.", "Destination Path: %1:file%.",
+        "There is a newer version of the Volnair web demo installer available.",
+        "I will take you to the web page where you can downoad it.",
+        "OK I am checking the Quennard Research servers and I am finding file formats that are newer than I "
+        "can understand!",
+        "In other words, you need to get a new installer!",
+        std::string("No problem... grab it at the download section of ") + INST_list_host + ".",
+    };
+    core_log_capture log;
+    for (int lang : {LANG_french, LANG_german, LANG_russian}) {
+        LANG_load(lang);
+        for (const std::string& text : texts) {
+            std::string out = tr(text);
+            EXPECT_NE(out, text) << lang << ": " << text;
+            if (text.find("download section") != std::string::npos) {
+                EXPECT_NE(out.find(INST_list_host), std::string::npos) << out;
+            }
+        }
+    }
     LANG_reset();
 }
 
