@@ -7,7 +7,6 @@
 #include <string>
 
 #include "core/crash_log.h"
-#include "core/crash_log.h"
 #include "core/hl_log.h"
 #include "core/hl_options.h"
 #include "core/hl_utils.h"

@@ -11,12 +11,6 @@
 
 int HL_case_sensitive = 0;
 
-// Start value of the microsecond clock, taken at its first reading.
-static struct {
-    uint64_t start = 0; // PLAT_monotonic_microseconds at the first reading
-    bool started = false;
-} hl_clock;
-
 static bool hl_is_sep(char c)
 {
     return c == '/' || c == '\\';
@@ -93,9 +87,8 @@ std::string HL_int_to_text(int32_t value)
 uint64_t HL_microseconds()
 {
     const uint64_t now = PLAT_monotonic_microseconds();
-    if (!hl_clock.started) {
-        hl_clock.start = now;
-        hl_clock.started = true;
-    }
-    return now - hl_clock.start;
+    // The first reading on any thread is the start value all readers share
+    // (a function-local static is set exactly once, also under contention).
+    static const uint64_t start = now;
+    return now - start;
 }
