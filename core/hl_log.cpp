@@ -60,13 +60,20 @@ static std::string hl_kernel_line(const PLAT_system_facts& f)
            f.kernel_version + "\n";
 }
 
+std::string HL_physical_memory_line(uint64_t total)
+{
+    if (total >= 0xFFFFFFFFull)
+        return "Physical Memory: more than 4 GB.\n";
+    return "Physical Memory: " + std::to_string(total) + "\n";
+}
+
 void HL_log_system_report()
 {
     PLAT_system_facts facts;
     PLAT_read_system_facts(facts);
     HL_log << hl_kernel_line(facts);
     HL_log << "CPU type: " << facts.machine << "\n";
-    HL_log << "Physical Memory: " << facts.total_memory << "\n";
+    HL_log << HL_physical_memory_line(facts.total_memory);
     for (const PLAT_system_facts::cpu& c : facts.cpus) {
         HL_log << "CPU 0: ";
         if (!c.name.empty())

@@ -5,6 +5,7 @@
 // writers flush after each block of lines. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <fstream>
 #include <string>
 
@@ -25,6 +26,10 @@ void HL_log_close();
 // Writes the four banner lines (build label, compile date and time, the
 // notes on the log and the crash report) to `HL_log`.
 void HL_log_banner();
+
+// The report's memory line for `total` bytes. The figure is a 32-bit count
+// that saturates: 4 GB or more reads "Physical Memory: more than 4 GB.\n".
+std::string HL_physical_memory_line(uint64_t total);
 
 // Writes the system report: kernel version, processor type, physical
 // memory, one "CPU 0: " line per processor and the root-folder line.

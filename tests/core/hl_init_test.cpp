@@ -79,7 +79,7 @@ TEST_F(Program, VersionPrintsLabelAndWritesLog)
     EXPECT_TRUE(std::regex_search(log, std::regex("\nLinux [0-9]+\\.[0-9]+ \\(build [^/\n]*/[^)\n]+\\) ")))
         << log;
     EXPECT_TRUE(std::regex_search(log, std::regex("\nCPU type: [^\n]+\n"))) << log;
-    EXPECT_TRUE(std::regex_search(log, std::regex("\nPhysical Memory: [1-9][0-9]+\n"))) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("\nPhysical Memory: ([1-9][0-9]+|more than 4 GB\\.)\n"))) << log;
     EXPECT_TRUE(std::regex_search(log, std::regex("\nCPU 0: [^\n]*\n"))) << log;
     EXPECT_NE(log.find("\nV-System folder:'', case sensitive=0\n\n     '--version'\n"), std::string::npos)
         << log;
