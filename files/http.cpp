@@ -90,7 +90,14 @@ bool HTTP_connection_reusable(HTTP_connection& c, uint32_t address, uint16_t por
         return false;
     if (c.overrun || c.port != port || c.address != address || !c.socket)
         return false;
-    return c.socket->poll_state() == PCNX_connected && !c.socket->at_eof();
+    if (c.socket->poll_state() != PCNX_connected)
+        return false;
+    // No answer is due: a read that finds anything (the end of the stream a
+    // server sent when it ended the idle connection, or bytes nobody asked
+    // for) means the next request would be lost on this connection.
+    if (c.socket->read(HTTP_receive_buffer, HTTP_receive_size) != 0)
+        return false;
+    return !c.socket->at_eof();
 }
 
 static void http_append_path(std::string& out, const std::string& path)

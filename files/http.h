@@ -80,7 +80,8 @@ void HTTP_connection_close(HTTP_connection* c);
 
 // Whether the next request may go out on `c` to address:port: not after
 // "Connection: close", a longer body than announced, another peer, a socket
-// that is not connected or has met the end of its stream.
+// that is not connected or has met the end of its stream. Reads the socket
+// once (zero wait) to learn of an end the peer sent while it lay idle.
 bool HTTP_connection_reusable(HTTP_connection& c, uint32_t address, uint16_t port);
 
 // Queues one request and resets the response state (sends nothing). `headers`

@@ -476,6 +476,25 @@ TEST_F(HttpPoll, ConnectionIsReusedExactlyWhenAllowed)
     }
 }
 
+// A server that ends a kept-alive connection while it lies idle: the next
+// download goes out on a new connection instead of being lost on the old one.
+TEST_F(HttpPoll, ConnectionEndedWhileIdleIsNotReused)
+{
+    mirror_->fault("files.example", "/small.txt", "idleclose", 1);
+    ASSERT_EQ(poll(3, "files.example", "/small.txt", "i1.txt"), HTTP_done);
+    HTTP_connection* c = HTTP_client.connections[3];
+    ASSERT_NE(c, nullptr);
+    for (int i = 0; i < 500 && HTTP_connection_reusable(*c, c->address, c->port); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));   // the peer's end in flight
+    EXPECT_FALSE(HTTP_connection_reusable(*c, c->address, c->port));
+    EXPECT_EQ(poll(3, "files.example", "/a/b c.txt", "i2.txt"), HTTP_done);
+    EXPECT_EQ(tmp_.read("i2.txt"), "hello world\n");
+    auto reqs = mirror_->requests();
+    ASSERT_EQ(reqs.size(), 2u);
+    EXPECT_NE(reqs[0].conn, reqs[1].conn);
+    EXPECT_EQ(log(), "");
+}
+
 TEST_F(HttpPoll, LookupsThroughTheWorkerPool)
 {
     for (int workers : {0, 2}) {

@@ -29,6 +29,8 @@ Control (origin-form GET requests; not recorded; answer "OK" or the data):
            reset       abort the connection (TCP reset) without an answer
            split       the whole response in pieces of arg bytes (default 3)
            close       normal answer with "Connection: close", then close
+           idleclose   normal answer, then a close it never announced (a
+                       server ending an idle kept-alive connection)
            interim     "100 Continue" block first, then the normal answer
   /__mirror/clear      drop every fault rule and every recorded request
   /__mirror/requests   every recorded request, oldest first, each as
@@ -230,6 +232,9 @@ def answer(state, req, sock):
         return not req["close"]
     elif kind == "close":
         head, body = response(status, reason, body, extra=b"Connection: close\r\n")
+        send_all(sock, head + body)
+        return False
+    elif kind == "idleclose":
         send_all(sock, head + body)
         return False
     elif kind == "interim":
