@@ -22,7 +22,9 @@ std::string& STR_format_float(std::string& out, const char* format, float value)
 bool STR_nocase_less(const char* begin1, const char* end1, const char* begin2, const char* end2);
 
 // Replaces every `pattern` in `text` by `replacement`, scanning again from
-// the start of each inserted replacement. An empty pattern does nothing.
+// the start of each inserted replacement; when the replacement itself holds
+// the pattern the scan goes on after it, so the call always ends. An empty
+// pattern does nothing.
 void STR_replace_all(std::string& text, const std::string& pattern, const std::string& replacement);
 
 // `out` := the first name `base` + "_N" + `ext` (N = 1, 2, ...) that names no
