@@ -126,6 +126,13 @@ int FILE_delete_tree(const std::string& folder)
         return ENOENT;
     if (folder.find_first_not_of('/') == std::string::npos)
         return EPERM;
+    // Only a real folder is emptied: through a link to a folder the walk
+    // would delete what lies elsewhere.
+    PLAT_file_info info;
+    if (int err = PLAT_lstat(file_absolute(file_without_slash(folder)), info))
+        return err;
+    if (!info.is_dir)
+        return ENOTDIR;
     std::vector<std::string> names;
     std::vector<int> kinds;
     FILE_list_folder(folder, FILE_kind_file, names, kinds);

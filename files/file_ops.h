@@ -46,7 +46,8 @@ int FILE_delete(const std::string& path);
 // first, links removed as links. Stops at the first failure and returns it;
 // what was deleted stays deleted. Dot-names are not listed, so a folder that
 // holds one fails at its own removal (ENOTEMPTY), except the temporaries of
-// interrupted file writes, which are removed too. Refuses "" and "/".
+// interrupted file writes, which are removed too. Refuses "" and "/", and
+// gives ENOTDIR, deleting nothing, when the folder itself is a link or a file.
 int FILE_delete_tree(const std::string& folder);
 
 // Gives the owner write permission when the file or folder lacks it; other

@@ -135,6 +135,23 @@ TEST(FileOps, DeleteTreeRemovesLinksNotTheirTargets)
     EXPECT_TRUE(FILE_exists(tmp.path + "keep/precious"));
 }
 
+// The folder handed in may itself have been swapped for a link or a file:
+// nothing is deleted, neither there nor where the link points.
+TEST(FileOps, DeleteTreeOfALinkOrFileDeletesNothing)
+{
+    core_temp_dir tmp;
+    make_dir(tmp.path + "keep/");
+    ASSERT_TRUE(files_write(tmp.path + "keep/precious", "p"));
+    ASSERT_EQ(symlink((tmp.path + "keep").c_str(), (tmp.path + "install").c_str()), 0);
+    ASSERT_TRUE(files_write(tmp.path + "plain", "f"));
+    EXPECT_EQ(FILE_delete_tree(tmp.path + "install/"), ENOTDIR);
+    EXPECT_EQ(FILE_delete_tree(tmp.path + "plain/"), ENOTDIR);
+    EXPECT_EQ(FILE_delete_tree(tmp.path + "missing/"), ENOENT);
+    EXPECT_TRUE(FILE_exists(tmp.path + "keep/precious"));
+    EXPECT_TRUE(FILE_entry_exists(tmp.path + "install"));
+    EXPECT_TRUE(FILE_exists(tmp.path + "plain"));
+}
+
 TEST(FileOps, DeleteTreeStopsAtWhatItCannotSee)
 {
     core_temp_dir tmp;
