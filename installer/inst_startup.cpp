@@ -1,0 +1,80 @@
+// The installer's start-up steps after the framework's.
+#include "installer/inst_startup.h"
+
+#include "core/hl_log.h"
+#include "core/hl_options.h"
+#include "files/file_path.h"
+#include "files/http.h"
+#include "files/pref.h"
+#include "installer/planning/inst_settings.h"
+#include "installer/planning/plan_totals.h"
+#include "installer/servers/registry.h"
+#include "installer/servers/server_check.h"
+#include "installer/servers/server_list.h"
+#include "installer/transfers/xfer_expand.h"
+#include "installer/transfers/xfer_loop.h"
+
+// One line per operating-system folder, as the support staff read them.
+static void inst_log_os_dirs()
+{
+    static const struct {
+        const char* label;
+        unsigned char kind;
+        const char* end;
+    } rows[] = {
+        {"os_dir_this_app\t\t=", os_dir_this_app, "\n"},
+        {"os_dir_desktop\t\t=", os_dir_desktop, "\n"},
+        {"os_dir_default_apps\t=", os_dir_default_apps, "\n"},
+        {"os_dir_temp\t\t\t=", os_dir_temp, "\n"},
+        {"os_dir_prefs\t\t\t=", os_dir_prefs, "\n\n"},
+    };
+    std::string folder;
+    for (const auto& r : rows)
+        HL_log << r.label << *FILE_os_dir(r.kind, folder) << r.end;
+    HL_log.flush();
+}
+
+// The installer's state before the first screen.
+static void inst_reset_state()
+{
+    FILE_os_dir(os_dir_temp, INST_temp_folder);
+    INST_release_folder = "Not Yet Scanned";
+    INST_install_problem = 0;
+    INST_server_current = 0;
+    INST_server_state = 0;
+    INST_action_code = INST_ACTION_NOT_NEEDED;
+    INST_totals.kb_to_download = 0;
+    INST_totals.kb_to_install = 0;
+    INST_target_os = 2;
+}
+
+// Ties the installer's globals to their preference keys and reads the file
+// ("--pref:" options win), so that the write at quit keeps what was there.
+static void inst_read_preferences()
+{
+    PREF_link_int(PREF_installer_file, "_log_actions", &INST_log_actions);
+    PREF_link_int(PREF_installer_file, "_get_beta", &INST_beta_wanted);
+    PREF_link_text(PREF_installer_file, "_proxy_host", &HTTP_client.proxy_host);
+    PREF_link_text(PREF_installer_file, "_proxy_port", &HTTP_client.proxy_port_text);
+    PREF_link_int(PREF_installer_file, "_proxy_port_int", &HTTP_client.proxy_port);
+    PREF_settings.PREF_io(PREF_installer_file, PREF_read);
+}
+
+void INST_startup()
+{
+    inst_log_os_dirs();
+    inst_reset_state();
+    if (CMD_has_option("--os"))
+        INST_target_os = INST_target_os_of(CMD_option_value("--os"));
+    inst_read_preferences();
+    INST_reg_read();
+}
+
+int INST_target_os_of(const std::string& value)
+{
+    const char* const names[] = {"ALL", "APL", "IBM", "LIN"};
+    for (int i = 0; i < 4; ++i)
+        if (value == names[i])
+            return i;
+    return 2;
+}

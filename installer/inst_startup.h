@@ -1,0 +1,15 @@
+// The installer's own start-up, run once on the main thread right after the
+// framework's (HL_startup): the system folders written to the log, the
+// installer state reset, the target system of "--os", the preferences read
+// into the installer's globals, and the registration list of installed
+// copies. The window, the wizard's textures and the main loop come after it.
+#pragma once
+
+#include <string>
+
+// All the steps above, in that order.
+void INST_startup();
+
+// The target system that the "--os" value names: "ALL" 0, "APL" 1, "IBM" 2,
+// "LIN" 3, compared whole and case-sensitively; any other value gives 2.
+int INST_target_os_of(const std::string& value);
