@@ -56,6 +56,7 @@ void HL_startup(int argc, char** argv)
     HL_scratch_pixels = HL_scratch_array + ((16 - a % 16) % 16);
     // After the main window, extension detection and the texture manager.
     THREAD_start_workers();
+    HL_init_tables();   // also seeds the generator that later random choices draw from
 }
 
 void HL_init_plugins() {}
