@@ -4,12 +4,15 @@
 // INST_install_problem, which stays set until the program ends. Main thread.
 #pragma once
 
+#include "files/file_error.h"
+
 #include <string>
 
 extern int INST_install_problem;   // 1 once an expansion of this run failed
 
-// FILE_error given when an unpacked file does not match its wanted MD5.
-inline constexpr int INST_XFER_BAD_SIGNATURE = 20012;
+// FILE_error given when an unpacked file does not match its wanted MD5: the
+// download was damaged.
+inline constexpr int INST_XFER_BAD_SIGNATURE = FILE_ERR_ZIP_CORRUPT;
 
 // Unpacks `archive` into the folder of `destination`. A `sig_want` of 32
 // lower-case hex digits is checked against the unpacked file before it

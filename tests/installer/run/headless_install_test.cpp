@@ -16,15 +16,27 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <regex>
 #include <thread>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The request path of the archive of `rel` as the installer sends it, the
+// form the mirror's fault rules match.
+std::string archive_request(const std::string& rel)
+{
+    std::string out;
+    for (char c : "/mirror/Volnair9Demo/Volnair 9 Demo/" + rel + ".zip")
+        out += c == ' ' ? std::string("%20") : std::string(1, c);
+    return out;
+}
 
 struct HeadlessInstall : ::testing::Test {
     MirrorTempDir work;
@@ -106,7 +118,7 @@ TEST_F(HeadlessInstall, MirrorFaultsGiveTheSameResult)
     const auto want = wanted(3);
     auto it = want.begin();
     for (int i = 0; i < 3; ++i, ++it) {
-        const std::string zip = "/mirror/Volnair9Demo/Volnair 9 Demo/" + it->first + ".zip";
+        const std::string zip = archive_request(it->first);
         mirror->fault(INSTALL_HOSTS[0], zip, "500", 1);
         mirror->fault(INSTALL_HOSTS[1], zip, "short", 1);
     }
@@ -156,6 +168,7 @@ TEST_F(HeadlessInstall, MirrorFaultsGiveTheSameResult)
     for (const MirrorRequest& r : mirror->requests())
         archive_requests += r.bytes.find("Volnair%209%20Demo/") != std::string::npos ? 1 : 0;
     EXPECT_GE(archive_requests, want.size() + 2);   // at least the two dropped requests came again
+    EXPECT_NE(install_read_file(work.path() + "/data/Volnair/volnair_install.txt").find(dest), std::string::npos);
     for (const std::string& left : install_list_tree(INST_temp_folder))
         EXPECT_EQ(left.find(".zip"), std::string::npos) << left;   // the check's own files may stay
     HTTP_reset_client();
@@ -195,6 +208,39 @@ TEST_F(HeadlessInstall, BadArchivesEndWithTheProblem)
             EXPECT_EQ(rel.rfind("Volnair Demo/", 0), 0u) << c.what << ": " << rel;
         EXPECT_FALSE(fs::exists(work.path() + "/x"));
         EXPECT_TRUE(install_list_tree(work.path() + "/tmp").empty()) << c.what;
+    }
+}
+
+// The largest archive trickles from every mirror in pieces of a few bytes,
+// so the run outlasts a second: the lines before the last are progress
+// lines, the first after a second, each a second after the one before.
+TEST_F(HeadlessInstall, ProgressLineOnceASecond)
+{
+    const auto want = wanted(3);
+    std::string largest;
+    std::uintmax_t size = 0;
+    for (const auto& [rel, md5] : want) {
+        const std::string folder = install_release_folder(root, INSTALL_HOSTS[0]) + "Volnair 9 Demo/";
+        const auto zip = fs::file_size(folder + rel + ".zip");
+        if (zip > size)
+            largest = rel, size = zip;
+    }
+    const int piece = int(std::max<std::uintmax_t>(1, size / 7000));   // some 0.3 ms a piece
+    for (const char* host : INSTALL_HOSTS)
+        mirror->fault(host, archive_request(largest), "split", -1, piece);
+    const install_run_result r = run("LIN", dest);
+    ASSERT_EQ(r.exit_code, 0);
+    ASSERT_GE(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines.back().rfind("installed " + std::to_string(want.size()) + " files, ", 0), 0u);
+    const std::regex progress(
+        R"((checking servers|installing): [0-9]+ of [0-9]+ kilobytes downloaded, -?[0-9]+ in flight, ([0-9]+\.[0-9]) s)");
+    double previous = 0.0;   // the first line waits for the first second too
+    for (size_t i = 0; i + 1 < r.lines.size(); ++i) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(r.lines[i], m, progress)) << r.lines[i];
+        const double at = std::stod(m[2].str());
+        EXPECT_GE(at - previous, 0.9) << r.lines[i];   // printed to a tenth
+        previous = at;
     }
 }
 
