@@ -182,7 +182,8 @@ TEST_F(HeadlessInstall, BadArchivesEndWithTheProblem)
     const std::string victim = std::next(want.begin(), 5)->first;
     const struct { const char* what; const char* entry; std::string data; } cases[] = {
         {"corrupt", nullptr, "PK\x03\x04 broken"},
-        {"escaping", "../../../x", "outside"},
+        {"escaping", "../x", "outside"},
+        {"escaping the install folder", "../../../../../x", "outside"},   // to the test's own folder
         {"tampered", "", "content that does not match"},
     };
     for (const auto& c : cases) {
@@ -246,9 +247,26 @@ TEST_F(HeadlessInstall, ProgressLineOnceASecond)
 
 TEST_F(HeadlessInstall, UsageErrors)
 {
-    fs::create_directories(dest);
-    EXPECT_EQ(run("LIN", dest).exit_code, 2);
-    EXPECT_EQ(install_run_headless(work.path(), {"--os=LIN"}).exit_code, 2);
+    const std::string base = work.path() + "/parent/";
+    fs::create_directories(base + "folder");
+    install_write_file(base + "file", "x");
+    fs::create_symlink(base + "nowhere", base + "dangling");
+    const std::string proxy = "--pref:_proxy_port_int=" + std::to_string(mirror->port());
+    const std::vector<std::vector<std::string>> cases = {
+        {"--os=LIN"},                                   // no destination
+        {"--os=LIN", "--dest="},
+        {"--os=LIN", proxy, "--dest=" + base + "folder/"},
+        {"--os=LIN", proxy, "--dest=" + base + "folder"},
+        {"--os=LIN", proxy, "--dest=" + base + "file/"},
+        {"--os=LIN", proxy, "--dest=" + base + "dangling/"},
+    };
+    for (const auto& args : cases) {
+        const install_run_result r = install_run_headless(work.path(), args);
+        EXPECT_EQ(r.exit_code, 2) << args.back();
+        EXPECT_TRUE(r.lines.empty()) << args.back();
+    }
+    EXPECT_TRUE(mirror->requests().empty());
+    EXPECT_EQ(install_read_file(base + "file"), "x");
 }
 
 }  // namespace
