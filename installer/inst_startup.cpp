@@ -4,7 +4,6 @@
 #include "core/hl_log.h"
 #include "core/hl_options.h"
 #include "files/file_path.h"
-#include "files/http.h"
 #include "files/pref.h"
 #include "installer/planning/inst_settings.h"
 #include "installer/planning/plan_totals.h"
@@ -48,15 +47,13 @@ static void inst_reset_state()
     INST_target_os = 2;
 }
 
-// Ties the installer's globals to their preference keys and reads the file
-// ("--pref:" options win), so that the write at quit keeps what was there.
+// Ties the installer's globals to their preference keys (the proxy keys are
+// the download client's own) and reads the file ("--pref:" options win), so
+// that the write at quit keeps what was there.
 static void inst_read_preferences()
 {
     PREF_link_int(PREF_installer_file, "_log_actions", &INST_log_actions);
     PREF_link_int(PREF_installer_file, "_get_beta", &INST_beta_wanted);
-    PREF_link_text(PREF_installer_file, "_proxy_host", &HTTP_client.proxy_host);
-    PREF_link_text(PREF_installer_file, "_proxy_port", &HTTP_client.proxy_port_text);
-    PREF_link_int(PREF_installer_file, "_proxy_port_int", &HTTP_client.proxy_port);
     PREF_settings.PREF_io(PREF_installer_file, PREF_read);
 }
 
