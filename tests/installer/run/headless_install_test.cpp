@@ -180,11 +180,16 @@ TEST_F(HeadlessInstall, BadArchivesEndWithTheProblem)
 {
     const auto want = wanted(3);
     const std::string victim = std::next(want.begin(), 5)->first;
-    const struct { const char* what; const char* entry; std::string data; } cases[] = {
+    std::string noise(64 * 1024, '\0');   // does not compress: its middle is the entry's data
+    uint32_t seed = 12345;
+    for (char& b : noise)
+        b = char((seed = seed * 1103515245u + 12345u) >> 24);
+    const struct { const char* what; const char* entry; std::string data; bool damage = false; } cases[] = {
         {"corrupt", nullptr, "PK\x03\x04 broken"},
         {"escaping", "../x", "outside"},
         {"escaping the install folder", "../../../../../x", "outside"},   // to the test's own folder
         {"tampered", "", "content that does not match"},
+        {"damaged midway", "", noise, true},
     };
     for (const auto& c : cases) {
         for (const char* host : INSTALL_HOSTS) {
@@ -194,6 +199,12 @@ TEST_F(HeadlessInstall, BadArchivesEndWithTheProblem)
                 install_write_file(zip, c.data);
             else
                 install_make_zip(zip, *c.entry ? c.entry : fs::path(victim).filename().string(), c.data);
+            if (c.damage) {
+                std::string bytes = install_read_file(zip);
+                for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i)
+                    bytes[i] = char(~bytes[i]);
+                install_write_file(zip, bytes);
+            }
         }
         fs::remove_all(dest);
         const install_run_result r = run("LIN", dest);
