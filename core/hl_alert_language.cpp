@@ -5,8 +5,6 @@
 
 #include "files/lang.h"
 
-extern int LANG_current;   // the current language (a LANG_id), set at start-up
-
 void HL_apply_language()
 {
     if (LANG_current == LANG_english)

@@ -13,6 +13,7 @@
 #include "core/hl_log.h"
 #include "core/hl_options.h"
 #include "core/thread_pool.h"
+#include "files/lang.h"
 #include "tests/support/core_runtime.h"
 
 namespace {
@@ -195,6 +196,23 @@ TEST(HlAlert, ShellOpenSpawnsTheOpenerWithOneArgument)
     EXPECT_EQ(end.code, 0);
     EXPECT_EQ(core_read_file(dir.path + "opened.txt"), "1|https://example.org/a b;$(touch pwned)\n");
     EXPECT_FALSE(std::filesystem::exists(dir.path + "pwned"));
+}
+
+TEST(HlAlert, ApplyLanguageSwitchesTheTranslation)
+{
+    const int saved = LANG_current;
+    std::string out;
+    const struct {
+        int lang;
+        const char* welcome;
+    } rows[] = {{LANG_german, "Willkommen"}, {LANG_english, "Welcome"}, {LANG_german, "Willkommen"},
+                {LANG_english, "Welcome"}};
+    for (const auto& r : rows) {
+        LANG_current = r.lang;
+        HL_apply_language();
+        EXPECT_EQ(LANG_translate(out, "Welcome"), r.welcome) << r.lang;
+    }
+    LANG_current = saved;
 }
 
 }  // namespace
