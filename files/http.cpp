@@ -203,8 +203,9 @@ static void http_end_of_headers(HTTP_connection& c)
 }
 
 // One pass of the header scan over c.pending: consumes complete lines until
-// the empty line (which ends the pass) or the end of the bytes.
-static void http_scan_headers(HTTP_connection& c)
+// the empty line (which ends the pass) or the end of the bytes. True when it
+// ended at an empty line.
+static bool http_scan_headers(HTTP_connection& c)
 {
     const char* b = c.pending.data();
     const size_t n = c.pending.size();
@@ -228,6 +229,7 @@ static void http_scan_headers(HTTP_connection& c)
     }
     c.pending.erase(0, start);
     c.scan_from = ended ? 1 : std::max<size_t>(i, 1);
+    return ended;
 }
 
 // Body bytes into the open file, never past the announced length.
@@ -256,7 +258,10 @@ void HTTP_take_bytes(HTTP_connection& c, const char* data, size_t size)
     } else {
         c.pending.append(data, size);
         if (!c.headers_complete) {
-            http_scan_headers(c);
+            // An interim answer's block ended: the final answer may have come
+            // in the same receive, and no further one need follow.
+            while (http_scan_headers(c) && !c.headers_complete && !c.pending.empty()) {
+            }
             if (!c.headers_complete) {
                 if (c.pending.size() > http_header_limit && c.os_error == 0)
                     c.os_error = EMSGSIZE;

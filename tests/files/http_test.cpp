@@ -438,6 +438,7 @@ TEST_F(HttpPoll, AwkwardButValidAnswersComplete)
         {"split", "/big.bin", 1400, big_body()},
         {"split", "/small.txt", 1, "small"},
         {"interim", "/small.txt", -1, "small"},
+        {"interim", "/small.txt", 0, "small"},   // the final answer in the same receive
         {"close", "/small.txt", -1, "small"},
         {"long", "/big.bin", 10, big_body().substr(0, big_body().size() - 10)},
     };

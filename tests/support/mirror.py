@@ -32,6 +32,7 @@ Control (origin-form GET requests; not recorded; answer "OK" or the data):
            idleclose   normal answer, then a close it never announced (a
                        server ending an idle kept-alive connection)
            interim     "100 Continue" block first, then the normal answer
+                       (arg 0: both in one piece, else after a pause)
   /__mirror/clear      drop every fault rule and every recorded request
   /__mirror/requests   every recorded request, oldest first, each as
                        "<connection number> <byte count>\\n" and its bytes
@@ -238,9 +239,13 @@ def answer(state, req, sock):
         send_all(sock, head + body)
         return False
     elif kind == "interim":
-        if not send_all(sock, b"HTTP/1.1 100 Continue\r\n\r\n"):
-            return False
-        time.sleep(0.05)
+        interim = b"HTTP/1.1 100 Continue\r\n\r\n"
+        if arg == 0:
+            head = interim + head
+        else:
+            if not send_all(sock, interim):
+                return False
+            time.sleep(0.05)
     if req["method"] == "HEAD":
         body = b""
     return send_all(sock, head + body) and not req["close"]
