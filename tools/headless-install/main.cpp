@@ -132,12 +132,10 @@ static void headless_startup(int argc, char** argv)
     THREAD_init();
 }
 
-int main(int argc, char** argv)
+// Reads and checks "--dest=", reads the preferences, the temporary folder
+// and "--os=". Returns 0, or 2 after the usage message.
+static int headless_settings(int argc, char** argv)
 {
-    headless_startup(argc, argv);
-    headless_state s;
-    s.start = headless_seconds();
-
     std::string dest = headless_dest(argc, argv);
     if (dest.empty())
         return headless_usage("no destination: give --dest=<new folder>/");
@@ -146,6 +144,7 @@ int main(int argc, char** argv)
         dest += '/';
     if (FILE_entry_exists(dest))
         return headless_usage("the destination exists already");
+    INST_install_path = dest;
 
     PREF_link_int(PREF_installer_file, "_log_actions", &INST_log_actions);
     PREF_settings.PREF_io(PREF_installer_file, PREF_read);
@@ -155,37 +154,54 @@ int main(int argc, char** argv)
     for (int i = 0; i < 4; ++i)
         if (os == oses[i])
             INST_target_os = i;
+    return 0;
+}
 
-    int code = 1;
-    if (!headless_check_servers(s)) {
-        std::printf("problem: the server check did not complete\n");
-    } else {
-        INST_install_path = dest;
-        uint32_t cursor = 0;
-        float progress = 0;
-        while (!INST_plan_scan_signatures(cursor, 0, progress)) {
-        }
-        INST_plan_set_kinds(1, 1);
-        INST_plan_clear_tile_selection();
-        INST_plan_tally();
-        int result = INST_RUN_GOING;
-        while (result == INST_RUN_GOING && !HL_quit_flag) {
-            headless_frame(s, "installing");
-            result = INST_install_frame(headless_pass, &s);
-        }
-        int files = 0;
-        double kb = 0;
-        headless_count(files, kb);
-        if (result == INST_RUN_TO_FINISH && !INST_install_problem) {
-            std::printf("installed %d files, %.0f kilobytes in %.1f seconds\n", files, kb,
-                        headless_seconds() - s.start);
-            code = 0;
-        } else if (result == INST_RUN_TO_PICK) {
-            std::printf("problem: the install folders could not be prepared\n");
-        } else {
-            std::printf("problem: an archive could not be installed (%d files installed)\n", files);
-        }
+// The planning of a new folder, then the Install screen's frames until they
+// end. Prints the last line; returns the exit code.
+static int headless_install(headless_state& s)
+{
+    uint32_t cursor = 0;
+    float progress = 0;
+    while (!INST_plan_scan_signatures(cursor, 0, progress)) {
     }
+    INST_plan_set_kinds(1, 1);
+    INST_plan_clear_tile_selection();
+    INST_plan_tally();
+    int result = INST_RUN_GOING;
+    while (result == INST_RUN_GOING && !HL_quit_flag) {
+        headless_frame(s, "installing");
+        result = INST_install_frame(headless_pass, &s);
+    }
+    int files = 0;
+    double kb = 0;
+    headless_count(files, kb);
+    if (result == INST_RUN_TO_FINISH && !INST_install_problem) {
+        std::printf("installed %d files, %.0f kilobytes in %.1f seconds\n", files, kb,
+                    headless_seconds() - s.start);
+        return 0;
+    }
+    if (result == INST_RUN_TO_PICK)
+        std::printf("problem: the install folders could not be prepared\n");
+    else if (result == INST_RUN_GOING)
+        std::printf("problem: the installation was stopped (%d files installed)\n", files);
+    else
+        std::printf("problem: an archive could not be installed (%d files installed)\n", files);
+    return 1;
+}
+
+int main(int argc, char** argv)
+{
+    headless_startup(argc, argv);
+    headless_state s;
+    s.start = headless_seconds();
+    if (const int usage = headless_settings(argc, argv))
+        return usage;
+    int code = 1;
+    if (headless_check_servers(s))
+        code = headless_install(s);
+    else
+        std::printf("problem: the server check did not complete\n");
     HL_log << "HEADLESS: finished with exit code " << code << "\n";
     FILE_os_dir_remove_temp();
     HL_log_close();
