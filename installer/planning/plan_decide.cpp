@@ -31,10 +31,34 @@ static bool decide_matches_any_version(const INST_file_entry& entry, const std::
     return false;
 }
 
+// The folder answers of one decision run.
+struct decide_lists {
+    std::vector<std::string> proceed;   // folders answered "proceed with all"
+    std::vector<std::string> keep;      // folders answered "leave all alone"
+};
+
+// A copy the user changed: a folder answer settles it, else the question.
+// 1 proceed, 0 leave it, -1 the user cancelled the installation.
+static int decide_changed(const std::string& local, const INST_file_version& v, bool gone, decide_lists& lists)
+{
+    const std::string folder = INST_plan_folder_of(local);
+    if (decide_listed(lists.proceed, folder))
+        return 1;
+    if (decide_listed(lists.keep, folder))
+        return 0;
+    HL_log << "File: " << local << "  sig_want=" << v.sig_want << "  sig_have=" << v.sig_have << "\n";
+    switch (INST_ask_modified_file(local, gone ? 1 : 0)) {
+    case INST_ASK_PROCEED: return 1;
+    case INST_ASK_PROCEED_FOLDER: lists.proceed.push_back(folder); return 1;
+    case INST_ASK_KEEP_FOLDER: lists.keep.push_back(folder); return 0;
+    case INST_ASK_KEEP: return 0;
+    default: return -1;   // cancel, or a question closed without an answer
+    }
+}
+
 int INST_plan_decide()
 {
-    std::vector<std::string> proceed_list;   // folders answered "proceed with all"
-    std::vector<std::string> keep_list;      // folders answered "leave all alone"
+    decide_lists lists;
     for (size_t e = 0; e < INST_file_table.size(); ++e) {
         INST_file_entry& entry = INST_file_table[e];
         INST_file_version& v = entry.back();
@@ -53,33 +77,16 @@ int INST_plan_decide()
         bool gone = v.sig_want == INST_SIG_GONE;
         const bool present = v.sig_have != INST_SIG_NONE;
         bool current = present && v.sig_have == v.sig_want;
-        bool proceed = true;
         if (v.is_tile && !INST_plan_tile_selected(v.lon_cell, v.lat_cell)) {
             gone = true;
             current = false;
         }
-        if (!present && gone)
-            proceed = false;
-        if (present && current)
-            proceed = false;
+        bool proceed = present ? !current : !gone;
         if (present && !current && !decide_matches_any_version(entry, v.sig_have)) {
-            // A copy the user changed: a folder answer settles it, else ask.
-            const std::string folder = INST_plan_folder_of(local);
-            if (decide_listed(proceed_list, folder)) {
-                proceed = true;
-            } else if (decide_listed(keep_list, folder)) {
-                proceed = false;
-            } else {
-                HL_log << "File: " << local << "  sig_want=" << v.sig_want
-                       << "  sig_have=" << v.sig_have << "\n";
-                switch (INST_ask_modified_file(local, gone ? 1 : 0)) {
-                case INST_ASK_PROCEED: proceed = true; break;
-                case INST_ASK_PROCEED_FOLDER: proceed = true; proceed_list.push_back(folder); break;
-                case INST_ASK_KEEP_FOLDER: proceed = false; keep_list.push_back(folder); break;
-                case INST_ASK_KEEP: proceed = false; break;
-                default: return 0;   // cancel, or a question closed without an answer
-                }
-            }
+            const int answer = decide_changed(local, v, gone, lists);
+            if (answer < 0)
+                return 0;
+            proceed = answer == 1;
         }
         v.to_download = (proceed && !gone) ? 1 : 0;
         v.to_delete = (proceed && gone) ? 1 : 0;

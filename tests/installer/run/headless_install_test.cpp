@@ -237,7 +237,7 @@ TEST_F(HeadlessInstall, ProgressLineOnceASecond)
         if (zip > size)
             largest = rel, size = zip;
     }
-    const int piece = int(std::max<std::uintmax_t>(1, size / 7000));   // some 0.3 ms a piece
+    const int piece = int(std::max<std::uintmax_t>(1, size / 7000));   // each piece follows a 0.5 ms pause
     for (const char* host : INSTALL_HOSTS)
         mirror->fault(host, archive_request(largest), "split", -1, piece);
     const install_run_result r = run("LIN", dest);
