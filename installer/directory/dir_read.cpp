@@ -9,6 +9,7 @@
 #include "installer/directory/file_table.h"
 #include "installer/directory/text_scan.h"
 #include "installer/directory/tile_files.h"
+#include "installer/planning/plan_select.h"
 #include "installer/planning/plan_totals.h"
 #include "installer/servers/notices.h"
 #include "installer/transfers/xfer_cleanup.h"
@@ -35,30 +36,15 @@ static bool dir_has_skip_word(std::string_view tail)
     return false;
 }
 
-// A catalogue path stays below the install folder: relative, no drive
-// prefix, no control byte, and no empty, "." or ".." component. A path that
-// ends in "/" is left to the no-file check.
-static bool dir_path_is_safe(std::string_view path)
+// A catalogue path stays below the install folder: no drive prefix, and
+// the rules of a relative install path (no control byte, no empty, "." or
+// ".." component). A path that ends in "/" is left to the no-file check.
+static bool dir_path_is_safe(const std::string& path)
 {
-    if (path.empty() || path.front() == '/')
-        return false;
     if (path.size() >= 2 && path[1] == ':' &&
         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')))
         return false;
-    for (unsigned char c : path)
-        if (c < 0x20 || c == 0x7f)
-            return false;
-    size_t start = 0;
-    while (start < path.size()) {
-        size_t slash = path.find('/', start);
-        if (slash == std::string_view::npos)
-            slash = path.size();
-        const std::string_view part = path.substr(start, slash - start);
-        if (part.empty() || part == "." || part == "..")
-            return false;
-        start = slash + 1;
-    }
-    return true;
+    return INST_plan_path_is_safe(path) != 0;
 }
 
 static int32_t dir_clamp_os(int32_t code) { return code < 0 ? 0 : (code > 6 ? 6 : code); }

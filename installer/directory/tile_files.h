@@ -1,19 +1,15 @@
 // Scenery tile files: decides whether a catalogue path is a scenery tile
 // (".vsf" under one of the scenery folders) and which 10-degree cell of the
-// 36 x 18 grid holds it. Keeps no state; the grid type is shared with install
-// planning, which owns the selection grid.
+// 36 x 18 grid holds it. Keeps no state; the cell index is shared with
+// install planning, which owns the selection grid.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
 #include "installer/directory/file_table.h"
 
-// 36 longitude cells x 18 latitude cells, 1 marked or 0.
-using INST_tile_grid = std::array<int32_t, 36 * 18>;
-
-// Index of a cell in an INST_tile_grid.
+// Index of a cell in the grid of 36 longitude by 18 latitude cells.
 inline int INST_tile_index(int32_t lon_cell, int32_t lat_cell) { return lon_cell * 18 + lat_cell; }
 
 // Sets `version.is_tile` (and its cells when it stays a tile) from `path`;

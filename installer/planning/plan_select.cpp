@@ -1,6 +1,7 @@
 #include "installer/planning/plan_select.h"
 
 #include "installer/directory/file_table.h"
+#include "installer/directory/tile_files.h"
 #include "installer/planning/inst_settings.h"
 #include "core/hl_utils.h"
 #include "files/lang.h"
@@ -46,14 +47,14 @@ void INST_plan_clear_tile_selection()
 {
     for (int lon = 0; lon < INST_TILE_LONS; ++lon)
         for (int lat = 0; lat < INST_TILE_LATS; ++lat)
-            INST_tiles_selected[lon * INST_TILE_LATS + lat] = 0;
+            INST_tiles_selected[INST_tile_index(lon, lat)] = 0;
 }
 
 int INST_plan_tile_selected(int32_t lon_cell, int32_t lat_cell)
 {
     if (lon_cell < 0 || lon_cell >= INST_TILE_LONS || lat_cell < 0 || lat_cell >= INST_TILE_LATS)
         return 0;
-    return INST_tiles_selected[lon_cell * INST_TILE_LATS + lat_cell] != 0 ? 1 : 0;
+    return INST_tiles_selected[INST_tile_index(lon_cell, lat_cell)] != 0 ? 1 : 0;
 }
 
 std::string INST_plan_local_path(const std::string& dir_path)
