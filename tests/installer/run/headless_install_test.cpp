@@ -139,6 +139,7 @@ TEST_F(HeadlessInstall, MirrorFaultsGiveTheSameResult)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     ASSERT_EQ(INST_server_state, INST_server_ready);
+    mirror->fault(INSTALL_HOSTS[0], "*", "drop", 1);   // its first archive request, whichever it is
     INST_install_path = dest;
     uint32_t cursor = 0;
     float progress = 0;
@@ -167,7 +168,7 @@ TEST_F(HeadlessInstall, MirrorFaultsGiveTheSameResult)
     size_t archive_requests = 0;
     for (const MirrorRequest& r : mirror->requests())
         archive_requests += r.bytes.find("Volnair%209%20Demo/") != std::string::npos ? 1 : 0;
-    EXPECT_GE(archive_requests, want.size() + 2);   // at least the two dropped requests came again
+    EXPECT_GE(archive_requests, want.size() + 3);   // at least the three dropped requests came again
     EXPECT_NE(install_read_file(work.path() + "/data/Volnair/volnair_install.txt").find(dest), std::string::npos);
     for (const std::string& left : install_list_tree(INST_temp_folder))
         EXPECT_EQ(left.find(".zip"), std::string::npos) << left;   // the check's own files may stay
