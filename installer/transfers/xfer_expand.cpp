@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 // Module state: set by the first failed expansion, never cleared.
 int INST_install_problem = 0;
 
-// Over an old copy, unpacking goes to this folder beside the destination
-// first, so that the file is checked before it replaces the old copy.
+// Unpacking goes to this folder beside the destination first, so that the
+// file is checked before it replaces an old copy or appears at all.
 static const char* const EXPAND_STAGING = ".volnair-unpack/";
 
 static int expand_code(const std::error_code& ec)
@@ -46,6 +46,21 @@ static int expand_move_into(const fs::path& from, const fs::path& to)
     return expand_code(ec);
 }
 
+// Moves the checked file `name` alone from `staging` into `folder`. Other
+// entries of the archive stay behind (and go with the staging folder):
+// nothing vouches for them.
+static int expand_move_checked(const std::string& staging, const std::string& folder, const std::string& name)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename() != name) {
+            HL_log << "EXPAND: left out entries the catalogue does not list, beside " << folder + name << "\n";
+            break;
+        }
+    fs::rename(staging + name, folder + name, ec);
+    return expand_code(ec);
+}
+
 // The archive's reader by the last three bytes of its name.
 static int expand_unpack(const std::string& archive, const std::string& folder)
 {
@@ -53,17 +68,9 @@ static int expand_unpack(const std::string& archive, const std::string& folder)
     return is_7z ? FILE_un7z(archive, folder, nullptr, 0) : FILE_unzip(archive, folder, nullptr, 0);
 }
 
-// 0 when `path` matches `sig_want` or `sig_want` is no MD5 signature.
-static int expand_check(const std::string& path, const std::string& sig_want)
-{
-    if (!INST_xfer_is_md5(sig_want))
-        return 0;
-    std::string have;
-    return FILE_md5_hex(path, have) == 0 && have == sig_want ? 0 : INST_XFER_BAD_SIGNATURE;
-}
-
-// An old copy exists: unpacks into the staging folder, checks the file, then
-// moves the unpacked entries into `folder`. The staging folder always goes.
+// Unpacks into the staging folder. With an MD5 signature the file is
+// checked and moved alone; without one every entry is moved. The staging
+// folder always goes.
 static int expand_staged(const std::string& archive, const std::string& folder,
                          const std::string& name, const std::string& sig_want)
 {
@@ -73,23 +80,15 @@ static int expand_staged(const std::string& archive, const std::string& folder,
     int err = FILE_create_folder(staging);
     if (err == 0)
         err = expand_unpack(archive, staging);
-    if (err == 0)
-        err = expand_check(staging + name, sig_want);
-    if (err == 0)
+    if (err == 0 && INST_xfer_is_md5(sig_want)) {
+        std::string have;
+        err = FILE_md5_hex(staging + name, have) == 0 && have == sig_want ? 0 : INST_XFER_BAD_SIGNATURE;
+        if (err == 0)
+            err = expand_move_checked(staging, folder, name);
+    } else if (err == 0) {
         err = expand_move_into(staging, folder);
+    }
     fs::remove_all(staging, ec);
-    return err;
-}
-
-// No old copy: unpacks in place; a file that fails its check is removed.
-static int expand_direct(const std::string& archive, const std::string& folder,
-                         const std::string& destination, const std::string& sig_want)
-{
-    int err = expand_unpack(archive, folder);
-    if (err == 0)
-        err = expand_check(destination, sig_want);
-    if (err == INST_XFER_BAD_SIGNATURE)
-        FILE_delete(destination);
     return err;
 }
 
@@ -110,8 +109,7 @@ int INST_xfer_expand(const std::string& archive, const std::string& destination,
     const std::string folder = INST_plan_folder_of(destination);
     std::string name;
     HL_path_file_name(name, destination);
-    const int err = FILE_entry_exists(destination) ? expand_staged(archive, folder, name, sig_want)
-                                                   : expand_direct(archive, folder, destination, sig_want);
+    const int err = expand_staged(archive, folder, name, sig_want);
     if (err != 0) {
         INST_install_problem = 1;
         ZAZIZU_alert(0, INST_translate("The installer cannot extract a file."),

@@ -16,8 +16,9 @@ inline constexpr int INST_XFER_BAD_SIGNATURE = FILE_ERR_ZIP_CORRUPT;
 
 // Unpacks `archive` into the folder of `destination`. A `sig_want` of 32
 // lower-case hex digits is checked against the unpacked file before it
-// replaces the old one. Returns 0 or the FILE_error of the failure (alerted,
-// flag set); the old file stays on failure and the archive is always deleted.
+// replaces the old one, and then that file alone is installed. Returns 0 or
+// the FILE_error of the failure (alerted, flag set); the old file stays on
+// failure, no part of a new one appears, and the archive is always deleted.
 int INST_xfer_expand(const std::string& archive, const std::string& destination,
                      const std::string& sig_want = std::string());
 

@@ -72,15 +72,23 @@ std::string install_md5(const std::string& data)
 
 bool install_make_zip(const std::string& zip_path, const std::string& name, const std::string& data)
 {
+    return install_make_zip(zip_path, {{name, data}});
+}
+
+bool install_make_zip(const std::string& zip_path, const std::vector<std::pair<std::string, std::string>>& entries)
+{
     fs::create_directories(fs::path(zip_path).parent_path());
     zipFile zf = zipOpen(zip_path.c_str(), APPEND_STATUS_CREATE);
     if (!zf)
         return false;
-    zip_fileinfo info{};
-    bool ok = zipOpenNewFileInZip(zf, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                  Z_DEFLATED, Z_DEFAULT_COMPRESSION) == ZIP_OK;
-    ok = ok && zipWriteInFileInZip(zf, data.data(), unsigned(data.size())) == ZIP_OK;
-    ok = zipCloseFileInZip(zf) == ZIP_OK && ok;
+    bool ok = true;
+    for (const auto& [name, data] : entries) {
+        zip_fileinfo info{};
+        bool entry_ok = zipOpenNewFileInZip(zf, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                            Z_DEFLATED, Z_DEFAULT_COMPRESSION) == ZIP_OK;
+        entry_ok = entry_ok && zipWriteInFileInZip(zf, data.data(), unsigned(data.size())) == ZIP_OK;
+        ok = zipCloseFileInZip(zf) == ZIP_OK && entry_ok && ok;
+    }
     return zipClose(zf, nullptr) == ZIP_OK && ok;
 }
 

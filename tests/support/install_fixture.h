@@ -5,6 +5,7 @@
 #include "installer/directory/file_table.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // The user folders every install receives, relative to the install folder.
@@ -37,6 +38,9 @@ std::string install_md5(const std::string& data);
 // Writes a zip archive holding one entry `name` with `data` (stored as
 // given, so names like "../x" can be made). True on success.
 bool install_make_zip(const std::string& zip_path, const std::string& name, const std::string& data);
+
+// The same with several entries, each a name and its data, in this order.
+bool install_make_zip(const std::string& zip_path, const std::vector<std::pair<std::string, std::string>>& entries);
 
 // Entries of `folder` and everything below it, relative, "/" after folders,
 // sorted; dot-names included.

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -109,6 +111,37 @@ TEST_F(XferExpand, ReaderChosenByTheLastThreeBytes)
     INST_install_problem = 0;
     EXPECT_EQ(INST_xfer_expand(tmp.path + "a.7Z", inst + "A/h.txt"), 0);
     EXPECT_EQ(install_read_file(inst + "A/h.txt"), data);
+}
+
+// An archive that holds more than its file: with a signature to check only
+// the checked file is installed, new or over an old copy; without one every
+// entry is unpacked.
+TEST_F(XferExpand, OnlyTheCheckedFileOfAnArchiveIsInstalled)
+{
+    const std::string data = "the packed file";
+    const std::vector<std::pair<std::string, std::string>> entries = {
+        {"f.txt", data}, {"extra.so", "unlisted"}, {"sub/", ""}, {"sub/extra", "unlisted"}};
+    const std::vector<std::string> alone = {"A/", "A/f.txt"};
+    const std::vector<std::string> all = {"A/", "A/extra.so", "A/f.txt", "A/sub/", "A/sub/extra"};
+    const struct { bool old_copy; std::string sig; std::vector<std::string> tree; } cases[] = {
+        {false, install_md5(data), alone},
+        {true, install_md5(data), alone},
+        {false, "", all},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(inst + "A");
+        fs::create_directories(inst + "A");
+        if (c.old_copy)
+            install_write_file(inst + "A/f.txt", "old content");
+        const std::string zip = tmp.path + "4.zip";
+        ASSERT_TRUE(install_make_zip(zip, entries));
+        EXPECT_EQ(INST_xfer_expand(zip, inst + "A/f.txt", c.sig), 0) << c.old_copy << c.sig;
+        EXPECT_EQ(install_read_file(inst + "A/f.txt"), data);
+        EXPECT_EQ(install_list_tree(inst), c.tree) << c.old_copy << c.sig;
+    }
+    EXPECT_EQ(INST_install_problem, 0);
+    EXPECT_NE(log_text().find("EXPAND: left out entries the catalogue does not list, beside " + inst + "A/f.txt\n"),
+              std::string::npos);
 }
 
 TEST(XferExpandSig, Md5Form)
