@@ -13,9 +13,9 @@
 #include "core/thread_pool.h"
 #include "files/file_ops.h"
 #include "files/file_path.h"
-#include "files/pref.h"
 #include "graphics/frame_clock.h"
 #include "installer/directory/file_table.h"
+#include "installer/inst_startup.h"
 #include "installer/planning/inst_settings.h"
 #include "installer/planning/plan_scan.h"
 #include "installer/planning/plan_select.h"
@@ -132,8 +132,9 @@ static void headless_startup(int argc, char** argv)
     THREAD_init();
 }
 
-// Reads and checks "--dest=", reads the preferences, the temporary folder
-// and "--os=". Returns 0, or 2 after the usage message.
+// Reads and checks "--dest=", then runs the installer's own start-up steps
+// (preferences, "--os=", the temporary folder). Returns 0, or 2 after the
+// usage message.
 static int headless_settings(int argc, char** argv)
 {
     std::string dest = headless_dest(argc, argv);
@@ -144,16 +145,8 @@ static int headless_settings(int argc, char** argv)
         dest += '/';
     if (FILE_entry_exists(dest))
         return headless_usage("the destination exists already");
+    INST_startup();
     INST_install_path = dest;
-
-    PREF_link_int(PREF_installer_file, "_log_actions", &INST_log_actions);
-    PREF_settings.PREF_io(PREF_installer_file, PREF_read);
-    FILE_os_dir(os_dir_temp, INST_temp_folder);
-    const std::string os = CMD_option_value("--os");
-    const char* const oses[] = {"ALL", "APL", "IBM", "LIN"};
-    for (int i = 0; i < 4; ++i)
-        if (os == oses[i])
-            INST_target_os = i;
     return 0;
 }
 
