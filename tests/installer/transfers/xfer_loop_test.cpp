@@ -1,3 +1,4 @@
+#include "core/hl_log.h"
 #include "files/http.h"
 #include "graphics/frame_clock.h"
 #include "installer/planning/inst_settings.h"
@@ -267,6 +268,30 @@ TEST_F(XferLoop, DeletionsRemoveEmptiedFoldersInnerFirst)
                                                        INST_install_path + "C/"}));
     EXPECT_EQ(INST_action_code, INST_ACTION_DELETE);
     EXPECT_FLOAT_EQ(INST_xfer_state.kb_downloaded, 0.0f);
+}
+
+// A folder that lists empty but holds the user's hidden files: its removal
+// is tried, fails, and only the log tells; the hidden files stay.
+TEST_F(XferLoop, EmptiedFolderWithHiddenEntriesStays)
+{
+    const std::string log_path = tmp.path + "log.txt";
+    HL_log_open(log_path);
+    INST_server_list.push_back({HOSTS[0], "/rel/", ""});
+    INST_log_actions = 1;
+    install_write_file(INST_install_path + "D/gone", "old");
+    install_write_file(INST_install_path + "D/.hidden", "the user's");
+    INST_file_version v = install_version("R/D/gone", "GONE", 0, std::string(32, 'a'));
+    v.to_delete = 1;
+    install_add_entry({v});
+    ASSERT_GT(run_to_end(100), 0);
+    INST_log_actions = 0;
+    HL_log_close();
+    EXPECT_EQ(install_list_tree(INST_install_path), (std::vector<std::string>{"D/", "D/.hidden"}));
+    const std::string log = install_read_file(log_path);
+    const std::string line = "cleanup: DELETING  file " + INST_install_path + "D/, with result=";
+    const size_t at = log.find(line);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_NE(log.compare(at + line.size(), 2, "0."), 0) << log;   // a failure code, not 0
 }
 
 TEST_F(XferLoop, SlotNumbersNameTheirArchives)
