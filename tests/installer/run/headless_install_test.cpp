@@ -139,7 +139,11 @@ TEST_F(HeadlessInstall, MirrorFaultsGiveTheSameResult)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     ASSERT_EQ(INST_server_state, INST_server_ready);
-    mirror->fault(INSTALL_HOSTS[0], "*", "drop", 1);   // its first archive request, whichever it is
+    // After the check, so that its directory fetch is left alone: each mirror
+    // meets its faults on its first archive requests, whichever files they are.
+    mirror->fault(INSTALL_HOSTS[0], "*", "500", 1);
+    mirror->fault(INSTALL_HOSTS[1], "*", "short", 1);
+    mirror->fault(INSTALL_HOSTS[0], "*", "drop", 1);
     INST_install_path = dest;
     uint32_t cursor = 0;
     float progress = 0;
@@ -168,7 +172,7 @@ TEST_F(HeadlessInstall, MirrorFaultsGiveTheSameResult)
     size_t archive_requests = 0;
     for (const MirrorRequest& r : mirror->requests())
         archive_requests += r.bytes.find("Volnair%209%20Demo/") != std::string::npos ? 1 : 0;
-    EXPECT_GE(archive_requests, want.size() + 3);   // at least the three dropped requests came again
+    EXPECT_GE(archive_requests, want.size() + 5);   // three drops, a 500 and a short body came again
     EXPECT_NE(install_read_file(work.path() + "/data/Volnair/volnair_install.txt").find(dest), std::string::npos);
     for (const std::string& left : install_list_tree(INST_temp_folder))
         EXPECT_EQ(left.find(".zip"), std::string::npos) << left;   // the check's own files may stay
