@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -112,7 +113,7 @@ TEST(HlAlert, EndingsByKindAndMode)
                 CMD_options[e.option] = "";
             THREAD_init();
             HL_alert_active = e.nested;
-            testing::internal::CaptureStderr();
+            std::freopen("/dev/null", "w", stderr);   // the message box is not under test here
             ZAZIZU_alert(0, "L1", "L2", "L3", "L4", e.kind, "test", 12);
             HL_log.flush();
             std::_Exit(HL_alert_active == 0 ? 0 : 98);
