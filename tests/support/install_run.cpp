@@ -1,5 +1,7 @@
 #include "tests/support/install_run.h"
 
+#include "tests/support/install_watch.h"
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,7 +43,8 @@ std::string install_release_folder(const std::string& root, const char* host)
     return root + "/" + host + "/mirror/Volnair9Demo/";
 }
 
-install_run_result install_run_headless(const std::string& work, const std::vector<std::string>& args)
+install_run_result install_run_headless(const std::string& work, const std::vector<std::string>& args,
+                                        const install_line_fn& on_line)
 {
     install_run_result r;
     const std::string bin = work + "/bin/";
@@ -63,6 +66,11 @@ install_run_result install_run_headless(const std::string& work, const std::vect
     }
     std::vector<std::string> argv = {bin + "headless-install"};
     argv.insert(argv.end(), args.begin(), args.end());
+    std::string dest;
+    for (const std::string& a : args)
+        if (a.rfind("--dest=", 0) == 0)
+            dest = a.substr(7);
+    install_disk_watch watch({dest, work + "/tmp"});
     int out = -1;
     const int pid = mirror_spawn(argv, nullptr, &out);
     for (int i = 0; i < 3; ++i) {
@@ -71,10 +79,16 @@ install_run_result install_run_headless(const std::string& work, const std::vect
         else
             unsetenv(names[i]);
     }
-    for (std::string line = mirror_read_line(out, 120000); !line.empty(); line = mirror_read_line(out, 120000))
+    for (std::string line = mirror_read_line(out, 120000); !line.empty(); line = mirror_read_line(out, 120000)) {
         r.lines.push_back(line);
+        if (on_line)
+            on_line(pid, line);
+    }
     close(out);
     r.exit_code = install_wait(pid, &r);
+    watch.stop();
+    r.dest_peak = dest.empty() ? 0 : watch.peak(0);
+    r.tmp_peak = watch.peak(1);
     r.log = install_read_file(bin + "Volnair Installer Log.txt");
     return r;
 }

@@ -1,12 +1,16 @@
 // End-to-end helpers: a sample release from tools/make-release served by the
 // loopback mirror, and one run of tools/headless-install from a private copy
 // (so its log beside itself is the test's own), with HOME, the XDG folders
-// and TMPDIR inside the test's temporary folder.
+// and TMPDIR inside the test's temporary folder; the run's peak memory and
+// the peak bytes held in its destination and temporary folders come back
+// with its output.
 #pragma once
 
 #include "tests/support/install_fixture.h"
 #include "tests/support/mirror.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,9 +29,20 @@ struct install_run_result {
     std::vector<std::string> lines;   // standard output
     std::string log;                  // the program's log
     double cpu_s = 0;                 // user and system CPU time of the run
-    double rss_mb = 0;                // peak resident memory, MiB
+    // Peak resident memory in MiB, from wait4. The kernel carries the
+    // spawning test's own size at the fork over the exec, so this is an
+    // upper bound: a few MiB above the install's own.
+    double rss_mb = 0;
+    std::uintmax_t dest_peak = 0;     // most bytes of files seen at once below --dest
+    std::uintmax_t tmp_peak = 0;      // the same below TMPDIR (<work>/tmp)
 };
 
+// Called with the child's pid and each standard output line as it comes
+// (to stop the run half-way, say).
+using install_line_fn = std::function<void(int pid, const std::string& line)>;
+
 // Runs headless-install from `work` (a test folder) with `args`; HOME,
-// XDG_DATA_HOME and TMPDIR point below `work`.
-install_run_result install_run_headless(const std::string& work, const std::vector<std::string>& args);
+// XDG_DATA_HOME and TMPDIR point below `work`. Folder sizes are sampled
+// every few milliseconds while it runs (see install_watch.h).
+install_run_result install_run_headless(const std::string& work, const std::vector<std::string>& args,
+                                        const install_line_fn& on_line = nullptr);

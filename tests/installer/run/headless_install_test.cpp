@@ -13,6 +13,7 @@
 #include "installer/transfers/xfer_expand.h"
 #include "installer/transfers/xfer_loop.h"
 #include "tests/support/install_run.h"
+#include "tests/support/install_watch.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,9 @@ TEST_F(HeadlessInstall, NewFolderReceivesExactlyTheWantedFiles)
         EXPECT_EQ(r.lines.back().rfind("installed " + std::to_string(want.size()) + " files, ", 0), 0u)
             << r.lines.back();
         EXPECT_TRUE(install_list_tree(work.path() + "/tmp").empty());
+        EXPECT_GE(r.dest_peak, install_tree_bytes(dest)) << name;
+        EXPECT_GT(r.rss_mb, 1.0) << name;
+        EXPECT_LT(r.rss_mb, 50.0) << name;
         EXPECT_NE(r.log.find("EXPANDING file " + dest), std::string::npos);
         EXPECT_NE(install_read_file(work.path() + "/data/Volnair/volnair_install.txt").find(dest),
                   std::string::npos);

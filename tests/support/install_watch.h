@@ -1,0 +1,33 @@
+// Watches a running install from outside: a thread samples the bytes held
+// in a few folders (regular files below each, links not followed) every few
+// milliseconds and keeps the largest sum seen for each. Folders may appear,
+// vanish and change while it runs; a missing folder counts as 0 bytes.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Bytes of the regular files below `folder` now (0 when it is missing).
+std::uintmax_t install_tree_bytes(const std::string& folder);
+
+class install_disk_watch {
+public:
+    explicit install_disk_watch(std::vector<std::string> folders);
+    ~install_disk_watch();                     // stops, as stop() does
+    install_disk_watch(const install_disk_watch&) = delete;
+    install_disk_watch& operator=(const install_disk_watch&) = delete;
+    // Takes a last sample and ends the thread; peak() is final afterwards.
+    void stop();
+    // The largest byte count seen for folders[i] so far.
+    std::uintmax_t peak(size_t i) const { return peaks_[i]; }
+
+private:
+    void sample();
+    std::vector<std::string> folders_;
+    std::vector<std::atomic<std::uintmax_t>> peaks_;
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
