@@ -107,11 +107,30 @@ static int zip_fail(int err, int line, const std::string& out_path)
     return err;
 }
 
+// What an extraction may still write, and its record of written files.
+struct compress_budget {
+    uint64_t left;                          // bytes the files may still hold
+    std::vector<std::string>* written;      // see FILE_unpack_opts
+};
+
+// Takes `n` bytes from the budget. False (nothing taken) when fewer are left.
+static bool compress_take(compress_budget& b, uint64_t n)
+{
+    if (n > b.left)
+        return false;
+    b.left -= n;
+    return true;
+}
+
 // Writes the current entry of `unz` to `out_path` through a temporary name:
 // nothing replaces the old file unless the entry read whole with a good
-// CRC-32 and was written whole. Returns 0 or a FILE_error (logged).
-static int zip_to_file(unzFile unz, const std::string& out_path, const unz_file_info64& info)
+// CRC-32 and was written whole within the budget. Returns 0 or a
+// FILE_error (logged).
+static int zip_to_file(unzFile unz, const std::string& out_path, const unz_file_info64& info,
+                       compress_budget& budget)
 {
+    if (info.uncompressed_size > budget.left)
+        return zip_fail(FILE_ERR_ZIP_TOO_BIG, 398, out_path);
     int err = unzOpenCurrentFile(unz);
     if (err != UNZ_OK)
         return zip_fail(err, 396, out_path);
@@ -135,6 +154,11 @@ static int zip_to_file(unzFile unz, const std::string& out_path, const unz_file_
         if (n == 0)
             break;
         total += static_cast<unsigned>(n);
+        if (!compress_take(budget, static_cast<unsigned>(n))) {
+            err = FILE_ERR_ZIP_TOO_BIG;
+            line = 415;
+            break;
+        }
         if (PLAT_out_write(out, buf, static_cast<size_t>(n)) != 0) {
             err = 1;
             line = 417;
@@ -156,7 +180,7 @@ static int zip_to_file(unzFile unz, const std::string& out_path, const unz_file_
 
 // One zip entry: a folder, a skipped entry or a file. Returns its FILE_error.
 static int zip_entry(unzFile unz, const std::string& name, const unz_file_info64& info, const std::string& dest,
-                     const std::string& out_path, bool renamed)
+                     const std::string& out_path, bool renamed, compress_budget& budget)
 {
     bool folder = !name.empty() && name.back() == '/';
     bool macosx = name.compare(0, 8, "__MACOSX") == 0;
@@ -172,11 +196,16 @@ static int zip_entry(unzFile unz, const std::string& name, const unz_file_info64
         return 0;  // a symbolic link made on Unix: never created
     if (!compress_safe_name(name, false) || (renamed && !compress_safe_name(out_path.substr(dest.size()), false)))
         return zip_fail(FILE_ERR_ZIP_CORRUPT, 636, out_path);
-    return zip_to_file(unz, out_path, info);
+    const int err = zip_to_file(unz, out_path, info, budget);
+    if (err == 0 && budget.written)
+        budget.written->push_back(out_path.substr(dest.size()));
+    return err;
 }
 
-int FILE_unzip(const std::string& archive, const std::string& dest, std::string* rename, int rename_flag)
+int FILE_unzip(const std::string& archive, const std::string& dest, std::string* rename, int rename_flag,
+               const FILE_unpack_opts& opts)
 {
+    compress_budget budget{opts.max_bytes, opts.written};
     std::string abs = compress_absolute(archive);
     int result = 0, line = 0;
     unzFile unz = unzOpen64(abs.c_str());
@@ -206,7 +235,7 @@ int FILE_unzip(const std::string& archive, const std::string& dest, std::string*
         bool renamed = rename_flag && rename;
         std::string out_path = dest + (renamed ? *rename : name);
         int entry_err = info.size_filename > compress_name_max ? zip_fail(FILE_ERR_ZIP_CORRUPT, 636, dest)
-                                                               : zip_entry(unz, name, info, dest, out_path, renamed);
+                                                               : zip_entry(unz, name, info, dest, out_path, renamed, budget);
         if (entry_err != 0) {
             HL_log << "UNZIP zip_to_file failed with err=" << entry_err << "\n";
             result = entry_err;
@@ -232,9 +261,13 @@ int FILE_unzip(const std::string& archive, const std::string& dest, std::string*
 // The data error of the 7z decoder: damaged data or a CRC-32 mismatch.
 static const int sz_error_data = 1;
 
-// Writes the current entry of `a` to `out_path` through a temporary name.
-static int un7z_entry(struct archive* a, const std::string& out_path)
+// Writes the current entry of `a` to `out_path` through a temporary name,
+// within the budget.
+static int un7z_entry(struct archive* a, struct archive_entry* entry, const std::string& out_path,
+                      compress_budget& budget)
 {
+    if (archive_entry_size_is_set(entry) && uint64_t(archive_entry_size(entry)) > budget.left)
+        return FILE_ERR_ZIP_TOO_BIG;
     PLAT_out_file out;
     int err = PLAT_out_open(out, compress_absolute(out_path));
     if (err != 0)
@@ -248,6 +281,10 @@ static int un7z_entry(struct archive* a, const std::string& out_path)
         }
         if (n == 0)
             break;
+        if (!compress_take(budget, static_cast<uint64_t>(n))) {
+            err = FILE_ERR_ZIP_TOO_BIG;
+            break;
+        }
         if (PLAT_out_write(out, buf, static_cast<size_t>(n)) != 0) {
             err = FILE_ERR_ZIP_WRITE;
             break;
@@ -260,8 +297,10 @@ static int un7z_entry(struct archive* a, const std::string& out_path)
     return PLAT_out_commit(out, false) != 0 ? FILE_ERR_ZIP_WRITE : 0;
 }
 
-int FILE_un7z(const std::string& archive, const std::string& dest, std::string* rename, int rename_flag)
+int FILE_un7z(const std::string& archive, const std::string& dest, std::string* rename, int rename_flag,
+              const FILE_unpack_opts& opts)
 {
+    compress_budget budget{opts.max_bytes, opts.written};
     std::string abs = compress_absolute(archive);
     PLAT_in_file probe;
     int err = PLAT_in_open(probe, abs);
@@ -295,7 +334,9 @@ int FILE_un7z(const std::string& archive, const std::string& dest, std::string* 
         }
         if (rename)
             *rename = out_path;
-        result = un7z_entry(a, out_path);
+        result = un7z_entry(a, entry, out_path, budget);
+        if (result == 0 && budget.written)
+            budget.written->push_back(out_path.substr(dest.size()));
     }
     archive_read_free(a);
     return result;

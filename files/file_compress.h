@@ -7,7 +7,20 @@
 // FILE_md5_hex is safe on several threads at once; extraction is main-thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+// Bounds and record of one extraction; the defaults bound nothing.
+struct FILE_unpack_opts {
+    // Most bytes the extracted files may hold together: an entry that
+    // declares more than is left, or writes past it, fails with 20013
+    // before the excess is written (and leaves no part of its file).
+    uint64_t max_bytes = UINT64_MAX;
+    // When set, receives the name (below the destination) of every file
+    // written, in archive order, a name written twice twice.
+    std::vector<std::string>* written = nullptr;
+};
 
 // The MD5 of the whole file as 32 lower-case hexadecimal digits in `out`.
 // Returns 0, or the errno value of the failed open or read (`out` untouched).
@@ -18,16 +31,17 @@ int FILE_md5_hex(const std::string& path, std::string& out);
 // symbolic links are skipped. `rename` (optional) receives the first entry's
 // name; with `rename_flag` set every file goes to dest + *rename instead.
 // Returns 0, 20001 (cannot open), 20002 (short read), 20012 (an entry name
-// that would leave `dest`, or a damaged entry), an errno value, 1 (short
-// write) or a negative zip-reader code (-105 CRC error).
-// The first failure ends the walk; files written before it stay.
+// that would leave `dest`, or a damaged entry), 20013 (past opts.max_bytes),
+// an errno value, 1 (short write) or a negative zip-reader code (-105 CRC
+// error). The first failure ends the walk; files written before it stay.
 int FILE_unzip(const std::string& archive, const std::string& dest, std::string* rename = nullptr,
-               int rename_flag = 0);
+               int rename_flag = 0, const FILE_unpack_opts& opts = {});
 
 // Extracts every file of the 7z archive to `dest` followed by its name
 // (folders are not created: a missing one fails the file's open).
 // `rename` (optional) receives each written file's full path. Returns 0,
 // an errno value of the archive's open, 20001 (not a readable archive),
-// 20004 (short write), 20012 (unsafe name) or 1 (data or CRC error).
+// 20004 (short write), 20012 (unsafe name), 20013 (past opts.max_bytes) or
+// 1 (data or CRC error).
 int FILE_un7z(const std::string& archive, const std::string& dest, std::string* rename = nullptr,
-              int rename_flag = 0);
+              int rename_flag = 0, const FILE_unpack_opts& opts = {});

@@ -61,7 +61,9 @@ int INST_dir_unpack(const std::string& archive, const std::string& folder)
     int err = FILE_create_folder(work);
     if (FILE_create_failed(err))
         return err;
-    err = FILE_unzip(archive, work);
+    FILE_unpack_opts opts;
+    opts.max_bytes = INST_DIR_UNPACK_MAX_BYTES;
+    err = FILE_unzip(archive, work, nullptr, 0, opts);
     if (err == 0) {
         const std::string unpacked = work + "directory.txt";
         std::error_code ec;

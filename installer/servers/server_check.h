@@ -42,7 +42,12 @@ void INST_dir_fetch_stage();
 // The scan stage: INST_server_state becomes the directory reader's result.
 void INST_dir_scan_stage();
 
+// The most bytes the directory file's archive may unpack to: far above any
+// real catalogue, far below a full disk.
+inline constexpr uint64_t INST_DIR_UNPACK_MAX_BYTES = 256ull * 1024 * 1024;
+
 // Unpacks "directory.txt" alone from `archive` into `folder` (ending in
-// "/"), first deleting any "directory.txt" there. An archive without that
-// file fails with ENOENT. Returns 0 or a FILE_error.
+// "/"), first deleting any "directory.txt" there, writing at most
+// INST_DIR_UNPACK_MAX_BYTES (past it: 20013). An archive without that file
+// fails with ENOENT. Returns 0 or a FILE_error.
 int INST_dir_unpack(const std::string& archive, const std::string& folder);

@@ -10,6 +10,7 @@
 #include "installer/planning/plan_select.h"
 
 #include <cerrno>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -61,25 +62,32 @@ static int expand_move_checked(const std::string& staging, const std::string& fo
     return expand_code(ec);
 }
 
+// Allowance over the catalogue's rounded kilobytes: a fixed part and a
+// 64th of the size.
+static const uint64_t EXPAND_ALLOWANCE_BYTES = 4096;
+static const uint64_t EXPAND_ALLOWANCE_SHARE = 64;
+
 // The archive's reader by the last three bytes of its name.
-static int expand_unpack(const std::string& archive, const std::string& folder)
+static int expand_unpack(const std::string& archive, const std::string& folder, const FILE_unpack_opts& opts)
 {
     const bool is_7z = archive.size() >= 3 && archive.compare(archive.size() - 3, 3, ".7z") == 0;
-    return is_7z ? FILE_un7z(archive, folder, nullptr, 0) : FILE_unzip(archive, folder, nullptr, 0);
+    return is_7z ? FILE_un7z(archive, folder, nullptr, 0, opts) : FILE_unzip(archive, folder, nullptr, 0, opts);
 }
 
-// Unpacks into the staging folder. With an MD5 signature the file is
-// checked and moved alone; without one every entry is moved. The staging
-// folder always goes.
+// Unpacks into the staging folder, within `max_bytes`. With an MD5
+// signature the file is checked and moved alone; without one every entry
+// is moved. The staging folder always goes.
 static int expand_staged(const std::string& archive, const std::string& folder,
-                         const std::string& name, const std::string& sig_want)
+                         const std::string& name, const std::string& sig_want, uint64_t max_bytes)
 {
     const std::string staging = folder + EXPAND_STAGING;
     std::error_code ec;
     fs::remove_all(staging, ec);
     int err = FILE_create_folder(staging);
+    FILE_unpack_opts opts;
+    opts.max_bytes = max_bytes;
     if (err == 0)
-        err = expand_unpack(archive, staging);
+        err = expand_unpack(archive, staging, opts);
     if (err == 0 && INST_xfer_is_md5(sig_want)) {
         std::string have;
         err = FILE_md5_hex(staging + name, have) == 0 && have == sig_want ? 0 : INST_XFER_BAD_SIGNATURE;
@@ -102,14 +110,25 @@ int INST_xfer_is_md5(const std::string& sig)
     return 1;
 }
 
+uint64_t INST_xfer_size_limit(float kb)
+{
+    const double whole = std::ceil(double(kb));
+    if (!(whole > 0))
+        return EXPAND_ALLOWANCE_BYTES;
+    if (whole > 1099511627776.0)   // 2^40 kilobytes: past any file, and past overflow
+        return UINT64_MAX;
+    const uint64_t bytes = uint64_t(whole) * 1024;
+    return bytes + bytes / EXPAND_ALLOWANCE_SHARE + EXPAND_ALLOWANCE_BYTES;
+}
+
 int INST_xfer_expand(const std::string& archive, const std::string& destination,
-                     const std::string& sig_want)
+                     const std::string& sig_want, uint64_t max_bytes)
 {
     FILE_make_writable(destination);   // a missing destination is no failure
     const std::string folder = INST_plan_folder_of(destination);
     std::string name;
     HL_path_file_name(name, destination);
-    const int err = expand_staged(archive, folder, name, sig_want);
+    const int err = expand_staged(archive, folder, name, sig_want, max_bytes);
     if (err != 0) {
         INST_install_problem = 1;
         ZAZIZU_alert(0, INST_translate("The installer cannot extract a file."),

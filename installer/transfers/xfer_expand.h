@@ -6,21 +6,29 @@
 
 #include "files/file_error.h"
 
+#include <cstdint>
 #include <string>
 
 extern int INST_install_problem;   // 1 once an expansion of this run failed
 
 // FILE_error given when an unpacked file does not match its wanted MD5: the
 // download was damaged.
-inline constexpr int INST_XFER_BAD_SIGNATURE = FILE_ERR_ZIP_CORRUPT;
+inline constexpr int INST_XFER_BAD_SIGNATURE = FILE_ERR_BAD_SIGNATURE;
 
-// Unpacks `archive` into the folder of `destination`. A `sig_want` of 32
-// lower-case hex digits is checked against the unpacked file before it
-// replaces the old one, and then that file alone is installed. Returns 0 or
-// the FILE_error of the failure (alerted, flag set); the old file stays on
-// failure, no part of a new one appears, and the archive is always deleted.
+// Unpacks `archive` into the folder of `destination`, writing at most
+// `max_bytes` (INST_xfer_size_limit of the catalogue's installed size). A
+// `sig_want` of 32 lower-case hex digits is checked against the unpacked
+// file before it replaces the old one, and then that file alone is
+// installed. Returns 0 or the FILE_error of the failure (alerted, flag set);
+// the old file stays on failure, no part of a new one appears, and the
+// archive is always deleted.
 int INST_xfer_expand(const std::string& archive, const std::string& destination,
-                     const std::string& sig_want = std::string());
+                     const std::string& sig_want = std::string(), uint64_t max_bytes = UINT64_MAX);
+
+// The most bytes an archive listed with `kb` installed kilobytes may unpack
+// to: the kilobytes rounded up, plus a small allowance for rounding in the
+// catalogue. Sizes below 0 (or not numbers) count as 0.
+uint64_t INST_xfer_size_limit(float kb);
 
 // 1 when `sig` is an MD5 signature: 32 lower-case hexadecimal digits.
 int INST_xfer_is_md5(const std::string& sig);

@@ -92,7 +92,7 @@ static bool xfer_download(uint32_t i, uint32_t k, const std::string& local, cons
         return false;
     }
     // A file whose expansion failed is neither marked installed nor counted.
-    if (INST_xfer_expand(archive, local, v.sig_want) == 0) {
+    if (INST_xfer_expand(archive, local, v.sig_want, INST_xfer_size_limit(v.size_install)) == 0) {
         v.up_to_date = 1;
         INST_xfer_state.kb_downloaded += v.size_download;
         slot.kb_done += v.size_download;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <md5.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -216,6 +217,56 @@ TEST(FileCompress, UnzipDoesNotTrustDeclaredSizes)
     ASSERT_TRUE(files_write(tmp.path + "a.zip", bytes));
     EXPECT_EQ(FILE_unzip(tmp.path + "a.zip", tmp.path), 20002);
     EXPECT_FALSE(FILE_entry_exists(tmp.path + "a.txt"));
+}
+
+// A byte budget over the whole archive, zip and 7z alike: an entry that
+// does not fit what is left is refused before any of it is written, and the
+// entries before it stay; names written are recorded in order, twice when
+// an archive holds a name twice.
+TEST(FileCompress, UnpackStaysWithinItsByteBudget)
+{
+    const std::string zeros(1 << 20, '\0');   // 1 MiB that deflates to about 1 KiB
+    const std::vector<files_item> three = {
+        {"a.bin", std::string(40000, 'a')}, {"d/", "", 040755}, {"d/b.bin", std::string(40000, 'b')},
+        {"c.bin", std::string(40000, 'c')}};
+    const struct {
+        const char* what;
+        std::vector<files_item> items;
+        uint64_t max_bytes;
+        int result;
+        std::vector<std::string> written;
+    } cases[] = {
+        {"bomb", {{"bomb.bin", zeros}}, 8192, 20013, {}},
+        {"third entry past the budget", three, 100000, 20013, {"a.bin", "d/b.bin"}},
+        {"budget met exactly", three, 120000, 0, {"a.bin", "d/b.bin", "c.bin"}},
+        {"name twice", {{"f", "one"}, {"f", "two"}}, 6, 0, {"f", "f"}},
+    };
+    for (bool seven : {false, true}) {
+        for (const auto& c : cases) {
+            core_temp_dir tmp;
+            const std::string archive = tmp.path + (seven ? "a.7z" : "a.zip");
+            ASSERT_TRUE(seven ? files_make_7z(archive, c.items) : files_make_zip(archive, c.items)) << c.what;
+            ASSERT_EQ(FILE_create_folder(tmp.path + "out/"), 0);
+            ASSERT_EQ(FILE_create_folder(tmp.path + "out/d/"), 0);   // the 7z reader makes no folders
+            std::vector<std::string> written;
+            FILE_unpack_opts opts;
+            opts.max_bytes = c.max_bytes;
+            opts.written = &written;
+            const int err = seven ? FILE_un7z(archive, tmp.path + "out/", nullptr, 0, opts)
+                                  : FILE_unzip(archive, tmp.path + "out/", nullptr, 0, opts);
+            EXPECT_EQ(err, c.result) << c.what << seven;
+            EXPECT_EQ(written, c.written) << c.what << seven;
+            uint64_t held = 0;
+            for (const char* name : {"bomb.bin", "a.bin", "d/b.bin", "c.bin", "f"})
+                held += read(tmp.path + "out/" + name).size();
+            EXPECT_LE(held, c.max_bytes) << c.what << seven;
+            std::set<std::string> top = {"d"};   // no temporary name is left behind
+            for (const std::string& name : c.written)
+                top.insert(name.substr(0, name.find('/')));
+            const std::vector<std::string> names = listing(tmp.path + "out/");
+            EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), top) << c.what << seven;
+        }
+    }
 }
 
 // In a child: extraction under a 64 KiB file size limit; exit 0 when it

@@ -20,6 +20,7 @@ TEST(FileError, TableTexts)
         {20008, "We wre unable to connect to the network due to a bad state error"},
         {20001, "We were unable to open a zip file. It may be missing or damaged"},
         {20012, "Part of the downloaded zip file is corrupted (the resource fork header is bad)"},
+        {FILE_ERR_BAD_SIGNATURE, "The downloaded file does not match its signature"},
         {EACCES, "Permission denied. Perhaps you do not have access to a directory or file system"},
         {ESRCH, "No such process"},
         {ENOENT, "No such file or directory"},
@@ -50,7 +51,7 @@ TEST(FileError, SystemTextThenFallback)
     EXPECT_EQ(FILE_error_text(-103), "Error code -103");
     EXPECT_EQ(FILE_error_text(-2147483647 - 1), "Error code -2147483648");
     EXPECT_EQ(FILE_error_text(19999), "Error code 19999");
-    EXPECT_EQ(FILE_error_text(20013), "Error code 20013");
+    EXPECT_EQ(FILE_error_text(20017), "Error code 20017");
 }
 
 } // namespace

@@ -20,6 +20,8 @@
 #include "installer/planning/inst_settings.h"
 #include "installer/servers/notices.h"
 #include "installer/servers/server_list.h"
+#include "files/file_error.h"
+#include "tests/support/files_fixture.h"
 #include "tests/support/mirror.h"
 #include "tests/support/nginx.h"
 
@@ -390,3 +392,22 @@ TEST(ServerCheckNginx, FetchesListAndDirectory)
 }
 
 }  // namespace
+
+// A directory archive whose file would unpack past the limit is refused
+// before anything is written, and leaves neither file nor work folder.
+TEST(ServerCheckUnpack, OversizedDirectoryFileIsRefused)
+{
+    MirrorTempDir tmp;
+    const std::string zip = tmp.path() + "/directory.txt.zip";
+    ASSERT_TRUE(files_make_zip(zip, {{"directory.txt", "I\n900\nINSTALLER\n"}}));
+    std::string bytes = tmp.read("directory.txt.zip");
+    const uint32_t declared = uint32_t(INST_DIR_UNPACK_MAX_BYTES + 1);
+    for (const auto& [signature, offset] : {std::pair{0x04034b50u, 22}, std::pair{0x02014b50u, 24}})
+        for (size_t at : files_find_signature(bytes, signature))
+            for (int i = 0; i < 4; ++i)
+                bytes[at + offset + i] = char(declared >> (8 * i));
+    tmp.write("directory.txt.zip", bytes);
+    EXPECT_EQ(INST_dir_unpack(zip, tmp.path() + "/"), FILE_ERR_ZIP_TOO_BIG);
+    EXPECT_FALSE(tmp.exists("directory.txt"));
+    EXPECT_FALSE(tmp.exists("directory.unpack"));
+}

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -142,6 +143,43 @@ TEST_F(XferExpand, OnlyTheCheckedFileOfAnArchiveIsInstalled)
     EXPECT_EQ(INST_install_problem, 0);
     EXPECT_NE(log_text().find("EXPAND: left out entries the catalogue does not list, beside " + inst + "A/f.txt\n"),
               std::string::npos);
+}
+
+// An archive that unpacks past what the catalogue lists for its file fails
+// before the excess reaches the disk: the old copy stays, no staging is
+// left, and the alert names the cause.
+TEST_F(XferExpand, ArchivePastTheListedSizeIsRefused)
+{
+    const std::string data(4 << 20, '\0');   // 4 MiB of zeros deflate to a few KiB
+    const std::string dest = inst + "A/f.txt";
+    install_write_file(dest, "old content");
+    const std::string zip = tmp.path + "5.zip";
+    ASSERT_TRUE(install_make_zip(zip, "f.txt", data));
+    EXPECT_EQ(INST_xfer_expand(zip, dest, install_md5(data), INST_xfer_size_limit(8.0f)), FILE_ERR_ZIP_TOO_BIG);
+    EXPECT_EQ(INST_install_problem, 1);
+    EXPECT_EQ(install_read_file(dest), "old content");
+    EXPECT_EQ(install_list_tree(inst), (std::vector<std::string>{"A/", "A/f.txt"}));
+    EXPECT_FALSE(fs::exists(zip));
+    EXPECT_NE(log_text().find("Error: " + FILE_error_text(FILE_ERR_ZIP_TOO_BIG)), std::string::npos);
+    // The same archive within a limit of its true size installs.
+    ASSERT_TRUE(install_make_zip(zip, "f.txt", data));
+    EXPECT_EQ(INST_xfer_expand(zip, dest, install_md5(data), INST_xfer_size_limit(4096.0f)), 0);
+    EXPECT_EQ(install_read_file(dest).size(), data.size());
+}
+
+TEST(XferExpandSig, SizeLimit)
+{
+    const struct { float kb; uint64_t bytes; } cases[] = {
+        {8.0f, 8192 + 128 + 4096},
+        {7.2f, 8192 + 128 + 4096},      // kilobytes rounded up
+        {0.0f, 4096},
+        {-3.0f, 4096},
+        {std::nanf(""), 4096},
+        {1048576.0f, (1ull << 30) + (1ull << 24) + 4096},
+        {1e30f, UINT64_MAX},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(INST_xfer_size_limit(c.kb), c.bytes) << c.kb;
 }
 
 TEST(XferExpandSig, Md5Form)

@@ -63,6 +63,7 @@ struct XferLoop : ::testing::Test {
             ASSERT_TRUE(install_make_zip(root.path() + "/" + host + "/rel/R/" + rel + ".zip",
                                          fs::path(rel).filename().string(), data));
         INST_file_version v = install_version("R/" + rel, install_md5(data));
+        v.size_install = float((data.size() + 1023) / 1024);   // as the catalogue lists it
         v.to_download = 1;
         install_add_entry({v});
     }
