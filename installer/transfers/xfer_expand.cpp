@@ -9,10 +9,12 @@
 #include "installer/planning/inst_settings.h"
 #include "installer/planning/plan_select.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -74,6 +76,17 @@ static int expand_unpack(const std::string& archive, const std::string& folder, 
     return is_7z ? FILE_un7z(archive, folder, nullptr, 0, opts) : FILE_unzip(archive, folder, nullptr, 0, opts);
 }
 
+// The files an archive wrote, judged for the file `name` it installs: none
+// at all, or `name` twice (the second would silently replace the first), or
+// with a signature to check no `name`, is a failure.
+static int expand_judge_entries(const std::vector<std::string>& written, const std::string& name, bool checked)
+{
+    const auto copies = std::count(written.begin(), written.end(), name);
+    if (written.empty() || (checked && copies == 0))
+        return FILE_ERR_ZIP_NO_FILE;
+    return copies > 1 ? FILE_ERR_ZIP_TWICE : 0;
+}
+
 // Unpacks into the staging folder, within `max_bytes`. With an MD5
 // signature the file is checked and moved alone; without one every entry
 // is moved. The staging folder always goes.
@@ -84,10 +97,14 @@ static int expand_staged(const std::string& archive, const std::string& folder,
     std::error_code ec;
     fs::remove_all(staging, ec);
     int err = FILE_create_folder(staging);
+    std::vector<std::string> written;
     FILE_unpack_opts opts;
     opts.max_bytes = max_bytes;
+    opts.written = &written;
     if (err == 0)
         err = expand_unpack(archive, staging, opts);
+    if (err == 0)
+        err = expand_judge_entries(written, name, INST_xfer_is_md5(sig_want) != 0);
     if (err == 0 && INST_xfer_is_md5(sig_want)) {
         std::string have;
         err = FILE_md5_hex(staging + name, have) == 0 && have == sig_want ? 0 : INST_XFER_BAD_SIGNATURE;
@@ -132,7 +149,7 @@ int INST_xfer_expand(const std::string& archive, const std::string& destination,
     if (err != 0) {
         INST_install_problem = 1;
         ZAZIZU_alert(0, INST_translate("The installer cannot extract a file."),
-                     INST_translate("Error: ") + FILE_error_text(err),
+                     INST_translate("Error: ") + INST_translate(FILE_error_text(err).c_str()),
                      INST_translate("Compressed File: ") + archive,
                      INST_translate("Destination: ") + destination, t_info, "utils", 438);
     }

@@ -19,9 +19,10 @@ inline constexpr int INST_XFER_BAD_SIGNATURE = FILE_ERR_BAD_SIGNATURE;
 // `max_bytes` (INST_xfer_size_limit of the catalogue's installed size). A
 // `sig_want` of 32 lower-case hex digits is checked against the unpacked
 // file before it replaces the old one, and then that file alone is
-// installed. Returns 0 or the FILE_error of the failure (alerted, flag set);
-// the old file stays on failure, no part of a new one appears, and the
-// archive is always deleted.
+// installed. An archive that writes no file, writes the file twice, or
+// (with a signature) lacks it fails too. Returns 0 or the FILE_error of the
+// failure (alerted with its text translated, flag set); the old file stays
+// on failure, no part of a new one appears, and the archive is always deleted.
 int INST_xfer_expand(const std::string& archive, const std::string& destination,
                      const std::string& sig_want = std::string(), uint64_t max_bytes = UINT64_MAX);
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/hl_options.h"
+#include "files/file_error.h"
 #include "installer/servers/notices.h"
 #include "tests/support/core_runtime.h"
 #include "tests/support/files_fixture.h"
@@ -137,6 +138,8 @@ TEST(Lang, EveryAlertTextIsTranslatedInEveryTable)
         "can understand!",
         "In other words, you need to get a new installer!",
         std::string("No problem... grab it at the download section of ") + INST_list_host + ".",
+        FILE_error_text(FILE_ERR_ZIP_TOO_BIG), FILE_error_text(FILE_ERR_BAD_SIGNATURE),
+        FILE_error_text(FILE_ERR_ZIP_NO_FILE), FILE_error_text(FILE_ERR_ZIP_TWICE),
     };
     core_log_capture log;
     for (int lang : {LANG_french, LANG_german, LANG_russian}) {

@@ -1,4 +1,5 @@
 #include "core/hl_log.h"
+#include "files/lang.h"
 #include "installer/planning/inst_settings.h"
 #include "installer/transfers/xfer_expand.h"
 #include "tests/support/install_fixture.h"
@@ -59,18 +60,23 @@ TEST_F(XferExpand, GoodArchiveReplacesAReadOnlyFileAndIsDeleted)
 TEST_F(XferExpand, FailuresKeepTheOldFileAndSetTheFlag)
 {
     const std::string data = "the packed file";
-    const struct { const char* what; const char* entry; std::string data; std::string sig; } cases[] = {
-        {"signature mismatch", "f.txt", data, install_md5("something else")},
-        {"entry leaving the folder", "../x", data, install_md5(data)},
-        {"file missing from the archive", "other.txt", data, install_md5(data)},
+    using entries = std::vector<std::pair<std::string, std::string>>;
+    const struct { const char* what; entries items; std::string sig; int err; } cases[] = {
+        {"signature mismatch", {{"f.txt", data}}, install_md5("something else"), FILE_ERR_BAD_SIGNATURE},
+        {"entry leaving the folder", {{"../x", data}}, install_md5(data), FILE_ERR_ZIP_CORRUPT},
+        {"file missing from the archive", {{"other.txt", data}}, install_md5(data), FILE_ERR_ZIP_NO_FILE},
+        {"no regular file", {{"sub/", ""}}, install_md5(data), FILE_ERR_ZIP_NO_FILE},
+        {"no regular file, nothing to check", {{"sub/", ""}}, "", FILE_ERR_ZIP_NO_FILE},
+        {"file twice", {{"f.txt", "tampered"}, {"f.txt", data}}, install_md5(data), FILE_ERR_ZIP_TWICE},
+        {"file twice, nothing to check", {{"f.txt", data}, {"f.txt", data}}, "", FILE_ERR_ZIP_TWICE},
     };
     for (const auto& c : cases) {
         INST_install_problem = 0;
         const std::string dest = inst + "A/f.txt";
         install_write_file(dest, "old content");
         const std::string zip = tmp.path + "1.zip";
-        ASSERT_TRUE(install_make_zip(zip, c.entry, c.data));
-        EXPECT_NE(INST_xfer_expand(zip, dest, c.sig), 0) << c.what;
+        ASSERT_TRUE(install_make_zip(zip, c.items));
+        EXPECT_EQ(INST_xfer_expand(zip, dest, c.sig), c.err) << c.what;
         EXPECT_EQ(INST_install_problem, 1) << c.what;
         EXPECT_EQ(install_read_file(dest), "old content") << c.what;
         EXPECT_EQ(install_list_tree(inst), (std::vector<std::string>{"A/", "A/f.txt"})) << c.what;
@@ -79,6 +85,18 @@ TEST_F(XferExpand, FailuresKeepTheOldFileAndSetTheFlag)
     }
     EXPECT_NE(log_text().find("EXPANDING file " + inst + "A/f.txt, with result=20012.\n"),
               std::string::npos);
+}
+
+// The cause of a failure reaches the user in the user's language.
+TEST_F(XferExpand, AlertNamesTheCauseInTheUsersLanguage)
+{
+    const std::string zip = tmp.path + "6.zip";
+    ASSERT_TRUE(install_make_zip(zip, "f.txt", "tampered"));
+    LANG_load(LANG_french);
+    INST_xfer_expand(zip, inst + "A/f.txt", install_md5("genuine"));
+    LANG_reset();
+    EXPECT_NE(log_text().find("Erreur : Le fichier téléchargé ne correspond pas à sa signature\n"),
+              std::string::npos) << log_text();
 }
 
 TEST_F(XferExpand, MismatchWithoutOldCopyLeavesNoFile)
