@@ -47,6 +47,29 @@ static bool dir_path_is_safe(const std::string& path)
     return INST_plan_path_is_safe(path) != 0;
 }
 
+// The longest path and path component any file system of the user's
+// takes; a catalogue path past either can never be installed.
+static const size_t dir_path_max = 4096;
+static const size_t dir_name_max = 255;
+
+// Bytes of a skipped path that its log line shows.
+static const size_t dir_path_shown = 80;
+
+static bool dir_path_fits(const std::string& path)
+{
+    if (path.size() > dir_path_max)
+        return false;
+    for (size_t start = 0; start <= path.size();) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        if (end - start > dir_name_max)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 static int32_t dir_clamp_os(int32_t code) { return code < 0 ? 0 : (code > 6 ? 6 : code); }
 
 // One FILE line after its keyword. Returns 1 when its path names no file.
@@ -70,6 +93,11 @@ static int dir_file_line(TXT_cursor& t, dir_reading& r, std::string& no_file_pat
     if (!v.path.empty() && v.path.back() == '/') {
         no_file_path = v.path;
         return 1;
+    }
+    if (!dir_path_fits(v.path)) {
+        HL_log << "DIRECTORY: skipped a path too long for any file system (" << v.path.size()
+               << " bytes): " << v.path.substr(0, dir_path_shown) << "...\n";
+        return 0;
     }
     if (!dir_path_is_safe(v.path)) {
         HL_log << "DIRECTORY: skipped a path that leaves the install folder: " << v.path << "\n";

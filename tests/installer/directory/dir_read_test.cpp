@@ -129,6 +129,34 @@ TEST(DirRead, PathsLeavingTheInstallFolderAreSkipped)
     EXPECT_EQ(read_body("FILE x 0 0 0 0 s A/..x/.y\n"), "0:0/0/0/0/s/0/0|A/..x/.y|\n");
 }
 
+// Paths no file system takes are skipped, each with one short log line;
+// the longest that fit are kept.
+TEST(DirRead, PathsTooLongForAFileSystemAreSkipped)
+{
+    const std::string name255(255, 'n'), name256(256, 'n');
+    std::string path4096 = "A";
+    while (path4096.size() + 256 <= 4096)
+        path4096 += "/" + name255;
+    path4096 += "/" + std::string(4096 - path4096.size() - 1, 'p');
+    const struct { std::string path; bool kept; } cases[] = {
+        {"A/" + name255, true},
+        {"A/" + name256, false},
+        {name256 + "/a", false},
+        {path4096, true},
+        {path4096 + "q", false},
+        {"A/" + std::string(1 << 20, 'm'), false},   // a 1 MiB name
+    };
+    for (const auto& c : cases) {
+        core_log_capture log;
+        const std::string table = read_body("FILE x 0 0 0 0 s A/ok\nFILE x 0 0 0 0 s " + c.path + "\n");
+        const std::string ok = "0:0/0/0/0/s/0/0|A/ok|\n";
+        EXPECT_EQ(table, c.kept ? ok + "1:0/0/0/0/s/0/0|" + c.path + "|\n" : ok) << c.path.size();
+        const std::string text = log.text();
+        EXPECT_EQ(text.find("DIRECTORY: skipped a path too long") != std::string::npos, !c.kept) << c.path.size();
+        EXPECT_LT(text.size(), 400u) << c.path.size();
+    }
+}
+
 // Reading through the file: header, reset of neighbours, results.
 class DirReadFile : public ::testing::Test {
 protected:
