@@ -118,11 +118,16 @@ static bool xfer_work(uint32_t i, uint32_t k)
     return true;
 }
 
+// A failed file taken again moves with the retry: a slot resting after it
+// no longer holds it, so the run can end while that slot still rests.
 static void xfer_take_file(INST_xfer_slot& slot, uint32_t table_size)
 {
     if (!INST_xfer_state.retry.empty()) {
         slot.file_index = INST_xfer_state.retry.front();
         INST_xfer_state.retry.pop_front();
+        for (INST_xfer_slot& other : INST_xfer_state.slots)
+            if (&other != &slot && other.file_index == slot.file_index && FRAME_now() < other.retry_time)
+                other.file_index = table_size;
     } else {
         slot.file_index = INST_xfer_state.next_index;
         INST_xfer_state.next_index = std::min(INST_xfer_state.next_index + 1, table_size);
@@ -143,13 +148,17 @@ int32_t INST_xfer_step()
             INST_xfer_state.slots.emplace_back();
             INST_xfer_state.slots.back().retry_time = FRAME_now();
         }
-        if (INST_xfer_state.slots[i].take_next)
-            xfer_take_file(INST_xfer_state.slots[i], table_size);
-        const uint32_t k = INST_xfer_state.slots[i].file_index;
+        // A slot past the table takes a failed file too: otherwise a file
+        // that keeps failing on one server would be retried only there.
+        INST_xfer_slot& slot = INST_xfer_state.slots[i];
+        if (slot.take_next || (slot.file_index >= table_size && !INST_xfer_state.retry.empty()))
+            xfer_take_file(slot, table_size);
+        const uint32_t k = slot.file_index;
         if (k < table_size && xfer_work(i, k))
             INST_xfer_state.slots[i].take_next = 1;
     }
-    const bool all_idle = std::all_of(INST_xfer_state.slots.begin(), INST_xfer_state.slots.end(),
+    const bool all_idle = INST_xfer_state.retry.empty() &&
+                          std::all_of(INST_xfer_state.slots.begin(), INST_xfer_state.slots.end(),
                                       [&](const INST_xfer_slot& s) { return s.file_index >= table_size; });
     if (all_idle) {
         INST_cleanup_run();

@@ -2,7 +2,8 @@
 // of the server list. A slot deletes a file marked for deletion, fetches the
 // archive of a file marked for download from its own server into the private
 // temporary folder and has it expanded, or skips the file. Failed downloads
-// go to the front of the retry list and their slot rests 30 s. Owns the
+// go to the front of the retry list, from which any slot that is due takes
+// them (also one that ran past the table), and their slot rests 30 s. Owns the
 // transfer state and the globals the Install screen reads between steps.
 // Main thread only; a step never waits on the network.
 #pragma once
@@ -15,7 +16,8 @@
 // One transfer slot; slot i serves server i over HTTP connection 3 + i.
 //   busy:    file_index below the table size; a download is polled each step
 //   resting: after a failed download, until the frame clock reaches retry_time
-//   idle:    file_index at or past the table size; stays idle until a reset
+//   idle:    file_index at or past the table size; takes a failed file from
+//            the retry list when one waits, else stays idle until a reset
 struct INST_xfer_slot {
     uint32_t file_index = 0;   // entry worked on; at or past the table size: none
     int32_t take_next = 1;     // 1: take a new file index when next served

@@ -144,7 +144,7 @@ TEST_F(XferLoop, FaultsOnTwoMirrorsGiveTheSameResult)
 
 TEST_F(XferLoop, LastFileFailingIsRetriedByItsOwnSlotAfterTheRest)
 {
-    start_mirror(2);
+    start_mirror(1);
     add_download("only", "payload");
     mirror->fault(HOSTS[0], "*", "500", 1);
     const float t0 = FRAME_now();
@@ -154,13 +154,44 @@ TEST_F(XferLoop, LastFileFailingIsRetriedByItsOwnSlotAfterTheRest)
         std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
     ASSERT_EQ(INST_xfer_state.retry.size(), 1u);
-    EXPECT_EQ(INST_xfer_state.slots[1].file_index, 1u);   // idle: does not take it
     EXPECT_FLOAT_EQ(INST_xfer_state.slots[0].retry_time, t0 + 30.0f);
     EXPECT_EQ(INST_xfer_step(), 0);                        // resting; not the end
     EXPECT_EQ(INST_xfer_state.retry.size(), 1u);
     FRAME_advance(30.0f);
     ASSERT_GT(run_to_end(), 0);
     expect_installed("only", "payload");
+}
+
+// A slot that ran past the table still takes a failed file when its server
+// is due, so a file one mirror always fails comes from another at once;
+// the failing server keeps its rest, and the run ends without waiting it out.
+TEST_F(XferLoop, FailedFileIsTakenByASlotThatRanPastTheTable)
+{
+    start_mirror(3);
+    add_download("first", "one");
+    add_download("second", "two");
+    mirror->fault(HOSTS[0], "*", "500");   // every time
+    const float t0 = FRAME_now();
+    int steps = 0;
+    while (INST_xfer_state.slots.empty() || INST_xfer_state.slots[0].status.empty()) {
+        ASSERT_EQ(INST_xfer_step(), 0);
+        ASSERT_LT(++steps, 100000);
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    // Another slot took the failed file in the same step; the resting one
+    // gave it up.
+    EXPECT_TRUE(INST_xfer_state.slots[1].file_index == 0 || INST_xfer_state.slots[2].file_index == 0);
+    EXPECT_EQ(INST_xfer_state.slots[0].file_index, 2u);
+    EXPECT_TRUE(INST_xfer_state.retry.empty());
+    EXPECT_FLOAT_EQ(INST_xfer_state.slots[0].retry_time, t0 + 30.0f);
+    ASSERT_GT(run_to_end(), 0);
+    EXPECT_LT(FRAME_now(), t0 + 30.0f);
+    expect_installed("first", "one");
+    expect_installed("second", "two");
+    int failing = 0;
+    for (const MirrorRequest& r : mirror->requests())
+        failing += r.bytes.find(HOSTS[0]) != std::string::npos ? 1 : 0;
+    EXPECT_EQ(failing, 1);
 }
 
 TEST_F(XferLoop, FileWithoutLengthYetCountsMinusAHundredth)
