@@ -1,0 +1,24 @@
+// Monitors and display modes, addressed by the monitor's index on the
+// desktop: a monitor's place and current mode, the switch to an exact mode
+// for full screen, and the way back to the desktop's own mode. The window
+// code sizes the window and switches to full screen with them. No state;
+// the video system is started on first use. Main thread only.
+#pragma once
+
+// The monitor's top-left corner and current mode (pixels, bits per pixel,
+// hertz); any pointer may be null. Outputs are written only when the mode
+// could be read; returns 1 then, else 0 with every output untouched.
+int OGL_get_monitor_mode(int monitor, int* left, int* top, int* width, int* height,
+                         int* bits, int* refresh);
+
+// Switches the monitor to the first listed mode that matches all four
+// values exactly, trying the next match when one is refused. 1 on success,
+// 0 when none matches or every match was refused (nothing changes then).
+int OGL_set_monitor_mode(int monitor, int width, int height, int bits, int refresh);
+
+// Gives the monitor back its own desktop mode. The result is not reported.
+void OGL_restore_monitor_mode(int monitor);
+
+// Starts the video system when it is not running; 1 when it runs. The first
+// failure is written to the log with the system's reason.
+int OGL_video_start();

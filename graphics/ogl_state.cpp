@@ -1,0 +1,4 @@
+// The GL state record.
+#include "graphics/ogl_state.h"
+
+OGL_state_rec OGL_state;

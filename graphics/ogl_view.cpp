@@ -1,0 +1,188 @@
+// The view, the matrices and the buffer swap.
+#include "graphics/ogl_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "graphics/ogl_gl.h"
+#include "graphics/ogl_screen.h"
+#include "graphics/ogl_window.h"
+#include "graphics/frame_clock.h"
+#include "platform/plat_window.h"
+
+OGL_view_rec OGL_view;
+
+// Type code 4: a float.
+DREF_var_owned OGL_kill_cull("perf/kill_cull", 4, 0.0f);
+DREF_var_owned OGL_kill_clip("perf/kill_clip", 4, 0.0f);
+static DREF_var_owned ogl_pad_near_const("shadow/csm/pad_near_const", 4, 5.0f);
+static DREF_var_owned ogl_pad_near_ratio("shadow/csm/pad_near_ratio", 4, 1.0f);
+
+void OGL_init_view_metrics(int)
+{
+    OGL_screen.ui_scale = 1.0f;
+    const float w = float(OGL_screen.window_width) / OGL_screen.ui_scale;
+    const float h = float(OGL_screen.window_height) / OGL_screen.ui_scale;
+    OGL_screen.view_left = 0;
+    OGL_screen.view_bottom = 0;
+    OGL_screen.view_right = w;
+    OGL_screen.view_top = h;
+    OGL_screen.margin = std::max((w - 1024.0f) * 0.5f, 0.0f);
+    if (OGL_screen.popup_type == -1)
+        OGL_screen.margin = 0;
+    if (OGL_screen.popup_type >= 0)
+        OGL_set_view(2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1.0f, 0, 1);
+}
+
+void OGL_set_view(int type, float left, float vp_left, float bottom, float vp_bottom,
+                  float right, float vp_right, float near_v, float top, float vp_top,
+                  float far_v, float divisor, int aspect, int full_window)
+{
+    if (type == 2 && full_window) {
+        left = OGL_screen.view_left;
+        bottom = OGL_screen.view_bottom;
+        right = OGL_screen.view_right;
+        top = OGL_screen.view_top;
+        vp_left = 0;
+        vp_bottom = 0;
+        vp_right = float(OGL_screen.window_width);
+        vp_top = float(OGL_screen.window_height);
+        near_v = -1.0f;
+        far_v = 1.0f;
+    }
+    if (type == 3) {
+        left *= near_v;
+        right *= near_v;
+        bottom *= near_v;
+        top *= near_v;
+        vp_left *= OGL_screen.ui_scale;
+        vp_right *= OGL_screen.ui_scale;
+        vp_bottom *= OGL_screen.ui_scale;
+        vp_top *= OGL_screen.ui_scale;
+    }
+    const float vw = vp_right - vp_left, vh = vp_top - vp_bottom;
+    if (aspect) {
+        bottom *= vh / vw;
+        top *= vh / vw;
+    }
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    if (type == 2)
+        OGL_view_set_ortho(left / divisor, right / divisor, bottom / divisor, top / divisor, near_v, far_v);
+    else if (type == 3)
+        OGL_view_set_perspective(left / divisor, right / divisor, bottom / divisor, top / divisor,
+                                 near_v, far_v);
+    glViewport(GLint(vp_left), GLint(vp_bottom), GLsizei(vw), GLsizei(vh));
+    OGL_view_reset_model();
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(OGL_view.projection);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(OGL_view.modelview);
+}
+
+void OGL_view_set_ortho(float left, float right, float bottom, float top, float near_v, float far_v)
+{
+    OGL_view.kind = 1;
+    OGL_matrix_ortho(OGL_view.projection, left, right, bottom, top, near_v, far_v);
+    OGL_view.bounds[0] = top;
+    OGL_view.bounds[1] = left;
+    OGL_view.bounds[2] = right;
+    OGL_view.bounds[3] = bottom;
+    OGL_view.near_clip = -near_v;
+    OGL_view.far_clip[0] = OGL_view.far_clip[1] = -far_v;
+}
+
+// The central tenth of (a, b), kept inside [min(a, b), max(a, b)].
+static void ogl_narrow(float& a, float& b)
+{
+    const float lo = std::min(a, b), hi = std::max(a, b);
+    const float na = a + (b - a) * 0.45f, nb = a + (b - a) * 0.55f;
+    a = std::clamp(na, lo, hi);
+    b = std::clamp(nb, lo, hi);
+}
+
+static void ogl_normalize(float v[3])
+{
+    const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (len > 0)
+        for (int i = 0; i < 3; ++i)
+            v[i] /= len;
+}
+
+static void ogl_cross(const float a[3], const float b[3], float out[3])
+{
+    out[0] = a[1] * b[2] - a[2] * b[1];
+    out[1] = a[2] * b[0] - a[0] * b[2];
+    out[2] = a[0] * b[1] - a[1] * b[0];
+    ogl_normalize(out);
+}
+
+void OGL_view_set_perspective(float left, float right, float bottom, float top, float near_v,
+                              float far_v)
+{
+    OGL_view.kind = 0;
+    float l = left, r = right, b = bottom, t = top;
+    if (OGL_kill_clip.own.f != 0) {
+        ogl_narrow(l, r);
+        ogl_narrow(b, t);
+    }
+    OGL_matrix_frustum(OGL_view.projection, l, r, b, t, near_v, far_v);
+    l = left, r = right, b = bottom, t = top;
+    if (OGL_kill_cull.own.f != 0) {
+        ogl_narrow(l, r);
+        ogl_narrow(b, t);
+    }
+    float tl[3] = {l, t, -near_v}, tr[3] = {r, t, -near_v};
+    float bl[3] = {l, b, -near_v}, br[3] = {r, b, -near_v};
+    for (float* v : {tl, tr, bl, br})
+        ogl_normalize(v);
+    ogl_cross(tl, tr, OGL_view.planes[0]);
+    ogl_cross(bl, tl, OGL_view.planes[1]);
+    ogl_cross(tr, br, OGL_view.planes[2]);
+    ogl_cross(br, bl, OGL_view.planes[3]);
+    OGL_view.near_clip = -near_v;
+    OGL_view.far_clip[0] = OGL_view.far_clip[1] = -far_v;
+}
+
+void OGL_view_reset_model()
+{
+    OGL_matrix_identity(OGL_view.modelview);
+}
+
+void OGL_matrix_identity(float* m)
+{
+    for (int i = 0; i < 16; ++i)
+        m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+}
+
+void OGL_matrix_ortho(float* m, float left, float right, float bottom, float top, float near_v,
+                      float far_v)
+{
+    OGL_matrix_identity(m);
+    m[0] = 2.0f / (right - left);
+    m[5] = 2.0f / (top - bottom);
+    m[10] = -2.0f / (far_v - near_v);
+    m[12] = -(right + left) / (right - left);
+    m[13] = -(top + bottom) / (top - bottom);
+    m[14] = -(far_v + near_v) / (far_v - near_v);
+}
+
+void OGL_matrix_frustum(float* m, float left, float right, float bottom, float top, float near_v,
+                        float far_v)
+{
+    for (int i = 0; i < 16; ++i)
+        m[i] = 0;
+    m[0] = 2.0f * near_v / (right - left);
+    m[5] = 2.0f * near_v / (top - bottom);
+    m[8] = (right + left) / (right - left);
+    m[9] = (top + bottom) / (top - bottom);
+    m[10] = -(far_v + near_v) / (far_v - near_v);
+    m[11] = -1.0f;
+    m[14] = -2.0f * far_v * near_v / (far_v - near_v);
+}
+
+void OGL_swap_buffers()
+{
+    glColor3f(1.0f, 1.0f, 1.0f);
+    PLAT_gl_swap(OGL_window_set.swap_window);
+}

@@ -1,0 +1,54 @@
+// The view: the window's pixels turned into interface units (origin at the
+// bottom left, y up, pixels / UI scale; the UI scale is always 1), the GL
+// viewport and matrices of the 2D view (and of a perspective view nothing
+// here uses), the 4 x 4 matrix helpers, and the end of a frame on the
+// screen. Owns OGL_view; writes the view metrics of OGL_screen. Main thread.
+#pragma once
+
+#include "core/hl_vars.h"
+
+struct OGL_view_rec {
+    unsigned char kind = 1;     // 1 orthographic, 0 perspective
+    float near_clip = 0;        // minus the near value passed
+    float far_clip[2] = {};     // minus the far value passed, twice
+    float planes[4][3] = {};    // unit normals of the top, left, right, bottom planes (perspective)
+    float bounds[4] = {};       // top, left, right, bottom as passed (orthographic)
+    float projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};  // column-major
+    float modelview[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+};
+extern OGL_view_rec OGL_view;
+
+// The named switches of the perspective view, floats in `own.f`: when not
+// 0, "perf/kill_cull" makes the culling planes, and "perf/kill_clip" the
+// projection, take the central tenth of the view in each direction. Nothing
+// in the program changes them.
+extern DREF_var_owned OGL_kill_cull;
+extern DREF_var_owned OGL_kill_clip;
+
+// UI scale 1, the view rectangle and the margin from the window size; then,
+// when the pop-up type is 0 or more, the full-window 2D view. The argument
+// is ignored.
+void OGL_init_view_metrics(int unused);
+
+// Viewport and matrices. Type 2: orthographic 2D, 3: perspective; any other
+// type sets the viewport and an identity model-view only. With `full_window`
+// set, type 2 takes the view rectangle, the whole window and near -1, far 1.
+void OGL_set_view(int type, float left, float vp_left, float bottom, float vp_bottom,
+                  float right, float vp_right, float near_v, float top, float vp_top,
+                  float far_v, float divisor, int aspect, int full_window);
+
+void OGL_view_set_ortho(float left, float right, float bottom, float top, float near_v, float far_v);
+void OGL_view_set_perspective(float left, float right, float bottom, float top, float near_v,
+                              float far_v);
+void OGL_view_reset_model();
+
+// 16-float column-major matrices as glLoadIdentity, glOrtho and glFrustum make them.
+void OGL_matrix_identity(float* m);
+void OGL_matrix_ortho(float* m, float left, float right, float bottom, float top, float near_v,
+                      float far_v);
+void OGL_matrix_frustum(float* m, float left, float right, float bottom, float top, float near_v,
+                        float far_v);
+
+// Ends the frame on the screen: the current colour back to white (through
+// the colour rules, untinted), then the buffer swap of the swap window.
+void OGL_swap_buffers();

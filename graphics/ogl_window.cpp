@@ -1,0 +1,223 @@
+// The window and its OpenGL context, over the platform's windows.
+#include "graphics/ogl_window.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "core/hl_init.h"
+#include "core/hl_log.h"
+#include "core/hl_options.h"
+#include "graphics/ogl_gl.h"
+#include "graphics/ogl_monitor.h"
+#include "graphics/ogl_screen.h"
+#include "graphics/ogl_state.h"
+#include "platform/plat_window.h"
+
+OGL_window_set_rec OGL_window_set;
+
+static struct {
+    int window_count = 1;   // windows start-up asked for (1 + second monitor)
+} ogl_window;
+
+// An option's value as a decimal integer; text that is no number gives 0.
+static int ogl_option_int(const char* name)
+{
+    if (!CMD_has_option(name))
+        return 0;
+    return int(std::strtol(CMD_option_value(name).c_str(), nullptr, 10));
+}
+
+// Where window `index` goes and how big it is; applies the size check and
+// stores the window size in OGL_screen.
+static PLAT_window_spec ogl_window_spec(int index)
+{
+    PLAT_window_spec spec;
+    spec.x = ogl_option_int("--monitor_offset_x");
+    spec.y = ogl_option_int("--monitor_offset_y");
+    int mw = 0, mh = 0;
+    const bool known = OGL_get_monitor_mode(0, nullptr, nullptr, &mw, &mh, nullptr, nullptr) == 1;
+    if (index == 1)
+        spec.x = OGL_screen.fullscreen ? mw : OGL_screen.windowed_width;
+    if (known && (OGL_screen.windowed_width > mw || OGL_screen.windowed_height > mh)) {
+        HL_log << "The window was last: " << OGL_screen.windowed_width << ","
+               << OGL_screen.windowed_height << " and my monitor is " << mw << "," << mh
+               << ".  Setting window to 1024x768 it fits on screen.\n";
+        OGL_screen.windowed_width = 1024;
+        OGL_screen.windowed_height = 768;
+    }
+    if (OGL_screen.fullscreen) {
+        spec.width = OGL_screen.fullscreen_width ? OGL_screen.fullscreen_width : mw;
+        spec.height = OGL_screen.fullscreen_height ? OGL_screen.fullscreen_height : mh;
+    } else {
+        spec.width = OGL_screen.windowed_width;
+        spec.height = OGL_screen.windowed_height;
+    }
+    OGL_screen.window_width = spec.width;
+    OGL_screen.window_height = spec.height;
+    // A monitor of unknown size is taken to have room for the title bar.
+    spec.caption = !OGL_screen.fullscreen && (!known || mh > OGL_screen.windowed_height);
+    spec.fullscreen = OGL_screen.fullscreen != 0;
+    spec.color_bits = OGL_screen.display_bits & 0xFF;
+    spec.share_lists = index == 1;
+    return spec;
+}
+
+// Opens the window with the highest multisample level the request allows
+// and the driver gives; level 0 without multisampling. -1 on failure.
+static int ogl_open_multisampled(int index, PLAT_window_spec spec)
+{
+    static const int samples_of_level[5] = {0, 2, 4, 8, 16};
+    for (int level = OGL_state.alias_req > 4 ? 4 : OGL_state.alias_req; level > 0; --level) {
+        spec.samples = samples_of_level[level];
+        if (PLAT_window_open(index, spec)) {
+            if (PLAT_window_samples(index) > 0)
+                return level;
+            PLAT_window_close(index);
+        }
+    }
+    spec.samples = 0;
+    return PLAT_window_open(index, spec) ? 0 : -1;
+}
+
+int OGL_create_window(int index)
+{
+    if ((index != 0 && index != 1) || !OGL_video_start())
+        return 0;
+    const PLAT_window_spec spec = ogl_window_spec(index);
+    const int level = ogl_open_multisampled(index, spec);
+    if (level < 0) {
+        HL_log << "OGL: " << PLAT_video_error() << "\n";
+        HL_log.flush();
+        return 0;
+    }
+    OGL_window_set.window_open[index] = 1;
+    if (index == 0) {
+        OGL_window_set.pixel_format = 1;
+        OGL_state.alias_level = level;
+    }
+    if (!PLAT_gl_set_swap_interval(OGL_state.use_vsync1 + 2 * OGL_state.use_vsync2))
+        HL_log << "Warning: unable to set vsync - your video card's driver does not support "
+                  "setting v-sync from Volnair.\n";
+    OGL_set_default_state(level > 0);
+    if (index == 1)
+        PLAT_gl_make_current(0, 0);
+    return 1;
+}
+
+void OGL_destroy_window(int index)
+{
+    if (index != 0 && index != 1)
+        return;
+    PLAT_window_close(index);
+    OGL_window_set.window_open[index] = 0;
+    if (index == 1)
+        PLAT_gl_make_current(0, 0);
+}
+
+int OGL_set_window_count(int n)
+{
+    if (n < 0)
+        return ogl_window.window_count;
+    if (n == 2 && ogl_window.window_count == 1) {
+        OGL_create_window(1);
+        PLAT_gl_make_current(1, 0);
+    } else if (n == 1 && ogl_window.window_count == 2) {
+        OGL_destroy_window(1);
+    }
+    ogl_window.window_count = n;
+    return 0;
+}
+
+// Full screen: each window bare and in full-screen mode, sized to the mode.
+static void ogl_go_fullscreen()
+{
+    for (int i = 0; i < 2; ++i)
+        PLAT_window_set_caption(i, false);
+    int wm = 0, hm = 0;
+    OGL_get_monitor_mode(0, nullptr, nullptr, &wm, &hm, nullptr, nullptr);
+    if (OGL_screen.fullscreen_width != 0 || OGL_screen.fullscreen_height != 0) {
+        OGL_set_monitor_mode(0, OGL_screen.fullscreen_width, OGL_screen.fullscreen_height,
+                             OGL_screen.fullscreen_bits, OGL_screen.fullscreen_refresh);
+    } else {
+        OGL_restore_monitor_mode(0);
+        OGL_get_monitor_mode(0, nullptr, nullptr, &wm, &hm, &OGL_screen.display_bits, nullptr);
+    }
+    const int w = OGL_screen.fullscreen_width ? OGL_screen.fullscreen_width : wm;
+    const int h = OGL_screen.fullscreen_height ? OGL_screen.fullscreen_height : hm;
+    for (int i = 0; i < 2; ++i) {
+        PLAT_window_place(i, i * w, 0, w, h);
+        PLAT_window_set_fullscreen(i, true);
+    }
+}
+
+// Windowed: each window centred on monitor 0 (window 1 to the right of 0).
+static void ogl_go_windowed()
+{
+    if (OGL_screen.fullscreen_width != 0 || OGL_screen.fullscreen_height != 0)
+        OGL_restore_monitor_mode(0);
+    int wm = 0, hm = 0;
+    OGL_get_monitor_mode(0, nullptr, nullptr, &wm, &hm, &OGL_screen.display_bits, nullptr);
+    const int ww = OGL_screen.windowed_width, wh = OGL_screen.windowed_height;
+    const int left = (wm - ww) / 2, top = (hm - wh) / 2;
+    for (int i = 0; i < 2; ++i) {
+        PLAT_window_set_fullscreen(i, false);
+        PLAT_window_set_caption(i, hm > wh);
+    }
+    if (HL_quit_flag)
+        return;
+    for (int i = 0; i < 2; ++i)
+        PLAT_window_place(i, left + i * ww, top, ww, wh);
+}
+
+void OGL_set_fullscreen(int mode)
+{
+    if (mode == OGL_screen.fullscreen)
+        return;
+    OGL_screen.fullscreen = mode == 2 ? 1 : mode;
+    if (OGL_screen.fullscreen)
+        ogl_go_fullscreen();
+    else
+        ogl_go_windowed();
+}
+
+void OGL_get_display_mode(int* width, int* height, int* bits, int* refresh)
+{
+    OGL_get_monitor_mode(0, nullptr, nullptr, width, height, bits, refresh);
+}
+
+void OGL_unregister_window_class()
+{
+    PLAT_video_stop();
+}
+
+void OGL_set_default_state(int multisample)
+{
+    const GLfloat black[4] = {0, 0, 0, 0};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, black);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glAlphaFunc(GL_GREATER, 0.0f);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthFunc(GL_LEQUAL);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glHint(GL_FOG_HINT, GL_FASTEST);
+    // Front faces are clockwise: every filled primitive gives its corners
+    // clockwise on the screen (y up), and back faces are culled.
+    glFrontFace(GL_CW);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glShadeModel(GL_SMOOTH);
+    glEnable(GL_DITHER);
+    glDisable(GL_LOGIC_OP);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_TEXTURE_1D);
+    glDisable(GL_NORMALIZE);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_COLOR_MATERIAL);
+    glColorMaterial(GL_FRONT, GL_AMBIENT_AND_DIFFUSE);
+    if (multisample)
+        glEnable(GL_MULTISAMPLE);
+    glDepthMask(GL_FALSE);
+    glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+    glEnableClientState(GL_VERTEX_ARRAY);
+}

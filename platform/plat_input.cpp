@@ -1,0 +1,237 @@
+// SDL events turned into the window procedure's messages.
+#include "platform/plat_input.h"
+
+#include "platform/plat_video_local.h"
+
+// Windows virtual-key numbers of the keys whose SDL keycode is no letter,
+// digit or function key.
+static const struct {
+    SDL_Keycode sdl;
+    int vk;
+} plat_key_table[] = {
+    {SDLK_BACKSPACE, 0x08}, {SDLK_TAB, 0x09}, {SDLK_RETURN, 0x0D}, {SDLK_KP_ENTER, 0x0D},
+    {SDLK_LSHIFT, 0x10}, {SDLK_RSHIFT, 0x10}, {SDLK_LCTRL, 0x11}, {SDLK_RCTRL, 0x11},
+    {SDLK_LALT, 0x12}, {SDLK_RALT, 0x12}, {SDLK_PAUSE, 0x13}, {SDLK_CAPSLOCK, 0x14},
+    {SDLK_ESCAPE, 0x1B}, {SDLK_SPACE, 0x20}, {SDLK_PAGEUP, 0x21}, {SDLK_PAGEDOWN, 0x22},
+    {SDLK_END, 0x23}, {SDLK_HOME, 0x24}, {SDLK_LEFT, 0x25}, {SDLK_UP, 0x26},
+    {SDLK_RIGHT, 0x27}, {SDLK_DOWN, 0x28}, {SDLK_PRINTSCREEN, 0x2C}, {SDLK_INSERT, 0x2D},
+    {SDLK_DELETE, 0x2E}, {SDLK_LGUI, 0x5B}, {SDLK_RGUI, 0x5C}, {SDLK_APPLICATION, 0x5D},
+    {SDLK_KP_0, 0x60}, {SDLK_KP_1, 0x61}, {SDLK_KP_2, 0x62}, {SDLK_KP_3, 0x63},
+    {SDLK_KP_4, 0x64}, {SDLK_KP_5, 0x65}, {SDLK_KP_6, 0x66}, {SDLK_KP_7, 0x67},
+    {SDLK_KP_8, 0x68}, {SDLK_KP_9, 0x69}, {SDLK_KP_MULTIPLY, 0x6A}, {SDLK_KP_PLUS, 0x6B},
+    {SDLK_KP_MINUS, 0x6D}, {SDLK_KP_PERIOD, 0x6E}, {SDLK_KP_DIVIDE, 0x6F},
+    {SDLK_NUMLOCKCLEAR, 0x90}, {SDLK_SCROLLLOCK, 0x91},
+    {SDLK_SEMICOLON, 0xBA}, {SDLK_EQUALS, 0xBB}, {SDLK_COMMA, 0xBC}, {SDLK_MINUS, 0xBD},
+    {SDLK_PERIOD, 0xBE}, {SDLK_SLASH, 0xBF}, {SDLK_BACKQUOTE, 0xC0},
+    {SDLK_LEFTBRACKET, 0xDB}, {SDLK_BACKSLASH, 0xDC}, {SDLK_RIGHTBRACKET, 0xDD},
+    {SDLK_QUOTE, 0xDE},
+};
+
+// The key's virtual-key number: letters and digits by their key, else by
+// their place on the keyboard (a layout whose letter key types another
+// character keeps the Windows number of that place); 0 for keys with none.
+static int plat_virtual_key(SDL_Keycode key, SDL_Scancode scan)
+{
+    if (key >= SDLK_a && key <= SDLK_z)
+        return 'A' + (key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9)
+        return '0' + (key - SDLK_0);
+    if (key >= SDLK_F1 && key <= SDLK_F12)
+        return 0x70 + (key - SDLK_F1);
+    if (key >= SDLK_F13 && key <= SDLK_F24)
+        return 0x7C + (key - SDLK_F13);
+    for (const auto& k : plat_key_table)
+        if (k.sdl == key)
+            return k.vk;
+    if (scan >= SDL_SCANCODE_A && scan <= SDL_SCANCODE_Z)
+        return 'A' + (scan - SDL_SCANCODE_A);
+    if (scan >= SDL_SCANCODE_1 && scan <= SDL_SCANCODE_9)
+        return '1' + (scan - SDL_SCANCODE_1);
+    if (scan == SDL_SCANCODE_0)
+        return '0';
+    return 0;
+}
+
+static int plat_mods_of(Uint16 mod)
+{
+    return ((mod & KMOD_SHIFT) ? PLAT_mod_shift : 0) | ((mod & KMOD_ALT) ? PLAT_mod_alt : 0) |
+           ((mod & KMOD_CTRL) ? PLAT_mod_ctrl : 0);
+}
+
+// The first code point of UTF-8 `s` as UTF-16 units (one or a pair) into
+// `out` and their count in `units` (0 for an empty or broken text). Returns
+// the bytes read, at least 1 unless `s` is empty.
+static int plat_utf16_of(const char* s, uint16_t out[2], int* units)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
+    *units = 0;
+    if (p[0] == 0)
+        return 0;
+    int len = p[0] < 0x80 ? 1 : (p[0] & 0xE0) == 0xC0 ? 2 : (p[0] & 0xF0) == 0xE0 ? 3
+              : (p[0] & 0xF8) == 0xF0 ? 4 : 0;
+    if (len == 0)
+        return 1;
+    uint32_t cp = len == 1 ? p[0] : p[0] & (0x7F >> len);
+    for (int i = 1; i < len; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return i;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if (cp < 0x10000) {
+        out[0] = uint16_t(cp);
+        *units = 1;
+    } else {
+        cp -= 0x10000;
+        out[0] = uint16_t(0xD800 + (cp >> 10));
+        out[1] = uint16_t(0xDC00 + (cp & 0x3FF));
+        *units = 2;
+    }
+    return len;
+}
+
+// The window's height in pixels, for y counted from the bottom.
+static int plat_height_of(int window)
+{
+    int h = 0;
+    if (window >= 0 && plat_video.window[window])
+        SDL_GL_GetDrawableSize(plat_video.window[window], nullptr, &h);
+    return h;
+}
+
+static void plat_mouse_place(PLAT_message& m, Uint32 window_id, int x, int y)
+{
+    m.window = plat_window_index_of(window_id);
+    m.x = x;
+    m.y = plat_height_of(m.window) - y;
+}
+
+// A key going down: its character comes with the text event SDL queues right
+// behind it, which is taken off the queue here so it is not typed twice.
+static int plat_key_down(const SDL_KeyboardEvent& k, PLAT_message_proc proc)
+{
+    PLAT_message m;
+    m.kind = PLAT_msg_key_down;
+    m.window = plat_window_index_of(k.windowID);
+    m.key = plat_virtual_key(k.keysym.sym, k.keysym.scancode);
+    m.mods = plat_mods_of(k.keysym.mod);
+    m.repeat = k.repeat != 0;
+    uint16_t units[2] = {0, 0};
+    int n = 0;
+    SDL_Event next;
+    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+        next.type == SDL_TEXTINPUT) {
+        SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
+        plat_utf16_of(next.text.text, units, &n);
+    }
+    m.character = units[0];
+    proc(m);
+    if (n == 2) {   // the second half of a pair comes as a key of its own
+        m.key = 0;
+        m.character = units[1];
+        proc(m);
+        return 2;
+    }
+    return 1;
+}
+
+// Text typed without a key of its own (an input method): one key-down
+// message without a key number per UTF-16 unit.
+static int plat_text(const SDL_TextInputEvent& t, PLAT_message_proc proc)
+{
+    int count = 0;
+    const char* s = t.text;
+    while (*s) {
+        uint16_t units[2] = {0, 0};
+        int n = 0;
+        s += plat_utf16_of(s, units, &n);
+        for (int i = 0; i < n; ++i) {
+            PLAT_message m;
+            m.kind = PLAT_msg_key_down;
+            m.window = plat_window_index_of(t.windowID);
+            m.character = units[i];
+            proc(m);
+            ++count;
+        }
+    }
+    return count;
+}
+
+static int plat_window_event(const SDL_WindowEvent& w, PLAT_message_proc proc)
+{
+    PLAT_message m;
+    m.window = plat_window_index_of(w.windowID);
+    if (w.event == SDL_WINDOWEVENT_EXPOSED)
+        m.kind = PLAT_msg_paint;
+    else if (w.event == SDL_WINDOWEVENT_CLOSE)
+        m.kind = PLAT_msg_close;
+    else
+        return 0;
+    proc(m);
+    return 1;
+}
+
+static int plat_dispatch(const SDL_Event& e, PLAT_message_proc proc)
+{
+    PLAT_message m;
+    switch (e.type) {
+    case SDL_WINDOWEVENT:
+        return plat_window_event(e.window, proc);
+    case SDL_QUIT:
+        m.kind = PLAT_msg_close;
+        proc(m);
+        return 1;
+    case SDL_MOUSEMOTION:
+        plat_mouse_place(m, e.motion.windowID, e.motion.x, e.motion.y);
+        m.kind = PLAT_msg_set_cursor;
+        proc(m);
+        m.kind = PLAT_msg_mouse_move;
+        proc(m);
+        return 2;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT)
+            return 0;
+        plat_mouse_place(m, e.button.windowID, e.button.x, e.button.y);
+        m.kind = e.type == SDL_MOUSEBUTTONDOWN ? PLAT_msg_button_down : PLAT_msg_button_up;
+        m.button = e.button.button == SDL_BUTTON_RIGHT ? 1 : 0;
+        proc(m);
+        return 1;
+    case SDL_MOUSEWHEEL:
+        m.kind = PLAT_msg_wheel;
+        m.window = plat_window_index_of(e.wheel.windowID);
+        m.wheel = 120 * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
+        proc(m);
+        return 1;
+    case SDL_KEYDOWN:
+        return plat_key_down(e.key, proc);
+    case SDL_KEYUP:
+        m.kind = PLAT_msg_key_up;
+        m.window = plat_window_index_of(e.key.windowID);
+        m.key = plat_virtual_key(e.key.keysym.sym, e.key.keysym.scancode);
+        m.mods = plat_mods_of(e.key.keysym.mod);
+        proc(m);
+        return 1;
+    case SDL_TEXTINPUT:
+        return plat_text(e.text, proc);
+    default:
+        return 0;
+    }
+}
+
+int PLAT_pump_messages(PLAT_message_proc proc)
+{
+    if (!plat_video.started)
+        return 0;
+    int count = 0;
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+        count += plat_dispatch(e, proc);
+    return count;
+}
+
+bool PLAT_wait_for_input(int ms)
+{
+    if (!plat_video.started)
+        return false;
+    return SDL_WaitEventTimeout(nullptr, ms) == 1;
+}

@@ -1,0 +1,24 @@
+// State shared by the window, display, input and clipboard files of the
+// platform layer: the SDL windows and contexts and the wanted full-screen
+// modes. Only platform/ includes this header.
+#pragma once
+
+#include <SDL2/SDL.h>
+#include <string>
+
+struct plat_video_state {
+    bool started = false;               // SDL's video subsystem is up
+    SDL_Window* window[2] = {};         // 0 the main window, 1 the second
+    SDL_GLContext context[2] = {};      // each window's own context
+    bool fullscreen[2] = {};            // the window is in full-screen mode
+    bool has_wanted[4] = {};            // display i has a wanted full-screen mode
+    SDL_DisplayMode wanted[4] = {};     // ... and this is it
+    std::string error;                  // text of the last failure
+};
+extern plat_video_state plat_video;
+
+// Records SDL's text of the last failure with `what` in front; returns false.
+bool plat_video_fail(const char* what);
+
+// The window index (0 or 1) of an SDL window id; -1 for none of ours.
+int plat_window_index_of(Uint32 sdl_id);

@@ -1,0 +1,91 @@
+// The program's windows and their OpenGL contexts, as the graphics window
+// code asks for them: start the video system, open a window with its own
+// context, make a context current, set the swap interval, swap, look up GL
+// entry points, restyle, move and size a window, show or hide the cursor.
+// Holds the video system's state and up to two windows (index 0 the main
+// one, 1 the second-monitor one). Main thread only; no SDL type shows here.
+#pragma once
+
+#include <string>
+
+// Starts the video system; once started, later calls return true at once.
+// False, with the reason in PLAT_video_error(), when it cannot start, or when
+// it fell back to an off-screen or dummy driver that SDL_VIDEODRIVER did not
+// name: such a program would run on with no window anybody can see.
+bool PLAT_video_start();
+
+// The running video driver's name ("x11"); empty while stopped.
+std::string PLAT_video_driver();
+
+// Closes every window and stops the video system. Safe when stopped.
+void PLAT_video_stop();
+
+// The text of the last failure of this layer (the system's own words).
+std::string PLAT_video_error();
+
+// A window to make, with an OpenGL compatibility context of its own.
+struct PLAT_window_spec {
+    int x = 0, y = 0;               // outer top-left corner on the desktop, pixels
+    int width = 800, height = 600;  // client size, pixels
+    bool caption = true;            // title bar and border; false: a bare pop-up
+    bool fullscreen = false;        // full screen, in the display's wanted mode
+    int color_bits = 24;            // 16 asks 5/6/5, anything else 8/8/8; no alpha
+    int depth_bits = 24;            // depth buffer; 16 is asked when refused
+    int samples = 0;                // multisample count; 0 for none
+    bool share_lists = false;       // shares textures and lists with window 0's context
+    const char* title = "V-System";
+};
+
+// Opens window `index` (0 or 1; it must not exist yet), shown, with its
+// context current on it. False, with nothing left behind, on any failure.
+bool PLAT_window_open(int index, const PLAT_window_spec& spec);
+
+// Releases the window's context (none is current afterwards when it was)
+// and destroys the window. Safe when it does not exist.
+void PLAT_window_close(int index);
+
+bool PLAT_window_exists(int index);
+
+// True when the window has a title bar and border.
+bool PLAT_window_has_caption(int index);
+
+// The client size in pixels; 0 x 0 when the window does not exist.
+void PLAT_window_size(int index, int* width, int* height);
+
+// The window's outer top-left corner on the desktop; 0, 0 when it does not exist.
+void PLAT_window_position(int index, int* x, int* y);
+
+// The multisample count the window's pixel format really has.
+int PLAT_window_samples(int index);
+
+// The window's own id on the X server (what xdotool and Xlib name); 0
+// when it has none.
+unsigned long PLAT_window_system_id(int index);
+
+// Makes the context of window `context_index` current on window
+// `window_index`, or no context current when either is -1. False on failure.
+bool PLAT_gl_make_current(int window_index, int context_index);
+
+// Sets the swap interval of the current context (0: swaps never wait for
+// the retrace). False when the driver refuses it.
+bool PLAT_gl_set_swap_interval(int interval);
+
+// Presents the back buffer of window `index`.
+void PLAT_gl_swap(int index);
+
+// The entry point of a GL function by name, or null.
+void* PLAT_gl_proc(const char* name);
+
+// Title bar and border on or off (WS_CAPTION against WS_POPUP).
+void PLAT_window_set_caption(int index, bool caption);
+
+// Moves the window's outer corner to (x, y) and sets its client size.
+void PLAT_window_place(int index, int x, int y, int width, int height);
+
+// Full screen in the display's wanted mode (PLAT_display_want_mode), or
+// windowed. False when the system refuses the switch.
+bool PLAT_window_set_fullscreen(int index, bool fullscreen);
+
+// The standard arrow cursor, shown; or the cursor hidden.
+void PLAT_cursor_arrow();
+void PLAT_cursor_show(bool shown);

@@ -1,0 +1,187 @@
+// The window and its OpenGL context under a private Xvfb: the real window's
+// size, context and default state; the placement rules against a fake
+// display list; no window without a display.
+#include "graphics/ogl_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "core/hl_log.h"
+#include "core/hl_options.h"
+#include "graphics/ogl_gl.h"
+#include "graphics/ogl_screen.h"
+#include "graphics/ogl_state.h"
+#include "platform/plat_display.h"
+#include "platform/plat_window.h"
+#include "tests/support/core_runtime.h"
+#include "tests/support/gl_window.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+std::string gl_text(GLenum name)
+{
+    const GLubyte* s = glGetString(name);
+    return s ? reinterpret_cast<const char*>(s) : "";
+}
+
+TEST(OglWindow, MainWindowUnderXvfb)
+{
+    core_log_capture log;
+    CMD_options.clear();
+    GlTestWindow window;
+    ASSERT_TRUE(window.ok()) << window.why();
+    EXPECT_EQ(PLAT_video_driver(), "x11") << "SDL fell back to a driver nobody sees";
+
+    int w = 0, h = 0;
+    PLAT_window_size(0, &w, &h);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    EXPECT_EQ(OGL_screen.window_width, 800);
+    EXPECT_EQ(OGL_screen.window_height, 600);
+    EXPECT_TRUE(PLAT_window_has_caption(0)) << "a 1280 x 1024 desktop has room for the title bar";
+    EXPECT_EQ(OGL_state.alias_level, 0);
+    EXPECT_NE(PLAT_window_system_id(0), 0u);
+
+    // A compatibility context: immediate mode and the extension string work.
+    EXPECT_NE(gl_text(GL_VERSION).find("Compatibility"), std::string::npos) << gl_text(GL_VERSION);
+    EXPECT_FALSE(gl_text(GL_EXTENSIONS).empty());
+    glBegin(GL_QUADS);
+    glEnd();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    // Mesa under Xvfb refuses the swap interval: the warning says so.
+    EXPECT_NE(log.text().find("Warning: unable to set vsync - your video card's driver does not "
+                              "support setting v-sync from Volnair.\n"),
+              std::string::npos);
+}
+
+TEST(OglWindow, DefaultStateOfTheContext)
+{
+    GlTestWindow window;
+    ASSERT_TRUE(window.ok()) << window.why();
+    const struct {
+        GLenum name;
+        GLint value;
+    } values[] = {
+        {GL_UNPACK_ALIGNMENT, 1}, {GL_PACK_ALIGNMENT, 1}, {GL_ALPHA_TEST_FUNC, GL_GREATER},
+        {GL_BLEND_SRC, GL_SRC_ALPHA}, {GL_BLEND_DST, GL_ONE_MINUS_SRC_ALPHA},
+        {GL_DEPTH_FUNC, GL_LEQUAL}, {GL_FOG_MODE, GL_LINEAR}, {GL_FOG_HINT, GL_FASTEST},
+        {GL_FRONT_FACE, GL_CW}, {GL_CULL_FACE_MODE, GL_BACK}, {GL_SHADE_MODEL, GL_SMOOTH},
+        {GL_COLOR_MATERIAL_FACE, GL_FRONT}, {GL_COLOR_MATERIAL_PARAMETER, GL_AMBIENT_AND_DIFFUSE},
+        {GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR}, {GL_DEPTH_WRITEMASK, GL_FALSE},
+    };
+    for (const auto& v : values) {
+        GLint got = -1;
+        glGetIntegerv(v.name, &got);
+        EXPECT_EQ(got, v.value) << "0x" << std::hex << v.name;
+    }
+    for (GLenum on : {GLenum(GL_CULL_FACE), GLenum(GL_DITHER), GLenum(GL_COLOR_MATERIAL),
+                      GLenum(GL_VERTEX_ARRAY)})
+        EXPECT_TRUE(glIsEnabled(on)) << std::hex << on;
+    for (GLenum off : {GLenum(GL_STENCIL_TEST), GLenum(GL_TEXTURE_1D), GLenum(GL_NORMALIZE),
+                       GLenum(GL_SCISSOR_TEST), GLenum(GL_COLOR_LOGIC_OP), GLenum(GL_BLEND),
+                       GLenum(GL_ALPHA_TEST)})
+        EXPECT_FALSE(glIsEnabled(off)) << std::hex << off;
+    GLfloat ambient[4] = {1, 1, 1, 1};
+    glGetFloatv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    EXPECT_EQ(ambient[0] + ambient[1] + ambient[2] + ambient[3], 0.0f);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The window made under a fake monitor of the given size, with the windowed
+// size asked; reports the window size stored and whether it has a caption.
+struct placement {
+    int monitor_w, monitor_h, windowed_w, windowed_h;
+    int want_w, want_h;
+    bool caption;
+    bool size_line;
+};
+
+TEST(OglWindow, SizeAndStyleFollowTheMonitor)
+{
+    ASSERT_TRUE(xvfb_shared().ok()) << xvfb_shared().why();
+    const placement rows[] = {
+        {1920, 1080, 800, 600, 800, 600, true, false},
+        {800, 700, 800, 600, 800, 600, true, false},    // 800 is not wider than 800
+        {800, 600, 800, 600, 800, 600, false, false},   // no room for a title bar
+        {1024, 768, 1280, 600, 1024, 768, false, true}, // too wide: 1024 x 768, which fills it
+    };
+    for (const placement& r : rows) {
+        core_log_capture log;
+        CMD_options.clear();
+        std::vector<PLAT_fake_display> displays(1);
+        displays[0].desktop = {r.monitor_w, r.monitor_h, 24, 60};
+        PLAT_fake_displays(&displays);
+        OGL_screen = OGL_screen_rec{};
+        OGL_screen.windowed_width = r.windowed_w;
+        OGL_screen.windowed_height = r.windowed_h;
+        OGL_screen.display_bits = 24;
+        ASSERT_EQ(OGL_create_window(0), 1);
+        EXPECT_EQ(OGL_screen.window_width, r.want_w) << r.monitor_w << "x" << r.monitor_h;
+        EXPECT_EQ(OGL_screen.window_height, r.want_h);
+        int w = 0, h = 0;
+        PLAT_window_size(0, &w, &h);
+        EXPECT_EQ(w, r.want_w);
+        EXPECT_EQ(h, r.want_h);
+        EXPECT_EQ(PLAT_window_has_caption(0), r.caption) << r.monitor_w << "x" << r.monitor_h;
+        const std::string line = "The window was last: " + std::to_string(r.windowed_w) + "," +
+                                 std::to_string(r.windowed_h) + " and my monitor is " +
+                                 std::to_string(r.monitor_w) + "," + std::to_string(r.monitor_h) +
+                                 ".  Setting window to 1024x768 it fits on screen.\n";
+        EXPECT_EQ(log.text().find(line) != std::string::npos, r.size_line) << log.text();
+        OGL_destroy_window(0);
+        PLAT_fake_displays(nullptr);
+    }
+    OGL_unregister_window_class();
+}
+
+TEST(OglWindow, MonitorOffsetsMoveTheWindow)
+{
+    ASSERT_TRUE(xvfb_shared().ok()) << xvfb_shared().why();
+    core_log_capture log;
+    const struct {
+        const char* options;
+        int x, y;
+    } rows[] = {
+        {"--monitor_offset_x=100 --monitor_offset_y=50", 100, 50},
+        {"--monitor_offset_x=left --monitor_offset_y=", 0, 0},
+    };
+    for (const auto& r : rows) {
+        CMD_options.clear();
+        CMD_parse_into(r.options, CMD_options, HL_log);
+        OGL_screen = OGL_screen_rec{};
+        OGL_screen.windowed_width = 800;
+        OGL_screen.windowed_height = 600;
+        ASSERT_EQ(OGL_create_window(0), 1);
+        int x = -1, y = -1;
+        PLAT_window_position(0, &x, &y);
+        EXPECT_EQ(x, r.x) << r.options;
+        EXPECT_EQ(y, r.y) << r.options;
+        OGL_destroy_window(0);
+    }
+    CMD_options.clear();
+    OGL_unregister_window_class();
+}
+
+TEST(OglWindow, NoWindowWithoutADisplay)
+{
+    core_temp_dir dir;
+    const core_child_end end = core_run_child(dir.path, [] {
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::unsetenv("SDL_VIDEODRIVER");
+        core_log_capture log;
+        OGL_screen.windowed_width = 800;
+        OGL_screen.windowed_height = 600;
+        const int made = OGL_create_window(0);
+        const bool logged = log.text().find("OGL: video start") != std::string::npos;
+        std::_Exit(made == 0 && logged && !PLAT_window_exists(0) ? 0 : 1);
+    });
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.code, 0) << "a window was made, or the failure was not logged";
+}
+
+}  // namespace
