@@ -2,6 +2,7 @@
 // number formatting and the program-wide microsecond clock.
 #include "core/hl_utils.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,11 +23,8 @@ void HL_app_path(std::string& out, int full)
         out.clear();
     HL_case_sensitive = 0;
     FILE_native_to_path(out);
-    if (full != 0 || out.size() <= 3)
-        return;
-    std::string last;
-    HL_path_file_name(last, out);
-    out.resize(out.size() - last.size());
+    if (full == 0)
+        out = HL_path_folder(out);
 }
 
 void HL_path_file_name(std::string& out, const std::string& path)
@@ -42,6 +40,15 @@ void HL_path_file_name(std::string& out, const std::string& path)
         out = path.substr(static_cast<size_t>(i) + 1);
     else
         out = path;
+}
+
+std::string HL_path_folder(const std::string& path)
+{
+    if (path.size() <= 3)
+        return path;
+    std::string last;
+    HL_path_file_name(last, path);
+    return path.substr(0, path.size() - last.size());
 }
 
 int HL_rand_range(int high)
@@ -82,6 +89,24 @@ std::string HL_int_to_text(int32_t value)
             out += HL_digit_char(static_cast<int>((v / p) % 10));
     out += HL_digit_char(static_cast<int>(v % 10));
     return out;
+}
+
+int32_t HL_text_to_int(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    // One past the largest magnitude either limit needs: reading stops
+    // growing there, so no text overflows.
+    const int64_t cap = int64_t{INT32_MAX} + 2;
+    int64_t v = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        v = std::min(v * 10 + (text[i] - '0'), cap);
+    v = negative ? -v : v;
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
 uint64_t HL_microseconds()

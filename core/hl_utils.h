@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Printed by the system report; `HL_app_path` sets it to 0.
 extern int HL_case_sensitive;
@@ -20,6 +21,12 @@ void HL_app_path(std::string& out, int full);
 // separator is passed over and kept): "a/b/" gives "b/", "a/" and "/" give "".
 void HL_path_file_name(std::string& out, const std::string& path);
 
+// The folder of `path`: the path less its last component as
+// HL_path_file_name gives it, so it keeps its trailing separator
+// ("a/b/c" gives "a/b/", "a/b/" gives "a/"). A path of 3 bytes or fewer is
+// its own folder.
+std::string HL_path_folder(const std::string& path);
+
 // A random integer from 0 to `high` from the C library's generator; 0 for 0
 // without drawing. A negative `high` raises the fatal "int rand range
 // negative!" alert. Main thread only.
@@ -32,6 +39,13 @@ std::string HL_sprintf_floats(const char* format, float first, float second);
 // eight digits of the magnitude without leading zeros. The most negative
 // value is written as "-" and the last eight digits of 2147483648.
 std::string HL_int_to_text(int32_t value);
+
+// The integer at the start of `text`, read by the program's one rule for
+// numbers in texts: white space (blank, tab, line feed, vertical tab, form
+// feed, carriage return) skipped, an optional sign, then decimal digits up
+// to the first other byte. No digits gives 0; a number outside the signed
+// 32-bit range gives the nearest limit of that range.
+int32_t HL_text_to_int(std::string_view text);
 
 // Whole microseconds since the first reading of this clock anywhere in the
 // program (the first call returns 0). Monotonic; main thread only.

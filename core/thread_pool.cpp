@@ -14,6 +14,7 @@
 #include "core/hl_log.h"
 #include "core/hl_options.h"
 #include "core/hl_quit.h"
+#include "core/hl_utils.h"
 #include "platform/plat_thread.h"
 
 THREAD_gl_hooks THREAD_gl;
@@ -49,22 +50,6 @@ static void thread_disable_gl()
 {
     if (THREAD_gl.disable_threaded_gl)
         THREAD_gl.disable_threaded_gl();
-}
-
-// Reads a decimal integer as the C library's atoi does, saturating.
-static long long thread_read_int(const std::string& text)
-{
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    long long v = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        if (v < INT_MAX)
-            v = v * 10 + (text[i] - '0');
-    return negative ? -v : v;
 }
 
 // Deletes every report left in a queue without showing it.
@@ -251,7 +236,7 @@ int THREAD_worker_count(int cpus, bool has_num_workers, const std::string& value
 {
     long long n = cpus;
     if (has_num_workers)
-        n = thread_read_int(value) + 1;
+        n = static_cast<long long>(HL_text_to_int(value)) + 1;
     if (!threaded_gl)
         return 0;
     return n - 1 < 1 ? 1 : int(n - 1 > INT_MAX ? INT_MAX : n - 1);

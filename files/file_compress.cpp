@@ -41,29 +41,27 @@ static std::string compress_absolute(const std::string& path)
     return abs;
 }
 
-// True when `name` stays inside the folder it is extracted to: not empty,
-// not absolute, no drive prefix, no empty, "." or ".." component ("/" and
-// "\" both separate), no control byte. A folder name may end in one "/".
+// True when the entry `name` stays inside the folder it is extracted to
+// (FILE_path_stays_inside); a folder entry's name may end in one "/".
 static bool compress_safe_name(const std::string& name, bool folder)
 {
-    std::string n = name;
-    if (folder && !n.empty() && n.back() == '/')
-        n.pop_back();
-    if (n.empty() || n[0] == '/' || n[0] == '\\' || (n.size() >= 2 && n[1] == ':'))
-        return false;
-    size_t start = 0;
-    for (size_t i = 0; i <= n.size(); i++) {
-        unsigned char c = i < n.size() ? static_cast<unsigned char>(n[i]) : '/';
-        if (c < 0x20 || c == 0x7F)
-            return false;
-        if (c == '/' || c == '\\') {
-            std::string part = n.substr(start, i - start);
-            if (part.empty() || part == "." || part == "..")
-                return false;
-            start = i + 1;
-        }
+    if (folder && !name.empty() && name.back() == '/')
+        return FILE_path_stays_inside(name.substr(0, name.size() - 1));
+    return FILE_path_stays_inside(name);
+}
+
+// Ends the digest of `ctx` and gives it as 32 lower-case hexadecimal digits.
+static std::string compress_md5_final(MD5_CTX& ctx)
+{
+    uint8_t digest[MD5_DIGEST_LENGTH];
+    MD5Final(digest, &ctx);
+    static const char hex[] = "0123456789abcdef";
+    std::string text;
+    for (uint8_t b : digest) {
+        text += hex[b >> 4];
+        text += hex[b & 15];
     }
-    return true;
+    return text;
 }
 
 int FILE_md5_hex(const std::string& path, std::string& out)
@@ -86,16 +84,16 @@ int FILE_md5_hex(const std::string& path, std::string& out)
     PLAT_in_close(in);
     if (err != 0)
         return err;
-    uint8_t digest[MD5_DIGEST_LENGTH];
-    MD5Final(digest, &ctx);
-    static const char hex[] = "0123456789abcdef";
-    std::string text;
-    for (uint8_t b : digest) {
-        text += hex[b >> 4];
-        text += hex[b & 15];
-    }
-    out = text;
+    out = compress_md5_final(ctx);
     return 0;
+}
+
+std::string FILE_md5_of_bytes(const std::string& data)
+{
+    MD5_CTX ctx;
+    MD5Init(&ctx);
+    MD5Update(&ctx, reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    return compress_md5_final(ctx);
 }
 
 // ---- zip ----------------------------------------------------------------

@@ -26,6 +26,9 @@ struct FILE_unpack_opts {
 // Returns 0, or the errno value of the failed open or read (`out` untouched).
 int FILE_md5_hex(const std::string& path, std::string& out);
 
+// The same text for the bytes of `data` held in memory.
+std::string FILE_md5_of_bytes(const std::string& data);
+
 // Extracts every entry of the zip archive to `dest` (ending in "/") followed
 // by the entry's name; folder entries become folders; "__MACOSX" entries and
 // symbolic links are skipped. `rename` (optional) receives the first entry's

@@ -42,17 +42,6 @@ static std::string file_without_slash(const std::string& path)
     return p;
 }
 
-// The folder above the path's last component (ending in its separator); a
-// path of three bytes or less is taken whole.
-static std::string file_parent(const std::string& path)
-{
-    if (path.size() <= 3)
-        return path;
-    std::string leaf;
-    HL_path_file_name(leaf, path);
-    return path.substr(0, path.size() - leaf.size());
-}
-
 static std::string file_upper_ascii(std::string s)
 {
     for (char& c : s)
@@ -107,43 +96,15 @@ int FILE_delete(const std::string& path)
     return PLAT_unlink(abs);
 }
 
-// Removes the temporaries that writers killed mid-file left in `folder` (the
-// listing hides them, being dot-names). Other dot-names stay.
-static int file_delete_temporaries(const std::string& folder)
-{
-    std::vector<PLAT_dir_entry> entries;
-    PLAT_list_dir(file_absolute(folder), entries);
-    for (const PLAT_dir_entry& e : entries)
-        if (!e.is_dir && PLAT_is_out_temp(e.name))
-            if (int err = FILE_delete(folder + e.name))
-                return err;
-    return 0;
-}
-
 int FILE_delete_tree(const std::string& folder)
 {
     if (folder.empty())
         return ENOENT;
     if (folder.find_first_not_of('/') == std::string::npos)
         return EPERM;
-    // Only a real folder is emptied: through a link to a folder the walk
-    // would delete what lies elsewhere.
-    PLAT_file_info info;
-    if (int err = PLAT_lstat(file_absolute(file_without_slash(folder)), info))
-        return err;
-    if (!info.is_dir)
-        return ENOTDIR;
-    std::vector<std::string> names;
-    std::vector<int> kinds;
-    FILE_list_folder(folder, FILE_kind_file, names, kinds);
-    for (size_t i = 0; i < names.size(); i++) {
-        int err = kinds[i] == FILE_kind_folder ? FILE_delete_tree(folder + names[i] + "/")
-                                               : FILE_delete(folder + names[i]);
-        if (err != 0)
-            return err;
-    }
-    int err = file_delete_temporaries(folder);
-    return err != 0 ? err : FILE_delete(folder);
+    // Names the listing hides (dot-names) stay, as the listing does not see
+    // them, except the temporaries of killed writers.
+    return PLAT_delete_tree(file_absolute(file_without_slash(folder)), true);
 }
 
 int FILE_make_writable(const std::string& path)
@@ -215,7 +176,7 @@ int FILE_create_folder(const std::string& path)
 int FILE_disk_space(const std::string& path, uint64_t* total_bytes, uint64_t* free_bytes)
 {
     uint64_t total = 0, avail = 0;
-    int err = PLAT_disk_space(file_absolute(file_parent(path)), total, avail);
+    int err = PLAT_disk_space(file_absolute(HL_path_folder(path)), total, avail);
     if (err != 0)
         return err;
     if (total_bytes)

@@ -5,6 +5,8 @@
 #include "files/hl_string.h"
 #include "platform/plat_system.h"
 
+#include <string_view>
+
 std::string HL_root_folder;
 
 // The result of a failed folder lookup.
@@ -126,6 +128,28 @@ bool FILE_is_absolute(const std::string& s)
     if (file_has_drive_prefix(s))
         return true;
     return !s.empty() && (s[0] == '/' || s[0] == '\\');
+}
+
+bool FILE_path_stays_inside(const std::string& rel)
+{
+    if (rel.empty() || rel[0] == '/' || rel[0] == '\\')
+        return false;
+    const char drive = static_cast<char>(rel[0] | 0x20);
+    if (rel.size() >= 2 && rel[1] == ':' && drive >= 'a' && drive <= 'z')
+        return false;
+    size_t start = 0;
+    for (size_t i = 0; i <= rel.size(); ++i) {
+        const unsigned char c = i < rel.size() ? static_cast<unsigned char>(rel[i]) : '/';
+        if (c < 0x20 || c == 0x7F)
+            return false;
+        if (c != '/' && c != '\\')
+            continue;
+        const std::string_view part(rel.data() + start, i - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        start = i + 1;
+    }
+    return true;
 }
 
 void FILE_make_absolute(std::string& s)

@@ -35,6 +35,13 @@ std::string* FILE_native_to_path(std::string& s);
 // True for "/x", "\x" and "C:\x"; false for "", "a", "C:/x", "C:".
 bool FILE_is_absolute(const std::string& s);
 
+// True when the relative path `rel`, put below a folder, stays inside it:
+// not empty, not absolute ("/" or "\" first), no drive prefix (a letter and
+// ":"), no empty, "." or ".." component ("/" and "\" both separate, so a
+// trailing separator fails too) and no control byte (below 0x20, or 0x7F).
+// Paths from downloaded files (catalogue lines, archive entries) must pass.
+bool FILE_path_stays_inside(const std::string& rel);
+
 // Puts `HL_root_folder` in front of `s` unless it is absolute.
 void FILE_make_absolute(std::string& s);
 

@@ -9,6 +9,7 @@
 
 #include "core/hl_log.h"
 #include "core/hl_options.h"
+#include "core/hl_utils.h"
 #include "files/hl_string.h"
 #include "files/vmap.h"
 
@@ -62,21 +63,6 @@ static void lang_clear(unsigned char rule)
     lang.plural_rule = rule;
 }
 
-// The number a placeholder starts with, read as the C library's atoi reads
-// it (white space, a sign, digits), bounded so that no text overflows it.
-static long lang_atoi(std::string_view s, size_t pos)
-{
-    while (pos < s.size() && (s[pos] == ' ' || (s[pos] >= '\t' && s[pos] <= '\r')))
-        pos++;
-    long sign = 1;
-    if (pos < s.size() && (s[pos] == '+' || s[pos] == '-'))
-        sign = s[pos++] == '-' ? -1 : 1;
-    long value = 0;
-    for (; pos < s.size() && s[pos] >= '0' && s[pos] <= '9'; pos++)
-        value = std::min(value * 10 + (s[pos] - '0'), 1000000000L);
-    return sign * value;
-}
-
 // Finds the placeholder whose "%" stands at `pct`: sets `close` to its
 // closing "%" and returns its number; 0 when the "%" is plain text.
 static long lang_placeholder_at(std::string_view s, size_t pct, size_t& close)
@@ -87,7 +73,7 @@ static long lang_placeholder_at(std::string_view s, size_t pct, size_t& close)
     close = s.find('%', colon + 1);
     if (close == std::string_view::npos)
         return 0;
-    return lang_atoi(s, pct + 1);
+    return HL_text_to_int(s.substr(pct + 1));
 }
 
 // A widget label's three parts: left "|" right "{" help, with one blank

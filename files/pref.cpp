@@ -2,11 +2,11 @@
 #include "files/pref.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <vector>
 
 #include "core/hl_options.h"
+#include "core/hl_utils.h"
 #include "files/file_path.h"
 #include "files/http.h"
 #include "files/vmap.h"
@@ -123,14 +123,6 @@ static int* pref_int_of(pref_key& k)
 static std::string* pref_text_of(pref_key& k)
 {
     return k.text_var ? k.text_var : &k.text_slot;
-}
-
-// A value as the C library's base-10 string-to-long reads it, saturated to
-// the int range.
-static int pref_to_int(const std::string& text)
-{
-    long v = std::strtol(text.c_str(), nullptr, 10);
-    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
 }
 
 // A text value as it may be written: line ends and NUL would end the line
@@ -275,7 +267,7 @@ static void pref_exchange_key(PREF_file& file, pref_key& k)
     int* var = pref_int_of(k);
     std::string text = file.mode == PREF_write ? std::to_string(*var) : std::string();
     if (file.PREF_exchange(text, text, k.key) == 1 && file.mode == PREF_read)
-        *var = pref_to_int(text);
+        *var = HL_text_to_int(text);
 }
 
 // File 10's keys with the display around them.

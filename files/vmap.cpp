@@ -271,17 +271,6 @@ void VMAP_set_granularity(int granularity)
     vmap.granularity = granularity;
 }
 
-// The folder of the given path: the path less its last component; a path of
-// three bytes or less is taken whole.
-static std::string vmap_folder_of(const std::string& p)
-{
-    if (p.size() <= 3)
-        return p;
-    std::string leaf;
-    HL_path_file_name(leaf, p);
-    return p.substr(0, p.size() - leaf.size());
-}
-
 bool ouf_open(const std::string& p, int type, int version, const std::string& notice)
 {
     if (type != VMAP_binary && type != VMAP_text)
@@ -312,7 +301,7 @@ bool ouf_open(const std::string& p, int type, int version, const std::string& no
             return true;
         }
         if (attempt == 0)
-            FILE_create_folder(vmap_folder_of(p));
+            FILE_create_folder(HL_path_folder(p));
     }
     vmap.body.setstate(std::ios::badbit);
     ZAZIZU_alert(0,

@@ -88,6 +88,34 @@ int PLAT_list_dir(const std::string& folder, std::vector<PLAT_dir_entry>& out)
     return 0;
 }
 
+// Empties the real folder `path`; see PLAT_delete_tree.
+static int plat_empty_folder(const std::string& path, bool keep_hidden)
+{
+    std::vector<PLAT_dir_entry> entries;
+    if (int err = PLAT_list_dir(path, entries))
+        return err;
+    for (const PLAT_dir_entry& e : entries) {
+        if (keep_hidden && e.name[0] == '.' && (e.is_dir || !PLAT_is_out_temp(e.name)))
+            continue;
+        const std::string child = path + "/" + e.name;
+        const int err = e.is_dir ? PLAT_delete_tree(child, keep_hidden) : PLAT_unlink(child);
+        if (err != 0)
+            return err;
+    }
+    return 0;
+}
+
+int PLAT_delete_tree(const std::string& path, bool keep_hidden)
+{
+    PLAT_file_info info;
+    if (int err = PLAT_lstat(path, info))
+        return err;
+    if (!info.is_dir)
+        return ENOTDIR;
+    const int err = plat_empty_folder(path, keep_hidden);
+    return err != 0 ? err : PLAT_rmdir(path);
+}
+
 int PLAT_disk_space(const std::string& folder, uint64_t& total, uint64_t& avail)
 {
     struct statvfs vfs;

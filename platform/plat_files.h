@@ -38,6 +38,15 @@ struct PLAT_dir_entry {
 // Lists `folder`; a folder that cannot be opened lists nothing (returns its errno).
 int PLAT_list_dir(const std::string& folder, std::vector<PLAT_dir_entry>& out);
 
+// Deletes the folder `path` (no trailing "/") and everything below it,
+// never following a link: a link or a file in its place gives ENOTDIR and
+// nothing is deleted; links inside are removed, not what they point to.
+// With `keep_hidden`, dot-names are left alone except the temporaries a
+// killed writer left (PLAT_is_out_temp), so a folder holding one cannot be
+// removed (ENOTEMPTY). Stops at the first failure and returns its errno;
+// what was deleted until then stays deleted.
+int PLAT_delete_tree(const std::string& path, bool keep_hidden);
+
 // Total and caller-available bytes of the file system holding `folder`.
 int PLAT_disk_space(const std::string& folder, uint64_t& total, uint64_t& avail);
 

@@ -1,6 +1,8 @@
 // System facts and folders over POSIX and /proc.
 #include "platform/plat_system.h"
 
+#include "platform/plat_files.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -8,7 +10,6 @@
 #include <fstream>
 #include <sstream>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
@@ -90,40 +91,13 @@ bool PLAT_private_temp_folder(std::string& out)
     return true;
 }
 
-// Removes `path` (a folder opened without following links) and its contents.
-static void plat_remove_tree(const std::string& path)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-    if (fd < 0) {
-        unlink(path.c_str());
-        return;
-    }
-    DIR* dir = fdopendir(fd);
-    if (dir == nullptr) {
-        close(fd);
-        return;
-    }
-    while (struct dirent* e = readdir(dir)) {
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
-            continue;
-        const std::string child = path + "/" + e->d_name;
-        struct stat st;
-        if (lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            plat_remove_tree(child);
-        else
-            unlink(child.c_str());
-    }
-    closedir(dir);
-    rmdir(path.c_str());
-}
-
 void PLAT_remove_private_temp_folder()
 {
     if (plat_sys.temp_folder.empty())
         return;
     std::string path = plat_sys.temp_folder;
     path.pop_back();
-    plat_remove_tree(path);
+    PLAT_delete_tree(path, false);   // best effort: quit goes on either way
     plat_sys.temp_folder.clear();
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/hl_alert.h"
 #include "core/hl_log.h"
+#include "files/file_path.h"
 #include "files/vmap.h"
 #include "installer/directory/file_table.h"
 #include "installer/directory/text_scan.h"
@@ -34,17 +35,6 @@ static bool dir_has_skip_word(std::string_view tail)
         if (tail.find(word) != std::string_view::npos)
             return true;
     return false;
-}
-
-// A catalogue path stays below the install folder: no drive prefix, and
-// the rules of a relative install path (no control byte, no empty, "." or
-// ".." component). A path that ends in "/" is left to the no-file check.
-static bool dir_path_is_safe(const std::string& path)
-{
-    if (path.size() >= 2 && path[1] == ':' &&
-        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')))
-        return false;
-    return INST_plan_path_is_safe(path) != 0;
 }
 
 // The longest path and path component any file system of the user's
@@ -99,7 +89,7 @@ static int dir_file_line(TXT_cursor& t, dir_reading& r, std::string& no_file_pat
                << " bytes): " << v.path.substr(0, dir_path_shown) << "...\n";
         return 0;
     }
-    if (!dir_path_is_safe(v.path)) {
+    if (!FILE_path_stays_inside(v.path)) {
         HL_log << "DIRECTORY: skipped a path that leaves the install folder: " << v.path << "\n";
         return 0;
     }

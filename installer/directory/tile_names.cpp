@@ -2,22 +2,8 @@
 // "+40-120.vsf", and the 10-degree grid cell they fall in.
 #include "installer/directory/tile_names.h"
 
+#include "core/hl_utils.h"
 #include "files/hl_string.h"
-
-// The last component of `path`: one trailing separator (in paths of three
-// characters or more) stays part of it.
-static std::string tile_last_component(const std::string& path)
-{
-    if (path.empty())
-        return std::string();
-    size_t i = path.size() - 1;
-    const auto is_sep = [&](size_t k) { return path[k] == '/' || path[k] == '\\'; };
-    if (path.size() >= 3 && is_sep(i))
-        --i;
-    while (i > 0 && !is_sep(i))
-        --i;
-    return is_sep(i) ? path.substr(i + 1) : path;
-}
 
 // Reads a sign and one to nine digits; false when `part` is no number.
 static bool tile_read_number(const std::string& part, int& value)
@@ -47,7 +33,8 @@ bool INST_path_ends_with_dirchar(const std::string& path)
 
 bool INST_dir_parse_tile_name(int& lon_cell, int& lat_cell, const std::string& path)
 {
-    const std::string name = tile_last_component(path);
+    std::string name;
+    HL_path_file_name(name, path);
     const std::string lat_part = name.substr(0, 3);
     const std::string lon_part = name.size() > 3 ? name.substr(3, 4) : std::string();
     int lat = 0;

@@ -1,6 +1,8 @@
 #include "installer/planning/plan_decide.h"
 
 #include "core/hl_log.h"
+#include "core/hl_utils.h"
+#include "files/file_path.h"
 #include "installer/directory/file_table.h"
 #include "installer/planning/inst_settings.h"
 #include "installer/planning/plan_select.h"
@@ -41,7 +43,7 @@ struct decide_lists {
 // 1 proceed, 0 leave it, -1 the user cancelled the installation.
 static int decide_changed(const std::string& local, const INST_file_version& v, bool gone, decide_lists& lists)
 {
-    const std::string folder = INST_plan_folder_of(local);
+    const std::string folder = HL_path_folder(local);
     if (decide_listed(lists.proceed, folder))
         return 1;
     if (decide_listed(lists.keep, folder))
@@ -68,7 +70,7 @@ int INST_plan_decide()
             continue;
         std::string rel = v.path;
         INST_path_strip_first_folder(rel);
-        if (!INST_plan_path_is_safe(rel)) {
+        if (!FILE_path_stays_inside(rel)) {
             HL_log << "PLAN: skipping a path outside the install folder: " << v.path << "\n";
             continue;
         }

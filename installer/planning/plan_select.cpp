@@ -3,10 +3,8 @@
 #include "installer/directory/file_table.h"
 #include "installer/directory/tile_files.h"
 #include "installer/planning/inst_settings.h"
-#include "core/hl_utils.h"
 #include "files/lang.h"
 
-#include <string_view>
 
 // Module state: both kinds on from the start; no tile cell selected.
 int INST_want_non_tiles = 1;
@@ -64,15 +62,6 @@ std::string INST_plan_local_path(const std::string& dir_path)
     return INST_install_path + rel;
 }
 
-std::string INST_plan_folder_of(const std::string& path)
-{
-    if (path.size() <= 3)
-        return path;
-    std::string name;
-    HL_path_file_name(name, path);
-    return path.substr(0, path.size() - name.size());
-}
-
 std::string INST_translate(const char* english)
 {
     std::string out;
@@ -80,22 +69,3 @@ std::string INST_translate(const char* english)
     return out;
 }
 
-int INST_plan_path_is_safe(const std::string& rel)
-{
-    if (rel.empty() || rel[0] == '/')
-        return 0;
-    size_t start = 0;
-    while (start <= rel.size()) {
-        size_t end = rel.find('/', start);
-        if (end == std::string::npos)
-            end = rel.size();
-        const std::string_view part(rel.data() + start, end - start);
-        if (part.empty() || part == "." || part == "..")
-            return 0;
-        for (unsigned char c : part)
-            if (c < 0x20 || c == 0x7f)
-                return 0;
-        start = end + 1;
-    }
-    return 1;
-}

@@ -43,14 +43,5 @@ int INST_plan_tile_selected(int32_t lon_cell, int32_t lat_cell);
 // less its first component.
 std::string INST_plan_local_path(const std::string& dir_path);
 
-// The folder of a path: the path less its last component (HL_path_file_name),
-// so it keeps its trailing separator; a path of 3 bytes or fewer is its own
-// folder.
-std::string INST_plan_folder_of(const std::string& path);
-
-// 1 when a path relative to the install folder stays inside it: not empty,
-// not absolute, no empty, "." or ".." component, no control byte.
-int INST_plan_path_is_safe(const std::string& rel);
-
 // The text in the user's language through the table of whole texts.
 std::string INST_translate(const char* english);

@@ -1,11 +1,11 @@
 // Server options of the command line.
 #include "installer/servers/server_options.h"
 
-#include <limits>
 #include <string_view>
 
 #include "core/hl_log.h"
 #include "core/hl_options.h"
+#include "core/hl_utils.h"
 
 INST_server_rec INST_server_from_option(const std::string& value)
 {
@@ -22,22 +22,7 @@ INST_server_rec INST_server_from_option(const std::string& value)
 
 int32_t INST_server_clone_count(const std::string& value)
 {
-    size_t i = 0;
-    bool negative = false;
-    if (i < value.size() && (value[i] == '-' || value[i] == '+'))
-        negative = value[i++] == '-';
-    int64_t n = 0;
-    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
-        n = n * 10 + (value[i] - '0');
-        if (n > int64_t{1} << 32)
-            n = int64_t{1} << 32;   // already beyond either limit
-    }
-    n = negative ? -n : n;
-    if (n > std::numeric_limits<int32_t>::max())
-        return std::numeric_limits<int32_t>::max();
-    if (n < std::numeric_limits<int32_t>::min())
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(n);
+    return HL_text_to_int(value);
 }
 
 static void options_clone_first(int32_t count)

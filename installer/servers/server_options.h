@@ -19,6 +19,5 @@ void INST_apply_server_options();
 // the third field the whole value.
 INST_server_rec INST_server_from_option(const std::string& value);
 
-// The count of "--server_clone": optional sign, then digits up to the first
-// other byte; no digits give 0; out-of-range values saturate.
+// The count of "--server_clone", read as HL_text_to_int reads numbers.
 int32_t INST_server_clone_count(const std::string& value);

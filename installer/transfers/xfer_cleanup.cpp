@@ -1,9 +1,9 @@
 #include "installer/transfers/xfer_cleanup.h"
 
 #include "core/hl_log.h"
+#include "core/hl_utils.h"
 #include "files/file_ops.h"
 #include "installer/planning/inst_settings.h"
-#include "installer/planning/plan_select.h"
 
 #include <vector>
 
@@ -11,12 +11,12 @@ std::set<std::string> INST_cleanup_set;
 
 void INST_cleanup_record(const std::string& local_path)
 {
-    std::string folder = INST_plan_folder_of(local_path);
+    std::string folder = HL_path_folder(local_path);
     while (folder.size() > INST_install_path.size()) {
         INST_cleanup_set.insert(folder);
         folder.pop_back();
         if (folder.size() > 3)
-            folder = INST_plan_folder_of(folder);
+            folder = HL_path_folder(folder);
     }
 }
 

@@ -142,7 +142,7 @@ int INST_xfer_expand(const std::string& archive, const std::string& destination,
                      const std::string& sig_want, uint64_t max_bytes)
 {
     FILE_make_writable(destination);   // a missing destination is no failure
-    const std::string folder = INST_plan_folder_of(destination);
+    const std::string folder = HL_path_folder(destination);
     std::string name;
     HL_path_file_name(name, destination);
     const int err = expand_staged(archive, folder, name, sig_want, max_bytes);

@@ -36,6 +36,34 @@ TEST(HlUtils, PathFileName)
     }
 }
 
+TEST(HlUtils, PathFolderKeepsTheSeparator)
+{
+    const struct {
+        const char* path;
+        const char* folder;
+    } cases[] = {
+        {"/i/A/B/f.txt", "/i/A/B/"}, {"/i/A/B/", "/i/A/"}, {"ab/c", "ab/"}, {"C:\\x\\y", "C:\\x\\"},
+        {"a/b", "a/b"}, {"X:\\", "X:\\"}, {"", ""},   // 3 bytes or fewer: their own folder
+        {"name", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HL_path_folder(c.path), c.folder) << c.path;
+}
+
+TEST(HlUtils, TextToInt)
+{
+    const std::pair<const char*, int32_t> cases[] = {
+        {"7", 7},           {"+7", 7},          {"-7", -7},        {" \t\n\v\f\r42", 42}, {"12ab", 12},
+        {"", 0},            {"ab", 0},          {"-", 0},          {"+-3", 0},               {"4 2", 4},
+        {"2147483647", INT32_MAX},              {"2147483648", INT32_MAX},
+        {"-2147483648", INT32_MIN},             {"-2147483649", INT32_MIN},
+        {"000000000000000000009", 9},           {"99999999999999999999999", INT32_MAX},
+        {"-99999999999999999999999", INT32_MIN},
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(HL_text_to_int(text), value) << text;
+}
+
 TEST(HlUtils, AppPath)
 {
     const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();

@@ -37,6 +37,23 @@ TEST(FilePath, NativeToPath)
     }
 }
 
+TEST(FilePath, StaysInside)
+{
+    const struct {
+        const char* rel;
+        bool inside;
+    } cases[] = {
+        {"Aircraft/a.acf", true}, {"a", true}, {"a b/c..d", true}, {"..x/y", true},
+        {"1:x", true}, {"a\x80" "b", true},
+        {"", false}, {"/etc/passwd", false}, {"\\x", false}, {"../x", false}, {"a/../../x", false},
+        {"a\\..\\..\\x", false}, {"..\\x", false}, {"a/./b", false}, {"a//b", false}, {"a/", false},
+        {"a\\", false}, {"C:x", false}, {"x:", false}, {"c:\\x", false}, {"a\nb", false}, {"a\x7f", false},
+        {"a\tb", false}, {".", false}, {"..", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FILE_path_stays_inside(c.rel), c.inside) << c.rel;
+}
+
 TEST(FilePath, IsAbsolute)
 {
     const struct {

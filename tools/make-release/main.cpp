@@ -8,7 +8,6 @@
 // With --catalogue-only only directory.txt is written (for large benchmarks).
 // With --per-host the list goes to <list host>/serverlist9.txt and each
 // mirror host gets its own copy of the release under <host>/.
-#include <md5.h>
 #include <minizip/zip.h>
 
 #include <cstdint>
@@ -20,6 +19,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "files/file_compress.h"
 
 namespace fs = std::filesystem;
 
@@ -53,22 +54,6 @@ struct release_file {
 };
 
 static const char* const release_top = "Volnair 9 Demo/";
-
-static std::string release_md5(const std::string& data)
-{
-    MD5_CTX ctx;
-    MD5Init(&ctx);
-    MD5Update(&ctx, reinterpret_cast<const uint8_t*>(data.data()), data.size());
-    uint8_t digest[16];
-    MD5Final(digest, &ctx);
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    for (uint8_t b : digest) {
-        out += hex[b >> 4];
-        out += hex[b & 15];
-    }
-    return out;
-}
 
 // Deterministic content of about `bytes` bytes: text lines with a noisy tail,
 // so archives compress but not to nothing.
@@ -171,7 +156,7 @@ static std::string release_data_name(int i)
 static int release_emit(const release_options& o, const fs::path& root, const release_file& f, std::string& lines)
 {
     const std::string path = f.folder + f.name;
-    const std::string md5 = release_md5(f.content);
+    const std::string md5 = FILE_md5_of_bytes(f.content);
     int64_t kb_download = release_kb(f.content.size());
     if (!o.catalogue_only) {
         const bool has_real = !f.versions.empty() && f.versions.back().write;

@@ -114,7 +114,8 @@ TEST(DirRead, PathNamingNoFileStopsTheRead)
 {
     EXPECT_EQ(read_body("FILE x 0 0 0 0 s A/a\nDIR B/\nFILE x 0 0 0 0 s \nFILE x 0 0 0 0 s C/c\n"),
               "0:0/0/0/0/s/0/0|A/a|\nSTOP:B/");
-    EXPECT_EQ(read_body("FILE x 0 0 0 0 s A/b\\\n"), "0:0/0/0/0/s/0/0|A/b\\|\n");
+    // A trailing "\" is no folder line: the path is skipped and the read goes on.
+    EXPECT_EQ(read_body("FILE x 0 0 0 0 s A/b\\\nFILE x 0 0 0 0 s A/c\n"), "0:0/0/0/0/s/0/0|A/c|\n");
 }
 
 TEST(DirRead, PathsLeavingTheInstallFolderAreSkipped)

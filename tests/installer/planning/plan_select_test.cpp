@@ -72,26 +72,6 @@ TEST(PlanSelectPath, StripFirstFolder)
     }
 }
 
-TEST(PlanSelectPath, SafeRelativePaths)
-{
-    const struct { const char* rel; int safe; } cases[] = {
-        {"Aircraft/a.acf", 1}, {"a", 1}, {"a b/c..d", 1}, {"..x/y", 1},
-        {"", 0}, {"/etc/passwd", 0}, {"../x", 0}, {"a/../../x", 0}, {"a/./b", 0},
-        {"a//b", 0}, {"a/", 0}, {"a\nb", 0}, {"a\x7f", 0},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(INST_plan_path_is_safe(c.rel), c.safe) << c.rel;
-}
-
-TEST(PlanSelectPath, FolderOfKeepsTheSeparator)
-{
-    EXPECT_EQ(INST_plan_folder_of("/i/A/B/f.txt"), "/i/A/B/");
-    EXPECT_EQ(INST_plan_folder_of("/i/A/B/"), "/i/A/");
-    EXPECT_EQ(INST_plan_folder_of("ab/c"), "ab/");
-    EXPECT_EQ(INST_plan_folder_of("a/b"), "a/b");   // 3 bytes or fewer: its own folder
-    EXPECT_EQ(INST_plan_folder_of("X:\\"), "X:\\");
-}
-
 TEST(PlanSelectTiles, ClearEmptiesEveryCell)
 {
     for (int i = 0; i < INST_TILE_LONS * INST_TILE_LATS; ++i)
