@@ -13,13 +13,15 @@ function(vol_library name folder)
   target_link_libraries(vol_${name} PUBLIC vol_deps)
 endfunction()
 
-# tools/<name>/*.cpp: one program per folder, named after it.
+# tools/<name>/*.cpp: one program per folder, named after it. make-images
+# is left out: the resources are made with it, so it cannot link them
+# (cmake/resources.cmake builds it).
 function(vol_tools)
   file(GLOB dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/*)
   foreach(dir ${dirs})
     file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
-    if(IS_DIRECTORY ${dir} AND sources)
-      get_filename_component(name ${dir} NAME)
+    get_filename_component(name ${dir} NAME)
+    if(IS_DIRECTORY ${dir} AND sources AND NOT name STREQUAL "make-images")
       add_executable(${name} ${sources})
       target_link_libraries(${name} PRIVATE vol_all)
     endif()
