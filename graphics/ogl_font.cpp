@@ -1,0 +1,319 @@
+// TrueType faces, the glyph cache, and text measuring and layout.
+#include "graphics/ogl_font.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cmath>
+#include <cstring>
+
+#include "core/hl_alert.h"
+#include "core/hl_vars.h"
+#include "files/lang.h"
+#include "files/resources.h"
+
+namespace {
+
+struct font_entry {
+    FONT_face* face;       // null until first use
+    const char* path;
+    float points;
+};
+
+// Module state.
+struct {
+    font_entry table[2] = {{nullptr, "RESOURCE:DejaVuSans.ttf", 10.5f},
+                           {nullptr, "RESOURCE:DejaVuSansBold.ttf", 10.5f}};
+    FT_Library library = nullptr;   // made by the first face load, kept for the run
+} font;
+
+DREF_var_owned font_tex_mem("font/tex_mem", 0, 0.0f);   // cache kilobytes of all faces
+
+struct coverage_curve {
+    unsigned char v[256];
+    coverage_curve()
+    {
+        for (int i = 0; i < 256; ++i)
+            v[i] = static_cast<unsigned char>(255.0f * std::pow(static_cast<float>(i) / 255.0f, 0.6f));
+    }
+};
+const coverage_curve coverage;
+
+void font_add_mem(float rows)
+{
+    font_tex_mem.own.f += rows;   // one cache row is 1024 bytes: a kilobyte
+}
+
+FONT_glyph& font_store(FONT_face* face, int32_t code, const FONT_glyph& g)
+{
+    if (code >= 0 && code < FONT_direct_codes) {
+        face->direct_has[code] = 1;
+        return face->direct[code] = g;
+    }
+    return face->glyphs[code] = g;
+}
+
+}  // namespace
+
+const unsigned char* const FONT_coverage_table = coverage.v;
+
+FONT_face::FONT_face(int32_t ref)
+    : tex_ref(ref), direct(FONT_direct_codes), direct_has(FONT_direct_codes, 0) {}
+
+const FONT_glyph* FONT_face::find(int32_t code) const
+{
+    if (code >= 0 && code < FONT_direct_codes)
+        return direct_has[code] ? &direct[code] : nullptr;
+    const auto it = glyphs.find(code);
+    return it == glyphs.end() ? nullptr : &it->second;
+}
+
+FONT_face* FONT_get_face(int font_id)
+{
+    font_entry& e = font.table[font_id == FONT_bold ? 1 : 0];
+    if (e.face == nullptr) {
+        e.face = new FONT_face(360 + (font_id == FONT_bold ? 1 : 0));
+        FONT_load(font_id == FONT_bold ? 1 : 0);
+    }
+    return e.face;
+}
+
+void FONT_face_load(FONT_face* face, const std::string& path, float points)
+{
+    if (font.library == nullptr && FT_Init_FreeType(&font.library) != 0)
+        ZAZIZU_alert(0, "Unable to initialize freetype.", "", "", "", t_crash, "OGL_font", 157);
+    font_add_mem(-static_cast<float>(face->cache_rows));
+    face->cache_rows = face->dirty = 0;
+    face->glyphs.clear();
+    std::fill(face->direct_has.begin(), face->direct_has.end(), 0);
+    face->pixels.clear();
+    face->pixels.shrink_to_fit();
+    if (face->ft_face != nullptr)
+        FT_Done_Face(static_cast<FT_Face>(face->ft_face));
+    face->ft_face = nullptr;
+    face->pen_x = face->shelf_y = face->shelf_h = 0;
+
+    const unsigned char* bytes = nullptr;
+    int size = 0;
+    std::string name = path;
+    if (RES_strip_prefix(name)) {
+        bytes = RES_load(name, size);
+    } else {
+        face->file.VMAP_map(path);
+        if (face->file.begin == nullptr)
+            ZAZIZU_alert(0, "Error: unable to make font from file", path,
+                         "(We could not open the file and read its contents.)", "", t_quit, "OGL_font", 192);
+        bytes = reinterpret_cast<const unsigned char*>(face->file.begin);
+        size = static_cast<int>(face->file.end - face->file.begin);
+    }
+    FT_Face ft = nullptr;
+    if (bytes == nullptr || FT_New_Memory_Face(font.library, bytes, size, 0, &ft) != 0)
+        ZAZIZU_alert(0, "Error: unable to make font from file", path, "(Free-type could not process the .ttf file.)",
+                     "", t_quit, "OGL_font", 198);
+    face->ft_face = ft;
+    if (FT_Set_Char_Size(ft, 0, static_cast<FT_F26Dot6>(points * 64), 72, 72) != 0)
+        ZAZIZU_alert(0, "Error: unable to set char size for font", path, "", "", t_quit, "OGL_font", 202);
+    // Russian text is drawn 10 per cent narrower. The face keeps the factor
+    // it was loaded with, so its hinting and its advances always agree.
+    face->x_factor = LANG_current == 3 ? 0.9f : 1.0f;
+    FT_Matrix m{static_cast<FT_Fixed>(face->x_factor * 65536), 0, 0, 65536};
+    FT_Set_Transform(ft, &m, nullptr);
+}
+
+void FONT_load(int font_id)
+{
+    for (int i = 0; i < 2; ++i)
+        if ((font_id == i || font_id == FONT_both) && font.table[i].face != nullptr)
+            FONT_face_load(font.table[i].face, font.table[i].path, font.table[i].points);
+}
+
+// Grows the cache to at least `rows` rows (a power of two), keeping its pixels.
+static void font_grow(FONT_face* face, int rows)
+{
+    int n = 1;
+    while (n < rows)
+        n <<= 1;
+    face->pixels.resize(static_cast<size_t>(FONT_cache_width) * n, 0);
+    font_add_mem(static_cast<float>(n - face->cache_rows));
+    face->cache_rows = n;
+}
+
+float FONT_render_glyph(FONT_face* face, int32_t code)
+{
+    if (code == 9)
+        return 0;
+    if (const FONT_glyph* g = face->find(code))
+        return g->advance;
+    const auto ft = static_cast<FT_Face>(face->ft_face);
+    const FT_Error err = FT_Load_Char(ft, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT);
+    if (err != 0) {
+        FONT_glyph failed;
+        failed.error = err;
+        font_store(face, code, failed);
+        return 0;
+    }
+    const FT_GlyphSlot slot = ft->glyph;
+    const int w = static_cast<int>(slot->bitmap.width), h = static_cast<int>(slot->bitmap.rows);
+    if (w > FONT_cache_width) {   // cannot be stored: measured, never drawn
+        FONT_glyph wide;
+        wide.advance = slot->metrics.horiAdvance * face->x_factor / 64.0f;
+        font_store(face, code, wide);
+        return wide.advance;
+    }
+    if (face->pen_x + w > FONT_cache_width) {
+        face->shelf_y += face->shelf_h;
+        face->pen_x = face->shelf_h = 0;
+    }
+    face->shelf_h = std::max(face->shelf_h, h);
+    if (face->shelf_y + face->shelf_h > face->cache_rows)
+        font_grow(face, std::max(face->cache_rows, face->shelf_y) + face->shelf_h);
+    FONT_glyph g;
+    g.x0 = face->pen_x;
+    g.y0 = face->shelf_y;
+    g.x1 = face->pen_x + w;
+    g.y1 = face->shelf_y + h;
+    g.left = slot->metrics.horiBearingX * face->x_factor / 64.0f;
+    g.bottom = static_cast<float>(slot->metrics.horiBearingY - slot->metrics.height) / 64.0f;
+    g.advance = slot->metrics.horiAdvance * face->x_factor / 64.0f;
+    for (int r = 0; r < h; ++r) {
+        const unsigned char* src = slot->bitmap.buffer + static_cast<ptrdiff_t>(r) * slot->bitmap.pitch;
+        unsigned char* dst = face->pixels.data() + static_cast<size_t>(face->shelf_y + r) * FONT_cache_width + face->pen_x;
+        for (int c = 0; c < w; ++c)
+            dst[c] = FONT_coverage_table[src[c]];
+    }
+    face->dirty = 1;
+    face->pen_x += w;
+    font_store(face, code, g);
+    return g.advance;
+}
+
+float FONT_tex_mem()
+{
+    return font_tex_mem.own.f;
+}
+
+// ---- Text -------------------------------------------------------------
+
+static bool font_continuation(unsigned char b)
+{
+    return (b & 0xC0) == 0x80;
+}
+
+int32_t FONT_next_char(const char*& p, const char* end)
+{
+    const auto lead = static_cast<unsigned char>(*p);
+    int more = 0;
+    int32_t c = 0;
+    if (lead < 0x80) c = lead;
+    else if ((lead & 0xE0) == 0xC0) { c = lead & 0x1F; more = 1; }
+    else if ((lead & 0xF0) == 0xE0) { c = lead & 0x0F; more = 2; }
+    else if ((lead & 0xF8) == 0xF0) { c = lead & 0x07; more = 3; }
+    for (int i = 1; i <= more && p + i < end; ++i)
+        c = (c << 6) | (static_cast<unsigned char>(p[i]) & 0x3F);
+    ++p;
+    while (p < end && font_continuation(static_cast<unsigned char>(*p)))
+        ++p;
+    return c;
+}
+
+float FONT_range_width(const char* begin, const char* end)
+{
+    if (begin == end)
+        return 0;
+    FONT_face* face = FONT_get_face(FONT_regular);
+    float w = 0;
+    for (const char* p = begin; p < end;)
+        w += FONT_render_glyph(face, FONT_next_char(p, end));
+    return w;
+}
+
+float FONT_string_width(const std::string& text)
+{
+    if (text.empty())
+        return 0;
+    const char* b = text.data();
+    return FONT_range_width(b, b + std::strlen(b));
+}
+
+const char* FONT_fit_prefix(const char* begin, const char* end, float width)
+{
+    if (begin == end)
+        return begin;
+    FONT_face* face = FONT_get_face(FONT_regular);
+    float total = 0;
+    const char* p = begin;
+    while (p < end) {
+        const char* q = p;
+        total += FONT_render_glyph(face, FONT_next_char(q, end));
+        if (total > width)
+            return p;
+        p = q;
+    }
+    return p;
+}
+
+const char* FONT_fit_suffix(const char* begin, const char* end, float width)
+{
+    if (begin == end)
+        return begin;
+    FONT_face* face = FONT_get_face(FONT_regular);
+    float total = 0;
+    const char* p = end;
+    while (p > begin) {
+        const char* s = p - 1;
+        while (s > begin && font_continuation(static_cast<unsigned char>(*s)))
+            --s;
+        const char* q = s;
+        total += FONT_render_glyph(face, FONT_next_char(q, end));
+        if (total > width)
+            return p;
+        p = s;
+    }
+    return p;
+}
+
+void FONT_style(int style, int& font_id, float& fixed_advance)
+{
+    static const float fixed[5] = {0, 0, 6, 8, 10};
+    const bool bold = style >= 1 && style <= 4;
+    font_id = bold ? FONT_bold : FONT_regular;
+    fixed_advance = bold ? fixed[style] : 0;
+}
+
+void FONT_layout(FONT_face* face, const char* begin, const char* end, float wrap, float fixed,
+                 std::vector<FONT_line>& lines)
+{
+    lines.clear();
+    const bool wrapping = wrap > 0.0f && wrap < 9999.0f;
+    const char* p = begin;
+    while (p < end) {
+        float w = 0, wb = 0;
+        const char* b = p;
+        const char* q = p;
+        while (q < end && !(wrapping && w >= wrap)) {
+            const char c = *q;
+            if (c == '\r' || c == '\n') {
+                b = q;
+                wb = w;
+                break;
+            }
+            if (c == ' ') {
+                b = q;
+                wb = w;
+            }
+            const int32_t code = FONT_next_char(q, end);
+            const float adv = face != nullptr ? std::trunc(FONT_render_glyph(face, code)) : 0.0f;
+            w += fixed != 0 ? fixed : adv;
+        }
+        if (q >= end || b == p) {
+            b = q;
+            wb = w;
+        }
+        lines.push_back({p, b, wb});
+        p = b;
+        if (p < end && (*p == '\r' || *p == '\n'))
+            ++p;
+        while (p < end && *p == ' ')
+            ++p;
+    }
+}

@@ -1,0 +1,103 @@
+// TrueType text: the two built-in faces (regular and bold, 10.5 points),
+// each with a glyph cache (one coverage byte a pixel, 1024 columns, glyphs
+// packed on shelves) that is uploaded as a texture, and the text measuring
+// and line layout every text of the window goes through. Owns the font
+// table, the FreeType library and "font/tex_mem". Main thread only; faces
+// are made on first use and live until the program ends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "files/vmap.h"
+
+// Fonts: 0 regular, 1 bold; 2 means both (FONT_load only).
+enum FONT_id : int { FONT_regular = 0, FONT_bold = 1, FONT_both = 2 };
+
+// One cache cell. A cell whose error is not 0 has no image (all else 0).
+struct FONT_glyph {
+    int32_t x0 = 0, y0 = 0;   // top-left pixel of the glyph image in the cache
+    int32_t x1 = 0, y1 = 0;   // x0 + bitmap width, y0 + bitmap rows
+    float left = 0;           // image's left edge from the pen, pixels
+    float bottom = 0;         // image's bottom edge from the baseline, pixels (y up)
+    float advance = 0;        // pen movement after the character, pixels
+    int32_t error = 0;        // FreeType's error for the character, else 0
+};
+
+// Characters below this code are kept in a direct table (Latin-1, Latin
+// Extended-A and Cyrillic, which the program's languages use); others in
+// the hash map.
+constexpr int FONT_direct_codes = 0x500;
+
+struct FONT_face {
+    int32_t tex_ref;          // texture ref of the cache: 360 + font id
+    int32_t cache_rows = 0;   // cache height; 0 before the first glyph with pixels, else a power of two
+    int32_t dirty = 0;        // 1 when the cache changed since its last upload
+    int32_t pen_x = 0;        // first free column on the current shelf
+    int32_t shelf_y = 0;      // first row of the current shelf
+    int32_t shelf_h = 0;      // height of the current shelf
+    std::vector<FONT_glyph> direct;          // cells of codes below FONT_direct_codes
+    std::vector<unsigned char> direct_has;   // 1 where `direct` holds a cell
+    std::unordered_map<int32_t, FONT_glyph> glyphs;   // cells of other codes
+    std::vector<unsigned char> pixels;       // 1024 x cache_rows coverage bytes, row 0 first
+    void* ft_face = nullptr;                 // FreeType face; null before loading
+    float x_factor = 1.0f;                   // horizontal scale the face was loaded with
+    VMAP_file file;                          // the mapped font file (not for built-in fonts)
+
+    explicit FONT_face(int32_t ref);
+    FONT_face(const FONT_face&) = delete;
+    FONT_face& operator=(const FONT_face&) = delete;
+    // The cell of `code`, or null when the character was never rendered.
+    const FONT_glyph* find(int32_t code) const;
+};
+
+constexpr int FONT_cache_width = 1024;
+
+// The face of font 0 or 1, made and loaded on first use.
+FONT_face* FONT_get_face(int font);
+// (Re)loads `face` from `path` (a file or "RESOURCE:" name) at `points`:
+// the cache and glyphs are dropped. Every failure is a fatal alert.
+void FONT_face_load(FONT_face* face, const std::string& path, float points);
+// Reloads font 0, 1 or both (2) when it exists already.
+void FONT_load(int font);
+// The advance of `code` in pixels, rendering it into the cache first when
+// it is new. A tab is 0 and never rendered; a character FreeType refuses
+// is remembered as a failed cell and measures 0.
+float FONT_render_glyph(FONT_face* face, int32_t code);
+// The cache memory of all faces in kilobytes ("font/tex_mem").
+float FONT_tex_mem();
+// The coverage curve every glyph byte passes through (256 entries).
+extern const unsigned char* const FONT_coverage_table;
+
+// ---- Text -------------------------------------------------------------
+
+// The next character of the UTF-8 text at `p` (before `end`); moves `p`
+// to the next byte that is not a continuation byte. A stray continuation
+// byte or 0xF8..0xFF reads as 0.
+int32_t FONT_next_char(const char*& p, const char* end);
+
+// Widths in the regular font (sums of the advances, single precision).
+float FONT_string_width(const std::string& text);   // up to the first zero byte
+float FONT_range_width(const char* begin, const char* end);
+// The end of the longest leading part no wider than `width`.
+const char* FONT_fit_prefix(const char* begin, const char* end, float width);
+// The start of the longest trailing part no wider than `width`.
+const char* FONT_fit_suffix(const char* begin, const char* end, float width);
+
+// Styles of FONT_draw_string: the font and the fixed advance (0: none).
+void FONT_style(int style, int& font, float& fixed_advance);
+
+// One laid-out line: the bytes drawn and the width its alignment uses.
+struct FONT_line {
+    const char* begin;
+    const char* end;
+    float width;          // sum of truncated advances (or the fixed advance)
+};
+
+// Lays `text` out into lines as FONT_draw_string draws them: wrapping when
+// 0 < wrap < 9999, breaks at spaces and line ends. Measures with `face`
+// (rendering new glyphs), or only with `fixed` when `face` is null.
+void FONT_layout(FONT_face* face, const char* begin, const char* end, float wrap, float fixed,
+                 std::vector<FONT_line>& lines);
