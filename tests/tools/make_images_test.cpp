@@ -65,8 +65,9 @@ TEST(MakeImages, InterfaceCellsLieWhereTheWidgetsCutThem)
         const int mid_v = (c.v + top) / 2;
         EXPECT_GT(d.at(c.u + c.w / 2, mid_v)[3], 200) << "kind " << c.kind << " centre";
         EXPECT_EQ(d.at(c.u - 1, mid_v)[3], 0) << "kind " << c.kind << " left of the cell";
-        if (c.u + c.w < 512)
+        if (c.u + c.w < 512) {
             EXPECT_EQ(d.at(c.u + c.w, mid_v)[3], 0) << "kind " << c.kind << " right of the cell";
+        }
     }
 }
 
