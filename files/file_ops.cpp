@@ -107,6 +107,11 @@ int FILE_delete_tree(const std::string& folder)
     return PLAT_delete_tree(file_absolute(file_without_slash(folder)), true);
 }
 
+int FILE_probe_write(const std::string& path)
+{
+    return PLAT_probe_write(file_absolute(path));
+}
+
 int FILE_make_writable(const std::string& path)
 {
     std::string abs = file_absolute(path);

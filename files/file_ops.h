@@ -70,6 +70,10 @@ int FILE_create_folder(const std::string& path);
 // whole). Out values may be null; on failure they are untouched.
 int FILE_disk_space(const std::string& path, uint64_t* total_bytes, uint64_t* free_bytes);
 
+// Whether a file can be written at `path` now (see PLAT_probe_write: the
+// file is created, written and removed). Returns 0 or the errno value.
+int FILE_probe_write(const std::string& path);
+
 // Whether a FILE_delete result is to be treated as a failure (never: a file
 // that cannot be removed is left for the user).
 bool FILE_delete_failed(int code);

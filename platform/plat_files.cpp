@@ -64,6 +64,23 @@ int PLAT_mkdir(const std::string& path) { return plat_err(mkdir(path.c_str(), 07
 int PLAT_rename(const std::string& from, const std::string& to) { return plat_err(rename(from.c_str(), to.c_str())); }
 int PLAT_chmod(const std::string& path, unsigned mode) { return plat_err(chmod(path.c_str(), mode)); }
 
+int PLAT_probe_write(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return plat_err(-1);
+    const char byte = 0;
+    ssize_t n;
+    do
+        n = write(fd, &byte, 1);
+    while (n < 0 && errno == EINTR);
+    int err = n == 1 ? 0 : (n < 0 ? errno : EIO);
+    if (close(fd) != 0 && err == 0)
+        err = errno;
+    unlink(path.c_str());
+    return err;
+}
+
 int PLAT_list_dir(const std::string& folder, std::vector<PLAT_dir_entry>& out)
 {
     out.clear();

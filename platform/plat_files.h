@@ -95,6 +95,11 @@ int PLAT_out_write(PLAT_out_file& out, const void* data, size_t len);
 int PLAT_out_commit(PLAT_out_file& out, bool atomic = true);
 void PLAT_out_abort(PLAT_out_file& out);
 
+// Whether a file can be written at `path` now: creates (or truncates) it,
+// writes one byte and removes it again. Returns 0 or the errno value of the
+// step that failed (a read-only or full file system, a folder in its place).
+int PLAT_probe_write(const std::string& path);
+
 // True when `path` is a regular file that the user may execute.
 bool PLAT_is_executable(const std::string& path);
 // Starts argv[0] (looked up in PATH when it holds no "/") with `argv`, not

@@ -3,15 +3,18 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "core/hl_alert.h"
+#include "core/hl_log.h"
 #include "files/file_compress.h"
 #include "files/file_error.h"
 #include "files/file_ops.h"
 #include "files/http.h"
 #include "files/lang.h"
 #include "files/vmap.h"
+#include "graphics/frame_clock.h"
 #include "installer/directory/dir_read.h"
 #include "installer/planning/inst_settings.h"
 #include "installer/servers/notices.h"
@@ -20,9 +23,47 @@
 
 int32_t INST_server_state = INST_server_downloading;   // see server_check.h
 int32_t INST_server_current = 0;                       // see server_check.h
+int INST_server_fetch_error = 0;                       // see server_check.h
+std::string INST_server_fetch_file;                    // see server_check.h
+
+// Frame-clock time before which no new request starts: by host, and by
+// local file after a failure on this side (whichever server is asked).
+static std::map<std::string, float> check_not_before;
 
 // The server list accepts only version 820.
 static const int check_list_versions[] = {820, 0};
+
+// A rest further ahead than the gap itself comes from a clock that was set
+// back (a new start): it no longer holds.
+static bool check_due(const std::string& key)
+{
+    const auto it = check_not_before.find(key);
+    return it == check_not_before.end() || FRAME_now() >= it->second ||
+           it->second - FRAME_now() > INST_SERVER_REQUEST_GAP;
+}
+
+static bool check_fetch_due(const std::string& host, const std::string& local)
+{
+    return check_due(host) && check_due(local);
+}
+
+// A fetch from `host` into `local` has ended: the host rests, and a failure
+// is judged: when the temporary file cannot be written here, the cause is
+// ours, and its first occurrence is logged with the system's text.
+static void check_fetch_ended(const std::string& host, const std::string& local, bool failed)
+{
+    check_not_before[host] = FRAME_now() + INST_SERVER_REQUEST_GAP;
+    const int err = failed ? FILE_probe_write(local) : 0;
+    if (err != 0)
+        check_not_before[local] = FRAME_now() + INST_SERVER_REQUEST_GAP;
+    if (err != 0 && (err != INST_server_fetch_error || local != INST_server_fetch_file)) {
+        HL_log << "SERVERS: cannot write the temporary file " << local << ": " << FILE_error_text(err)
+               << ". Trying again once a second.\n";
+        HL_log.flush();
+    }
+    INST_server_fetch_error = err;
+    INST_server_fetch_file = err != 0 ? local : std::string();
+}
 
 void INST_server_check_step()
 {
@@ -39,7 +80,12 @@ void INST_server_check_step()
 void INST_server_list_stage()
 {
     const std::string local = INST_temp_folder + "serverlist9.txt";
-    if (HTTP_poll_download(INST_conn_server_list, INST_list_host, "/serverlist9.txt", local) != HTTP_done)
+    if (!check_fetch_due(INST_list_host, local))
+        return;
+    const int result = HTTP_poll_download(INST_conn_server_list, INST_list_host, "/serverlist9.txt", local);
+    if (result != HTTP_running)
+        check_fetch_ended(INST_list_host, local, result != HTTP_done);
+    if (result != HTTP_done)
         return;
     VMAP_file map(local);
     if (map.begin == nullptr || map.check_file(VMAP_text, check_list_versions, "SERVERS") != 820) {
@@ -94,7 +140,11 @@ void INST_dir_fetch_stage()
         INST_server_current = 0;   // the list only grows; this keeps a stray index harmless
     const INST_server_rec& rec = INST_server_list[static_cast<size_t>(INST_server_current)];
     const std::string archive = INST_temp_folder + "directory.txt.zip";
+    if (!check_fetch_due(rec.host, archive))
+        return;
     const int result = HTTP_poll_download(INST_conn_directory, rec.host, rec.path + "directory.txt.zip", archive);
+    if (result != HTTP_running)
+        check_fetch_ended(rec.host, archive, result != HTTP_done);
     if (result == HTTP_failed) {
         const int count = static_cast<int>(INST_server_list.size());
         INST_server_current = count == 1 ? 0 : std::rand() % count;

@@ -3,7 +3,8 @@
 // it and applies the server options, then fetches, unpacks and reads the
 // directory file from a mirror (connection 1). Owns INST_server_state and
 // INST_server_current. Each call runs at most one stage and never blocks on
-// the network. Main thread only.
+// the network; no host is asked again sooner than INST_SERVER_REQUEST_GAP
+// after its last answer or failure. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,16 @@ enum INST_server_state_value : int32_t {
 
 extern int32_t INST_server_state;     // one of INST_server_state_value
 extern int32_t INST_server_current;   // index in INST_server_list of the directory server
+
+// A fetch that failed because its temporary file could not be created or
+// written: the errno value (0 while the last fetch failed for no local
+// reason or succeeded) and the file. Logged once when it first appears.
+extern int INST_server_fetch_error;
+extern std::string INST_server_fetch_file;
+
+// Seconds from the end of one request of the check to a host before the
+// next request to that host may start.
+inline constexpr float INST_SERVER_REQUEST_GAP = 1.0f;
 
 // HTTP connection indices of the check.
 inline constexpr int INST_conn_server_list = 0;

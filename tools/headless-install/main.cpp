@@ -11,6 +11,7 @@
 #include "core/hl_options.h"
 #include "core/hl_utils.h"
 #include "core/thread_pool.h"
+#include "files/file_error.h"
 #include "files/file_ops.h"
 #include "files/file_path.h"
 #include "graphics/frame_clock.h"
@@ -76,14 +77,29 @@ static void headless_pass(void* context)
     s.last_seen = seen;
 }
 
+// Tells once of a fetch that fails on this side (the temporary file).
+static void headless_fetch_error(int& shown)
+{
+    if (INST_server_fetch_error == shown)
+        return;
+    shown = INST_server_fetch_error;
+    if (shown == 0)
+        return;
+    std::printf("checking servers: cannot write the temporary file %s: %s\n", INST_server_fetch_file.c_str(),
+                FILE_error_text(shown).c_str());
+    std::fflush(stdout);
+}
+
 // Fetches the server list and the catalogue. False when the check stopped.
 static bool headless_check_servers(headless_state& s)
 {
+    int shown = 0;
     while (INST_server_list.empty() || INST_server_state == INST_server_downloading ||
            INST_server_state == INST_server_reading) {
         if (HL_quit_flag)
             return false;
         INST_server_check_step();
+        headless_fetch_error(shown);
         headless_frame(s, "checking servers");
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }

@@ -140,6 +140,7 @@ TEST_F(HeadlessInstall, MirrorFaultsGiveTheSameResult)
     FRAME_set_now(10.0f);
     for (int frame = 0; frame < 100000 && INST_server_state != INST_server_ready; ++frame) {
         INST_server_check_step();
+        FRAME_advance(0.002f);   // a host's rest after a failure passes within 500 frames
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     ASSERT_EQ(INST_server_state, INST_server_ready);

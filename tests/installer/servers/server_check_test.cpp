@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -108,13 +112,16 @@ protected:
         HL_quit_flag = 0;
     }
 
-    // Steps the check until `done` holds or the quit flag is set (5 s at most).
+    // Steps the check until `done` holds or the quit flag is set (5 s at
+    // most), the frame clock moving 2 ms a step: a host's rest after a
+    // failure passes within 500 steps, the 60 s idle limit not at all.
     template <class Pred>
     bool step_until(Pred done)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (!done() && HL_quit_flag == 0 && std::chrono::steady_clock::now() < end) {
             INST_server_check_step();
+            FRAME_advance(0.002f);
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         return done();
@@ -411,3 +418,48 @@ TEST(ServerCheckUnpack, OversizedDirectoryFileIsRefused)
     EXPECT_FALSE(tmp.exists("directory.txt"));
     EXPECT_FALSE(tmp.exists("directory.unpack"));
 }
+
+namespace {
+
+// A fetch whose temporary file cannot be written (a folder stands at its
+// name; permissions would not stop a test run as root) is logged once with
+// the system's text and asked again once a second, not in every frame; once
+// the way is clear the check goes on.
+TEST_F(ServerCheck, LocalFailureIsReportedOnceAndPaced)
+{
+    for (const char* name : {"serverlist9.txt", "directory.txt.zip"}) {
+        SCOPED_TRACE(name);
+        SetUp();
+        ASSERT_EQ(mkdir((temp_.path() + "/" + name + "/").c_str(), 0755), 0);
+        const float t0 = FRAME_now();
+        step_until([] { return FRAME_now() > 5.2f; });
+        ASSERT_GT(FRAME_now(), t0 + 5.0f);
+        EXPECT_EQ(INST_server_fetch_error, EISDIR);
+        EXPECT_EQ(INST_server_fetch_file, temp_.path() + "/" + name);
+        EXPECT_GE(count_requests(*mirror_, name), 2);
+        EXPECT_LE(count_requests(*mirror_, name), 6);   // once a second over 5 s
+        const std::string text = log();
+        const std::string line = "SERVERS: cannot write the temporary file " + temp_.path() + "/" + name + ": " +
+                                 FILE_error_text(EISDIR) + ". Trying again once a second.\n";
+        ASSERT_NE(text.find(line), std::string::npos) << text;
+        EXPECT_EQ(text.find(line, text.find(line) + 1), std::string::npos) << "logged once";
+        ASSERT_EQ(rmdir((temp_.path() + "/" + name).c_str()), 0);
+        ASSERT_TRUE(run_to_ready());
+        EXPECT_EQ(INST_server_fetch_error, 0);
+        TearDown();
+    }
+}
+
+// A mirror that always fails is not asked again faster than once a second.
+TEST_F(ServerCheck, FailingServerIsAskedAtMostOnceASecond)
+{
+    CMD_options = {{"--server", "mirror2.volnair-demo.example/mirror/"}};
+    mirror_->fault("mirror2.volnair-demo.example", "*", "500");
+    step_until([] { return FRAME_now() > 5.2f; });
+    const int asked = count_requests(*mirror_, "mirror2.volnair-demo.example/mirror/Volnair9Demo/directory.txt.zip");
+    EXPECT_GE(asked, 2);
+    EXPECT_LE(asked, 6);
+    EXPECT_EQ(INST_server_fetch_error, 0);   // nothing wrong on this side
+}
+
+}  // namespace
