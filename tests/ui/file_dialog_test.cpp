@@ -1,0 +1,132 @@
+// The folder chooser: the scripted answer, zenity (a fake one on PATH) and
+// the rule that only an existing folder comes back.
+#include "ui/file_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/support/core_runtime.h"
+
+namespace {
+
+// PATH and VOLNAIR_CHOOSE_FOLDER for one test, restored afterwards.
+struct chooser_env {
+    core_temp_dir dir;
+    std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    chooser_env()
+    {
+        unsetenv("VOLNAIR_CHOOSE_FOLDER");
+        setenv("PATH", dir.path.c_str(), 1);   // nothing but what a test puts there
+    }
+    ~chooser_env()
+    {
+        setenv("PATH", old_path.c_str(), 1);
+        unsetenv("VOLNAIR_CHOOSE_FOLDER");
+        DLG_folder_popup = nullptr;
+    }
+    // A zenity that records its arguments one a line and prints `answer`.
+    void fake_zenity(const std::string& answer, int status)
+    {
+        const std::string script = dir.path + "zenity";
+        std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
+                              << dir.path << "args'\nprintf '%s\\n' '" << answer << "'\nexit "
+                              << status << "\n";
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    }
+};
+
+TEST(FileDialog, ScriptedAnswer)
+{
+    chooser_env env;
+    const std::string folder = env.dir.path + "Games";
+    std::filesystem::create_directory(folder);
+    std::ofstream(env.dir.path + "file.txt") << "x";
+    const struct {
+        std::string answer;
+        bool chosen;
+        std::string path;
+    } cases[] = {
+        {folder, true, folder + "/"},
+        {folder + "/", true, folder + "/"},
+        {"", false, "keep"},                          // a cancel
+        {env.dir.path + "file.txt", false, "keep"},    // not a folder
+        {env.dir.path + "missing", false, "keep"},
+    };
+    for (const auto& c : cases) {
+        setenv("VOLNAIR_CHOOSE_FOLDER", c.answer.c_str(), 1);
+        std::string path = "keep";
+        EXPECT_EQ(DLG_choose_file(DLG_choose_folder, "Pick", "", path), c.chosen) << c.answer;
+        EXPECT_EQ(path, c.path) << c.answer;
+    }
+    std::string path = "keep";
+    EXPECT_FALSE(DLG_choose_file(3, "Pick", "", path));
+    EXPECT_EQ(path, "keep");
+}
+
+TEST(FileDialog, ZenityGetsAnArgumentList)
+{
+    chooser_env env;
+    const std::string folder = env.dir.path + "Dest";
+    std::filesystem::create_directory(folder);
+    env.fake_zenity(folder, 0);
+    std::string path;
+    const std::string title = "Choose a folder; $(touch pwned) 'quoted'";
+    ASSERT_TRUE(DLG_choose_file(DLG_choose_folder, title, "/tmp/", path));
+    EXPECT_EQ(path, folder + "/");
+    EXPECT_EQ(core_read_file(env.dir.path + "args"),
+              "--file-selection\n--directory\n--title=" + title + "\n--filename=/tmp/\n");
+    EXPECT_FALSE(std::filesystem::exists("pwned"));
+    EXPECT_FALSE(std::filesystem::exists(env.dir.path + "pwned"));
+
+    env.fake_zenity(folder, 1);   // the user cancelled
+    path = "keep";
+    EXPECT_FALSE(DLG_choose_file(DLG_choose_folder, "Pick", "", path));
+    EXPECT_EQ(path, "keep");
+
+    env.fake_zenity(env.dir.path + "gone", 0);   // named a folder that is not there
+    EXPECT_FALSE(DLG_choose_file(DLG_choose_folder, "Pick", "", path));
+    EXPECT_EQ(path, "keep");
+}
+
+TEST(FileDialog, WithoutZenityThePopUpAsks)
+{
+    chooser_env env;
+    std::string path = "keep";
+    EXPECT_FALSE(DLG_choose_file(DLG_choose_folder, "Pick", "", path));   // no chooser at all
+    EXPECT_EQ(path, "keep");
+
+    static std::string seen_initial;
+    static std::string reply;
+    reply = env.dir.path;
+    DLG_folder_popup = [](const std::string&, const std::string& initial, std::string& answer) {
+        seen_initial = initial;
+        answer = reply;
+        return true;
+    };
+    EXPECT_TRUE(DLG_choose_file(DLG_choose_folder, "Pick", "/start/", path));
+    EXPECT_EQ(path, env.dir.path);
+    EXPECT_EQ(seen_initial, "/start/");
+}
+
+TEST(FileDialog, OpenAndSaveThroughZenity)
+{
+    chooser_env env;
+    std::string path = "name.txt";
+    EXPECT_FALSE(DLG_choose_file(DLG_save_file, "Save", "", path));   // no zenity
+    EXPECT_EQ(path, "name.txt");
+    EXPECT_FALSE(DLG_choose_file(DLG_open_file, "Open", "", path));
+    EXPECT_EQ(path, "");
+
+    env.fake_zenity("/home/u/picked.txt", 0);
+    path = "default.txt";
+    EXPECT_TRUE(DLG_choose_file(DLG_save_file, "Save", "/home/u/", path));
+    EXPECT_EQ(path, "/home/u/picked.txt");
+    EXPECT_EQ(core_read_file(env.dir.path + "args"),
+              "--file-selection\n--title=Save\n--save\n--filename=/home/u/default.txt\n");
+}
+
+}   // namespace

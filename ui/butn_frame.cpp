@@ -1,0 +1,202 @@
+// Widget frames, labels and close boxes.
+#include "ui/butn_frame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+// BTN_frame1 kinds 0 to 13; kind 6 has no layout (width 0).
+static const BTN_bar_layout btn_bars[14] = {
+    {1, 487, 100, 26, 10, 0, -3, 0},     // 0 menu bar
+    {102, 487, 100, 26, 20, 0, -3, 0},   // 1 pop-up title bar
+    {304, 486, 52, 26, 10, 0, 0, 0},     // 2 push button
+    {304, 459, 52, 26, 10, 0, 0, 0},     // 3 pressed push button
+    {112, 161, 28, 16, 10, 0, 0, 0},     // 4 wizard frame, progress bar
+    {83, 161, 28, 16, 10, 0, 0, 0},      // 5 wizard frame, progress bar
+    {0, 0, 0, 0, 0, 0, 0, 0},            // 6 none
+    {240, 242, 65, 24, 10, 0, 0, 0},     // 7
+    {289, 219, 16, 16, 7, 0, 0, 0},      // 8
+    {262, 133, 51, 26, 10, 2, 0, 0},     // 9 text field
+    {357, 488, 68, 24, 26, 2, 0, 0},     // 10 text list
+    {926, 96, 48, 31, 16, 0, 0, 1},      // 11 wizard image buttons
+    {975, 96, 48, 31, 16, 0, 0, 1},      // 12
+    {877, 96, 48, 31, 16, 0, 0, 1},      // 13
+};
+
+// BTN_frame2 kinds 14 to 23. Caps given below 1 are shares of the side S.
+static const BTN_box_layout btn_boxes[10] = {
+    {1, 358, 100, 9, 14, 4, 0.3f, 0.3f, 0.35f, 45, 0},     // 14 pop-up with close boxes
+    {102, 358, 100, 9, 14, 4, 0.3f, 0.3f, 0.35f, 48, 0},   // 15 pop-up without
+    {203, 358, 100, 9, 14, 4, 0.3f, 0.3f, 0.35f, 48, 0},   // 16 panel
+    {304, 358, 100, 9, 14, 4, 0.3f, 0.3f, 0.35f, 48, 0},   // 17 help tip
+    {405, 358, 100, 9, 14, 4, 0.3f, 0.3f, 0.35f, 52, 0},   // 18 progress screen
+    {1, 289, 68, 2, 2, 2, 0.3f, 0.3f, 0.35f, 48, 0},       // 19
+    {70, 315, 42, 8, 13, 2, 14, 26, 20, 48, 0},            // 20 open menu
+    {113, 315, 42, 8, 13, 2, 0.3f, 0.3f, 0.35f, 48, 0},    // 21
+    {440, 12, 44, 6, 9, 4, 0.3f, 0.3f, 0.35f, 48, 0},      // 22
+    {982, 2, 41, 1, 1, 1, 0.3f, 0.3f, 0.35f, 48, 1},       // 23 wizard frame
+};
+
+const BTN_bar_layout* BTN_bar_layout_of(int kind)
+{
+    if (kind < 0 || kind > 13 || kind == 6)
+        return nullptr;
+    return &btn_bars[kind];
+}
+
+const BTN_box_layout* BTN_box_layout_of(int kind)
+{
+    if (kind < 14 || kind > 23)
+        return nullptr;
+    return &btn_boxes[kind - 14];
+}
+
+static float btn_round(float v)
+{
+    return std::round(v);   // halves away from zero
+}
+
+bool BTN_frame1_quads(int kind, float x, float y, float width, std::vector<BTN_quad>& out)
+{
+    const BTN_bar_layout* c = BTN_bar_layout_of(kind);
+    if (!c)
+        return false;
+    x = btn_round(x);
+    width = btn_round(width / 2) * 2;
+    y += c->y_shift;
+    const float w = width + 2 * c->widen;
+    const float period = c->width - 2 * c->cap;
+    const int n = static_cast<int>((w - 2 * c->cap) / period);
+    const float left = x - w / 2, bottom = y - c->height / 2, top = y + c->height / 2;
+    const float v0 = c->v, v1 = c->v + c->height;
+    out.clear();
+    for (int i = -1; i <= n + 1; ++i) {
+        BTN_quad q{0, bottom, 0, top, 0, v0, 0, v1};
+        float x0, x1, u0, u1;
+        if (i == -1) {
+            x0 = 0, x1 = c->cap, u0 = 0, u1 = c->cap;
+        } else if (i == n + 1) {
+            x0 = w - c->cap, x1 = w, u0 = c->width - c->cap, u1 = c->width;
+        } else {
+            x0 = c->cap + i * period, x1 = x0 + period, u0 = c->cap, u1 = c->width - c->cap;
+            if (x1 > w - c->cap) {
+                // The interpolation spans cell width - cap, not the period.
+                x1 = w - c->cap;
+                const float span = c->width - c->cap;
+                u1 = span != 0 ? c->cap + (w - c->cap - x0) * period / span : (c->cap + c->width - c->cap) / 2;
+                u1 = std::clamp(u1, c->cap, c->width - c->cap);
+            }
+        }
+        q.x0 = left + x0, q.x1 = left + x1, q.u0 = c->u + u0, q.u1 = c->u + u1;
+        out.push_back(q);
+    }
+    return true;
+}
+
+// One axis of BTN_frame2: pieces [-1, count + 1] over `length` with caps
+// `low` and `high` and the middle period between them.
+struct btn_span {
+    float p0, p1, t0, t1;   // position and texture offsets from the start
+};
+
+static void btn_box_axis(float length, float side, float low, float high, bool rows,
+                         std::vector<btn_span>& out)
+{
+    const float period = side - low - high;
+    int count = period > 0 ? static_cast<int>((length - low - high) / period) : 0;
+    if (rows && count < 1)
+        count = 0;
+    out.clear();
+    out.push_back({0, low, 0, low});
+    for (int i = 0; i <= count; ++i) {
+        btn_span s{low + i * period, low + (i + 1) * period, low, side - high};
+        if (s.p1 > length - high) {
+            s.p1 = length - high;
+            s.t1 = std::clamp(low + (s.p1 - s.p0), low, side - high);
+        }
+        out.push_back(s);
+    }
+    out.push_back({length - high, length, side - high, side});
+}
+
+static float btn_cap(float value, float side)
+{
+    return value < 1.0f ? value * side : value;
+}
+
+bool BTN_frame2_quads(int kind, float x, float y, float width, float height,
+                      std::vector<BTN_quad>& out)
+{
+    const BTN_box_layout* c = BTN_box_layout_of(kind);
+    if (!c)
+        return false;
+    const float left = x - c->left, bottom = y - c->below;
+    const float w = width + 2 * c->left, h = height + c->below + c->above;
+    const float side_cap = btn_cap(c->side_cap, c->side);
+    std::vector<btn_span> rows, cols;
+    btn_box_axis(h, c->side, btn_cap(c->bottom_cap, c->side), btn_cap(c->top_cap, c->side), true, rows);
+    btn_box_axis(w, c->side, side_cap, side_cap, false, cols);
+    out.clear();
+    for (const btn_span& r : rows)
+        for (const btn_span& col : cols)
+            out.push_back({left + col.p0, bottom + r.p0, left + col.p1, bottom + r.p1, c->u + col.t0,
+                           c->v + r.t0, c->u + col.t1, c->v + r.t1});
+    return true;
+}
+
+// Removes one blank directly before (before = true) or after each `mark`.
+static void btn_drop_blank(std::string& s, char mark, bool before)
+{
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == ' ' && before && i + 1 < s.size() && s[i + 1] == mark)
+            continue;
+        out += s[i];
+        if (s[i] == mark && !before && i + 1 < s.size() && s[i + 1] == ' ')
+            ++i;
+    }
+    s = out;
+}
+
+void BTN_split_label(std::string label, std::string& left, std::string& right, std::string& help)
+{
+    btn_drop_blank(label, '|', true);
+    btn_drop_blank(label, '|', false);
+    btn_drop_blank(label, '{', true);
+    btn_drop_blank(label, '{', false);
+    size_t brace = label.rfind('{');
+    if (brace == std::string::npos)
+        brace = label.size();
+    size_t bar = label.rfind('|');
+    if (bar == std::string::npos)
+        bar = brace;
+    left = label.substr(0, bar);
+    right = bar < brace ? label.substr(bar + 1, brace - bar - 1) : std::string();
+    help = brace < label.size() ? label.substr(brace + 1) : std::string();
+}
+
+float BTN_label_lines(const std::string& label, int mode, std::string& line1, std::string& line2)
+{
+    const bool whole = !label.empty() && label[0] == '-';
+    line1 = whole ? label.substr(1) : label;
+    line2.clear();
+    const long limit = whole ? 9999 : 12;
+    const long len = static_cast<long>(line1.size());
+    if (mode == 1 || static_cast<long>(label.size()) <= limit)
+        return 0;
+    const long half = len / 2;
+    long r = 0, end1 = 0, start2 = 0;
+    for (long i = 0; i < len; ++i) {
+        const char c = line1[i];
+        if ((c == ' ' || c == '-' || c == '/') && std::labs(i - half) < std::labs(r - half)) {
+            end1 = c == ' ' ? i : i + 1;
+            start2 = i + 1;
+            r = i + 1;
+        }
+    }
+    if (end1 <= 0 || end1 >= len - 1 || start2 <= 0 || start2 >= len - 1)
+        return 0;
+    line2 = line1.substr(start2);
+    line1.resize(end1);
+    return 5;
+}

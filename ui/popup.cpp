@@ -1,0 +1,66 @@
+// Pop-up screens.
+#include "ui/popup.h"
+
+#include <cmath>
+
+std::string POPUP_title;
+
+namespace {
+struct popup_row {
+    int type;
+    const char* title;
+    float width, height;
+};
+const popup_row popup_rows[] = {
+    {1, "EULA", 500, 300},
+    {2, "Prefs", 700, 380},
+    {992, "Livery", 900, 760},
+    {993, "Version and Updates", 600, 300},
+    {994, "BE ADVISED", 420, 260},
+    {995, "SAY INTENTIONS", 300, 166},
+    {996, "SAY INTENTIONS", 750, 146},
+    {997, "SAY INTENTIONS", 700, 206},
+    {998, "Open", 561, 474},
+    {999, "Save", 330, 474},
+};
+}   // namespace
+
+bool POPUP_info(int type, const char** title, float* width, float* height)
+{
+    for (const popup_row& r : popup_rows) {
+        if (r.type != type)
+            continue;
+        if (title)
+            *title = r.title;
+        if (width)
+            *width = r.width;
+        if (height)
+            *height = r.height;
+        return true;
+    }
+    return false;
+}
+
+bool POPUP_is_framework(int type)
+{
+    return type >= 994 && type <= 999;
+}
+
+// One axis: the rounded half of the free pixels, back in units, truncated.
+static float popup_axis(int window, float size, float scale)
+{
+    const double free_px = std::round((window - size * scale) * 0.5);
+    const double units = std::trunc(free_px / scale);
+    return units > 0 ? static_cast<float>(units) : 0.0f;
+}
+
+void POPUP_centre(int window_w, int window_h, float scale, float width, float height, float* x,
+                  float* y)
+{
+    if (scale <= 0)
+        scale = 1.0f;
+    if (2 * window_h < window_w && window_w < 3 * window_h)
+        window_w /= 2;   // two screens side by side: the left one
+    *x = popup_axis(window_w, width, scale);
+    *y = popup_axis(window_h, height, scale);
+}

@@ -1,0 +1,40 @@
+// Pop-up screens: one window-sized modal view at a time, named by its type.
+// `POPUP_set_type` gives it its translated title and size, centres it in the
+// window, sets the 2D projection and resets the widget, menu and input
+// state so that the new screen starts clean; widgets draw and hit-test
+// relative to its origin. Owns `POPUP_title`. Main thread only.
+#pragma once
+
+#include <string>
+
+// Pop-up types.
+enum {
+    POPUP_none = 0,
+    POPUP_eula = 1,
+    POPUP_prefs = 2,
+    POPUP_alert = 994,        // "BE ADVISED"
+    POPUP_changed_files = 996,
+    POPUP_two_choices = 997,
+    POPUP_open = 998,
+    POPUP_save = 999,
+};
+
+// The translated title of the current pop-up (kept when switching to 0).
+extern std::string POPUP_title;
+
+// The English title and the size of a table type (1, 2, 992 to 999);
+// false for any other type (0 and -1 among them).
+bool POPUP_info(int type, const char** title, float* width, float* height);
+// True for the framework's own modal pop-ups 994 to 999.
+bool POPUP_is_framework(int type);
+
+// The origin that centres a `width` x `height` pop-up in a window of
+// `window_w` x `window_h` pixels at `scale` pixels a unit: never negative;
+// a window between two and three times as wide as high centres in its left
+// half.
+void POPUP_centre(int window_w, int window_h, float scale, float width, float height, float* x,
+                  float* y);
+
+// Switches to `type`; any type outside the table gets the whole window, no
+// title change and no pop-up shown, but is stored as it is.
+void POPUP_set_type(int type);
