@@ -16,6 +16,8 @@
 // mirrors run only without VOL_BENCH_SMOKE.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_summary.h"
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -308,10 +310,5 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark("BM_LargeFiles", BM_LargeFiles)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark("BM_ParallelMirrors", BM_ParallelMirrors)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    for (const std::string& line : g_summary)
-        std::printf("%s\n", line.c_str());
-    return 0;
+    return bench_main_with_summary(argc, argv, g_summary);
 }

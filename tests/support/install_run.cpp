@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -41,6 +42,33 @@ bool install_make_release(const std::string& root, int files, int kb)
 std::string install_release_folder(const std::string& root, const char* host)
 {
     return root + "/" + host + "/mirror/Volnair9Demo/";
+}
+
+bool install_edit_catalogue(const std::string& root, const std::function<std::string(const std::string&)>& edit)
+{
+    for (const char* host : INSTALL_HOSTS) {
+        const std::string folder = install_release_folder(root, host);
+        const std::string text = edit(install_read_file(folder + "directory.txt"));
+        install_write_file(folder + "directory.txt", text);
+        fs::remove(folder + "directory.txt.zip");
+        if (install_read_file(folder + "directory.txt") != text ||
+            !install_make_zip(folder + "directory.txt.zip", "directory.txt", text))
+            return false;
+    }
+    return true;
+}
+
+std::string install_other_system_lines(int n)
+{
+    std::string lines;
+    lines.reserve(size_t(n) * 96);
+    char line[160];
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(line, sizeof line, "FILE F 1 0 4 4 0123456789abcdef0123456789abcdef "
+                                         "Volnair 9 Demo/Other/%03d/other_%07d.dat\n", i / 1000, i);
+        lines += line;
+    }
+    return lines;
 }
 
 install_run_result install_run_headless(const std::string& work, const std::vector<std::string>& args,

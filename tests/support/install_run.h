@@ -24,6 +24,14 @@ bool install_make_release(const std::string& root, int files, int kb);
 // The folder of the release on `host` below `root`, ending in "/".
 std::string install_release_folder(const std::string& root, const char* host);
 
+// Replaces the catalogue of every host of the release below `root` by
+// edit(its text) and zips it again. True when every file was written.
+bool install_edit_catalogue(const std::string& root, const std::function<std::string(const std::string&)>& edit);
+
+// `n` catalogue lines of distinct files for system 1 (APL), which a Linux
+// install walks past without fetching.
+std::string install_other_system_lines(int n);
+
 struct install_run_result {
     int exit_code = -1;
     std::vector<std::string> lines;   // standard output

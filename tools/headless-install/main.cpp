@@ -37,6 +37,7 @@ struct headless_state {
     double start = 0;            // seconds of HL_microseconds at the start
     double last_line = 0;        // when the last progress line was printed
     float last_seen = -1;        // kilobytes seen at the previous pass
+    uint32_t last_handed = 0;    // the transfer state's next index then
 };
 
 static double headless_seconds()
@@ -66,15 +67,18 @@ static void headless_frame(headless_state& s, const char* what)
     std::fflush(stdout);
 }
 
-// After each pass: rests briefly when nothing arrived, so that waiting on
-// slow mirrors does not spin a processor.
+// After each pass: rests briefly when the pass moved nothing (no bytes
+// arrived, no file was handed out), so that waiting on slow mirrors does not
+// spin a processor while walking entries that need nothing never waits.
 static void headless_pass(void* context)
 {
     headless_state& s = *static_cast<headless_state*>(context);
     const float seen = INST_xfer_state.kb_downloaded + INST_xfer_state.kb_in_flight;
-    if (seen == s.last_seen)
+    const uint32_t handed = INST_xfer_state.next_index;
+    if (seen == s.last_seen && handed == s.last_handed)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     s.last_seen = seen;
+    s.last_handed = handed;
 }
 
 // Tells once of a fetch that fails on this side (the temporary file).

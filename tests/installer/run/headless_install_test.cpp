@@ -266,6 +266,23 @@ TEST_F(HeadlessInstall, ProgressLineOnceASecond)
     }
 }
 
+// Entries the install does not need cost it about a microsecond each: a
+// catalogue with 300,000 of them (half a minute of rests between steps
+// once) ends about as soon as the few files it needs are in.
+TEST_F(HeadlessInstall, EntriesForOtherSystemsAreWalkedPastQuickly)
+{
+    const auto want = wanted(3);
+    ASSERT_TRUE(install_edit_catalogue(root, [](const std::string& text) {
+        return text + install_other_system_lines(300000);
+    }));
+    const auto t0 = std::chrono::steady_clock::now();
+    const install_run_result r = run("LIN", dest);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
+    EXPECT_EQ(installed(), want);
+    EXPECT_LT(seconds, 10.0);
+}
+
 TEST_F(HeadlessInstall, UsageErrors)
 {
     const std::string base = work.path() + "/parent/";
