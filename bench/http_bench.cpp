@@ -70,7 +70,7 @@ void point_client()
 bool client_fetch(const std::string& path, const std::string& local)
 {
     HTTP_result r;
-    while ((r = HTTP_poll_download(3, kHost, path, local)) == HTTP_running) {
+    while ((r = HTTP_poll_download(3, kHost, path, local, HTTP_no_body_limit)) == HTTP_running) {
     }
     return r == HTTP_done;
 }
@@ -149,15 +149,15 @@ void BM_IdlePoll(benchmark::State& st)
     FRAME_set_now(0);
     const std::string server = kHost, path = "/a/rather/long/path/to/a/file/nobody/sends.zip";
     const std::string local = setup.out.path() + "/never.bin";
-    HTTP_poll_download(3, server, path, local);   // looks up, opens, queues
+    HTTP_poll_download(3, server, path, local, HTTP_no_body_limit);   // looks up, opens, queues
     for (int i = 0; i < 100000 && HTTP_client.connections[3] &&
                     HTTP_client.connections[3]->GetStat() != 6;
          ++i)
-        HTTP_poll_download(3, server, path, local);
+        HTTP_poll_download(3, server, path, local, HTTP_no_body_limit);
     if (!HTTP_client.connections[3] || HTTP_client.connections[3]->GetStat() != 6)
         st.SkipWithError("the request did not go out");
     for (auto _ : st)
-        benchmark::DoNotOptimize(HTTP_poll_download(3, server, path, local));
+        benchmark::DoNotOptimize(HTTP_poll_download(3, server, path, local, HTTP_no_body_limit));
     HTTP_reset_client();
 }
 

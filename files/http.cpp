@@ -2,6 +2,7 @@
 #include "files/http.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -20,10 +21,12 @@ const std::string HTTP_user_agent = std::string("Installer-") + "IBM/" + HL_buil
 static struct {
     bool first_poll_done = false;   // the first HTTP_poll_download has run
     bool sockets_started = false;   // PCNXSocket::startup has been called
+    int bad_port_logged = 0;        // the last unusable proxy port number logged; 0: none
 } http_state;
 
-// Longest header block we keep waiting for; a peer that sends more without
-// ending it fails the download instead of filling memory.
+// Most header-block bytes (interim answers included) an answer may send
+// before its body; a peer that sends more fails the download instead of
+// filling memory, whether in one endless line or in many short ones.
 static const size_t http_header_limit = 256 * 1024;
 
 static const float http_idle_limit = 60.0f;   // seconds of the frame clock
@@ -117,11 +120,13 @@ void HTTP_send_request(HTTP_connection& c, const std::string& path, bool post,
     c.request.clear();
     c.pending.clear();
     c.scan_from = 1;
+    c.header_bytes = 0;
     c.headers.clear();
     c.content_length = -1;
     c.status = 0;
     c.reason.clear();
     c.received = 0;
+    c.body_limit = INT64_MAX;
     c.overrun = false;
     c.last_activity = FRAME_now();
     c.headers_complete = false;
@@ -168,20 +173,41 @@ static int64_t http_parse_decimal(const char* p, size_t n)
     return int64_t(std::strtoll(text.c_str(), nullptr, 10));
 }
 
-// One complete header-block line (without its CR LF).
+bool HTTP_name_less::operator()(const std::string& a, const std::string& b) const
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+static bool http_is_ows(char ch)
+{
+    return ch == ' ' || ch == '\t';
+}
+
+// One complete header-block line (without its CR LF). A status line is the
+// version, a blank and three digits, then an optional blank and reason; a
+// field is a name, ":" and a value whose surrounding blanks and tabs are
+// optional whitespace.
 static void http_header_line(HTTP_connection& c, const char* line, size_t n)
 {
-    if (n >= 14 && std::memcmp(line, "HTTP/", 5) == 0) {
+    if (n >= 12 && std::memcmp(line, "HTTP/", 5) == 0) {
         c.status = int(http_parse_decimal(line + 9, 3));
-        c.reason.assign(line + 13, n - 13);
+        c.reason.assign(n > 13 ? std::string(line + 13, n - 13) : std::string());
         return;
     }
-    const char* sep = static_cast<const char*>(memmem(line, n, ": ", 2));
-    if (!sep)
+    const char* colon = static_cast<const char*>(std::memchr(line, ':', n));
+    if (!colon)
         return;
-    std::string name(line, size_t(sep - line));
+    const char* value = colon + 1;
+    const char* end = line + n;
+    while (value < end && http_is_ows(*value))
+        ++value;
+    while (end > value && http_is_ows(end[-1]))
+        --end;
+    std::string name(line, size_t(colon - line));
     if (c.headers.find(name) == c.headers.end())
-        c.headers.emplace(std::move(name), std::string(sep + 2, size_t(line + n - sep - 2)));
+        c.headers.emplace(std::move(name), std::string(value, size_t(end - value)));
 }
 
 // The empty line that ends a header block: a final answer (status 200 or
@@ -215,6 +241,10 @@ static bool http_scan_headers(HTTP_connection& c)
     while (start + i < n) {
         if (b[start + i - 1] == '\r' && b[start + i] == '\n') {
             if (i == 1) {
+                if (c.header_bytes + start + 2 > http_header_limit) {
+                    c.os_error = EMSGSIZE;   // ended, but past the cap all the same
+                    break;
+                }
                 http_end_of_headers(c);
                 start += 2;
                 ended = true;
@@ -228,28 +258,45 @@ static bool http_scan_headers(HTTP_connection& c)
         ++i;
     }
     c.pending.erase(0, start);
+    c.header_bytes += start;
     c.scan_from = ended ? 1 : std::max<size_t>(i, 1);
     return ended;
 }
 
-// Body bytes into the open file, never past the announced length.
+// Marks a body that passed what it may hold: the announced length or the
+// caller's limit. The download fails; the bytes past it are dropped.
+static void http_overrun(HTTP_connection& c)
+{
+    c.overrun = true;
+    if (c.os_error == 0)
+        c.os_error = EFBIG;
+}
+
+// Body bytes into the open file, never past the announced length or the
+// body limit.
 static void http_write_body(HTTP_connection& c, const char* data, size_t size)
 {
+    int64_t room = c.body_limit - c.received;
+    if (c.content_length >= 0)
+        room = std::min(room, c.content_length - c.received);
     size_t take = size;
-    if (c.content_length >= 0 && int64_t(size) > c.content_length - c.received) {
-        take = size_t(std::max<int64_t>(c.content_length - c.received, 0));
-        c.overrun = true;
+    if (int64_t(size) > room) {
+        take = size_t(std::max<int64_t>(room, 0));
+        http_overrun(c);
     }
     c.received += int64_t(take);
     errno = 0;
-    if (take > 0 && std::fwrite(data, 1, take, c.file) < take)
+    if (take > 0 && std::fwrite(data, 1, take, c.file) < take && c.os_error == 0)
         c.os_error = errno ? errno : FILE_ERR_NET_WRITE_FILE;
 }
 
 void HTTP_take_bytes(HTTP_connection& c, const char* data, size_t size)
 {
+    if (c.overrun || (c.os_error != 0 && !c.headers_complete))
+        return;   // failed already: nothing more is kept
     if (c.headers_complete && !c.file && c.content_length >= 0 && c.received >= c.content_length) {
-        c.overrun = c.overrun || size > 0;   // past the announced length: dropped
+        if (size > 0)
+            http_overrun(c);   // past the announced length: dropped
         return;
     }
     if (c.headers_complete && c.file && c.pending.empty()) {
@@ -263,8 +310,10 @@ void HTTP_take_bytes(HTTP_connection& c, const char* data, size_t size)
             while (http_scan_headers(c) && !c.headers_complete && !c.pending.empty()) {
             }
             if (!c.headers_complete) {
-                if (c.pending.size() > http_header_limit && c.os_error == 0)
+                if (c.header_bytes + c.pending.size() > http_header_limit && c.os_error == 0) {
                     c.os_error = EMSGSIZE;
+                    c.pending.clear();
+                }
                 return;
             }
         }
@@ -274,7 +323,7 @@ void HTTP_take_bytes(HTTP_connection& c, const char* data, size_t size)
             c.pending.clear();
         }
     }
-    if (c.file && c.content_length == c.received) {
+    if (c.file && (c.content_length == c.received || c.overrun)) {
         // The last buffered bytes reach the disk here: a failed close is a
         // failed write, never a finished download.
         errno = 0;
@@ -435,21 +484,50 @@ static void http_log_error(HTTP_connection& c, const std::string& local,
     HL_log.flush();
 }
 
+// A line before the error block for the failures a limit of ours decided,
+// which its numbers alone do not tell.
+static void http_log_limit(const HTTP_connection& c, const std::string& local)
+{
+    if (c.os_error == EMSGSIZE && !c.headers_complete)
+        HL_log << "HTTP: the answer for " << local << " passed " << http_header_limit
+               << " bytes of header block.\n";
+    else if (c.os_error == EFBIG && c.overrun)
+        HL_log << "HTTP: the body for " << local << " passed the "
+               << (c.content_length >= 0 ? std::min(c.content_length, c.body_limit) : c.body_limit)
+               << " bytes it may have.\n";
+}
+
+uint16_t HTTP_request_port()
+{
+    const int port = HTTP_client.proxy_port;
+    if (port == 0)
+        return 80;
+    if (port >= 1 && port <= 65535)
+        return uint16_t(port);
+    if (http_state.bad_port_logged != port) {
+        http_state.bad_port_logged = port;
+        HL_log << "HTTP: the proxy port " << port << " is not a port from 1 to 65535; port 80 is used.\n";
+        HL_log.flush();
+    }
+    return 80;
+}
+
 // Queues the GET of `path` on index k for the cached address of `server`,
 // reusing k's connection when it allows.
 static void http_queue_request(HTTP_connection_index k, uint32_t address,
                                const std::string& server, const std::string& path,
-                               const std::string& local)
+                               const std::string& local, uint64_t body_limit)
 {
     http_net_check(server, path);
     const HTTP_header_map headers{{"Host", server}, {"User-agent", HTTP_user_agent}};
-    const uint16_t port = uint16_t(HTTP_client.proxy_port == 0 ? 80 : HTTP_client.proxy_port);
+    const uint16_t port = HTTP_request_port();
     HTTP_connection*& c = HTTP_client.connections[k];
     if (c && !HTTP_connection_reusable(*c, address, port))
         http_drop_connection(k);
     if (!c)
         c = HTTP_connection_open(address, port);
     HTTP_send_request(*c, path, false, headers, nullptr, 0, &local);
+    c->body_limit = int64_t(std::min<uint64_t>(body_limit, INT64_MAX));
 }
 
 // One call, in order: look the server (or the proxy) up once per run, open
@@ -460,7 +538,8 @@ static void http_queue_request(HTTP_connection_index k, uint32_t address,
 // the connection destroyed. A name that was not found fails at once, for
 // the rest of the run, without a log line.
 HTTP_result HTTP_poll_download(HTTP_connection_index k, const std::string& server_in,
-                               const std::string& path_in, const std::string& local)
+                               const std::string& path_in, const std::string& local,
+                               uint64_t body_limit)
 {
     HTTP_reserve_slots(k);
     if (!http_state.first_poll_done) {
@@ -496,7 +575,7 @@ HTTP_result HTTP_poll_download(HTTP_connection_index k, const std::string& serve
             return HTTP_running;   // the lookup is still under way
         if (cached->second.address == 0)
             return HTTP_failed;
-        http_queue_request(k, cached->second.address, server, path, local);
+        http_queue_request(k, cached->second.address, server, path, local, body_limit);
         c = HTTP_client.connections[k];
     }
     if (!c)
@@ -512,6 +591,7 @@ HTTP_result HTTP_poll_download(HTTP_connection_index k, const std::string& serve
     }
     if (c->status >= 200 && c->status <= 299 && c->IsComplete() && !c->IsErr())
         return HTTP_done;
+    http_log_limit(*c, local);
     http_log_error(*c, local, server, path);
     http_drop_connection(k);
     return HTTP_failed;
@@ -533,4 +613,5 @@ void HTTP_reset_client()
     HTTP_client.proxy_host.clear();
     HTTP_client.proxy_port_text.clear();
     HTTP_client.proxy_port = 0;
+    http_state.bad_port_logged = 0;
 }

@@ -4,7 +4,9 @@
 // (proxy settings, one connection, pending lookup and host record per index,
 // the host cache for the run) and `HTTP_receive_buffer`. Main thread only,
 // except HTTP_resolve_task, which may run on a worker. Time comes from the
-// frame clock (FRAME_now): a download with no progress for 60 s fails.
+// frame clock (FRAME_now): a download with no progress for 60 s fails. A
+// header block past 256 KiB, or a body past its length or its caller's
+// limit, fails at once.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +31,19 @@ enum HTTP_result : uint8_t {
     HTTP_failed = 2     // failed; the caller decides whether to ask again
 };
 
+// Request headers, sent in ascending byte order of their names.
 using HTTP_header_map = std::map<std::string, std::string>;
+
+// A body limit that limits nothing.
+constexpr uint64_t HTTP_no_body_limit = UINT64_MAX;
+
+// Orders field names without regard to ASCII case: a response's field names
+// are case-free, so "content-length" is "Content-Length".
+struct HTTP_name_less {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+// Response headers: the first value of each name, names case-free.
+using HTTP_field_map = std::map<std::string, std::string, HTTP_name_less>;
 
 // One client connection: one socket, one request at a time, the response
 // parsed as it arrives and its body streamed into the destination file.
@@ -57,16 +71,18 @@ public:
     std::string pending;           // received, not consumed: an unfinished header line,
                                    // or body bytes that have no open file to go to
     size_t scan_from = 1;          // header scan resumes here (no CR LF before it)
+    size_t header_bytes = 0;       // header-block bytes consumed since the request
     bool headers_complete = false; // the final response's header block has ended
     int status = 0;                // -1 after opening, 0 after each request
-    std::string reason;            // status line from position 13
-    HTTP_header_map headers;       // first value of each name
+    std::string reason;            // status line from position 13 (may be empty)
+    HTTP_field_map headers;        // first value of each name
     std::FILE* file = nullptr;     // destination while the body is written
     std::string destination;       // absolute path; empty: the body is not stored
     int os_error = 0;              // FILE_error: errno of fopen/fwrite, 20010, 20011, ...
     int64_t content_length = -1;   // "Content-Length" of the response, -1 until read
     int64_t received = 0;          // body bytes passed to the file
-    bool overrun = false;          // the peer sent more body than it announced
+    int64_t body_limit = INT64_MAX;  // most body bytes this download may have
+    bool overrun = false;          // the peer sent more body than it may (os_error EFBIG)
     float last_activity = 0;       // FRAME_now of opening, request, or receive
 };
 
@@ -139,9 +155,17 @@ void HTTP_reserve_slots(HTTP_connection_index index);
 // k (see the comment at its definition for the order of things). server is a
 // host name without a slash, path begins with "/"; backslashes in both count
 // as "/". A server or path that is empty or holds a control byte fails.
+// body_limit: the most body bytes the file may have; a body that passes it,
+// or passes its announced length, fails at once and is not written further.
 // A call that finds nothing new to do allocates nothing.
 HTTP_result HTTP_poll_download(HTTP_connection_index k, const std::string& server,
-                               const std::string& path, const std::string& local);
+                               const std::string& path, const std::string& local,
+                               uint64_t body_limit);
+
+// The port requests go to: the proxy port number, or 80 when it is 0. A
+// number that is no TCP port (outside 1-65535) is not used: 80, with one log
+// line for each such number met.
+uint16_t HTTP_request_port();
 
 // Drops every connection, pending lookup and cached address, and the proxy
 // settings: the client as at start. For tests.

@@ -65,6 +65,12 @@ static void check_fetch_ended(const std::string& host, const std::string& local,
     INST_server_fetch_file = err != 0 ? local : std::string();
 }
 
+// The most bytes the two fetches of the check may bring: far above any real
+// server list or zipped catalogue, far below a disk that a server without end
+// would fill.
+static const uint64_t check_server_list_limit = uint64_t(16) << 20;
+static const uint64_t check_directory_archive_limit = uint64_t(256) << 20;
+
 void INST_server_check_step()
 {
     if (INST_server_list.empty()) {
@@ -82,7 +88,8 @@ void INST_server_list_stage()
     const std::string local = INST_temp_folder + "serverlist9.txt";
     if (!check_fetch_due(INST_list_host, local))
         return;
-    const int result = HTTP_poll_download(INST_conn_server_list, INST_list_host, "/serverlist9.txt", local);
+    const int result = HTTP_poll_download(INST_conn_server_list, INST_list_host, "/serverlist9.txt", local,
+                                          check_server_list_limit);
     if (result != HTTP_running)
         check_fetch_ended(INST_list_host, local, result != HTTP_done);
     if (result != HTTP_done)
@@ -142,7 +149,8 @@ void INST_dir_fetch_stage()
     const std::string archive = INST_temp_folder + "directory.txt.zip";
     if (!check_fetch_due(rec.host, archive))
         return;
-    const int result = HTTP_poll_download(INST_conn_directory, rec.host, rec.path + "directory.txt.zip", archive);
+    const int result = HTTP_poll_download(INST_conn_directory, rec.host, rec.path + "directory.txt.zip", archive,
+                                          check_directory_archive_limit);
     if (result != HTTP_running)
         check_fetch_ended(rec.host, archive, result != HTTP_done);
     if (result == HTTP_failed) {

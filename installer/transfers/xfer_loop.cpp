@@ -77,7 +77,8 @@ static bool xfer_download(uint32_t i, uint32_t k, const std::string& local, cons
     INST_action_code = INST_ACTION_DOWNLOAD;
     std::string host = INST_server_list[i].host;
     std::string path = remote;
-    const int result = HTTP_poll_download(INST_XFER_FIRST_CONNECTION + i, host, path, archive);
+    const int result = HTTP_poll_download(INST_XFER_FIRST_CONNECTION + i, host, path, archive,
+                                          INST_xfer_size_limit(v.size_download));
     if (result == 0) {
         INST_current_fraction = xfer_fraction(INST_XFER_FIRST_CONNECTION + i);
         INST_xfer_state.kb_in_flight += INST_current_fraction * v.size_download;

@@ -66,16 +66,16 @@ TEST(HttpIdle, PollThatFindsNothingAllocatesNothing)
         mirror_use_as_proxy(mirror);
         // Until the request is out and the peer has sent what it will send.
         for (int i = 0; i < 400; ++i) {
-            ASSERT_EQ(HTTP_poll_download(3, server, path, local), HTTP_running);
+            ASSERT_EQ(HTTP_poll_download(3, server, path, local, HTTP_no_body_limit), HTTP_running);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         idle_allocations = 0;
         idle_counting = true;
         for (int i = 0; i < 10000; ++i)
-            HTTP_poll_download(3, server, path, local);
+            HTTP_poll_download(3, server, path, local, HTTP_no_body_limit);
         idle_counting = false;
         EXPECT_EQ(idle_allocations.load(), 0);
-        EXPECT_EQ(HTTP_poll_download(3, server, path, local), HTTP_running);
+        EXPECT_EQ(HTTP_poll_download(3, server, path, local, HTTP_no_body_limit), HTTP_running);
     }
     HTTP_reset_client();
     HL_log_close();

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <thread>
@@ -21,6 +22,7 @@
 
 namespace {
 
+const uint64_t kNoLimit = HTTP_no_body_limit;
 const std::string kAgent = "User-agent: Installer-IBM/Volnair Web Demo Installer 2.06r1\r\n";
 
 std::string expected_request(const std::string& server, const std::string& wire_path)
@@ -39,7 +41,7 @@ struct ParseCase {
     bool complete;
     int64_t content_length;
     std::string file;        // what the destination holds ("-": not created)
-    bool overrun;
+    int os_error;            // EFBIG: more body than announced
 };
 
 // Feeds `text` in pieces whose sizes come from `rng` (0: all at once).
@@ -60,23 +62,29 @@ TEST(Http, ParserReadsStatusHeadersAndBodyInAnySplit)
 {
     const std::string ok = "HTTP/1.1 200 OK\r\n";
     const ParseCase cases[] = {
-        {"plain", ok + "Content-Length: 5\r\n\r\nhello", 200, true, 5, "hello", false},
-        {"zero length", ok + "Content-Length: 0\r\n\r\n", 200, true, 0, "", false},
-        {"no length", ok + "\r\nabc", 200, true, -1, "abc", false},
-        {"lower-case name", ok + "content-length: 3\r\n\r\nabc", 200, true, -1, "abc", false},
-        {"no blank after colon", ok + "Content-Length:3\r\n\r\nabc", 200, true, -1, "abc", false},
+        {"plain", ok + "Content-Length: 5\r\n\r\nhello", 200, true, 5, "hello", 0},
+        {"zero length", ok + "Content-Length: 0\r\n\r\n", 200, true, 0, "", 0},
+        {"no length", ok + "\r\nabc", 200, true, -1, "abc", 0},
+        {"lower-case name", ok + "content-length: 3\r\n\r\nabc", 200, true, 3, "abc", 0},
+        {"no blank after colon", ok + "content-length:3\r\n\r\nabc", 200, true, 3, "abc", 0},
+        {"tabs and blanks around the value", ok + "Content-Length:\t 3 \t\r\n\r\nabc", 200, true, 3,
+         "abc", 0},
         {"blanks and junk in length", ok + "Content-Length:  4xyz\r\n\r\nabcd", 200, true, 4,
-         "abcd", false},
-        {"status without reason", "HTTP/1.1 200\r\nContent-Length: 1\r\n\r\nx", 0, false, -1,
-         "-", false},
+         "abcd", 0},
+        {"status without reason", "HTTP/1.1 200\r\nContent-Length: 1\r\n\r\nx", 200, true, 1,
+         "x", 0},
+        {"status with empty reason", "HTTP/1.1 200 \r\nContent-Length: 1\r\n\r\nx", 200, true, 1,
+         "x", 0},
+        {"status line too short", "HTTP/1.1 20\r\nContent-Length: 1\r\n\r\nx", 0, false, -1,
+         "-", 0},
         {"404 with body", "HTTP/1.1 404 Not Found\r\nContent-Length: 2\r\n\r\nno", 404, true, 2,
-         "no", false},
-        {"first value stays", ok + "Content-Length: 2\r\nContent-Length: 9\r\n\r\nab", 200, true,
-         2, "ab", false},
+         "no", 0},
+        {"first value stays, whatever its case", ok + "CONTENT-LENGTH: 2\r\nContent-Length: 9\r\n\r\nab",
+         200, true, 2, "ab", 0},
         {"longer body than announced", ok + "Content-Length: 3\r\n\r\nhello", 200, true, 3,
-         "hel", true},
+         "hel", EFBIG},
         {"interim answer first", "HTTP/1.1 100 Continue\r\n\r\n" + ok + "Content-Length: 2\r\n\r\nab",
-         200, true, 2, "ab", false},
+         200, true, 2, "ab", 0},
     };
     MirrorTempDir tmp;
     std::mt19937 rng(7);
@@ -95,7 +103,7 @@ TEST(Http, ParserReadsStatusHeadersAndBodyInAnySplit)
             EXPECT_EQ(c.status, pc.status);
             EXPECT_EQ(c.headers_complete, pc.complete);
             EXPECT_EQ(c.content_length, pc.content_length);
-            EXPECT_EQ(c.overrun, pc.overrun);
+            EXPECT_EQ(c.os_error, pc.os_error);
             if (pc.file == "-")
                 EXPECT_FALSE(tmp.exists("out.bin"));
             else
@@ -112,24 +120,66 @@ TEST(Http, ParserKeepsReasonAndFirstHeaderValue)
 {
     HTTP_connection c;
     HTTP_send_request(c, "/f", false, {{"Host", "h"}}, nullptr, 0, nullptr);
-    feed(c, "HTTP/1.1 503 Slow Down Please\r\nConnection: keep-alive\r\nConnection: close\r\n"
-            "X-Odd:value\r\n\r\n", nullptr);
+    feed(c, "HTTP/1.1 503 Slow Down Please\r\nConnection: keep-alive\r\nconnection: close\r\n"
+            "X-Odd:value:with colons\r\nno colon here\r\n\r\n", nullptr);
     EXPECT_EQ(c.status, 503);
     EXPECT_EQ(HTTP_connection_reason(c), "Slow Down Please");
-    EXPECT_EQ(c.headers.at("Connection"), "keep-alive");
-    EXPECT_EQ(c.headers.count("X-Odd"), 0u);
+    EXPECT_EQ(c.headers.at("CONNECTION"), "keep-alive");
+    EXPECT_EQ(c.headers.at("x-odd"), "value:with colons");
+    EXPECT_EQ(c.headers.size(), 2u);
 }
 
+// The header block is capped as a whole at 256 KiB: one line without end,
+// many short complete lines, or interim answers without end all fail the
+// answer there, and what was kept stays within the cap.
 TEST(Http, HeaderBlockThatNeverEndsFailsInsteadOfGrowing)
 {
-    HTTP_connection c;
-    HTTP_send_request(c, "/f", false, {{"Host", "h"}}, nullptr, 0, nullptr);
-    std::string junk(64 * 1024, 'x');
-    for (int i = 0; i < 8; ++i)
-        HTTP_take_bytes(c, junk.data(), junk.size());
-    EXPECT_FALSE(c.headers_complete);
-    EXPECT_EQ(c.os_error, EMSGSIZE);
-    EXPECT_TRUE(c.IsErr());
+    struct Case {
+        const char* name;
+        std::function<std::string(int)> piece;   // the i-th piece the peer sends
+    } cases[] = {
+        {"one endless line", [](int) { return std::string(4096, 'x'); }},
+        {"endless short lines", [](int i) { return "X-Filler-" + std::to_string(i) + ": a\r\n"; }},
+        {"endless interim answers",
+         [](int i) { return "HTTP/1.1 100 Continue\r\nX-Filler-" + std::to_string(i) + ": a\r\n\r\n"; }},
+    };
+    const size_t cap = 256 * 1024;
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        HTTP_connection c;
+        HTTP_send_request(c, "/f", false, {{"Host", "h"}}, nullptr, 0, nullptr);
+        HTTP_take_bytes(c, "HTTP/1.1 200 OK\r\n", 17);
+        size_t sent = 17;
+        for (int i = 0; sent < 4 * cap; ++i) {
+            const std::string p = tc.piece(i);
+            HTTP_take_bytes(c, p.data(), p.size());
+            sent += p.size();
+            if (sent < cap - 4096) {
+                ASSERT_EQ(c.os_error, 0) << sent;
+            }
+        }
+        EXPECT_FALSE(c.headers_complete);
+        EXPECT_EQ(c.os_error, EMSGSIZE);
+        EXPECT_TRUE(c.IsErr());
+        EXPECT_LE(c.pending.size(), cap);
+        EXPECT_LE(c.headers.size(), cap / 16);
+    }
+    // A finished block of exactly the cap is an answer like any other; one
+    // byte more is not, also when it ends within one receive.
+    for (size_t size : {cap, cap + 1}) {
+        SCOPED_TRACE(size);
+        HTTP_connection c;
+        HTTP_send_request(c, "/f", false, {{"Host", "h"}}, nullptr, 0, nullptr);
+        std::string block = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n";
+        for (int i = 0; block.size() < cap - 256; ++i)
+            block += "X-Filler-" + std::to_string(i) + ": a\r\n";
+        block += "X-Pad: " + std::string(size - block.size() - 11, 'p') + "\r\n\r\n";
+        ASSERT_EQ(block.size(), size);
+        for (size_t at = 0; at < block.size(); at += 65536)
+            HTTP_take_bytes(c, block.data() + at, std::min<size_t>(65536, block.size() - at));
+        EXPECT_EQ(c.headers_complete, size == cap);
+        EXPECT_EQ(c.os_error, size == cap ? 0 : EMSGSIZE);
+    }
 }
 
 TEST(Http, RequestBytesFollowTheWireFormat)
@@ -226,7 +276,7 @@ protected:
     {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         HTTP_result r;
-        while ((r = HTTP_poll_download(k, server, path, local(file))) == HTTP_running &&
+        while ((r = HTTP_poll_download(k, server, path, local(file), limit_)) == HTTP_running &&
                std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         return r;
@@ -235,6 +285,7 @@ protected:
     static MirrorTempDir* root_;
     static MirrorServer* mirror_;
     MirrorTempDir tmp_;
+    uint64_t limit_ = kNoLimit;   // the body limit poll() passes
 };
 
 MirrorTempDir* HttpPoll::root_ = nullptr;
@@ -286,9 +337,19 @@ TEST_F(HttpPoll, PortComesFromProxyPortNumber)
     struct Case {
         int setting;
         uint16_t port;
-    } cases[] = {{0, 80}, {free_port, free_port}, {-1, 65535}, {65536 + free_port, free_port}};
+    } cases[] = {{0, 80}, {free_port, free_port}, {65535, 65535}, {-1, 80}, {65536 + free_port, 80}};
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.setting);
+        // A number that is no port is not used, and said so once.
+        ASSERT_EQ(HL_log_open(tmp_.path() + "/log.txt"), 0);
+        HTTP_reset_client();
+        HTTP_client.proxy_port = tc.setting;
+        EXPECT_EQ(HTTP_request_port(), tc.port);
+        EXPECT_EQ(HTTP_request_port(), tc.port);
+        const bool bad = tc.setting != 0 && tc.port == 80;
+        EXPECT_EQ(log(), bad ? "HTTP: the proxy port " + std::to_string(tc.setting) +
+                                   " is not a port from 1 to 65535; port 80 is used.\n"
+                             : std::string());
         // A silent listener on the expected port keeps the connection open.
         int l = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         int one = 1;
@@ -316,7 +377,7 @@ TEST_F(HttpPoll, PortComesFromProxyPortNumber)
 
 TEST_F(HttpPoll, FirstCallLooksUpOpensQueuesAndPumps)
 {
-    EXPECT_EQ(HTTP_poll_download(7, "files.example", "/small.txt", local("s.txt")), HTTP_running);
+    EXPECT_EQ(HTTP_poll_download(7, "files.example", "/small.txt", local("s.txt"), kNoLimit), HTTP_running);
     EXPECT_EQ(HTTP_client.connections.size(), 8u);
     EXPECT_EQ(HTTP_client.resolver_calls.size(), 8u);
     EXPECT_EQ(HTTP_client.host_records.size(), 8u);
@@ -332,9 +393,9 @@ TEST_F(HttpPoll, UnknownNameFailsAtOnceAndIsRemembered)
         HTTP_reset_client();
         HTTP_client.proxy_host = via_proxy ? "no-such-proxy.invalid" : "";
         const std::string server = via_proxy ? "files.example" : "no-such-host.invalid";
-        EXPECT_EQ(HTTP_poll_download(1, server, "/small.txt", local("x")), HTTP_failed);
+        EXPECT_EQ(HTTP_poll_download(1, server, "/small.txt", local("x"), kNoLimit), HTTP_failed);
         HTTP_client.proxy_host = "127.0.0.1";   // even a working proxy does not help now
-        EXPECT_EQ(HTTP_poll_download(1, server, "/small.txt", local("x")), HTTP_failed);
+        EXPECT_EQ(HTTP_poll_download(1, server, "/small.txt", local("x"), kNoLimit), HTTP_failed);
         EXPECT_EQ(HTTP_client.connections[1], nullptr);
         EXPECT_EQ(HTTP_client.host_cache.at(server).address, 0u);
     }
@@ -355,7 +416,7 @@ TEST_F(HttpPoll, ControlBytesInServerOrPathAreNeverSent)
     };
     for (const auto& [server, path] : cases) {
         SCOPED_TRACE(server + "|" + path);
-        EXPECT_EQ(HTTP_poll_download(0, server, path, local("c.txt")), HTTP_failed);
+        EXPECT_EQ(HTTP_poll_download(0, server, path, local("c.txt"), kNoLimit), HTTP_failed);
     }
     EXPECT_TRUE(mirror_->requests().empty());
     EXPECT_EQ(HTTP_client.connections[0], nullptr);
@@ -402,9 +463,9 @@ TEST_F(HttpPoll, SilentPeersTimeOutAfterSixtySecondsOfTheClock)
         FRAME_set_now(100.0f);
         EXPECT_EQ(poll(5, "files.example", "/big.bin", "t.bin", 400), HTTP_running);
         FRAME_set_now(160.0f);   // exactly 60 s after the last activity
-        EXPECT_EQ(HTTP_poll_download(5, "files.example", "/big.bin", local("t.bin")), HTTP_running);
+        EXPECT_EQ(HTTP_poll_download(5, "files.example", "/big.bin", local("t.bin"), kNoLimit), HTTP_running);
         FRAME_set_now(160.01f);
-        EXPECT_EQ(HTTP_poll_download(5, "files.example", "/big.bin", local("t.bin")), HTTP_failed);
+        EXPECT_EQ(HTTP_poll_download(5, "files.example", "/big.bin", local("t.bin"), kNoLimit), HTTP_failed);
         EXPECT_EQ(log(), "Timeout for " + local("t.bin") +
                              "\n   server     =files.example\n   file       =/big.bin\n\n");
         EXPECT_EQ(HTTP_client.connections[5], nullptr);
@@ -420,11 +481,11 @@ TEST_F(HttpPoll, ArrivingBodyKeepsTheDownloadAlive)
     // Headers and 1000 bytes arrived at 0 s; the clock then stands at 59 s
     // when more arrives would keep it going, but nothing more comes.
     FRAME_set_now(59.0f);
-    EXPECT_EQ(HTTP_poll_download(3, "files.example", "/big.bin", local("t.bin")), HTTP_running);
+    EXPECT_EQ(HTTP_poll_download(3, "files.example", "/big.bin", local("t.bin"), kNoLimit), HTTP_running);
     EXPECT_EQ(HTTP_client.connections[3]->received, 1000);
     EXPECT_FLOAT_EQ(HTTP_client.connections[3]->last_activity, 0.0f);
     FRAME_set_now(60.5f);
-    EXPECT_EQ(HTTP_poll_download(3, "files.example", "/big.bin", local("t.bin")), HTTP_failed);
+    EXPECT_EQ(HTTP_poll_download(3, "files.example", "/big.bin", local("t.bin"), kNoLimit), HTTP_failed);
 }
 
 TEST_F(HttpPoll, AwkwardButValidAnswersComplete)
@@ -440,7 +501,8 @@ TEST_F(HttpPoll, AwkwardButValidAnswersComplete)
         {"interim", "/small.txt", -1, "small"},
         {"interim", "/small.txt", 0, "small"},   // the final answer in the same receive
         {"close", "/small.txt", -1, "small"},
-        {"long", "/big.bin", 10, big_body().substr(0, big_body().size() - 10)},
+        {"lowercase", "/big.bin", -1, big_body()},   // "content-length:300000", "HTTP/1.1 200"
+        {"lowercase", "/small.txt", 1, "small"},     // "HTTP/1.1 200 "
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(std::string(tc.kind) + " " + tc.path);
@@ -451,16 +513,59 @@ TEST_F(HttpPoll, AwkwardButValidAnswersComplete)
     EXPECT_EQ(log(), "");
 }
 
+// Peers that would send without end: the download fails as soon as the
+// header block or the body passes what it may be, long before any time-out,
+// with a log line saying which, and the file never holds more than allowed.
+TEST_F(HttpPoll, AnswersPastTheirLimitsFailAtOnce)
+{
+    const int64_t big = int64_t(big_body().size());
+    struct Case {
+        const char* kind;
+        int arg;
+        uint64_t limit;
+        int64_t file_at_most;   // -1: no file is made
+        const char* line;
+    } cases[] = {
+        {"endless_head", -1, kNoLimit, -1, "HTTP: the answer for %s passed 262144 bytes of header block.\n"},
+        {"endless_body", -1, uint64_t(big + 4096), big + 4096, "HTTP: the body for %s passed the %d bytes it may have.\n"},
+        {"liar", 1000000000, uint64_t(big + 4096), big + 4096, "HTTP: the body for %s passed the %d bytes it may have.\n"},
+        {"split", 1400, uint64_t(big - 1), big - 1, "HTTP: the body for %s passed the %d bytes it may have.\n"},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.kind);
+        ASSERT_EQ(HL_log_open(tmp_.path() + "/log.txt"), 0);
+        std::remove(local("l.bin").c_str());
+        mirror_->fault("files.example", "/big.bin", tc.kind, 1, tc.arg);
+        limit_ = tc.limit;
+        EXPECT_EQ(poll(3, "files.example", "/big.bin", "l.bin", 20000), HTTP_failed);
+        EXPECT_EQ(HTTP_client.connections[3], nullptr);
+        if (tc.file_at_most < 0)
+            EXPECT_FALSE(tmp_.exists("l.bin"));
+        else
+            EXPECT_EQ(int64_t(tmp_.read("l.bin").size()), tc.file_at_most);
+        char line[512];
+        std::snprintf(line, sizeof line, tc.line, local("l.bin").c_str(), int(tc.limit));
+        EXPECT_EQ(log().rfind(line, 0), 0u) << log();
+        EXPECT_NE(log().find("HTTP Error for "), std::string::npos);
+    }
+    // A body exactly as long as it may be is whole, and the index goes on.
+    limit_ = uint64_t(big);
+    EXPECT_EQ(poll(3, "files.example", "/big.bin", "l.bin"), HTTP_done);
+    EXPECT_EQ(tmp_.read("l.bin"), big_body());
+}
+
 TEST_F(HttpPoll, ConnectionIsReusedExactlyWhenAllowed)
 {
     struct Case {
         const char* first_fault;   // "" none
         bool same_index;
         bool reused;
+        HTTP_result first = HTTP_done;
     } cases[] = {
         {"", true, true},
+        {"lowercase", true, true},
         {"close", true, false},
-        {"long", true, false},
+        {"long", true, false, HTTP_failed},   // more body than announced
         {"", false, false},
     };
     for (const Case& tc : cases) {
@@ -469,7 +574,7 @@ TEST_F(HttpPoll, ConnectionIsReusedExactlyWhenAllowed)
         mirror_use_as_proxy(*mirror_);
         if (*tc.first_fault)
             mirror_->fault("files.example", "/small.txt", tc.first_fault, 1, 2);
-        ASSERT_EQ(poll(3, "files.example", "/small.txt", "r1.txt"), HTTP_done);
+        ASSERT_EQ(poll(3, "files.example", "/small.txt", "r1.txt"), tc.first);
         ASSERT_EQ(poll(tc.same_index ? 3 : 4, "files.example", "/a/b c.txt", "r2.txt"), HTTP_done);
         auto reqs = mirror_->requests();
         ASSERT_EQ(reqs.size(), 2u);
@@ -545,7 +650,7 @@ TEST_F(HttpPoll, FullDiskFailsTheDownload)
         SCOPED_TRACE(path);
         ASSERT_EQ(HL_log_open(tmp_.path() + "/log.txt"), 0);
         HTTP_result r;
-        while ((r = HTTP_poll_download(3, "files.example", path, "/dev/full")) == HTTP_running)
+        while ((r = HTTP_poll_download(3, "files.example", path, "/dev/full", kNoLimit)) == HTTP_running)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         EXPECT_EQ(r, HTTP_failed);
         EXPECT_NE(log().find("   GetOSErr   =" + std::to_string(ENOSPC) + "\n"), std::string::npos);
@@ -570,7 +675,7 @@ TEST(Http, NetCheckStopsOurOwnBadCalls)
                 if (::chdir(dir.path().c_str()) == 0) {
                     HTTP_reset_client();
                     HTTP_client.proxy_host = "127.0.0.1";
-                    HTTP_poll_download(0, server, path, dir.path() + "/k.txt");
+                    HTTP_poll_download(0, server, path, dir.path() + "/k.txt", kNoLimit);
                 }
             },
             "");
@@ -611,7 +716,7 @@ TEST(HttpNginx, DownloadsThroughProxySettingsAndStraight)
         HTTP_client.proxy_port = nginx.port();
         HTTP_result r;
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while ((r = HTTP_poll_download(3, tc.server, tc.path, out.path() + "/got")) == HTTP_running &&
+        while ((r = HTTP_poll_download(3, tc.server, tc.path, out.path() + "/got", kNoLimit)) == HTTP_running &&
                std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         EXPECT_EQ(r, HTTP_done);
@@ -621,7 +726,7 @@ TEST(HttpNginx, DownloadsThroughProxySettingsAndStraight)
         EXPECT_EQ(HTTP_client.connections[3], first);   // one kept-alive connection
     }
     HTTP_result r;
-    while ((r = HTTP_poll_download(3, "files.example", "/missing", out.path() + "/m")) == HTTP_running)
+    while ((r = HTTP_poll_download(3, "files.example", "/missing", out.path() + "/m", kNoLimit)) == HTTP_running)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     EXPECT_EQ(r, HTTP_failed);
     HL_log.flush();

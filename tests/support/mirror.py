@@ -33,6 +33,13 @@ Control (origin-form GET requests; not recorded; answer "OK" or the data):
                        server ending an idle kept-alive connection)
            interim     "100 Continue" block first, then the normal answer
                        (arg 0: both in one piece, else after a pause)
+           lowercase   normal answer, header names in lower case with no
+                       blank after the colon, status line without reason
+                       (arg 1: with the blank before the empty reason)
+           endless_head  the status line, then short header lines without end
+           endless_body  no Content-Length; the body, then filler without end
+           liar        Content-Length arg (default: the body's length), then
+                       the body and filler without end
   /__mirror/clear      drop every fault rule and every recorded request
   /__mirror/requests   every recorded request, oldest first, each as
                        "<connection number> <byte count>\\n" and its bytes
@@ -149,6 +156,24 @@ def send_all(sock, data):
         return False
 
 
+def send_forever(sock, first, piece):
+    """Sends `first`, then piece(i) for i = 0, 1, ... until the client goes."""
+    if not send_all(sock, first):
+        return
+    i = 0
+    while send_all(sock, piece(i)):
+        i += 1
+
+
+FILLER = b"\x00" * 65536
+
+
+def lowercase_head(status, reason, body, blank):
+    head = b"HTTP/1.1 %d%s\r\n" % (status, b" " if blank else b"")
+    head += b"content-length:%d\r\ncontent-type:application/octet-stream\r\n\r\n" % len(body)
+    return head
+
+
 def hold_open(sock):
     """Sends nothing more; returns when the client goes away."""
     try:
@@ -246,6 +271,21 @@ def answer(state, req, sock):
             if not send_all(sock, interim):
                 return False
             time.sleep(0.05)
+    elif kind == "lowercase":
+        head = lowercase_head(status, reason, body, arg == 1)
+    elif kind == "endless_head":
+        send_forever(sock, b"HTTP/1.1 200 OK\r\n",
+                     lambda i: b"X-Filler-%d: %s\r\n" % (i, b"a" * 40))
+        return False
+    elif kind == "endless_body":
+        head, _ = response(status, reason, body, length=False)
+        send_forever(sock, head + body, lambda i: FILLER)
+        return False
+    elif kind == "liar":
+        told = arg if arg >= 0 else len(body)
+        head = head.replace(b"Content-Length: %d" % len(body), b"Content-Length: %d" % told)
+        send_forever(sock, head + body, lambda i: FILLER)
+        return False
     if req["method"] == "HEAD":
         body = b""
     return send_all(sock, head + body) and not req["close"]

@@ -60,24 +60,48 @@ struct HeadlessInstall : ::testing::Test {
                                                   "--pref:_proxy_port_int=" + std::to_string(mirror->port()),
                                                   "--os=" + os, "--pref:_log_actions=1", "--dest=" + dest_arg});
     }
-    // The relative paths and signatures the catalogue wants for `target`.
-    std::map<std::string, std::string> wanted(int target)
+    // The newest versions of the catalogue's files that `target` wants.
+    std::vector<INST_file_version> wanted_versions(int target)
     {
         INST_dir_read(install_release_folder(root, INSTALL_HOSTS[0]) + "directory.txt");
         INST_target_os = target;
         INST_plan_set_kinds(1, 1);
+        std::vector<INST_file_version> out;
+        for (size_t e = 0; e < INST_file_table.size(); ++e)
+            if (INST_plan_is_wanted(unsigned(e), unsigned(INST_file_table[e].size() - 1)))
+                out.push_back(INST_file_table[e].back());
+        INST_file_table.clear();
+        return out;
+    }
+    // The relative paths and signatures the catalogue wants for `target`.
+    std::map<std::string, std::string> wanted(int target)
+    {
         std::map<std::string, std::string> out;
-        for (size_t e = 0; e < INST_file_table.size(); ++e) {
-            const INST_file_version& v = INST_file_table[e].back();
-            if (!INST_plan_is_wanted(unsigned(e), unsigned(INST_file_table[e].size() - 1)) || v.is_tile ||
-                v.sig_want == INST_SIG_GONE)
+        for (const INST_file_version& v : wanted_versions(target)) {
+            if (v.is_tile || v.sig_want == INST_SIG_GONE)
                 continue;
             std::string rel = v.path;
             INST_path_strip_first_folder(rel);
             out[rel] = v.sig_want;
         }
-        INST_file_table.clear();
         return out;
+    }
+    // The most bytes the temporary and the destination folders may hold at
+    // once in a run for `target`: the check's own files and one archive per
+    // slot, each within what the catalogue lists for it; the installed
+    // files, and one of them a second time while it is expanded.
+    std::pair<std::uintmax_t, std::uintmax_t> disk_bounds(int target)
+    {
+        const std::string release = install_release_folder(root, INSTALL_HOSTS[0]);
+        std::uintmax_t tmp = fs::file_size(root + "/www.quennard-research.example/serverlist9.txt") +
+                             fs::file_size(release + "directory.txt") + fs::file_size(release + "directory.txt.zip");
+        std::uintmax_t dest = 0, largest_archive = 0, largest_file = 0;
+        for (const INST_file_version& v : wanted_versions(target)) {
+            largest_archive = std::max<std::uintmax_t>(largest_archive, INST_xfer_size_limit(v.size_download));
+            largest_file = std::max<std::uintmax_t>(largest_file, INST_xfer_size_limit(v.size_install));
+            dest += INST_xfer_size_limit(v.size_install);
+        }
+        return {tmp + std::size(INSTALL_HOSTS) * largest_archive, dest + largest_file};
     }
     // Every regular file below the install folder with its MD5.
     std::map<std::string, std::string> installed()
@@ -111,6 +135,55 @@ TEST_F(HeadlessInstall, NewFolderReceivesExactlyTheWantedFiles)
         EXPECT_NE(r.log.find("EXPANDING file " + dest), std::string::npos);
         EXPECT_NE(install_read_file(work.path() + "/data/Volnair/volnair_install.txt").find(dest),
                   std::string::npos);
+    }
+}
+
+// Answers with header names in lower case and no blank after the colon, and
+// status lines without a reason, from every mirror and the list host.
+TEST_F(HeadlessInstall, TerseHeadersInstall)
+{
+    mirror->fault("*", "*", "lowercase", -1);
+    mirror->fault(INSTALL_HOSTS[1], "*", "lowercase", -1, 1);   // "HTTP/1.1 200 "
+    const install_run_result r = run("LIN", dest);
+    ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
+    EXPECT_EQ(installed(), wanted(3));
+    EXPECT_EQ(r.log.find("HTTP Error"), std::string::npos);
+    EXPECT_EQ(r.log.find("Timeout for"), std::string::npos);
+}
+
+// One mirror answers every archive request without end: header lines that
+// keep coming, a body that keeps coming, a length that lies. Its downloads
+// end at once, the install completes from the two others, and memory and
+// folders stay within what the catalogue allows.
+TEST_F(HeadlessInstall, EndlessAnswersEndAndTheInstallCompletes)
+{
+    const auto want = wanted(3);
+    const auto [tmp_bound, dest_bound] = disk_bounds(3);
+    const struct {
+        const char* kind;
+        int arg;
+        const char* line;   // the log line the first failure writes
+    } cases[] = {
+        {"endless_head", -1, "bytes of header block."},
+        {"endless_body", -1, "bytes it may have."},
+        {"liar", 1000000000, "bytes it may have."},   // announces more than the catalogue's size
+        {"liar", -1, nullptr},   // announces the true size; what follows may come too late to see
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.arg));
+        mirror->clear();
+        for (const auto& [rel, md5] : want)
+            mirror->fault(INSTALL_HOSTS[0], archive_request(rel), c.kind, -1, c.arg);
+        fs::remove_all(dest);
+        const install_run_result r = run("LIN", dest);
+        ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
+        EXPECT_EQ(installed(), want);
+        EXPECT_TRUE(!c.line || r.log.find(c.line) != std::string::npos) << c.line;
+        EXPECT_EQ(r.log.find("Timeout for"), std::string::npos);
+        EXPECT_LT(r.rss_mb, 50.0);
+        EXPECT_LE(r.tmp_peak, tmp_bound);
+        EXPECT_LE(r.dest_peak, dest_bound);
+        EXPECT_TRUE(install_list_tree(work.path() + "/tmp").empty());
     }
 }
 
@@ -190,7 +263,9 @@ TEST_F(HeadlessInstall, BadArchivesEndWithTheProblem)
 {
     const auto want = wanted(3);
     const std::string victim = std::next(want.begin(), 5)->first;
-    std::string noise(64 * 1024, '\0');   // does not compress: its middle is the entry's data
+    // Does not compress, so its middle is the entry's data; small enough that
+    // its archive is within the size the catalogue lists, so it downloads.
+    std::string noise(2048, '\0');
     uint32_t seed = 12345;
     for (char& b : noise)
         b = char((seed = seed * 1103515245u + 12345u) >> 24);
