@@ -13,6 +13,7 @@
 #include "core/thread_pool.h"
 #include "files/file_path.h"
 #include "files/vmap.h"
+#include "platform/plat_signals.h"
 #include "platform/plat_system.h"
 
 int HL_gui_ready = 0;
@@ -48,6 +49,7 @@ void HL_startup(int argc, char** argv)
     CRASH_install_filter();
     VMAP_set_granularity(PLAT_map_granularity());
     hl_open_log();
+    HL_watch_close_signals();
     HL_log_banner();
     HL_log_system_report();
     CMD_parse_command_line(argc > 0 && argv[0] != nullptr ? argv[0] : "");
@@ -57,6 +59,12 @@ void HL_startup(int argc, char** argv)
     // After the main window, extension detection and the texture manager.
     THREAD_start_workers();
     HL_init_tables();   // also seeds the generator that later random choices draw from
+}
+
+void HL_watch_close_signals()
+{
+    if (const int err = PLAT_watch_close_signals(&HL_quit_flag))
+        HL_log << "CORE: close signals are not watched (error " << err << ")\n";
 }
 
 void HL_init_plugins() {}

@@ -25,6 +25,11 @@ extern int HL_scratch_height;
 // The file name of the log in the program's folder.
 extern const char* const HL_log_file_name;
 
+// SIGINT and SIGTERM become close requests: each sets HL_quit_flag, so the
+// program leaves through its full quit. Part of HL_startup; programs that
+// start otherwise call it themselves.
+void HL_watch_close_signals();
+
 // Framework start-up; `argv[0]` is the whole command-line text (`argc` 1).
 void HL_startup(int argc, char** argv);
 

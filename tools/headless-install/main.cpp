@@ -3,8 +3,10 @@
 // totals of a new destination, then the Install screen's frames. Takes the
 // program's own options plus "--dest=<folder>/" (a folder that must not
 // exist yet). Writes the program's log beside itself, prints one progress
-// line a second and a last line with the outcome. Exit codes: 0 installed,
-// 1 the run ended with a problem, 2 a usage error.
+// line a second and a last line with the outcome. SIGINT and SIGTERM are
+// quit requests: the run ends at the next frame, by the same way out as any
+// other end (the private temporary folder goes). Exit codes: 0 installed,
+// 1 the run ended with a problem or was stopped, 2 a usage error.
 #include "core/crash_log.h"
 #include "core/hl_init.h"
 #include "core/hl_log.h"
@@ -136,8 +138,8 @@ static std::string headless_dest(int argc, char** argv)
 }
 
 // The framework start-up steps that need no window: crash filter, the log
-// beside the program with banner and system report, the command line, the
-// thread bookkeeping.
+// beside the program with banner and system report, close signals as quit
+// requests, the command line, the thread bookkeeping.
 static void headless_startup(int argc, char** argv)
 {
     CRASH_install_filter();
@@ -146,6 +148,7 @@ static void headless_startup(int argc, char** argv)
     const std::string log = folder + HL_log_file_name;
     if (HL_log_open(log) == 0)
         CRASH_set_log_path(log);
+    HL_watch_close_signals();
     HL_log_banner();
     HL_log_system_report();
     CMD_parse_command_line(CMD_join_arguments(argc, argv).c_str());
@@ -213,6 +216,8 @@ int main(int argc, char** argv)
     int code = 1;
     if (headless_check_servers(s))
         code = headless_install(s);
+    else if (HL_quit_flag)
+        std::printf("problem: the installation was stopped during the server check\n");
     else
         std::printf("problem: the server check did not complete\n");
     HL_log << "HEADLESS: finished with exit code " << code << "\n";

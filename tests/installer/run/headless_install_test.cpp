@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <map>
 #include <regex>
+#include <signal.h>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -356,6 +357,50 @@ TEST_F(HeadlessInstall, EntriesForOtherSystemsAreWalkedPastQuickly)
     ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
     EXPECT_EQ(installed(), want);
     EXPECT_LT(seconds, 10.0);
+}
+
+// A close signal half-way (the largest archive trickles in) ends the run
+// within a second through its normal way out: the last line names the stop,
+// the private temporary folder is gone, and every file installed is whole.
+TEST_F(HeadlessInstall, CloseSignalStopsTheRunCleanly)
+{
+    const auto want = wanted(3);
+    std::string largest;
+    std::uintmax_t size = 0;
+    for (const auto& [rel, md5] : want) {
+        const auto zip = fs::file_size(install_release_folder(root, INSTALL_HOSTS[0]) + "Volnair 9 Demo/" + rel + ".zip");
+        if (zip > size)
+            largest = rel, size = zip;
+    }
+    for (const char* host : INSTALL_HOSTS)
+        mirror->fault(host, archive_request(largest), "split", -1, int(std::max<std::uintmax_t>(1, size / 20000)));
+    for (int sig : {SIGTERM, SIGINT}) {
+        fs::remove_all(dest);
+        std::chrono::steady_clock::time_point sent;
+        const install_run_result r = install_run_headless(
+            work.path(), {"--pref:_proxy_host=127.0.0.1", "--pref:_proxy_port_int=" + std::to_string(mirror->port()),
+                          "--os=LIN", "--dest=" + dest},
+            [&](int pid, const std::string& line) {
+                if (line.rfind("installing: ", 0) == 0 && sent == std::chrono::steady_clock::time_point()) {
+                    sent = std::chrono::steady_clock::now();
+                    kill(pid, sig);
+                }
+            });
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+        ASSERT_NE(sent, std::chrono::steady_clock::time_point()) << sig << ": no progress line came";
+        EXPECT_EQ(r.exit_code, 1) << sig;
+        EXPECT_LT(took, 1.0) << sig;
+        ASSERT_FALSE(r.lines.empty());
+        EXPECT_EQ(r.lines.back().rfind("problem: the installation was stopped", 0), 0u) << r.lines.back();
+        EXPECT_TRUE(install_list_tree(work.path() + "/tmp").empty()) << sig;
+        const auto got = installed();
+        EXPECT_LT(got.size(), want.size()) << sig;
+        EXPECT_FALSE(got.count(largest)) << sig;
+        for (const auto& [rel, md5] : got) {
+            ASSERT_TRUE(want.count(rel)) << sig << ": " << rel;
+            EXPECT_EQ(md5, want.at(rel)) << sig << ": " << rel;
+        }
+    }
 }
 
 TEST_F(HeadlessInstall, UsageErrors)

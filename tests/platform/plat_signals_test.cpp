@@ -1,0 +1,31 @@
+// Close signals as a flag the main loop reads.
+#include "platform/plat_signals.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+// In a child: the first signal only sets the flag, the process goes on; the
+// second ends it as the system would.
+void signal_twice(int sig)
+{
+    int flag = 0;
+    if (PLAT_watch_close_signals(&flag) != 0)
+        _exit(10);
+    raise(sig);
+    if (flag != 1)
+        _exit(11);
+    raise(sig);
+    _exit(12);
+}
+
+TEST(PlatSignals, FirstCloseSignalSetsTheFlagTheSecondEnds)
+{
+    for (int sig : {SIGINT, SIGTERM})
+        EXPECT_EXIT(signal_twice(sig), ::testing::KilledBySignal(sig), "") << sig;
+}
+
+}  // namespace
