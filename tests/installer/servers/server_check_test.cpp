@@ -450,6 +450,19 @@ TEST_F(ServerCheck, LocalFailureIsReportedOnceAndPaced)
     }
 }
 
+// A list host that sends without end is cut at the list's limit: that fetch
+// fails with its line, the list is fetched again and the check goes on.
+TEST_F(ServerCheck, EndlessListIsCutAtItsLimit)
+{
+    mirror_->fault(list_host, "/serverlist9.txt", "endless_body", 1);
+    ASSERT_TRUE(run_to_ready());
+    EXPECT_EQ(count_requests(*mirror_, "/serverlist9.txt"), 2);
+    EXPECT_NE(log().find("HTTP: the body for " + temp_.path() + "/serverlist9.txt passed the " +
+                         std::to_string(16 << 20) + " bytes it may have.\n"),
+              std::string::npos);
+    EXPECT_EQ(INST_file_table.size(), 10u + release_files);
+}
+
 // A mirror that always fails is not asked again faster than once a second.
 TEST_F(ServerCheck, FailingServerIsAskedAtMostOnceASecond)
 {
