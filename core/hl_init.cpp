@@ -18,6 +18,7 @@
 
 int HL_gui_ready = 0;
 int HL_quit_flag = 0;
+float HL_global_alpha = 1.0f;
 
 float HL_random_table[100000];
 float HL_sin_table[361];

@@ -11,6 +11,9 @@ extern int HL_gui_ready;
 // Non-zero ends the main loop after the current frame.
 extern int HL_quit_flag;
 
+// The opacity multiplied into every drawn alpha; 1.0, and nothing changes it.
+extern float HL_global_alpha;
+
 // The start-up tables (filled once, read-only afterwards).
 extern float HL_random_table[100000];
 extern float HL_sin_table[361];

@@ -6,8 +6,8 @@
 
 #include "graphics/ogl_gl.h"
 #include "graphics/ogl_screen.h"
+#include "graphics/ogl_state.h"
 #include "graphics/ogl_window.h"
-#include "graphics/frame_clock.h"
 #include "platform/plat_window.h"
 
 OGL_view_rec OGL_view;
@@ -183,6 +183,11 @@ void OGL_matrix_frustum(float* m, float left, float right, float bottom, float t
 
 void OGL_swap_buffers()
 {
-    glColor3f(1.0f, 1.0f, 1.0f);
+    float r = 1, g = 1, b = 1, a = 1;
+    OGL_tint_color(&r, &g, &b, &a, 1);
+    if (double(a) > 0.99)
+        glColor3f(r, g, b);
+    else
+        glColor4f(r, g, b, a);
     PLAT_gl_swap(OGL_window_set.swap_window);
 }

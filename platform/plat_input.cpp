@@ -52,6 +52,32 @@ static int plat_virtual_key(SDL_Keycode key, SDL_Scancode scan)
     return 0;
 }
 
+// The character a US keyboard types for `c` with Shift held.
+static int plat_us_shifted(int c)
+{
+    static const char plain[] = "1234567890-=[]\\;',./`";
+    static const char shift[] = "!@#$%^&*()_+{}|:\"<>?~";
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 'A';
+    for (int i = 0; plain[i]; ++i)
+        if (plain[i] == c)
+            return shift[i];
+    return c;
+}
+
+// The key's own characters: the layout's base character without modifiers,
+// and with Shift (the typed character when Shift is held, else the US rule).
+static void plat_key_characters(const SDL_Keysym& k, PLAT_message& m)
+{
+    const SDL_Keycode base = SDL_GetKeyFromScancode(k.scancode);
+    if (base >= 0x20 && base < 0x10000 && !(base & SDLK_SCANCODE_MASK))
+        m.unshifted = uint16_t(base);
+    if ((m.mods & PLAT_mod_shift) && m.character)
+        m.shifted = m.character;
+    else if (m.unshifted)
+        m.shifted = uint16_t(m.unshifted < 0x80 ? plat_us_shifted(m.unshifted) : m.unshifted);
+}
+
 static int plat_mods_of(Uint16 mod)
 {
     return ((mod & KMOD_SHIFT) ? PLAT_mod_shift : 0) | ((mod & KMOD_ALT) ? PLAT_mod_alt : 0) |
@@ -113,6 +139,7 @@ static int plat_key_down(const SDL_KeyboardEvent& k, PLAT_message_proc proc)
     m.kind = PLAT_msg_key_down;
     m.window = plat_window_index_of(k.windowID);
     m.key = plat_virtual_key(k.keysym.sym, k.keysym.scancode);
+    m.scan = k.keysym.scancode & 0xFF;
     m.mods = plat_mods_of(k.keysym.mod);
     m.repeat = k.repeat != 0;
     uint16_t units[2] = {0, 0};
@@ -124,6 +151,7 @@ static int plat_key_down(const SDL_KeyboardEvent& k, PLAT_message_proc proc)
         plat_utf16_of(next.text.text, units, &n);
     }
     m.character = units[0];
+    plat_key_characters(k.keysym, m);
     proc(m);
     if (n == 2) {   // the second half of a pair comes as a key of its own
         m.key = 0;
@@ -208,7 +236,9 @@ static int plat_dispatch(const SDL_Event& e, PLAT_message_proc proc)
         m.kind = PLAT_msg_key_up;
         m.window = plat_window_index_of(e.key.windowID);
         m.key = plat_virtual_key(e.key.keysym.sym, e.key.keysym.scancode);
+        m.scan = e.key.keysym.scancode & 0xFF;
         m.mods = plat_mods_of(e.key.keysym.mod);
+        plat_key_characters(e.key.keysym, m);
         proc(m);
         return 1;
     case SDL_TEXTINPUT:

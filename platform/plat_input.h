@@ -33,7 +33,10 @@ struct PLAT_message {
     int button = 0;         // 0 left, 1 right
     int wheel = 0;          // signed, 120 a notch
     int key = 0;            // Windows virtual-key number; 0 for a character typed without a key
-    uint16_t character = 0; // UTF-16 unit the key typed, 0 when none
+    int scan = 0;           // the key's place on the keyboard, 0 to 255
+    uint16_t character = 0; // UTF-16 unit the key typed with the modifiers held, 0 when none
+    uint16_t unshifted = 0; // the key's character without Shift and Ctrl, 0 when none
+    uint16_t shifted = 0;   // its character with Shift only, 0 when none
     int mods = 0;           // PLAT_key_mod bits held
     bool repeat = false;    // key down: the key was already down (auto-repeat)
 };

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "graphics/ogl_caps.h"
+#include "graphics/ogl_extensions.h"
 #include "graphics/ogl_gl.h"
 #include "graphics/ogl_monitor.h"
 #include "graphics/ogl_screen.h"
@@ -32,6 +34,10 @@ GlTestWindow::GlTestWindow()
         return;
     }
     OGL_init_view_metrics(0);
+    OGL_caps = OGL_caps_rec{};
+    OGL_init_extensions();
+    OGL_init_state_defaults();
+    OGL_forget_state_cache();
     ok_ = true;
 }
 

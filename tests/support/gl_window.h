@@ -1,9 +1,11 @@
 // The program's window for GL tests. GlTestWindow starts the process's
 // private Xvfb (xvfb_shared), sets the screen record as start-up does (800 x
 // 600 windowed, the desktop's colour depth), makes window 0 with its OpenGL
-// compatibility context and sets the full-window 2D view, so that interface
-// units are pixels, y up. Its destructor destroys the window and stops the
-// video system. Screen checks read the back buffer before a swap.
+// compatibility context, sets the full-window 2D view (interface units are
+// pixels, y up), runs the capability detection (its log goes to HL_log when
+// that is open) and the state defaults, and empties the state cache. Its
+// destructor destroys the window and stops the video system. Screen checks
+// read the back buffer before a swap.
 #pragma once
 
 #include <gtest/gtest.h>
