@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -100,6 +101,7 @@ install_run_result install_run_headless(const std::string& work, const std::vect
             dest = a.substr(7);
     install_disk_watch watch({dest, work + "/tmp"});
     int out = -1;
+    const auto t0 = std::chrono::steady_clock::now();
     const int pid = mirror_spawn(argv, nullptr, &out);
     for (int i = 0; i < 3; ++i) {
         if (had[i])
@@ -114,6 +116,7 @@ install_run_result install_run_headless(const std::string& work, const std::vect
     }
     close(out);
     r.exit_code = install_wait(pid, &r);
+    r.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     watch.stop();
     r.dest_peak = dest.empty() ? 0 : watch.peak(0);
     r.tmp_peak = watch.peak(1);

@@ -37,6 +37,7 @@ struct install_run_result {
     std::vector<std::string> lines;   // standard output
     std::string log;                  // the program's log
     double cpu_s = 0;                 // user and system CPU time of the run
+    double wall_s = 0;                // seconds from the start to the exit
     // Peak resident memory in MiB, from wait4. The kernel carries the
     // spawning test's own size at the fork over the exec, so this is an
     // upper bound: a few MiB above the install's own.

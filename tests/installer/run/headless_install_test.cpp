@@ -1,4 +1,5 @@
 #include "files/file_compress.h"
+#include "files/file_error.h"
 #include "installer/directory/dir_read.h"
 #include "installer/directory/file_table.h"
 #include "installer/planning/inst_settings.h"
@@ -104,6 +105,15 @@ struct HeadlessInstall : ::testing::Test {
         }
         return {tmp + std::size(INSTALL_HOSTS) * largest_archive, dest + largest_file};
     }
+    // What a run against a hostile mirror keeps: memory under 50 MB, the
+    // folders within `bounds` (from disk_bounds), no temporary folder left.
+    void expect_bounded(const install_run_result& r, const std::pair<std::uintmax_t, std::uintmax_t>& bounds)
+    {
+        EXPECT_LT(r.rss_mb, 50.0);
+        EXPECT_LE(r.tmp_peak, bounds.first);
+        EXPECT_LE(r.dest_peak, bounds.second);
+        EXPECT_TRUE(install_list_tree(work.path() + "/tmp").empty());
+    }
     // Every regular file below the install folder with its MD5.
     std::map<std::string, std::string> installed()
     {
@@ -159,7 +169,7 @@ TEST_F(HeadlessInstall, TerseHeadersInstall)
 TEST_F(HeadlessInstall, EndlessAnswersEndAndTheInstallCompletes)
 {
     const auto want = wanted(3);
-    const auto [tmp_bound, dest_bound] = disk_bounds(3);
+    const auto bounds = disk_bounds(3);
     const struct {
         const char* kind;
         int arg;
@@ -181,11 +191,101 @@ TEST_F(HeadlessInstall, EndlessAnswersEndAndTheInstallCompletes)
         EXPECT_EQ(installed(), want);
         EXPECT_TRUE(!c.line || r.log.find(c.line) != std::string::npos) << c.line;
         EXPECT_EQ(r.log.find("Timeout for"), std::string::npos);
-        EXPECT_LT(r.rss_mb, 50.0);
-        EXPECT_LE(r.tmp_peak, tmp_bound);
-        EXPECT_LE(r.dest_peak, dest_bound);
-        EXPECT_TRUE(install_list_tree(work.path() + "/tmp").empty());
+        expect_bounded(r, bounds);
     }
+}
+
+// An archive that inflates far past the size the catalogue lists for its
+// file (an honest archive size, so its download passes) fails on every
+// mirror: expansion stops before the excess reaches the disk, the run ends
+// with its problem, memory and folders within what the catalogue allows.
+TEST_F(HeadlessInstall, BombArchiveStopsWithinTheListedSize)
+{
+    const auto want = wanted(3);
+    const auto victim = std::next(want.begin(), 3);
+    const std::string name = fs::path(victim->first).filename().string();
+    std::uintmax_t archive = 0;
+    for (const char* host : INSTALL_HOSTS) {
+        const std::string zip = install_release_folder(root, host) + "Volnair 9 Demo/" + victim->first + ".zip";
+        fs::remove(zip);
+        ASSERT_EQ(mirror_run({"python3", "-c",
+                              "import sys, zipfile\n"
+                              "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                              "    z.writestr(sys.argv[2], bytes(64 << 20))\n",
+                              zip, name}), 0);
+        archive = fs::file_size(zip);
+    }
+    // The catalogue lists the bomb's true archive size and the file's own
+    // installed size.
+    ASSERT_TRUE(install_edit_catalogue(root, [&](const std::string& text) {
+        const size_t sig = text.find(" " + victim->second + " ");
+        const size_t line = text.rfind("FILE F ", sig);
+        size_t field = line;
+        for (int i = 0; i < 4; ++i)
+            field = text.find(' ', field) + 1;
+        const size_t end = text.find(' ', field);
+        return text.substr(0, field) + std::to_string((archive + 1023) / 1024) + text.substr(end);
+    }));
+    const auto bounds = disk_bounds(3);
+    const install_run_result r = run("LIN", dest);
+    EXPECT_EQ(r.exit_code, 1);
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines.back().rfind("problem: an archive could not be installed", 0), 0u) << r.lines.back();
+    EXPECT_NE(r.log.find(FILE_error_text(FILE_ERR_ZIP_TOO_BIG)), std::string::npos);
+    EXPECT_FALSE(fs::exists(dest + victim->first));
+    for (const auto& [rel, md5] : installed())
+        EXPECT_EQ(md5, want.at(rel)) << rel;
+    expect_bounded(r, bounds);
+}
+
+// Catalogue paths no file system takes (a 1 MiB name, a path past 4096
+// bytes) are skipped with a short log line each and never requested; the
+// install completes with everything else.
+TEST_F(HeadlessInstall, OverlongCatalogueNamesAreSkipped)
+{
+    const auto want = wanted(3);
+    std::string deep;
+    while (deep.size() <= 4200)
+        deep += "folder/";
+    const std::string huge(1 << 20, 'n');
+    ASSERT_TRUE(install_edit_catalogue(root, [&](const std::string& text) {
+        return text + "DIR Volnair 9 Demo/\nFILE F 3 0 1 1 0123456789abcdef0123456789abcdef " + huge +
+               "\nFILE F 3 0 1 1 0123456789abcdef0123456789abcdef " + deep + "file.txt\n";
+    }));
+    const auto bounds = disk_bounds(3);
+    const install_run_result r = run("LIN", dest);
+    ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
+    EXPECT_EQ(installed(), want);
+    size_t skipped = 0;
+    for (size_t at = r.log.find("DIRECTORY: skipped a path too long"); at != std::string::npos;
+         at = r.log.find("DIRECTORY: skipped a path too long", at + 1))
+        ++skipped;
+    EXPECT_EQ(skipped, 2u);
+    EXPECT_LT(r.log.size(), 256u * 1024) << "the names are not logged whole";
+    for (const MirrorRequest& q : mirror->requests()) {
+        EXPECT_EQ(q.bytes.find(huge.substr(0, 300)), std::string::npos);
+        EXPECT_EQ(q.bytes.find(deep.substr(0, 300)), std::string::npos);
+    }
+    expect_bounded(r, bounds);
+}
+
+// One mirror fails every archive for good while two others are healthy:
+// the failed files move to the healthy mirrors at once and the install
+// completes without sitting out the failing mirror's 30 s rest.
+TEST_F(HeadlessInstall, MirrorFailingForeverLeavesTheOthersToFinish)
+{
+    const auto want = wanted(3);
+    for (const auto& [rel, md5] : want)
+        mirror->fault(INSTALL_HOSTS[0], archive_request(rel), "500");
+    const install_run_result r = run("LIN", dest);
+    ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
+    EXPECT_EQ(installed(), want);
+    EXPECT_LT(r.wall_s, 25.0);
+    size_t asked = 0;
+    for (const MirrorRequest& q : mirror->requests())
+        asked += q.bytes.find(std::string("http://") + INSTALL_HOSTS[0] + "/mirror/Volnair9Demo/Volnair%209") !=
+                         std::string::npos ? 1 : 0;
+    EXPECT_EQ(asked, 1u);   // it rests after its one failure, and the run ends first
 }
 
 // The same road inside this process, so that the frame clock can be moved
@@ -351,12 +451,10 @@ TEST_F(HeadlessInstall, EntriesForOtherSystemsAreWalkedPastQuickly)
     ASSERT_TRUE(install_edit_catalogue(root, [](const std::string& text) {
         return text + install_other_system_lines(300000);
     }));
-    const auto t0 = std::chrono::steady_clock::now();
     const install_run_result r = run("LIN", dest);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
     EXPECT_EQ(installed(), want);
-    EXPECT_LT(seconds, 10.0);
+    EXPECT_LT(r.wall_s, 10.0);
 }
 
 // A close signal half-way (the largest archive trickles in) ends the run
