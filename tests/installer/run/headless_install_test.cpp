@@ -190,6 +190,11 @@ TEST_F(HeadlessInstall, EndlessAnswersEndAndTheInstallCompletes)
         ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
         EXPECT_EQ(installed(), want);
         EXPECT_TRUE(!c.line || r.log.find(c.line) != std::string::npos) << c.line;
+        size_t faulty = 0;
+        for (const MirrorRequest& req : mirror->requests())
+            faulty += req.bytes.find(std::string("http://") + INSTALL_HOSTS[0] + "/mirror/Volnair9Demo/Volnair%209") !=
+                      std::string::npos;
+        EXPECT_GE(faulty, 1u);   // the faulty mirror was asked
         EXPECT_EQ(r.log.find("Timeout for"), std::string::npos);
         expect_bounded(r, bounds);
     }
