@@ -73,7 +73,7 @@ std::string install_other_system_lines(int n)
 }
 
 install_run_result install_run_headless(const std::string& work, const std::vector<std::string>& args,
-                                        const install_line_fn& on_line)
+                                        const install_line_fn& on_line, const std::vector<std::string>& wrapper)
 {
     install_run_result r;
     const std::string bin = work + "/bin/";
@@ -93,7 +93,8 @@ install_run_result install_run_headless(const std::string& work, const std::vect
         saved[i] = old ? old : "";
         setenv(names[i], values[i].c_str(), 1);
     }
-    std::vector<std::string> argv = {bin + "headless-install"};
+    std::vector<std::string> argv = wrapper;
+    argv.push_back(bin + "headless-install");
     argv.insert(argv.end(), args.begin(), args.end());
     std::string dest;
     for (const std::string& a : args)

@@ -52,6 +52,9 @@ using install_line_fn = std::function<void(int pid, const std::string& line)>;
 
 // Runs headless-install from `work` (a test folder) with `args`; HOME,
 // XDG_DATA_HOME and TMPDIR point below `work`. Folder sizes are sampled
-// every few milliseconds while it runs (see install_watch.h).
+// every few milliseconds while it runs (see install_watch.h). `wrapper`
+// (optional) goes before the tool's own argv: a program that sets the
+// scene and then runs its arguments.
 install_run_result install_run_headless(const std::string& work, const std::vector<std::string>& args,
-                                        const install_line_fn& on_line = nullptr);
+                                        const install_line_fn& on_line = nullptr,
+                                        const std::vector<std::string>& wrapper = {});

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <chrono>
 #include <cstdlib>
@@ -504,6 +505,52 @@ TEST_F(HeadlessInstall, CloseSignalStopsTheRunCleanly)
             EXPECT_EQ(md5, want.at(rel)) << sig << ": " << rel;
         }
     }
+}
+
+// A temporary folder with no room left (a file system of its own, in a
+// mount namespace of the run's own, whose every inode is taken once the
+// private folder exists; permissions would not stop a test run as root):
+// the tool says once why the server list cannot be fetched, with the
+// system's text, asks once a second meanwhile, and a close signal ends it.
+TEST_F(HeadlessInstall, FullTemporaryFolderIsReportedOnce)
+{
+    const std::string probe = work.path() + "/probe";
+    fs::create_directories(probe);
+    if (mirror_run({"unshare", "-m", "sh", "-c", "mount -t tmpfs tmpfs '" + probe + "'"}) != 0)
+        GTEST_SKIP() << "no mount namespace for a file system of the test's own";
+    const std::string mount_then_run = "mount -t tmpfs -o nr_inodes=2,size=1m tmpfs \"$TMPDIR\" && exec \"$0\" \"$@\"";
+    int progress_after = -1;
+    const install_run_result r = install_run_headless(
+        work.path(),
+        {"--pref:_proxy_host=127.0.0.1", "--pref:_proxy_port_int=" + std::to_string(mirror->port()), "--os=LIN",
+         "--dest=" + dest},
+        [&](int pid, const std::string& line) {
+            if (line.rfind("checking servers: cannot write", 0) == 0)
+                progress_after = 0;
+            else if (progress_after >= 0 && ++progress_after == 3)
+                kill(pid, SIGTERM);
+        },
+        {"unshare", "-m", "sh", "-c", mount_then_run});
+    EXPECT_EQ(r.exit_code, 1);
+    const std::string said = "checking servers: cannot write the temporary file ";
+    const auto told = std::count_if(r.lines.begin(), r.lines.end(),
+                                    [&](const std::string& l) { return l.rfind(said, 0) == 0; });
+    EXPECT_EQ(told, 1);
+    const auto line = std::find_if(r.lines.begin(), r.lines.end(),
+                                   [&](const std::string& l) { return l.rfind(said, 0) == 0; });
+    ASSERT_NE(line, r.lines.end());
+    EXPECT_NE(line->find("serverlist9.txt: " + FILE_error_text(ENOSPC)), std::string::npos) << *line;
+    EXPECT_EQ(r.lines.back(), "problem: the installation was stopped during the server check");
+    size_t asked = 0;
+    for (const MirrorRequest& q : mirror->requests())
+        asked += q.bytes.find("serverlist9.txt") != std::string::npos ? 1 : 0;
+    EXPECT_GE(asked, 2u);
+    EXPECT_LE(double(asked), r.wall_s + 1.0);   // once a second
+    const std::string logged = "SERVERS: cannot write the temporary file ";
+    const size_t first = r.log.find(logged);
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(r.log.find(logged, first + 1), std::string::npos);
+    EXPECT_FALSE(fs::exists(dest));
 }
 
 TEST_F(HeadlessInstall, UsageErrors)
