@@ -184,3 +184,17 @@ void KEY_reset_bindings(int mode)
         KEY_map.bindings.push_back(b);
     }
 }
+
+KEY_message KEY_message_of(const PLAT_message& m)
+{
+    KEY_message k;
+    k.message = m.kind == PLAT_msg_key_up ? KEY_msg_keyup : KEY_msg_keydown;
+    k.vk = m.key;
+    k.scan = m.scan;
+    k.repeat = m.repeat ? 1 : 0;
+    k.modifiers = m.mods & (KEY_flag_shift | KEY_flag_alt | KEY_flag_ctrl);
+    k.character = m.character;
+    k.unshifted = m.unshifted;
+    k.shifted = m.shifted;
+    return k;
+}

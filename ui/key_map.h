@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "platform/plat_input.h"
+
 // KEY_event flags.
 enum {
     KEY_flag_shift = 1,
@@ -84,6 +86,9 @@ extern KEY_keyboard KEY_map;
 // Translates a message into `out`. False when there is no event: a
 // modifier or lock key alone, or an event that is all zero.
 bool KEY_translate(const KEY_message& msg, KEY_event& out);
+
+// The key message of one of the window's key messages.
+KEY_message KEY_message_of(const PLAT_message& m);
 
 // Translates and dispatches one key message: the focused text field, then
 // the Enter and Escape flags (an ordinary pop-up closes on either), then the

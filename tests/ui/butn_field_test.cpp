@@ -1,0 +1,143 @@
+// The text fields' key filter: focus moves, the mask, the queue.
+#include "ui/butn_field.h"
+
+#include <gtest/gtest.h>
+
+#include "graphics/ogl_screen.h"
+#include "ui/key_map.h"
+
+namespace {
+
+const int down = KEY_flag_down, shift = KEY_flag_shift, ctrl = KEY_flag_ctrl, up = KEY_flag_up;
+
+// A frame with two fields drawn, ids 1 and 2.
+void frame_with_two_fields()
+{
+    BTN_begin_frame();
+    BTN_field_register(1, BTN_keys_text_field, 0);
+    BTN_field_register(2, BTN_keys_text_field, 0);
+}
+
+struct FieldKeys : ::testing::Test {
+    void SetUp() override
+    {
+        OGL_screen.popup_type = 0;
+        BTN_drop_focus();
+        frame_with_two_fields();
+    }
+    void TearDown() override { BTN_drop_focus(); }
+};
+
+TEST_F(FieldKeys, TabMovesTheFocusAround)
+{
+    EXPECT_EQ(BTN_field_take_key(9, 9, down), 1);
+    EXPECT_EQ(BTN_focused_field(), 1);
+    EXPECT_EQ(BTN_field_take_key(9, 9, down), 1);
+    EXPECT_EQ(BTN_focused_field(), 2);
+    EXPECT_EQ(BTN_field_take_key(9, 9, 0), 1);          // a repeat moves it too
+    EXPECT_EQ(BTN_focused_field(), 1);
+    EXPECT_EQ(BTN_field_take_key(9, 9, down | shift), 1);
+    EXPECT_EQ(BTN_focused_field(), 2);
+    EXPECT_EQ(BTN_field_take_key(9, 9, up), 0);         // key-ups are not the field's
+    EXPECT_EQ(BTN_focused_field(), 2);
+
+    // The focused field was not drawn last frame: the first field drawn gets it.
+    BTN_begin_frame();
+    BTN_field_register(5, BTN_keys_text_field, 0);
+    BTN_field_register(6, BTN_keys_text_field, 0);
+    EXPECT_EQ(BTN_field_take_key('a', 65, down), 0);
+    EXPECT_EQ(BTN_focused_field(), 0);
+    EXPECT_EQ(BTN_field_take_key(9, 9, down), 1);
+    EXPECT_EQ(BTN_focused_field(), 5);
+
+    BTN_begin_frame();   // nothing drawn: Tab finds nothing to focus
+    BTN_drop_focus();
+    EXPECT_EQ(BTN_field_take_key(9, 9, down), 0);
+}
+
+TEST_F(FieldKeys, MaskDecidesWhatIsQueued)
+{
+    const struct {
+        uint32_t mask;
+        int ch, code, flags;
+        bool taken;
+    } cases[] = {
+        {BTN_keys_text_field, 'a', 65, down, true},
+        {BTN_keys_text_field, 'Z', 90, down | shift, true},
+        {BTN_keys_text_field, '7', 55, down, true},
+        {BTN_keys_text_field, '-', 177, down, true},
+        {BTN_keys_text_field, ' ', 32, down, true},
+        {BTN_keys_text_field, 0x00E9, 1, down, true},
+        {BTN_keys_text_field, 8, 8, down, true},
+        {BTN_keys_text_field, 0, 46, down, true},        // Delete
+        {BTN_keys_text_field, 28, 37, down, true},       // Left
+        {BTN_keys_text_field, 0, 36, down, true},        // Home
+        {BTN_keys_text_field, 0, 86, down | ctrl, true}, // Ctrl+V
+        {BTN_keys_text_field, 13, 13, down, false},      // Enter stays for the pop-ups
+        {BTN_keys_text_field, 13, 187, down, false},
+        {BTN_keys_text_field, 27, 27, down, false},
+        {BTN_keys_text_field, 0, 112, down, false},      // F1: a control key
+        {BTN_keys_text_field, 0, 65, down | ctrl, false},// Ctrl+A
+        {BTN_keys_digits, 'a', 65, down, false},
+        {BTN_keys_digits, '5', 53, down, true},
+        {BTN_keys_signs, '+', 107, down, true},
+        {BTN_keys_letters, '+', 107, down, false},
+        {BTN_keys_enter, 13, 13, down, true},
+        {BTN_keys_control, 1, 65, down | ctrl, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BTN_key_allowed(c.mask, c.ch, c.code, c.flags), c.taken)
+            << std::hex << c.mask << " " << c.ch << " " << c.code;
+
+    BTN_field_take_key(9, 9, down);   // field 1
+    EXPECT_EQ(BTN_field_take_key('a', 65, down), 1);
+    EXPECT_EQ(BTN_field_take_key(13, 13, down), 0);
+    ASSERT_EQ(BTN_key_queue_count(), 1);
+    EXPECT_EQ(BTN_key_queue_at(0).id, 1);
+    EXPECT_EQ(BTN_key_queue_at(0).character, 'a');
+    EXPECT_EQ(BTN_key_queue_at(0).code, 65);
+    EXPECT_EQ(BTN_key_queue_at(0).flags, down);
+}
+
+TEST_F(FieldKeys, QueueIsBoundedAndEmptiedOnFocusChange)
+{
+    BTN_field_take_key(9, 9, down);
+    for (int i = 0; i < BTN_key_queue_size; ++i)
+        ASSERT_EQ(BTN_field_take_key('x', 88, down), 1) << i;
+    EXPECT_EQ(BTN_field_take_key('x', 88, down), 0);   // full: nothing more
+    EXPECT_EQ(BTN_key_queue_count(), BTN_key_queue_size);
+
+    BTN_field_take_key(9, 9, down);                   // focus to field 2
+    EXPECT_EQ(BTN_key_queue_count(), 0);
+    EXPECT_EQ(BTN_key_queue_at(0).id, 0);
+    BTN_field_take_key('y', 89, down);
+    EXPECT_EQ(BTN_key_queue_count(), 1);
+    BTN_drop_focus();
+    EXPECT_EQ(BTN_key_queue_count(), 0);
+
+    // Registering the focused field again keeps its keys.
+    BTN_field_register(2, BTN_keys_text_field, 1);
+    BTN_field_take_key('y', 89, down);
+    EXPECT_EQ(BTN_field_register(2, BTN_keys_text_field, 1), 1);
+    EXPECT_EQ(BTN_key_queue_count(), 1);
+}
+
+TEST_F(FieldKeys, AlertKeepsEveryKey)
+{
+    BTN_field_take_key(9, 9, down);
+    OGL_screen.popup_type = 994;
+    EXPECT_EQ(BTN_field_take_key('a', 65, down), 0);
+    EXPECT_EQ(BTN_field_take_key(9, 9, down), 0);
+    EXPECT_EQ(BTN_focused_field(), 1);
+    OGL_screen.popup_type = 2;
+    EXPECT_EQ(BTN_field_take_key('a', 65, down), 1);
+}
+
+TEST(ButnField, Ids)
+{
+    EXPECT_EQ(BTN_field_id(10.9f, 20.5f), 10 * 8192 + 20);
+    EXPECT_EQ(BTN_field_id(-1.5f, 3), -8192 + 3);
+    EXPECT_EQ(BTN_field_id(0, 0), 0);
+}
+
+}   // namespace

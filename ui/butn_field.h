@@ -1,0 +1,67 @@
+// Text fields: the one-line editable field, the per-frame list of the fields
+// drawn, one keyboard focus, the key filter that queues keys for the focused
+// field or moves the focus (Tab, Shift+Tab), cut, copy and paste through the
+// clipboard, and the callbacks through which the editing engine measures,
+// draws and changes the field's text. The caller owns the text; this module
+// keeps the focus, the key queue (64 keys, emptied whenever the focus or the
+// pop-up changes) and the one editing state. Fields hold valid UTF-8 only.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Keys a field accepts (BTN_key_mask bits).
+enum : uint32_t {
+    BTN_keys_tab = 0x001,
+    BTN_keys_enter = 0x002,
+    BTN_keys_erase = 0x004,        // Backspace, Delete
+    BTN_keys_escape = 0x008,
+    BTN_keys_moves = 0x010,        // codes 33 to 40
+    BTN_keys_letters = 0x020,
+    BTN_keys_digits = 0x040,
+    BTN_keys_signs = 0x080,        // "+" and "-"
+    BTN_keys_text = 0x100,         // other printable ASCII, every character from 128 up
+    BTN_keys_clipboard = 0x200,    // Ctrl+V, Ctrl+C, Ctrl+X
+    BTN_keys_control = 0x400,      // other control characters
+    BTN_keys_text_field = 0x3F4,   // all but Tab, Enter, Escape and other control keys
+};
+
+enum { BTN_key_queue_size = 64 };
+
+// One queued key; an entry whose id is 0 is free.
+struct BTN_key_entry {
+    int id = 0;          // the field it was queued for
+    int character = 0;   // UTF-16 unit, 0 when none
+    int code = 0;        // key code
+    int flags = 0;       // KEY_event flags
+};
+
+// The id of a field drawn at (x, y); 0 means none.
+int BTN_field_id(float x, float y);
+// True when `mask` lets a field take the key.
+bool BTN_key_allowed(uint32_t mask, int character, int code, int flags);
+
+// Forgets the fields registered so far (once a frame, before the screens).
+void BTN_begin_frame();
+// No field has the focus; the key queue is emptied.
+void BTN_drop_focus();
+// Appends a field to this frame's list; with `take_focus` it gets the
+// focus. Returns 1 when it has the focus.
+int BTN_field_register(int id, uint32_t mask, int take_focus);
+// Offers a key to the fields: queued for the focused field or used to move
+// the focus. Returns 1 when used (nobody else gets it). Nothing while the
+// alert is up; a full queue takes nothing more.
+int BTN_field_take_key(int character, int code, int flags);
+
+// The focused field's id (0 none) and the key queue (tests, the field).
+int BTN_focused_field();
+int BTN_key_queue_count();
+const BTN_key_entry& BTN_key_queue_at(int index);
+
+// Draws and runs one field whose text starts at (x, y), `width` wide.
+// Returns 1 when its text changed in this call. `take_focus` gives it the
+// focus when no field has it. The text is cut to `max_length` bytes on a
+// character boundary.
+int BTN_text_field(float x, float y, std::string& text, unsigned max_length,
+                   const std::string& label, float width, int take_focus);
