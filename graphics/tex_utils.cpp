@@ -10,6 +10,7 @@
 
 #include "core/hl_alert.h"
 #include "files/vmap.h"
+#include "graphics/color_table.h"
 #include "graphics/tex_bmp.h"
 #include "graphics/tex_png.h"
 
@@ -337,27 +338,7 @@ void TEX_make_normal_map(unsigned char* pixels, const TEX_image& image, float sc
         }
 }
 
-// Until the colour table exists the gamma settings are its built-in values:
-// images assumed at 1.8, a 2.5 display.
-static struct {
-    bool built = false;
-    unsigned char table[256];
-} tex_gamma;
-
-static void tex_gamma_build()
-{
-    if (tex_gamma.built)
-        return;
-    const float e = TEX_image_gamma() / TEX_screen_gamma();
-    for (int i = 0; i < 256; ++i) {
-        const float v = static_cast<float>(i / 255.0);
-        const float c = v > 0 ? std::pow(v, e) : 0.0f;
-        tex_gamma.table[i] = static_cast<unsigned char>(c * 255.0f + 0.5f);
-    }
-    tex_gamma.built = true;
-}
-
-bool TEX_gamma_on() { return TEX_image_gamma() != TEX_screen_gamma(); }
-const unsigned char* TEX_gamma_table() { tex_gamma_build(); return tex_gamma.table; }
-float TEX_image_gamma() { return 1.8f; }
-float TEX_screen_gamma() { return 2.5f; }
+bool TEX_gamma_on() { return COLOR_table.gamma_on != 0; }
+const unsigned char* TEX_gamma_table() { return COLOR_table.gamma_table; }
+float TEX_image_gamma() { return COLOR_table.image_gamma; }
+float TEX_screen_gamma() { return COLOR_table.screen_gamma; }

@@ -80,7 +80,7 @@ void TEX_bleed_alpha(const TEX_image& image, unsigned char* pixels);
 // Turns the blue channel (the height) into the slopes of red and green.
 void TEX_make_normal_map(unsigned char* pixels, const TEX_image& image, float scale);
 
-// The gamma settings the readers apply (from the colour table).
+// The colour table's gamma settings, which the readers apply.
 bool TEX_gamma_on();
 const unsigned char* TEX_gamma_table();   // 256 entries
 float TEX_image_gamma();
