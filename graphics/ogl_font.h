@@ -101,3 +101,19 @@ struct FONT_line {
 // (rendering new glyphs), or only with `fixed` when `face` is null.
 void FONT_layout(FONT_face* face, const char* begin, const char* end, float wrap, float fixed,
                  std::vector<FONT_line>& lines);
+
+// ---- Drawing (main context) -------------------------------------------
+
+// Uploads the face's cache as its texture when it changed (skipped while
+// the cache has no rows).
+void FONT_upload_cache(FONT_face* face);
+// Emits the cached glyph's quad at pen (x, y) into the open GL_QUADS batch
+// and returns its advance; an uncached or failed character emits nothing
+// and gives 0.
+float FONT_draw_glyph(FONT_face* face, int32_t code, float x, float y);
+// Draws UTF-8 `text` in colour `colour` at (x, y) relative to the current
+// pop-up's origin: style (0 regular, 1 bold, 2-4 bold with a fixed advance
+// of 6, 8, 10), alignment (0 left, 1 centred, 2 right of x), wrapping when
+// 0 < wrap < 9999 (lines 10 units apart). Returns the y of the line after
+// the last one drawn, relative to the origin.
+float FONT_draw_string(int colour, float x, float y, const std::string& text, float wrap, int style, int align);
