@@ -1,12 +1,17 @@
 // Text: laying out a 2,000-character paragraph (goal: at least 20,000
-// layouts a second), and the glyph cache's first rendering of every glyph
-// that the four languages' texts use.
+// layouts a second); the glyph cache's first rendering of every glyph that
+// the four languages' texts use, and under a real context (a private Xvfb)
+// their first draw with the cache uploads, and the redraw of a full screen
+// of cached text (goal: at most 1 ms of CPU; the GL work is finished
+// outside the timed part).
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
 #include "graphics/ogl_font.h"
+#include "graphics/ogl_gl.h"
+#include "tests/support/tex_fixture.h"
 
 namespace {
 
@@ -74,6 +79,57 @@ void BM_GlyphFirstRender(benchmark::State& state)
     state.counters["cache_rows"] = face->cache_rows;
 }
 BENCHMARK(BM_GlyphFirstRender)->Unit(benchmark::kMicrosecond);
+
+// The window for the GL benchmarks, made on first use.
+TexTestWindow& bench_window()
+{
+    static TexTestWindow w;
+    return w;
+}
+
+void BM_GlyphCacheFirstDraw(benchmark::State& state)
+{
+    if (!bench_window().ok()) {
+        state.SkipWithError(bench_window().why().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        FONT_load(FONT_both);
+        glFinish();
+        state.ResumeTiming();
+        for (int i = 0; i < 4; ++i) {
+            FONT_draw_string(0, 10, 580 - 20.0f * i, bench_sentences[i], 780, 0, 0);
+            FONT_draw_string(0, 10, 480 - 20.0f * i, bench_sentences[i], 780, 1, 0);
+        }
+        glFinish();
+    }
+}
+BENCHMARK(BM_GlyphCacheFirstDraw)->Unit(benchmark::kMicrosecond);
+
+void BM_ScreenRedrawCached(benchmark::State& state)
+{
+    if (!bench_window().ok()) {
+        state.SkipWithError(bench_window().why().c_str());
+        return;
+    }
+    // 56 lines of about 100 characters fill the 800 x 600 window.
+    std::vector<std::string> lines;
+    for (int i = 0; i < 56; ++i)
+        lines.push_back(bench_paragraph(100 + i % 4));
+    for (const std::string& l : lines)
+        FONT_draw_string(0, 5, 590, l, 9999, 0, 0);
+    glFinish();
+    for (auto _ : state) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            FONT_draw_string(0, 5, 590 - 10.5f * i, lines[i], 9999, 0, 0);
+        state.PauseTiming();
+        glFinish();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ScreenRedrawCached)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

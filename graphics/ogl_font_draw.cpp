@@ -20,27 +20,42 @@ void FONT_upload_cache(FONT_face* face)
     TMAN_load(4, face->tex_ref, 0x40203, 2, "scratch_array-fonts");
 }
 
-float FONT_draw_glyph(FONT_face* face, int32_t code, float x, float y)
+// The cached glyph's quad at pen (x, y): four (s, t, x, y) vertices into
+// `out`, image top row (t0) at the top edge. Returns false when the
+// character has no image to draw.
+static bool font_glyph_quad(const FONT_face* face, const FONT_glyph* g, float x, float y, float* out)
+{
+    if (g->x1 <= g->x0 || face->cache_rows == 0)
+        return false;
+    const float rows = static_cast<float>(face->cache_rows);
+    const float s0 = g->x0 / 1024.0f, s1 = g->x1 / 1024.0f, t0 = g->y0 / rows, t1 = g->y1 / rows;
+    const float X0 = std::floor(x + g->left), Y0 = std::floor(y + g->bottom);
+    const float X1 = X0 + static_cast<float>(g->x1 - g->x0), Y1 = Y0 + static_cast<float>(g->y1 - g->y0);
+    const float v[16] = {s0, t1, X0, Y0, s0, t0, X0, Y1, s1, t0, X1, Y1, s1, t1, X1, Y0};
+    std::memcpy(out, v, sizeof v);
+    return true;
+}
+
+// A usable cell of `code`, or null (tab, never rendered, or failed).
+static const FONT_glyph* font_cell(const FONT_face* face, int32_t code)
 {
     if (code == 9)
-        return 0;
+        return nullptr;
     const FONT_glyph* g = face->find(code);
-    if (g == nullptr || g->error != 0)
+    return g != nullptr && g->error == 0 ? g : nullptr;
+}
+
+float FONT_draw_glyph(FONT_face* face, int32_t code, float x, float y)
+{
+    const FONT_glyph* g = font_cell(face, code);
+    if (g == nullptr)
         return 0;
-    if (g->x1 > g->x0 && face->cache_rows > 0) {
-        const float rows = static_cast<float>(face->cache_rows);
-        const float s0 = g->x0 / 1024.0f, s1 = g->x1 / 1024.0f, t0 = g->y0 / rows, t1 = g->y1 / rows;
-        const float X0 = std::floor(x + g->left), Y0 = std::floor(y + g->bottom);
-        const float X1 = X0 + static_cast<float>(g->x1 - g->x0), Y1 = Y0 + static_cast<float>(g->y1 - g->y0);
-        glTexCoord2f(s0, t1);
-        glVertex2f(X0, Y0);
-        glTexCoord2f(s0, t0);
-        glVertex2f(X0, Y1);
-        glTexCoord2f(s1, t0);
-        glVertex2f(X1, Y1);
-        glTexCoord2f(s1, t1);
-        glVertex2f(X1, Y0);
-    }
+    float v[16];
+    if (font_glyph_quad(face, g, x, y, v))
+        for (int i = 0; i < 4; ++i) {
+            glTexCoord2f(v[4 * i], v[4 * i + 1]);
+            glVertex2f(v[4 * i + 2], v[4 * i + 3]);
+        }
     return g->advance;
 }
 
@@ -60,25 +75,36 @@ float FONT_draw_string(int colour, float x, float y, const std::string& text, fl
     FONT_layout(face, text.data(), text.data() + text.size(), wrap, fixed, lines);
     FONT_upload_cache(face);   // the layout has rendered every character drawn
     const bool ink = face->cache_rows > 0;   // else no glyph drawn so far has pixels: nothing to bind
+    // All lines share the state and the texture; their quads go to GL as
+    // one vertex array, which costs a fraction of a call per vertex.
+    static std::vector<float> quads;   // (s, t, x, y) per vertex
+    quads.clear();
     for (const FONT_line& line : lines) {
-        if (!ink) {
-            if (wrapping)
-                y -= 10.0f;
-            continue;
+        float pen = align == 1 ? x - 0.5f * line.width : align == 2 ? x - line.width : x;
+        for (const char* p = line.begin; ink && p < line.end;) {
+            const FONT_glyph* g = font_cell(face, FONT_next_char(p, line.end));
+            if (g != nullptr) {
+                quads.resize(quads.size() + 16);
+                if (!font_glyph_quad(face, g, pen, y, quads.data() + quads.size() - 16))
+                    quads.resize(quads.size() - 16);
+            }
+            pen += fixed != 0 ? fixed : (g != nullptr ? g->advance : 0.0f);
         }
+        if (wrapping)
+            y -= 10.0f;
+    }
+    if (!quads.empty()) {
         ogl_set_state(true, 1, true, 1, true, true);
         const float* rgb = COLOR_table.rgb[colour];
         ogl_set_color(rgb[0], rgb[1], rgb[2], 1.0f, colour >= COLOR_first_untinted ? 1 : 0);
         TMAN_bind(face->tex_ref, 0, 0);
-        float pen = align == 1 ? x - 0.5f * line.width : align == 2 ? x - line.width : x;
-        glBegin(GL_QUADS);
-        for (const char* p = line.begin; p < line.end;) {
-            const float adv = FONT_draw_glyph(face, FONT_next_char(p, line.end), pen, y);
-            pen += fixed != 0 ? fixed : adv;
-        }
-        glEnd();
-        if (wrapping)
-            y -= 10.0f;
+        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), quads.data());
+        glVertexPointer(2, GL_FLOAT, 4 * sizeof(float), quads.data() + 2);
+        glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(quads.size() / 4));
+        glPopClientAttrib();
     }
     return y - oy;
 }
