@@ -1,7 +1,15 @@
 // frame_clock: the microsecond clock and the seconds of the frame clock.
 #include "graphics/frame_clock.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+
+#include "core/btn_input.h"
+#include "core/hl_log.h"
+#include "graphics/color_table.h"
+#include "graphics/ogl_screen.h"
+#include "graphics/ogl_window.h"
 
 FRAME_clock_rec FRAME_clock;
 
@@ -9,6 +17,8 @@ static struct {
     bool started = false;      // FRAME_tick has taken the start time
     float start_seconds = 0;   // microsecond clock at the first tick, seconds
 } frame_state;
+
+static void frame_reset_step();
 
 uint64_t FRAME_microseconds()
 {
@@ -43,6 +53,119 @@ void FRAME_advance(float seconds)
 void FRAME_clear()
 {
     FRAME_clock = FRAME_clock_rec{};
+    frame_reset_step();
     frame_state.started = false;
     frame_state.start_seconds = 0;
+}
+
+// ---- The per-frame step and the phase timer --------------------------------
+
+static struct {
+    FRAME_hooks hooks;                  // what the higher layers provide
+    float prev_a = 0, prev_b = 0;       // the two frame-time paths' previous times
+    float mouse_x = 999, mouse_y = 999; // the mouse at the previous update
+    uint64_t last_mark = 0;             // phase timer: microseconds of the previous mark
+    float last_total = 0;               // phase timer: seconds of the previous total
+} frame_step;
+
+int FRAME_phase_timing = 0;
+
+static void frame_reset_step()
+{
+    const FRAME_hooks hooks = frame_step.hooks;
+    frame_step = {};
+    frame_step.hooks = hooks;
+}
+
+void FRAME_set_hooks(const FRAME_hooks& hooks)
+{
+    frame_step.hooks = hooks;
+}
+
+// The bounds of one frame's interval: about 1/999.9 and exactly 1/19.9 s.
+static float frame_clamp(float d)
+{
+    return std::clamp(d, 0.0010001f, 0.0502513f);
+}
+
+// With no pop-up (or two windows) the frame time is smoothed; under an
+// ordinary pop-up it is the raw interval; under an alert or a framework
+// dialog (994 to 999) it keeps its value. The path that does not run
+// follows the clock, so the first frame after a switch measures one
+// ordinary interval.
+static void frame_times(float now)
+{
+    FRAME_clock_rec& c = FRAME_clock;
+    const int popup = OGL_screen.popup_type;
+    const bool path_a = popup == 0 || OGL_set_window_count(-1) == 2;
+    const bool path_b = !path_a && (popup < 994 || popup > 999);
+    if (path_a) {
+        c.smoothed_frame_time = 0.75f * c.smoothed_frame_time + 0.25f * frame_clamp(now - frame_step.prev_a);
+        c.frame_time = c.smoothed_frame_time * c.time_rate;
+        if (c.time_rate != 0)
+            c.frame_time = frame_clamp(c.frame_time);
+    }
+    if (path_b)
+        c.smoothed_frame_time = c.frame_time = frame_clamp(now - frame_step.prev_b);
+    frame_step.prev_a = now;
+    frame_step.prev_b = now;
+}
+
+static void frame_mouse(float now)
+{
+    if (BTN_input.mouse_down) {
+        BTN_input.mouse_held = 1;
+        BTN_input.idle_stamp = now;
+        BTN_input.press_time = now;
+        if (frame_step.hooks.drop_focus)
+            frame_step.hooks.drop_focus();
+    }
+    if (BTN_input.mouse_up)
+        BTN_input.mouse_held = 0;
+    if (std::fabs(BTN_input.mouse_x - frame_step.mouse_x) >= 0.5f ||
+        std::fabs(BTN_input.mouse_y - frame_step.mouse_y) >= 0.5f)
+        BTN_input.idle_stamp = now;
+    frame_step.mouse_x = BTN_input.mouse_x;
+    frame_step.mouse_y = BTN_input.mouse_y;
+}
+
+// The highlight colours pulse between 0.6 and 1.0 about 2.4 times a second.
+static void frame_pulse(float now)
+{
+    const float p = 0.8f + 0.2f * std::sin(15.0f * now);
+    COLOR_set(89, p, p, p);
+    COLOR_set(90, p, 0.5f * p, 0);
+    COLOR_set(91, p, 0.3f * p, 0.3f * p);
+    COLOR_set(92, 0.3f * p, 0.3f * p, p);
+    COLOR_set(93, 0.2f * p, 0.8f * p, 0.2f * p);
+    COLOR_set(94, 0.7f * p, 0.7f * p, 0.2f * p);
+    COLOR_table.pulse = p;
+}
+
+void FRAME_update_at(float now)
+{
+    FRAME_clock.now = now;
+    ++FRAME_clock.frames;
+    frame_times(now);
+    frame_mouse(now);
+    frame_pulse(now);
+}
+
+void FRAME_update()
+{
+    FRAME_update_at(FRAME_tick());
+}
+
+void FRAME_phase_mark(const char* phase, int print_total)
+{
+    if (!FRAME_phase_timing)
+        return;
+    const uint64_t t = FRAME_microseconds();
+    HL_log << phase << " | " << double(t - frame_step.last_mark) * 0.1 << "\n";
+    frame_step.last_mark = t;
+    if (print_total) {
+        const float seconds = float(double(t) / 1000000.0);
+        HL_log << "   total: " << (seconds - frame_step.last_total) << "\n";
+        frame_step.last_total = seconds;
+    }
 }

@@ -14,6 +14,7 @@ struct FRAME_clock_rec {
     float smoothed_frame_time = 0.02f; // seconds
     float frame_time = 0.02f;          // seconds
     float now = 0.0f;                  // seconds since the first FRAME_tick
+    unsigned long frames = 0;          // FRAME_update calls: frames run
 };
 extern FRAME_clock_rec FRAME_clock;
 
@@ -34,3 +35,26 @@ void FRAME_advance(float seconds);
 
 // Exit handler: back to the starting values.
 void FRAME_clear();
+
+// What the higher layers provide; a null entry is skipped.
+struct FRAME_hooks {
+    void (*drop_focus)() = nullptr;   // the text fields lose the keyboard focus
+};
+void FRAME_set_hooks(const FRAME_hooks& hooks);
+
+// The per-frame step, at the start of the frame's "event" phase: ticks the
+// clock, counts the frame, updates the frame time (smoothed with no pop-up
+// up, raw under the framework's ordinary pop-ups, kept while an alert or a
+// framework dialog is up; always clamped to 1/999.9 to 1/19.9 s), turns
+// the mouse edges into the held state, press time and idle stamp, and
+// writes the pulsing colours 89 to 94.
+void FRAME_update();
+
+// The same step at a given clock reading (seconds since the first tick).
+void FRAME_update_at(float now);
+
+// Marks the start of a frame phase; `print_total` also writes the time since
+// the last total. Writes to the log only while FRAME_phase_timing is set,
+// which nothing in the program does.
+void FRAME_phase_mark(const char* phase, int print_total);
+extern int FRAME_phase_timing;

@@ -191,3 +191,16 @@ void OGL_swap_buffers()
         glColor4f(r, g, b, a);
     PLAT_gl_swap(OGL_window_set.swap_window);
 }
+
+void OGL_mouse_point(int window, int x, int y, float* ux, float* uy)
+{
+    const float s = OGL_screen.ui_scale > 0 ? OGL_screen.ui_scale : 1.0f;
+    *ux = float(x) / s;
+    *uy = float(y) / s;
+    if (window == 1 && OGL_set_window_count(-1) == 2) {
+        *ux += float(OGL_screen.window_width) / s;
+        return;
+    }
+    *ux -= OGL_screen.origin_x;
+    *uy -= OGL_screen.origin_y;
+}

@@ -49,6 +49,11 @@ void OGL_matrix_ortho(float* m, float left, float right, float bottom, float top
 void OGL_matrix_frustum(float* m, float left, float right, float bottom, float top, float near_v,
                         float far_v);
 
+// A mouse position in window pixels (y up from the bottom) in interface
+// units from the current pop-up's origin; from the second window, to the
+// right of the first, without the origin.
+void OGL_mouse_point(int window, int x, int y, float* ux, float* uy);
+
 // Ends the frame on the screen: the current colour back to white (through
 // the colour rules, untinted), then the buffer swap of the swap window.
 void OGL_swap_buffers();
