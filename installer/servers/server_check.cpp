@@ -33,13 +33,10 @@ static std::map<std::string, float> check_not_before;
 // The server list accepts only version 820.
 static const int check_list_versions[] = {820, 0};
 
-// A rest further ahead than the gap itself comes from a clock that was set
-// back (a new start): it no longer holds.
 static bool check_due(const std::string& key)
 {
     const auto it = check_not_before.find(key);
-    return it == check_not_before.end() || FRAME_now() >= it->second ||
-           it->second - FRAME_now() > INST_SERVER_REQUEST_GAP;
+    return it == check_not_before.end() || FRAME_now() >= it->second;
 }
 
 static bool check_fetch_due(const std::string& host, const std::string& local)
@@ -70,6 +67,15 @@ static void check_fetch_ended(const std::string& host, const std::string& local,
 // would fill.
 static const uint64_t check_server_list_limit = uint64_t(16) << 20;
 static const uint64_t check_directory_archive_limit = uint64_t(256) << 20;
+
+void INST_server_check_reset()
+{
+    INST_server_state = INST_server_downloading;
+    INST_server_current = 0;
+    INST_server_fetch_error = 0;
+    INST_server_fetch_file.clear();
+    check_not_before.clear();
+}
 
 void INST_server_check_step()
 {

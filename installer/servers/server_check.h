@@ -35,6 +35,10 @@ inline constexpr float INST_SERVER_REQUEST_GAP = 1.0f;
 inline constexpr int INST_conn_server_list = 0;
 inline constexpr int INST_conn_directory = 1;
 
+// The check as at program start: state 0, server 0, no host resting, no
+// fetch error. The list itself is the list module's.
+void INST_server_check_reset();
+
 // One step: the list stage while INST_server_list is empty, else the
 // directory stage (state 0) or the scan stage (state 1); nothing at 2 or 3.
 void INST_server_check_step();

@@ -312,7 +312,7 @@ TEST_F(HeadlessInstall, MirrorFaultsGiveTheSameResult)
     HTTP_client.proxy_host = "127.0.0.1";
     HTTP_client.proxy_port = mirror->port();
     INST_server_list.clear();
-    INST_server_state = INST_server_downloading;
+    INST_server_check_reset();
     INST_temp_folder = work.path() + "/tmp/";
     fs::create_directories(INST_temp_folder);
     setenv("XDG_DATA_HOME", (work.path() + "/data").c_str(), 1);

@@ -90,8 +90,7 @@ protected:
         INST_server_list.clear();
         INST_release_folder = "Not Yet Scanned";
         INST_beta_wanted = 0;
-        INST_server_state = 0;
-        INST_server_current = 0;
+        INST_server_check_reset();
         INST_file_table_clear();
         CMD_options.clear();
         HL_quit_flag = 0;
@@ -383,8 +382,7 @@ TEST(ServerCheckNginx, FetchesListAndDirectory)
     FRAME_set_now(0);
     INST_temp_folder = temp.path() + "/";
     INST_server_list.clear();
-    INST_server_state = 0;
-    INST_server_current = 0;
+    INST_server_check_reset();
     CMD_options.clear();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (INST_server_state != INST_server_ready && HL_quit_flag == 0 && std::chrono::steady_clock::now() < end) {
