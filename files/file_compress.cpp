@@ -157,8 +157,7 @@ static int zip_to_file(unzFile unz, const std::string& out_path, const unz_file_
             line = 415;
             break;
         }
-        if (PLAT_out_write(out, buf, static_cast<size_t>(n)) != 0) {
-            err = 1;
+        if ((err = PLAT_out_write(out, buf, static_cast<size_t>(n))) != 0) {
             line = 417;
             break;
         }
@@ -283,16 +282,14 @@ static int un7z_entry(struct archive* a, struct archive_entry* entry, const std:
             err = FILE_ERR_ZIP_TOO_BIG;
             break;
         }
-        if (PLAT_out_write(out, buf, static_cast<size_t>(n)) != 0) {
-            err = FILE_ERR_ZIP_WRITE;
+        if ((err = PLAT_out_write(out, buf, static_cast<size_t>(n))) != 0)
             break;
-        }
     }
     if (err != 0) {
         PLAT_out_abort(out);
         return err;
     }
-    return PLAT_out_commit(out, false) != 0 ? FILE_ERR_ZIP_WRITE : 0;
+    return PLAT_out_commit(out, false);
 }
 
 int FILE_un7z(const std::string& archive, const std::string& dest, std::string* rename, int rename_flag,

@@ -35,16 +35,17 @@ std::string FILE_md5_of_bytes(const std::string& data);
 // name; with `rename_flag` set every file goes to dest + *rename instead.
 // Returns 0, 20001 (cannot open), 20002 (short read), 20012 (an entry name
 // that would leave `dest`, or a damaged entry), 20013 (past opts.max_bytes),
-// an errno value, 1 (short write) or a negative zip-reader code (-105 CRC
-// error). The first failure ends the walk; files written before it stay.
+// the errno value of a failed open or write (ENOSPC for a full disk) or a
+// negative zip-reader code (-105 CRC error). The first failure ends the
+// walk; files written before it stay.
 int FILE_unzip(const std::string& archive, const std::string& dest, std::string* rename = nullptr,
                int rename_flag = 0, const FILE_unpack_opts& opts = {});
 
 // Extracts every file of the 7z archive to `dest` followed by its name
 // (folders are not created: a missing one fails the file's open).
 // `rename` (optional) receives each written file's full path. Returns 0,
-// an errno value of the archive's open, 20001 (not a readable archive),
-// 20004 (short write), 20012 (unsafe name), 20013 (past opts.max_bytes) or
-// 1 (data or CRC error).
+// the errno value of the archive's open or of a file's open or write,
+// 20001 (not a readable archive), 20012 (unsafe name), 20013 (past
+// opts.max_bytes) or 1 (the decoder's data or CRC error).
 int FILE_un7z(const std::string& archive, const std::string& dest, std::string* rename = nullptr,
               int rename_flag = 0, const FILE_unpack_opts& opts = {});

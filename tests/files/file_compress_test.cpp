@@ -270,25 +270,30 @@ TEST(FileCompress, UnpackStaysWithinItsByteBudget)
 }
 
 // In a child: extraction under a 64 KiB file size limit; exit 0 when it
-// failed with a short write and left the folder as it was.
-void unzip_under_size_limit(const std::string& dir)
+// failed with the system's own error for it (EFBIG, as a full disk gives
+// ENOSPC) and left the folder as it was.
+void unpack_under_size_limit(const std::string& dir, bool seven)
 {
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit lim;
     lim.rlim_cur = lim.rlim_max = 64 * 1024;
     setrlimit(RLIMIT_FSIZE, &lim);
-    int err = FILE_unzip(dir + "a.zip", dir);
-    bool kept = core_read_file(dir + "a.txt") == "old" && listing(dir).size() == 2;
-    _exit(err == 1 && kept ? 0 : 10);
+    const int err = seven ? FILE_un7z(dir + "a.7z", dir) : FILE_unzip(dir + "a.zip", dir);
+    const bool kept = core_read_file(dir + "a.txt") == "old" && listing(dir).size() == 2;
+    _exit(err == EFBIG && kept ? 0 : 10);
 }
 
-// A write that fails part-way (file size limit) keeps the old file whole.
-TEST(FileCompress, FailedWriteKeepsTheOldFile)
+// A write that fails part-way (file size limit) reports why and keeps the
+// old file whole.
+TEST(FileCompress, FailedWriteGivesTheSystemErrorAndKeepsTheOldFile)
 {
-    core_temp_dir tmp;
-    ASSERT_TRUE(files_make_zip(tmp.path + "a.zip", {{"a.txt", std::string(256 * 1024, 'n')}}));
-    ASSERT_TRUE(files_write(tmp.path + "a.txt", "old"));
-    EXPECT_EXIT(unzip_under_size_limit(tmp.path), ::testing::ExitedWithCode(0), "");
+    for (bool seven : {false, true}) {
+        core_temp_dir tmp;
+        const std::vector<files_item> items = {{"a.txt", std::string(256 * 1024, 'n')}};
+        ASSERT_TRUE(seven ? files_make_7z(tmp.path + "a.7z", items) : files_make_zip(tmp.path + "a.zip", items));
+        ASSERT_TRUE(files_write(tmp.path + "a.txt", "old"));
+        EXPECT_EXIT(unpack_under_size_limit(tmp.path, seven), ::testing::ExitedWithCode(0), "") << seven;
+    }
 }
 
 TEST(FileCompress, Un7zWritesFilesAndSkipsFolders)
