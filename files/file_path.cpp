@@ -50,36 +50,6 @@ static bool file_prefs_dir(std::string& out)
     return PLAT_make_folders(out.substr(0, out.size() - 1), 0700);
 }
 
-// True when `s` is well-formed UTF-8 by lead and continuation bytes
-// (overlong forms and encoded surrogates pass).
-static bool file_is_utf8(const std::string& s)
-{
-    size_t i = 0;
-    while (i < s.size()) {
-        const unsigned char b = static_cast<unsigned char>(s[i]);
-        size_t more = 0;
-        if (b < 0x80)
-            more = 0;
-        else if (b >= 0xC0 && b <= 0xDF)
-            more = 1;
-        else if (b >= 0xE0 && b <= 0xEF)
-            more = 2;
-        else if (b >= 0xF0 && b <= 0xF7)
-            more = 3;
-        else
-            return false;
-        if (s.size() - i - 1 < more)
-            return false;
-        for (size_t k = 1; k <= more; ++k) {
-            const unsigned char c = static_cast<unsigned char>(s[i + k]);
-            if (c < 0x80 || c > 0xBF)
-                return false;
-        }
-        i += more + 1;
-    }
-    return true;
-}
-
 static bool file_has_drive_prefix(const std::string& s)
 {
     return s.size() > 2 && s[1] == ':' && s[2] == '\\';
@@ -109,17 +79,9 @@ std::string* FILE_os_dir(unsigned char kind, std::string& out)
 
 std::string* FILE_native_to_path(std::string& s)
 {
-    if (!s.empty() && !file_is_utf8(s)) {
-        // Not UTF-8: the bytes are taken as Latin-1, one code point each.
-        std::u16string wide;
-        wide.reserve(s.size());
-        for (char c : s)
-            wide.push_back(static_cast<unsigned char>(c));
-        UTF_16_to_8(wide, s);
-    }
-    for (size_t i = file_has_drive_prefix(s) ? 3 : 0; i < s.size(); ++i)
-        if (s[i] == '\\' || s[i] == ':')
-            s[i] = '/';
+    // A native path here is already a FILE_path: "/" separates, and every
+    // other byte, ":" and "\\" and bytes that are no UTF-8 alike, belongs to
+    // a name, so nothing is changed.
     return &s;
 }
 

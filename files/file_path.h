@@ -27,9 +27,8 @@ enum FILE_os_dir_kind : unsigned char {
 // a failed lookup or an unknown kind gives "C:\" (no trailing "/").
 std::string* FILE_os_dir(unsigned char kind, std::string& out);
 
-// Brings a native path into FILE_path form in place: ill-formed UTF-8 is
-// taken as Latin-1 and converted; after a drive prefix (or from the start)
-// every "\" and ":" becomes "/". Returns &s.
+// Brings a native path into FILE_path form in place; on this system the
+// two forms are the same, so every byte is kept. Returns &s.
 std::string* FILE_native_to_path(std::string& s);
 
 // True for "/x", "\x" and "C:\x"; false for "", "a", "C:/x", "C:".

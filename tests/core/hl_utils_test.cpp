@@ -84,7 +84,8 @@ TEST(HlUtils, AppPathForms)
         const char* full;
         const char* folder;
     } cases[] = {
-        {"C:\\Demo\\setup.exe", "C:\\Demo/setup.exe", "C:\\Demo/"},
+        {"/opt/da:ta\\x/setup", "/opt/da:ta\\x/setup", "/opt/da:ta\\x/"},   // every byte kept
+        {"C:\\Demo\\setup.exe", "C:\\Demo\\setup.exe", "C:\\Demo\\"},
         {"C:\\setup.exe", "C:\\setup.exe", "C:\\"},
         {"/opt/volnair/volnair-installer", "/opt/volnair/volnair-installer", "/opt/volnair/"},
         {"/a", "/a", "/a"},   // three bytes or fewer stay whole

@@ -13,27 +13,17 @@
 
 namespace {
 
-TEST(FilePath, NativeToPath)
+// Native paths of this system name files byte for byte: ":" and "\" are
+// bytes of a name, and so are bytes that are no UTF-8.
+TEST(FilePath, NativeToPathKeepsEveryByte)
 {
-    const struct {
-        std::string in;
-        std::string out;
-    } cases[] = {
-        {"C:\\Program Files\\Demo\\", "C:\\Program Files/Demo/"},
-        {"\\\\server\\share\\a.txt", "//server/share/a.txt"},
-        {"D:", "D/"},
-        {"D:/x", "D//x"},
-        {"", ""},
-        {"/home/u/a b/", "/home/u/a b/"},
-        {"a//b", "a//b"},
-        {"Caf\xC3\xA9\\menu", "Caf\xC3\xA9/menu"},         // well-formed UTF-8 kept
-        {"ab\xE9" "cd", "ab\xC3\xA9" "cd"},                  // single byte: Latin-1
-        {"x\xC3", "x\xC3\x83"},                              // cut sequence: Latin-1
-        {"\xF8\\q", "\xC3\xB8/q"},
+    const std::string cases[] = {
+        "/tmp/da:ta/", "/home/u/a\\b/", "C:\\Program Files\\Demo\\", "", "/home/u/a b/", "a//b",
+        "Caf\xC3\xA9/menu", "/ab\xE9" "cd/", "x\xC3", "\xF8\\q",
     };
-    for (const auto& c : cases) {
-        std::string s = c.in;
-        EXPECT_EQ(*FILE_native_to_path(s), c.out) << c.in;
+    for (const std::string& c : cases) {
+        std::string s = c;
+        EXPECT_EQ(*FILE_native_to_path(s), c) << c;
     }
 }
 
@@ -136,6 +126,10 @@ TEST_F(OsDir, PrefsFolderIsMade)
     EXPECT_TRUE(std::filesystem::is_directory(home + "/.local/share/Volnair"));
     setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
     EXPECT_EQ(dir(os_dir_prefs), home + "/data/Volnair/");
+    const std::string odd = home + "/da:ta\\x\xE9";
+    setenv("XDG_DATA_HOME", odd.c_str(), 1);
+    EXPECT_EQ(dir(os_dir_prefs), odd + "/Volnair/");
+    EXPECT_TRUE(std::filesystem::is_directory(odd + "/Volnair"));
 }
 
 TEST_F(OsDir, TempFolderIsPrivateAndRemoved)

@@ -68,8 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::string path = text;
     FILE_native_to_path(path);
-    check(well_formed_utf8(path));
-    check(path.empty() == text.empty());
+    check(path == text);   // native paths are kept byte for byte
 
     int lon = -1, lat = -1;
     if (INST_dir_parse_tile_name(lon, lat, text))

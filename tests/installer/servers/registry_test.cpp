@@ -51,6 +51,20 @@ TEST_F(Registry, NoFileGivesEmptyListAndFirstAppendCreatesIt)
     EXPECT_EQ(INST_install_registry, std::vector<std::string>{a});
 }
 
+// The data folder's name is used as the system gives it, ":" and "\" too.
+TEST_F(Registry, DataFolderNameIsKeptByteForByte)
+{
+    const std::string data = home.path() + "/da:ta\\x";
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    EXPECT_EQ(INST_reg_file_path(), data + "/Volnair/volnair_install.txt");
+    const std::string a = folder("a");
+    append(a);
+    EXPECT_EQ(home.read("da:ta\\x/Volnair/volnair_install.txt"), a + "\r\n");
+    INST_reg_read();
+    EXPECT_EQ(INST_install_registry, std::vector<std::string>{a});
+    EXPECT_FALSE(std::filesystem::exists(home.path() + "/da"));
+}
+
 TEST_F(Registry, AppendComparesWholeLines)
 {
     const std::string a = folder("Games/Demo");
