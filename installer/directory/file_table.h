@@ -15,7 +15,7 @@ struct INST_file_version {
     int32_t spare = 0;            // third field of the FILE line; unused
     float size_download = 0.0f;   // kilobytes of the archive on the servers
     float size_install = 0.0f;    // kilobytes of the unpacked file
-    std::string sig_want;         // MD5 as 32 lower-case hex digits, or "GONE"
+    std::string sig_want;         // MD5 as 32 hex digits (either case), or "GONE"
     std::string sig_have;         // local copy: "" not scanned, "NONE" no copy, else its MD5
     std::string path;             // folder text of the last DIR line + the line's path tail
     int32_t disk = 0;             // last DISK number before the line; unused
@@ -39,6 +39,14 @@ extern INST_file_list INST_file_table;
 // Signature texts with a meaning of their own (compared byte for byte).
 inline constexpr const char* INST_SIG_GONE = "GONE";   // release removed the file
 inline constexpr const char* INST_SIG_NONE = "NONE";   // no readable local copy
+
+// 1 when `sig` is an MD5 signature: 32 hexadecimal digits, either case.
+int INST_sig_is_md5(const std::string& sig);
+
+// True when two signatures name the same content: two MD5s are compared
+// without regard to the case of their digits, any other texts ("GONE",
+// "NONE", "") byte for byte.
+bool INST_sig_same(const std::string& a, const std::string& b);
 
 // Empties the table, destroying entries from the last to the first.
 void INST_file_table_clear();

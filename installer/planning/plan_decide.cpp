@@ -28,7 +28,7 @@ static bool decide_listed(const std::vector<std::string>& list, const std::strin
 static bool decide_matches_any_version(const INST_file_entry& entry, const std::string& sig)
 {
     for (const INST_file_version& v : entry)
-        if (v.sig_want == sig)
+        if (INST_sig_same(v.sig_want, sig))
             return true;
     return false;
 }
@@ -78,7 +78,7 @@ int INST_plan_decide()
 
         bool gone = v.sig_want == INST_SIG_GONE;
         const bool present = v.sig_have != INST_SIG_NONE;
-        bool current = present && v.sig_have == v.sig_want;
+        bool current = present && INST_sig_same(v.sig_have, v.sig_want);
         if (v.is_tile && !INST_plan_tile_selected(v.lon_cell, v.lat_cell)) {
             gone = true;
             current = false;

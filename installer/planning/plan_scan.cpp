@@ -18,7 +18,7 @@ static constexpr int SCAN_JOBS_PER_CPU = 4;
 
 static void scan_set_up_to_date(INST_file_version& v)
 {
-    v.up_to_date = v.sig_want == v.sig_have ? 1 : 0;
+    v.up_to_date = INST_sig_same(v.sig_want, v.sig_have) ? 1 : 0;
 }
 
 static double scan_seconds_now()

@@ -6,6 +6,7 @@
 #include "files/file_compress.h"
 #include "files/file_error.h"
 #include "files/file_ops.h"
+#include "installer/directory/file_table.h"
 #include "installer/planning/inst_settings.h"
 #include "installer/planning/plan_select.h"
 
@@ -104,10 +105,10 @@ static int expand_staged(const std::string& archive, const std::string& folder,
     if (err == 0)
         err = expand_unpack(archive, staging, opts);
     if (err == 0)
-        err = expand_judge_entries(written, name, INST_xfer_is_md5(sig_want) != 0);
-    if (err == 0 && INST_xfer_is_md5(sig_want)) {
+        err = expand_judge_entries(written, name, INST_sig_is_md5(sig_want) != 0);
+    if (err == 0 && INST_sig_is_md5(sig_want)) {
         std::string have;
-        err = FILE_md5_hex(staging + name, have) == 0 && have == sig_want ? 0 : INST_XFER_BAD_SIGNATURE;
+        err = FILE_md5_hex(staging + name, have) == 0 && INST_sig_same(have, sig_want) ? 0 : INST_XFER_BAD_SIGNATURE;
         if (err == 0)
             err = expand_move_checked(staging, folder, name);
     } else if (err == 0) {
@@ -115,16 +116,6 @@ static int expand_staged(const std::string& archive, const std::string& folder,
     }
     fs::remove_all(staging, ec);
     return err;
-}
-
-int INST_xfer_is_md5(const std::string& sig)
-{
-    if (sig.size() != 32)
-        return 0;
-    for (char c : sig)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return 0;
-    return 1;
 }
 
 uint64_t INST_xfer_size_limit(float kb)
@@ -141,6 +132,9 @@ uint64_t INST_xfer_size_limit(float kb)
 int INST_xfer_expand(const std::string& archive, const std::string& destination,
                      const std::string& sig_want, uint64_t max_bytes)
 {
+    if (!sig_want.empty() && sig_want != INST_SIG_GONE && sig_want != INST_SIG_NONE && !INST_sig_is_md5(sig_want))
+        HL_log << "EXPAND: the catalogue's signature \"" << sig_want << "\" of " << destination
+               << " is no MD5; the file is installed unchecked\n";
     FILE_make_writable(destination);   // a missing destination is no failure
     const std::string folder = HL_path_folder(destination);
     std::string name;

@@ -30,6 +30,3 @@ int INST_xfer_expand(const std::string& archive, const std::string& destination,
 // to: the kilobytes rounded up, plus a small allowance for rounding in the
 // catalogue. Sizes below 0 (or not numbers) count as 0.
 uint64_t INST_xfer_size_limit(float kb);
-
-// 1 when `sig` is an MD5 signature: 32 lower-case hexadecimal digits.
-int INST_xfer_is_md5(const std::string& sig);

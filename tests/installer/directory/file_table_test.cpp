@@ -84,4 +84,27 @@ TEST(FileTable, PathWithoutFileIsRefusedAndChangesNothing)
     EXPECT_EQ(INST_file_table[0].size(), 1u);
 }
 
+TEST(FileTable, SignatureForms)
+{
+    const std::string md5 = "0123456789abcdef0123456789abcdef";
+    const std::string upper = "0123456789ABCDEF0123456789ABCDEF";
+    const struct { std::string sig; int md5; } forms[] = {
+        {md5, 1}, {upper, 1}, {std::string(32, 'F'), 1}, {"0123456789aBcDeF0123456789AbCdEf", 1},
+        {std::string(31, 'a'), 0}, {std::string(33, 'a'), 0}, {std::string(31, 'a') + "g", 0},
+        {"GONE", 0}, {"NONE", 0}, {"", 0},
+    };
+    for (const auto& f : forms)
+        EXPECT_EQ(INST_sig_is_md5(f.sig), f.md5) << f.sig;
+
+    const struct { std::string a, b; bool same; } pairs[] = {
+        {md5, md5, true}, {md5, upper, true}, {upper, md5, true},
+        {md5, "1123456789abcdef0123456789abcdef", false},
+        {"GONE", "GONE", true}, {"GONE", "gone", false}, {"NONE", "none", false}, {"", "", true},
+        {"nonhex-but-32-bytes-long-1234567", "NONHEX-BUT-32-BYTES-LONG-1234567", false},
+        {md5, "", false},
+    };
+    for (const auto& p : pairs)
+        EXPECT_EQ(INST_sig_same(p.a, p.b), p.same) << p.a << " / " << p.b;
+}
+
 }  // namespace

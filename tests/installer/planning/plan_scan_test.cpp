@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -74,6 +75,10 @@ TEST_F(PlanScan, ExistingFolderHashesWantedNewestVersions)
                        install_version("R/d/same", install_md5(same), 1, "kept")});   // not wanted
     for (int i = 0; i < 20; ++i)
         install_add_entry({install_version("R/filler" + std::to_string(i), "GONE", 0, "")});
+    std::string caps = install_md5(changed);   // a catalogue MD5 in capitals
+    for (char& c : caps)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    install_add_entry({install_version("R/d/changed", caps, 0, "")});
 
     uint32_t cursor = 0;
     float progress = -1;
@@ -83,7 +88,7 @@ TEST_F(PlanScan, ExistingFolderHashesWantedNewestVersions)
     EXPECT_EQ(INST_scan_pool, nullptr);
     const struct { size_t e; std::string have; int up; } want[] = {
         {0, install_md5(same), 1}, {1, install_md5(changed), 0}, {2, "NONE", 0}, {3, "NONE", 0},
-        {4, "kept", 0}, {24, "NONE", 0},
+        {4, "kept", 0}, {24, "NONE", 0}, {25, install_md5(changed), 1},
     };
     for (const auto& w : want) {
         EXPECT_EQ(INST_file_table[w.e].back().sig_have, w.have) << w.e;

@@ -2,10 +2,12 @@
 #include "files/lang.h"
 #include "installer/planning/inst_settings.h"
 #include "installer/transfers/xfer_expand.h"
+#include "tests/support/core_runtime.h"
 #include "tests/support/install_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <utility>
@@ -185,6 +187,43 @@ TEST_F(XferExpand, ArchivePastTheListedSizeIsRefused)
     EXPECT_EQ(install_read_file(dest).size(), data.size());
 }
 
+// The catalogue's MD5 is checked whatever the case of its digits; a
+// signature field that is no MD5 installs the archive unchecked, with one
+// log line that says so.
+TEST_F(XferExpand, SignatureInCapitalsIsCheckedAndOtherTextsAreLogged)
+{
+    const std::string data = "the packed file";
+    const auto upper = [](std::string s) {
+        for (char& c : s)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        return s;
+    };
+    const std::string caps = upper(install_md5(data)), wrong_caps = upper(install_md5("other"));
+    const std::string note = "EXPAND: the catalogue's signature ";
+    const std::vector<std::pair<std::string, std::string>> entries = {{"f.txt", data}, {"extra", "unlisted"}};
+    const struct { std::string sig; int err; std::vector<std::string> tree; int notes; } cases[] = {
+        {caps, 0, {"A/", "A/f.txt"}, 0},
+        {wrong_caps, FILE_ERR_BAD_SIGNATURE, {"A/"}, 0},
+        {"", 0, {"A/", "A/extra", "A/f.txt"}, 0},
+        {"not-a-signature", 0, {"A/", "A/extra", "A/f.txt"}, 1},
+        {std::string(32, 'g'), 0, {"A/", "A/extra", "A/f.txt"}, 1},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(inst + "A");
+        fs::create_directories(inst + "A");
+        const size_t log_before = log_text().size();
+        const std::string zip = tmp.path + "6.zip";
+        ASSERT_TRUE(install_make_zip(zip, entries));
+        EXPECT_EQ(INST_xfer_expand(zip, inst + "A/f.txt", c.sig), c.err) << c.sig;
+        EXPECT_EQ(install_list_tree(inst), c.tree) << c.sig;
+        const std::string log = log_text().substr(log_before);
+        EXPECT_EQ(core_count(log, note), c.notes) << c.sig << "\n" << log;
+        if (c.notes) {
+            EXPECT_NE(log.find(note + "\"" + c.sig + "\" of " + inst + "A/f.txt is no MD5"), std::string::npos) << log;
+        }
+    }
+}
+
 TEST(XferExpandSig, SizeLimit)
 {
     const struct { float kb; uint64_t bytes; } cases[] = {
@@ -200,14 +239,5 @@ TEST(XferExpandSig, SizeLimit)
         EXPECT_EQ(INST_xfer_size_limit(c.kb), c.bytes) << c.kb;
 }
 
-TEST(XferExpandSig, Md5Form)
-{
-    EXPECT_EQ(INST_xfer_is_md5(std::string(32, 'f')), 1);
-    EXPECT_EQ(INST_xfer_is_md5("0123456789abcdef0123456789abcdef"), 1);
-    EXPECT_EQ(INST_xfer_is_md5(std::string(32, 'F')), 0);
-    EXPECT_EQ(INST_xfer_is_md5(std::string(31, 'a')), 0);
-    EXPECT_EQ(INST_xfer_is_md5("GONE"), 0);
-    EXPECT_EQ(INST_xfer_is_md5(""), 0);
-}
 
 }  // namespace
