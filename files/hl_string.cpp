@@ -163,8 +163,8 @@ void UTF_16_to_8(const std::u16string& in, std::string& out)
     const size_t n = in.size();
     for (size_t i = 0; i < n;) {
         const uint32_t u = in[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n) {
-            const uint32_t next = in[i + 1];
+        const uint32_t next = i + 1 < n ? in[i + 1] : 0;
+        if (u >= 0xD800 && u <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
             str_append_utf8(out, 0x10000 + (((u & 0x3FF) << 10) | (next & 0x3FF)));
             i += 2;
         } else {

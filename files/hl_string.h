@@ -39,6 +39,7 @@ void STR_no_op(const std::string& text);
 // U+0000 or are skipped; a sequence cut off by the end gives U+FFFD.
 void UTF_8_to_16(const std::string& in, std::u16string& out);
 
-// `out` := UTF-8 of the UTF-16 `in`. Never fails: lone surrogates are
-// encoded as three bytes each.
+// `out` := UTF-8 of the UTF-16 `in`. Never fails: lone surrogates (a high
+// one not followed by a low one, a low one on its own) are encoded as
+// three bytes each, and the unit after a lone high one is kept.
 void UTF_16_to_8(const std::u16string& in, std::string& out);
