@@ -156,10 +156,10 @@ int PLAT_map(const std::string& path, uint64_t offset, size_t size, PLAT_mapping
     if (fd < 0)
         return plat_err(-1);
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        int err = S_ISDIR(st.st_mode) ? EISDIR : plat_err(-1);
+    const int stat_err = fstat(fd, &st) != 0 ? plat_err(-1) : 0;
+    if (stat_err != 0 || S_ISDIR(st.st_mode)) {
         close(fd);
-        return err;
+        return stat_err != 0 ? stat_err : EISDIR;
     }
     uint64_t file_size = static_cast<uint64_t>(st.st_size);
     if (offset >= file_size) {

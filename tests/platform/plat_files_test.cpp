@@ -1,15 +1,33 @@
-// POSIX file calls: the tree delete that never follows links.
+// POSIX file calls: the tree delete that never follows links, and the
+// mapping of a file whose status cannot be read.
 #include "platform/plat_files.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 #include "tests/support/core_runtime.h"
 
 namespace fs = std::filesystem;
+
+// While set, every fstat of this program fails with EIO after filling the
+// record with what an unread one may hold: here, the mode of a folder.
+static bool fstat_fails = false;
+
+extern "C" int fstat(int fd, struct stat* st)
+{
+    if (!fstat_fails)
+        return fstatat(fd, "", st, AT_EMPTY_PATH);
+    std::memset(st, 0, sizeof *st);
+    st->st_mode = S_IFDIR | 0755;
+    errno = EIO;
+    return -1;
+}
 
 namespace {
 
@@ -59,6 +77,21 @@ TEST(PlatFiles, DeleteTreeOfNoRealFolderDeletesNothing)
     EXPECT_EQ(PLAT_delete_tree(tmp.path + "missing", false), ENOENT);
     EXPECT_TRUE(fs::exists(tmp.path + "target/kept"));
     EXPECT_TRUE(fs::exists(tmp.path + "plain"));
+}
+
+TEST(PlatFiles, MapGivesTheErrorOfAFailedStatus)
+{
+    core_temp_dir tmp;
+    touch(tmp.path + "f");
+    PLAT_mapping map;
+    ASSERT_EQ(PLAT_map(tmp.path + "f", 0, 0, map), 0);   // the stand-in passes status through
+    EXPECT_EQ(map.size, 1u);
+    PLAT_unmap(map);
+    fstat_fails = true;
+    const int err = PLAT_map(tmp.path + "f", 0, 0, map);
+    fstat_fails = false;
+    EXPECT_EQ(err, EIO);
+    EXPECT_EQ(map.base, nullptr);
 }
 
 } // namespace
