@@ -36,6 +36,7 @@ bool INST_server_list_read(VMAP_file& map);
 bool INST_server_list_scan(TXT_cursor& t, std::string& page);
 
 // Appends `rec` to INST_server_list when the HTTP client can take it (host
-// not empty and not ending in "/" or "\", path starting with "/"); otherwise
+// not empty, without blanks or control bytes and not ending in "/" or "\",
+// path starting with "/"); otherwise
 // logs the record and drops it. Returns 1 when appended, else 0.
 int INST_server_list_add(INST_server_rec&& rec);

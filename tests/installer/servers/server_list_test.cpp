@@ -8,6 +8,7 @@
 #include <string>
 
 #include "installer/directory/text_scan.h"
+#include "tests/support/core_runtime.h"
 
 using namespace std::string_literals;
 
@@ -58,7 +59,8 @@ const ListCase list_cases[] = {
     // The line after "SERVER" is its path whatever it holds; this one does not
     // start with "/", so the record is dropped, and "/p/" was its third value.
     {"ServerTakesNextLineWhole", "FINAL f\nSERVER h\nSERVER g\n/p/\nSERVER k\n/q/\ny\n", 0, "f", "k|/q/f/|y"},
-    {"HostKeepsTrailingBlanks", "FINAL f\nSERVER h  \n/p/\nx\n", 0, "f", "h  |/p/f/|x"},
+    // A host with a blank (trailing ones too) names no server: dropped.
+    {"HostWithTrailingBlanksDropped", "FINAL f\nSERVER h  \n/p/\nx\n", 0, "f", ""},
     {"TwoEqualBlocksGiveTwoRecords", "FINAL f\nSERVER h\n/p/\nx\nSERVER h\n/p/\nx\n", 0, "f", "h|/p/f/|x;h|/p/f/|x"},
     {"EndOfListStopsReading", "FINAL f\nENDOFLIST\nSERVER h\n/p/\nx\nINS_VERSION 99999 a b\n", 0, "f", ""},
     {"EndOfListAtEndOfFile", "FINAL f\nSERVER h\n/p/\nx\nENDOFLIST", 0, "f", "h|/p/f/|x"},
@@ -110,6 +112,22 @@ TEST(ServerList, RecordsTheClientCannotTakeAreDropped)
     EXPECT_EQ(scan("FINAL f\nSERVER h/\n/p/\nx\nSERVER h\\\n/p/\nx\nSERVER h\np/\nx\nSERVER ok\n/p/\nx\n").records,
               "ok|/p/f/|x");
     EXPECT_EQ(scan("FINAL f\nSERVER h\n").records, "");   // path "f/" lacks the leading "/"
+}
+
+// A host holding a blank or a control byte could never be asked: the list
+// drops it once, with its log line, and keeps the records around it.
+TEST(ServerList, HostWithABlankIsDroppedWithALogLine)
+{
+    core_log_capture log;
+    const char* hosts[] = {"www.a b.example", "trailing ", "tab\there", "bell\x07"};
+    for (const char* host : hosts) {
+        const std::string body = std::string("FINAL f\nSERVER ok1\n/p/\nx\nSERVER ") + host +
+                                 "\n/p/\ny\nSERVER ok2\n/q/\nz\n";
+        EXPECT_EQ(scan(body).records, "ok1|/p/f/|x;ok2|/q/f/|z") << host;
+    }
+    const std::string text = log.text();
+    EXPECT_EQ(core_count(text, "SERVERS: dropped a server record"), 4) << text;
+    EXPECT_NE(text.find("host 'www.a b.example'"), std::string::npos) << text;
 }
 
 }  // namespace
