@@ -10,6 +10,7 @@ pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 pkg_check_modules(LIBMD REQUIRED IMPORTED_TARGET libmd)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 find_library(SQUISH_LIBRARY NAMES squish REQUIRED)
+find_package(X11 REQUIRED)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 

@@ -38,7 +38,7 @@ function(vol_tests)
     set(support ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   endif()
   add_library(vol_testsupport STATIC ${support})
-  target_link_libraries(vol_testsupport PUBLIC vol_all GTest::gtest GTest::gmock)
+  target_link_libraries(vol_testsupport PUBLIC vol_all GTest::gtest GTest::gmock X11::X11)
   target_compile_definitions(vol_testsupport PUBLIC
     VOL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VOL_BINARY_DIR="${CMAKE_BINARY_DIR}")
 

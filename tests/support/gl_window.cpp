@@ -1,8 +1,8 @@
 // GlTestWindow and the screen checks.
 #include "tests/support/gl_window.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <png.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -14,6 +14,7 @@
 #include "graphics/ogl_state.h"
 #include "graphics/ogl_view.h"
 #include "graphics/ogl_window.h"
+#include "tests/support/png_file.h"
 #include "tests/support/xvfb.h"
 
 GlTestWindow::GlTestWindow()
@@ -55,39 +56,18 @@ GlPixel gl_read_pixel(int x, int y)
     return GlPixel{p[0], p[1], p[2]};
 }
 
-// Writes RGB rows (bottom-up, as GL gives them) to `f` as a PNG file.
-static bool gl_write_png(FILE* f, const std::vector<unsigned char>& pixels, int w, int h)
-{
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = false;
-    if (info && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, f);
-        png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int row = h - 1; row >= 0; --row)
-            png_write_row(png, pixels.data() + size_t(row) * size_t(w) * 3);
-        png_write_end(png, nullptr);
-        ok = true;
-    }
-    png_destroy_write_struct(&png, &info);
-    return ok;
-}
-
 bool gl_save_png(const std::string& path)
 {
     const int w = OGL_screen.window_width, h = OGL_screen.window_height;
     if (w <= 0 || h <= 0)
         return false;
-    std::vector<unsigned char> pixels(size_t(w) * size_t(h) * 3);
+    std::vector<unsigned char> rows(size_t(w) * size_t(h) * 3), top_down(rows.size());
     glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr)
-        return false;
-    const bool ok = gl_write_png(f, pixels, w, h);
-    return std::fclose(f) == 0 && ok;
+    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+    const size_t stride = size_t(w) * 3;
+    for (int y = 0; y < h; ++y)   // GL's rows run bottom-up
+        std::copy_n(rows.data() + size_t(h - 1 - y) * stride, stride, top_down.data() + size_t(y) * stride);
+    return png_file_write_rgb(path, top_down, w, h);
 }
 
 ::testing::AssertionResult gl_pixel_is(int x, int y, int r, int g, int b, int tolerance,

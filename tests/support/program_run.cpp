@@ -1,0 +1,149 @@
+// ProgramRun: fork and exec of the program's private copy.
+#include "tests/support/program_run.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "tests/support/x_client.h"
+#include "tests/support/xvfb.h"
+
+namespace fs = std::filesystem;
+
+ProgramRun::ProgramRun()
+{
+    const fs::path exe = fs::path(VOL_BINARY_DIR) / "volnair-installer";
+    std::string templ = (fs::path(VOL_BINARY_DIR) / "program_run_XXXXXX").string();
+    if (!fs::exists(exe) || ::mkdtemp(templ.data()) == nullptr)
+        return;
+    std::error_code ec;
+    fs::create_hard_link(exe, fs::path(templ) / "volnair-installer", ec);
+    if (ec)
+        fs::copy_file(exe, fs::path(templ) / "volnair-installer", ec);
+    fs::create_directories(fs::path(templ) / "home", ec);
+    fs::create_directories(fs::path(templ) / "tmp", ec);
+    dir_ = templ;
+}
+
+ProgramRun::~ProgramRun()
+{
+    if (pid_ > 0 && !ended_) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    if (!dir_.empty()) {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+}
+
+bool ProgramRun::start(const std::vector<std::string>& args, const std::vector<std::string>& env)
+{
+    if (!ok() || !xvfb_shared().ok())
+        return false;
+    std::vector<std::string> argv = {"./volnair-installer"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);   // never outlives the test
+        if (::getppid() != parent || ::chdir(dir_.c_str()) != 0)
+            ::_exit(127);
+        ::setenv("HOME", (dir_ + "/home").c_str(), 1);
+        ::setenv("TMPDIR", (dir_ + "/tmp").c_str(), 1);
+        ::unsetenv("XDG_DATA_HOME");
+        ::unsetenv("XDG_DESKTOP_DIR");
+        for (const std::string& e : env)
+            ::putenv(const_cast<char*>(e.c_str()));
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        std::vector<char*> a;
+        for (std::string& s : argv)
+            a.push_back(s.data());
+        a.push_back(nullptr);
+        ::execv(a[0], a.data());
+        ::_exit(127);
+    }
+    pid_ = pid;
+    ended_ = false;
+    return pid > 0;
+}
+
+bool ProgramRun::ended(int* code)
+{
+    if (!ended_ && pid_ > 0) {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            ended_ = true;
+            code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+    }
+    if (ended_ && code)
+        *code = code_;
+    return ended_;
+}
+
+unsigned long ProgramRun::wait_window(int timeout_ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (unsigned long w = x_find_window("V-System", 50))
+            return w;
+        if (ended(nullptr))
+            return 0;
+    }
+    return 0;
+}
+
+int ProgramRun::wait_exit(int timeout_ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    int code = -1;
+    while (!ended(&code) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!ended(&code)) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        ended_ = true;
+        code_ = -1;
+        return -1;
+    }
+    return code;
+}
+
+int ProgramRun::run_until_closed(const std::vector<std::string>& args, int timeout_ms)
+{
+    if (!start(args))
+        return -1;
+    if (unsigned long w = wait_window(timeout_ms))
+        x_send_close_request(w);
+    return wait_exit(timeout_ms);
+}
+
+std::string ProgramRun::read(const std::string& name) const
+{
+    std::ifstream f(fs::path(dir_) / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+std::vector<std::string> program_args(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string a; in >> a;)
+        out.push_back(a);
+    return out;
+}

@@ -1,0 +1,52 @@
+// The real program as a user meets it: a private copy (hard link) of
+// volnair-installer in a folder of its own, where its log and files land,
+// run there with HOME, the XDG folders and TMPDIR inside that folder, on the
+// test process's private Xvfb, its standard output and error in out.txt and
+// err.txt. A test starts it, finds its window, drives it with xdotool or
+// the X helpers, and waits for its exit code.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class ProgramRun {
+public:
+    ProgramRun();    // the folder and the copy; see ok()
+    ~ProgramRun();   // ends a program still running, removes the folder
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    bool ok() const { return !dir_.empty(); }
+    const std::string& dir() const { return dir_; }   // ends without "/"
+
+    // Starts the program with `args` (extra environment as "NAME=value").
+    bool start(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+    int pid() const { return pid_; }
+
+    // Its main window ("V-System"), waiting at most `timeout_ms`; 0 when it
+    // did not come (the program may have ended instead).
+    unsigned long wait_window(int timeout_ms);
+
+    // True once the program ended; its exit code, or -1 for a signal.
+    bool ended(int* code);
+
+    // Waits at most `timeout_ms` for the end; the exit code, or -1 when it
+    // ended by a signal or was still running (it is killed then).
+    int wait_exit(int timeout_ms);
+
+    // Starts it, sends the close request as soon as its window shows (a run
+    // that ends by itself needs none), and returns its exit code.
+    int run_until_closed(const std::vector<std::string>& args, int timeout_ms = 60000);
+
+    std::string read(const std::string& name) const;   // a file of its folder; "" when missing
+    std::string log() const { return read("Volnair Installer Log.txt"); }
+
+private:
+    std::string dir_;
+    int pid_ = -1;
+    int code_ = -1;
+    bool ended_ = false;
+};
+
+// `text` split at blanks, for the argument lines tests write.
+std::vector<std::string> program_args(const std::string& text);

@@ -1,0 +1,133 @@
+// Xlib calls of the tests' X helpers.
+#include "tests/support/x_client.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "tests/support/png_file.h"
+
+namespace {
+// One connection for the life of a call.
+struct x_display {
+    Display* d = XOpenDisplay(nullptr);
+    ~x_display()
+    {
+        if (d)
+            XCloseDisplay(d);
+    }
+};
+}  // namespace
+
+// Errors (a window that went away) must not end the test process.
+static int x_ignore_error(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+static unsigned long x_find_in(Display* d, Window w, const std::string& title, int depth)
+{
+    char* name = nullptr;
+    if (XFetchName(d, w, &name) && name) {
+        const bool match = title == name;
+        XFree(name);
+        XWindowAttributes a;
+        if (match && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable)
+            return w;
+    }
+    if (depth > 2)
+        return 0;
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    unsigned long found = 0;
+    if (XQueryTree(d, w, &root, &parent, &children, &n)) {
+        for (unsigned i = 0; i < n && !found; ++i)
+            found = x_find_in(d, children[i], title, depth + 1);
+        if (children)
+            XFree(children);
+    }
+    return found;
+}
+
+unsigned long x_find_window(const std::string& title, int timeout_ms)
+{
+    XSetErrorHandler(x_ignore_error);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    do {
+        x_display x;
+        if (x.d)
+            if (unsigned long w = x_find_in(x.d, DefaultRootWindow(x.d), title, 0))
+                return w;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < end);
+    return 0;
+}
+
+bool x_send_close_request(unsigned long window)
+{
+    XSetErrorHandler(x_ignore_error);
+    x_display x;
+    if (!x.d)
+        return false;
+    XEvent e;
+    std::memset(&e, 0, sizeof e);
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(x.d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(x.d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    const Status ok = XSendEvent(x.d, window, False, NoEventMask, &e);
+    XSync(x.d, False);
+    return ok != 0;
+}
+
+// The window's contents as RGB rows, top row first.
+static bool x_read_window(unsigned long window, std::vector<unsigned char>& rgb, int& w, int& h)
+{
+    XSetErrorHandler(x_ignore_error);
+    x_display x;
+    XWindowAttributes a;
+    if (!x.d || !XGetWindowAttributes(x.d, window, &a))
+        return false;
+    XImage* img = XGetImage(x.d, window, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+    if (!img)
+        return false;
+    w = a.width;
+    h = a.height;
+    rgb.resize(size_t(w) * size_t(h) * 3);
+    for (int y = 0; y < h; ++y)
+        for (int xx = 0; xx < w; ++xx) {
+            const unsigned long p = XGetPixel(img, xx, y);
+            unsigned char* o = &rgb[(size_t(y) * size_t(w) + size_t(xx)) * 3];
+            o[0] = static_cast<unsigned char>((p & img->red_mask) >> __builtin_ctzl(img->red_mask));
+            o[1] = static_cast<unsigned char>((p & img->green_mask) >> __builtin_ctzl(img->green_mask));
+            o[2] = static_cast<unsigned char>((p & img->blue_mask) >> __builtin_ctzl(img->blue_mask));
+        }
+    XDestroyImage(img);
+    return true;
+}
+
+bool x_window_pixel(unsigned long window, int x, int y, int& r, int& g, int& b)
+{
+    std::vector<unsigned char> rgb;
+    int w = 0, h = 0;
+    if (!x_read_window(window, rgb, w, h) || x < 0 || y < 0 || x >= w || y >= h)
+        return false;
+    const unsigned char* p = &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
+    r = p[0];
+    g = p[1];
+    b = p[2];
+    return true;
+}
+
+bool x_save_window_png(unsigned long window, const std::string& path)
+{
+    std::vector<unsigned char> rgb;
+    int w = 0, h = 0;
+    return x_read_window(window, rgb, w, h) && png_file_write_rgb(path, rgb, w, h);
+}

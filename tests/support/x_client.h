@@ -1,0 +1,22 @@
+// Talking to the test's X server as another program or a window manager
+// would: find the program's window by its title, send it the close request a
+// window manager sends (WM_DELETE_WINDOW), read its pixels (XGetImage) and
+// save them as a PNG file. Uses $DISPLAY; each call opens its own connection.
+#pragma once
+
+#include <string>
+
+// The top-level window whose title is `title`, waiting at most `timeout_ms`
+// for it to be mapped; 0 when none came.
+unsigned long x_find_window(const std::string& title, int timeout_ms);
+
+// Sends the WM_PROTOCOLS / WM_DELETE_WINDOW client message; false when the
+// window is gone or the server cannot be reached.
+bool x_send_close_request(unsigned long window);
+
+// The window's pixel (x, y), counted from its top-left corner, as 0 to 255
+// channels; false when it cannot be read.
+bool x_window_pixel(unsigned long window, int x, int y, int& r, int& g, int& b);
+
+// Saves the window's contents as a PNG file; true on success.
+bool x_save_window_png(unsigned long window, const std::string& path);
