@@ -1,0 +1,94 @@
+// The texture side of framework start-up.
+#include "graphics/tex_startup.h"
+
+#include "core/hl_alert.h"
+#include "files/lang.h"
+#include "files/vmap.h"
+#include "graphics/color_table.h"
+#include "graphics/tex_png.h"
+#include "graphics/tman.h"
+
+static VMAP_file tex_interface_file;   // the interface image, mapped from decoding to the close
+
+namespace {
+
+// The pixels that give the interface colours: slot, column, row from the bottom.
+struct swatch_place {
+    int slot, column, row;
+};
+const swatch_place swatch_places[] = {
+    {39, 319, 155}, {40, 319, 147}, {41, 319, 139}, {42, 319, 131}, {43, 319, 123}, {45, 319, 115}, {46, 319, 107},
+    {47, 319, 99},  {48, 319, 91},  {50, 319, 83},  {51, 319, 75},  {52, 319, 67},  {49, 395, 115},
+};
+
+void tex_pixel_colour(const unsigned char* pixels, int column, int row, float rgb[3])
+{
+    const unsigned char* p = pixels + (static_cast<size_t>(row) * 512 + column) * 4;
+    for (int c = 0; c < 3; ++c)
+        rgb[c] = p[c] / 255.0f;
+}
+
+}  // namespace
+
+void TEX_startup_manager()
+{
+    TMAN_init();
+}
+
+bool TEX_interface_colour(const unsigned char* pixels, int slot, float rgb[3])
+{
+    for (const swatch_place& s : swatch_places)
+        if (s.slot == slot) {
+            tex_pixel_colour(pixels, s.column, s.row, rgb);
+            return true;
+        }
+    if (slot != 44)
+        return false;
+    float a[3], b[3];
+    TEX_interface_colour(pixels, 43, a);
+    TEX_interface_colour(pixels, 40, b);
+    for (int c = 0; c < 3; ++c)
+        rgb[c] = (a[c] + b[c]) / 2.0f;
+    return true;
+}
+
+void TEX_startup_images()
+{
+    TMAN_load(4, TMAN_ref_map, 0x48242, 2, "RESOURCE:map.png");
+    TMAN_load(4, TMAN_ref_background, 0x48241, 2, "RESOURCE:background.png");
+    tex_interface_file.VMAP_map("RESOURCE:interface.png");
+    TEX_image image;
+    unsigned char* block = TMAN_scratch_pixels;
+    const bool ok = tex_interface_file.begin != nullptr &&
+                    TEX_read_png("RESOURCE:interface.png", tex_interface_file, &block, TMAN_scratch_bytes,
+                                 TEX_fmt_rgba, 0, 0, TEX_keep_format, 1, image) == 1;
+    if (!ok)
+        ZAZIZU_alert(0, "I cannot open the graphics interface file!",
+                     "It seems that you have moved this program out of the V-System folder!",
+                     "NO! NO! Create a shortcut if you want, but do not move the Volnair application itself out of "
+                     "the V-System folder that it came in!",
+                     "Resources/bitmaps/", t_quit, "hl_init", 868);
+    TMAN_scratch_width = image.width;
+    TMAN_scratch_height = image.height;
+    TMAN_load(0, TMAN_ref_interface, 0x40242, 2, "scratch_array-interface");
+    for (int slot = 39; slot <= 52; ++slot) {
+        float rgb[3];
+        if (slot != 44 && TEX_interface_colour(TMAN_scratch_pixels, slot, rgb))
+            COLOR_set(slot, rgb[0], rgb[1], rgb[2]);
+    }
+    float mean[3];
+    TEX_interface_colour(TMAN_scratch_pixels, 44, mean);
+    COLOR_set(44, mean[0], mean[1], mean[2]);
+}
+
+void TEX_startup_close()
+{
+    tex_interface_file.VMAP_close();
+}
+
+void TEX_load_elements_image()
+{
+    static const char* const names[6] = {"English", "French", "German", "Russian", "Italian", "Spanish"};
+    const int lang = LANG_current >= 1 && LANG_current <= 5 ? LANG_current : 0;
+    TMAN_load(4, TMAN_ref_elements, 0x48242, 2, std::string("RESOURCE:elements_") + names[lang] + ".png");
+}
