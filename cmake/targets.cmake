@@ -30,7 +30,8 @@ endfunction()
 
 # tests/**/<module>_test.cpp: one GoogleTest program per file, named after
 # its path (tests/files/file_ops_test.cpp gives files_file_ops_test).
-# tests/support/*.cpp is a helper library shared by all of them.
+# tests/support/*.cpp is a helper library shared by all of them; its
+# test_main.cpp is every test program's main.
 function(vol_tests)
   include(GoogleTest)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
@@ -48,7 +49,7 @@ function(vol_tests)
     string(REGEX REPLACE "\\.cpp$" "" name ${rel})
     string(REPLACE "/" "_" name ${name})
     add_executable(${name} ${test})
-    target_link_libraries(${name} PRIVATE vol_testsupport GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE vol_testsupport)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR} PROPERTIES TIMEOUT 600)
   endforeach()

@@ -17,10 +17,17 @@
 #include "platform/plat_shell.h"
 
 int HL_alert_active = 0;
-HL_alert_popup_fn HL_alert_popup = nullptr;
+
+// The higher layers' part of the alerts (see HL_alert_hooks).
+static HL_alert_hooks hl_alert_plug;
 
 // The message-box text is held in this many bytes, terminator included.
 static constexpr size_t hl_box_capacity = 2000;
+
+void HL_alert_set_hooks(const HL_alert_hooks& hooks)
+{
+    hl_alert_plug = hooks;
+}
 
 static bool hl_test_mode()
 {
@@ -64,8 +71,8 @@ void ZAZIZU_alert(int return_popup, const std::string& line1, const std::string&
     if (!HL_gui_ready || nested) {
         hl_message_box(HL_alert_box_text(line1, line2, line3, line4));
     } else if (!(line1.empty() && line2.empty() && line3.empty() && line4.empty())) {
-        if (HL_alert_popup)
-            HL_alert_popup(return_popup, line1, line2, line3, line4, kind, location);
+        if (hl_alert_plug.popup)
+            hl_alert_plug.popup(return_popup, line1, line2, line3, line4, kind, location);
     }
     const bool fatal = kind == t_quit || kind == t_crash || nested;
     if (kind == t_info || fatal) {
@@ -133,4 +140,10 @@ void HL_shell_open(const std::string& target)
         return;
     }
     PLAT_shell_open(target);
+}
+
+void HL_apply_language()
+{
+    if (hl_alert_plug.apply_language)
+        hl_alert_plug.apply_language();
 }

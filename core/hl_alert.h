@@ -1,6 +1,7 @@
 // The alert service: the one way of telling the user something, from any
 // thread. Up to four lines, a kind, and the caller's source file and line.
-// Owns `HL_alert_active` and the pop-up seam. Fatal kinds do not return: they
+// Owns `HL_alert_active` and HL_alert_hooks, through which the interface and
+// the translation (higher layers) plug in. Fatal kinds do not return: they
 // log, write the memory log, shut down and end the process. Off the main
 // thread (once the thread layer is ready) alerts travel to the main thread.
 #pragma once
@@ -19,15 +20,20 @@ enum HL_alert_kind : int {
 // a nested alert, which always ends the process with exit code 1.
 extern int HL_alert_active;
 
-// The in-window alert pop-up. The user-interface module sets it once the
-// window exists; it draws the alert and runs frames until acknowledged. It
-// gets the return pop-up, the four lines, the kind and the location line.
-// Null until then: alerts with the interface up then show nothing.
+// The in-window alert pop-up: draws the alert and runs frames until it is
+// acknowledged. It gets the return pop-up, the four lines, the kind and the
+// location line.
 using HL_alert_popup_fn = void (*)(int return_popup, const std::string& line1,
                                    const std::string& line2, const std::string& line3,
                                    const std::string& line4, int kind,
                                    const std::string& location);
-extern HL_alert_popup_fn HL_alert_popup;
+
+// What the higher layers provide; a null entry is skipped.
+struct HL_alert_hooks {
+    HL_alert_popup_fn popup = nullptr;      // null: alerts with the interface up show nothing
+    void (*apply_language)() = nullptr;     // translation tables to the current language
+};
+void HL_alert_set_hooks(const HL_alert_hooks& hooks);
 
 // Shows (or, off the main thread, posts) an alert. `file` is a bare module
 // name the caller owns (a literal). For t_quit and t_crash it does not return.
@@ -55,5 +61,6 @@ void HL_shell_open(const std::string& target);
 // True when HL_shell_open would hand the target on.
 bool HL_shell_target_ok(const std::string& target);
 
-// Switches the translation to `LANG_current` (English resets it).
+// Switches the translation to the current language (English resets it),
+// through the apply_language hook.
 void HL_apply_language();

@@ -11,11 +11,13 @@
 #include "core/hl_options.h"
 #include "core/hl_utils.h"
 #include "core/thread_pool.h"
-#include "files/file_path.h"
-#include "files/vmap.h"
 #include "platform/plat_signals.h"
 #include "platform/plat_system.h"
 
+// The higher layers' start-up steps (see HL_startup_hooks).
+static HL_startup_hooks hl_startup_steps;
+
+std::string HL_root_folder;
 int HL_gui_ready = 0;
 int HL_quit_flag = 0;
 float HL_global_alpha = 1.0f;
@@ -32,6 +34,11 @@ int HL_scratch_height = 0;
 
 const char* const HL_log_file_name = "Volnair Installer Log.txt";
 
+void HL_startup_set_hooks(const HL_startup_hooks& hooks)
+{
+    hl_startup_steps = hooks;
+}
+
 // Start-up steps 5 and 6: the (then emptied) root folder and the log in
 // the program's folder.
 static void hl_open_log()
@@ -39,7 +46,7 @@ static void hl_open_log()
     HL_app_path(HL_root_folder, 0);
     HL_root_folder.clear();
     std::string folder;
-    FILE_os_dir(os_dir_this_app, folder);
+    HL_app_path(folder, 0);
     const std::string path = folder + HL_log_file_name;
     if (HL_log_open(path) == 0)
         CRASH_set_log_path(path);   // the crash filter notes crashes there
@@ -48,7 +55,8 @@ static void hl_open_log()
 void HL_startup(int argc, char** argv)
 {
     CRASH_install_filter();
-    VMAP_set_granularity(PLAT_map_granularity());
+    if (hl_startup_steps.set_granularity)
+        hl_startup_steps.set_granularity(PLAT_map_granularity());
     hl_open_log();
     HL_watch_close_signals();
     HL_log_banner();
@@ -76,7 +84,9 @@ void HL_init_tables()
     std::srand(1);
     for (int i = 0; i < 100000; ++i)
         HL_random_table[i] = static_cast<float>((std::rand() % 32768) / 32767.0 * 0.9999);
-    const double t = static_cast<double>(HL_microseconds());
+    // The absolute reading: the program's own clock starts at 0 here, which
+    // would give every start the same seed.
+    const double t = static_cast<double>(PLAT_monotonic_microseconds());
     const unsigned seed = static_cast<unsigned>(static_cast<uint64_t>(t) & 0xFFFFFFFFu);
     std::srand(seed);
     for (unsigned i = 0; i < seed % 1000; ++i)

@@ -1,8 +1,22 @@
 // Framework start-up: `HL_startup` brings the services up in a fixed order
 // (crash filter, log, banner, system report, command line, ...), and the
 // framework's globals live here. Runs once, on the main thread, before any
-// other thread exists. Later services plug in through the seams below.
+// other thread exists. Steps that belong to higher layers run through
+// HL_startup_hooks, which the program sets before calling HL_startup.
 #pragma once
+
+#include <string>
+
+// Start-up steps owned by higher layers, in the order run; a null entry is
+// skipped. Each runs at its place in HL_startup's sequence.
+struct HL_startup_hooks {
+    void (*set_granularity)(int bytes) = nullptr;   // the mapped files' allocation granularity
+};
+void HL_startup_set_hooks(const HL_startup_hooks& hooks);
+
+// The simulator root folder put in front of relative paths. Start-up fills
+// and at once empties it; read-only afterwards.
+extern std::string HL_root_folder;
 
 // Set to 1 once the window, the interface texture and the pop-up state
 // exist; while 0, alerts go to standard error.
@@ -39,6 +53,7 @@ void HL_startup(int argc, char** argv);
 // The plug-in start-up hook; does nothing.
 void HL_init_plugins();
 
-// Fills the random table (generator seeded with 1), re-seeds from the clock
-// and discards (seed mod 1000) values, then fills the sine and cosine tables.
+// Fills the random table (generator seeded with 1), re-seeds from the
+// clock's absolute reading (the time since boot, so each start differs) and
+// discards (seed mod 1000) values, then fills the sine and cosine tables.
 void HL_init_tables();

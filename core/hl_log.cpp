@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "core/hl_init.h"
 #include "core/hl_utils.h"
-#include "files/file_path.h"
 #include "platform/plat_system.h"
 
 std::ofstream HL_log;

@@ -10,7 +10,6 @@
 
 #include "core/hl_log.h"
 #include "core/hl_vars.h"
-#include "files/hl_string.h"
 
 CMD_option_map CMD_options;
 
@@ -133,8 +132,6 @@ const char* const CMD_usage_text =
     "--qa_script=<file>\n"
     "This will use the specified text file to run some time-based commands tomonitor Volnair's performance.  See the wiki for more info.\n\n";
 
-static const char cmd_dref_prefix[] = "--dref:";
-
 static bool cmd_is_space(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -253,9 +250,6 @@ void CMD_builtin_options()
 
 void CMD_apply_dref_options()
 {
-    const size_t n = sizeof cmd_dref_prefix - 1;
-    for (const auto& [name, value] : CMD_options) {
-        if (name.size() > n && name.compare(0, n, cmd_dref_prefix) == 0)
-            STR_no_op(name.substr(n));
-    }
+    // The named-variable registry holds no references in this program, so a
+    // "--dref:<ref>" option names nothing: nothing is looked up or set.
 }

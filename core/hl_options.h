@@ -42,8 +42,7 @@ bool CMD_builtin_output(const CMD_option_map& map, std::string& out);
 // 0 when one is present in `CMD_options`; otherwise returns.
 void CMD_builtin_options();
 
-// The "--dref:" pass: picks every "--dref:<ref>" option and does nothing
-// with it.
+// The "--dref:" pass: "--dref:<ref>" options have no effect.
 void CMD_apply_dref_options();
 
 // The usage text of "-h" and "--help", byte for byte.

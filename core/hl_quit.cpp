@@ -6,16 +6,14 @@
 #include "core/hl_log.h"
 #include "core/hl_options.h"
 #include "core/thread_pool.h"
-#include "files/pref.h"
-#include "files/file_path.h"
 
-// Writes "Volnair Installer.prf"; a failed write keeps the old file.
-static void hl_quit_save_installer_prefs()
+// The higher layers' shut-down steps (see HL_quit_hooks).
+static HL_quit_hooks hl_quit_steps;
+
+void HL_quit_set_hooks(const HL_quit_hooks& hooks)
 {
-    PREF_settings.PREF_io(PREF_installer_file, PREF_write);
+    hl_quit_steps = hooks;
 }
-
-HL_quit_hooks HL_quit_steps = {hl_quit_save_installer_prefs};
 
 static void hl_quit_step(void (*step)())
 {
@@ -26,15 +24,15 @@ static void hl_quit_step(void (*step)())
 void HL_quit(int full)
 {
     if (full == 1 && !CMD_has_option("--fps_test") && !CMD_has_option("--qa_script")) {
-        hl_quit_step(HL_quit_steps.save_preferences);
-        hl_quit_step(HL_quit_steps.reset_key_bindings);
+        hl_quit_step(hl_quit_steps.save_preferences);
+        hl_quit_step(hl_quit_steps.reset_key_bindings);
     }
     if (full == 1)
         THREAD_shutdown();
-    hl_quit_step(HL_quit_steps.restore_display);
-    hl_quit_step(HL_quit_steps.destroy_windows);
-    hl_quit_step(HL_quit_steps.unregister_class);
-    FILE_os_dir_remove_temp();
+    hl_quit_step(hl_quit_steps.restore_display);
+    hl_quit_step(hl_quit_steps.destroy_windows);
+    hl_quit_step(hl_quit_steps.unregister_class);
+    hl_quit_step(hl_quit_steps.remove_temp_folder);
     HL_log_close();
 }
 

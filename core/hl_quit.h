@@ -1,19 +1,21 @@
 // Shut-down: `HL_quit` takes the framework down in a fixed order, in a full
 // form (normal end) and a short one (fatal alerts: no preferences, no thread
 // shut-down). It does not end the process; callers do, with the exit codes
-// of HL_exit_code. Steps owned by later services plug in through HL_quit_steps;
-// a step that is not set, or whose object does not exist, does nothing.
+// of HL_exit_code. Steps owned by higher layers run through HL_quit_hooks,
+// which the program sets at start-up; a step that is not set, or whose
+// object does not exist, does nothing.
 #pragma once
 
-// Steps of the shut-down that belong to other modules, in the order run.
+// Steps of the shut-down that belong to higher layers, in the order run.
 struct HL_quit_hooks {
-    void (*save_preferences)() = nullptr;    // writes the installer preferences (set)
+    void (*save_preferences)() = nullptr;    // writes the installer preferences
     void (*reset_key_bindings)() = nullptr;  // key map back to defaults
     void (*restore_display)() = nullptr;     // windowed mode, desktop mode restored
     void (*destroy_windows)() = nullptr;     // window 1 (if any), then window 0
     void (*unregister_class)() = nullptr;    // the "V-System" window class
+    void (*remove_temp_folder)() = nullptr;  // the run's private temporary folder
 };
-extern HL_quit_hooks HL_quit_steps;
+void HL_quit_set_hooks(const HL_quit_hooks& hooks);
 
 // Process exit codes of the ways the program ends.
 enum HL_exit_code : int {
@@ -23,7 +25,7 @@ enum HL_exit_code : int {
 };
 
 // `full` 1: preferences (unless "--fps_test" or "--qa_script"), key bindings,
-// thread shut-down, display, windows, window class, log. `full` 0: the same
+// thread shut-down, display, windows, window class, temporary folder, log. `full` 0: the same
 // without preferences, key bindings and threads. Reports nothing.
 void HL_quit(int full);
 

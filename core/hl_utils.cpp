@@ -7,10 +7,17 @@
 #include <cstdlib>
 
 #include "core/hl_alert.h"
-#include "files/file_path.h"
 #include "platform/plat_system.h"
 
 int HL_case_sensitive = 0;
+
+// The file layer's part (see HL_utils_hooks).
+static HL_utils_hooks hl_utils_plug;
+
+void HL_utils_set_hooks(const HL_utils_hooks& hooks)
+{
+    hl_utils_plug = hooks;
+}
 
 static bool hl_is_sep(char c)
 {
@@ -22,7 +29,8 @@ void HL_app_path(std::string& out, int full)
     if (!PLAT_executable_path(out))
         out.clear();
     HL_case_sensitive = 0;
-    FILE_native_to_path(out);
+    if (hl_utils_plug.native_to_path)
+        hl_utils_plug.native_to_path(out);
     if (full == 0)
         out = HL_path_folder(out);
 }
@@ -111,9 +119,15 @@ int32_t HL_text_to_int(std::string_view text)
 
 uint64_t HL_microseconds()
 {
+    // The start is read before `now`, so no reader can see a start later than
+    // its own reading (a function-local static is set exactly once, and every
+    // reader waits for it, also under contention).
+    static const uint64_t start = PLAT_monotonic_microseconds();
     const uint64_t now = PLAT_monotonic_microseconds();
-    // The first reading on any thread is the start value all readers share
-    // (a function-local static is set exactly once, also under contention).
-    static const uint64_t start = now;
     return now - start;
+}
+
+double HL_seconds()
+{
+    return double(HL_microseconds()) / 1000000.0;
 }

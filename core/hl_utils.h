@@ -1,19 +1,26 @@
 // Small framework routines used across the program: the program's own path,
 // the last component of a path, the random-range routine, number formatting
-// and the program-wide microsecond clock. No state except the clock's start
-// value and `HL_case_sensitive`; all but the clock and `HL_rand_range` may
-// run on any thread.
+// and the program-wide clock. No state except the clock's start value,
+// `HL_case_sensitive` and HL_utils_hooks (set once at start-up, before other
+// threads exist); all but `HL_rand_range` may run on any thread.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+// What the file layer provides; a null entry is skipped.
+struct HL_utils_hooks {
+    // Brings a native path into the program's path form in place.
+    std::string* (*native_to_path)(std::string& path) = nullptr;
+};
+void HL_utils_set_hooks(const HL_utils_hooks& hooks);
+
 // Printed by the system report; `HL_app_path` sets it to 0.
 extern int HL_case_sensitive;
 
 // `out` := the program file's path (`full` non-zero) or its folder ending in
-// "/" (`full` 0), in `FILE_path` form. A path of 3 bytes or fewer is kept
+// "/" (`full` 0), in `FILE_path` form (the native_to_path hook). A path of 3 bytes or fewer is kept
 // whole when `full` is 0.
 void HL_app_path(std::string& out, int full);
 
@@ -48,5 +55,9 @@ std::string HL_int_to_text(int32_t value);
 int32_t HL_text_to_int(std::string_view text);
 
 // Whole microseconds since the first reading of this clock anywhere in the
-// program (the first call returns 0). Monotonic; main thread only.
+// program (the first call returns about 0). Monotonic, never below an
+// earlier reading on the same thread; any thread.
 uint64_t HL_microseconds();
+
+// HL_microseconds in seconds.
+double HL_seconds();

@@ -6,7 +6,7 @@
 
 #include "core/hl_log.h"
 #include "core/hl_vars.h"
-#include "files/file_path.h"
+#include "core/hl_init.h"
 #include "platform/plat_memory.h"
 
 int MEM_log_first_dump = 1;

@@ -7,8 +7,6 @@
 
 #include <string_view>
 
-std::string HL_root_folder;
-
 // The result of a failed folder lookup.
 static const char* const file_fallback_dir = "C:\\";
 

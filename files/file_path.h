@@ -7,11 +7,9 @@
 
 #include <string>
 
-using FILE_path = std::string;
+#include "core/hl_init.h"
 
-// The simulator root folder put in front of relative paths. Start-up fills
-// and at once empties it; read-only afterwards.
-extern std::string HL_root_folder;
+using FILE_path = std::string;
 
 // Folder kinds of `FILE_os_dir`.
 enum FILE_os_dir_kind : unsigned char {

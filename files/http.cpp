@@ -9,14 +9,34 @@
 
 #include "core/hl_alert.h"
 #include "core/hl_log.h"
+#include "core/hl_utils.h"
 #include "core/thread_pool.h"
 #include "files/file_error.h"
 #include "files/file_path.h"
-#include "graphics/frame_clock.h"
+#include "files/pref.h"
 
 HTTP_client_rec HTTP_client;
 char HTTP_receive_buffer[HTTP_receive_size];
 const std::string HTTP_user_agent = std::string("Installer-") + "IBM/" + HL_build_label;
+
+// The higher layer's clock (see HTTP_hooks).
+static HTTP_hooks http_plug;
+
+// The proxy settings are the installer preference file's keys from the start.
+[[maybe_unused]] static const bool http_proxy_linked =
+    PREF_tie_text(PREF_installer_file, "_proxy_host", &HTTP_client.proxy_host) &&
+    PREF_tie_text(PREF_installer_file, "_proxy_port", &HTTP_client.proxy_port_text) &&
+    PREF_tie_int(PREF_installer_file, "_proxy_port_int", &HTTP_client.proxy_port);
+
+void HTTP_set_hooks(const HTTP_hooks& hooks)
+{
+    http_plug = hooks;
+}
+
+static float http_now()
+{
+    return http_plug.now ? http_plug.now() : float(HL_seconds());
+}
 
 static struct {
     bool first_poll_done = false;   // the first HTTP_poll_download has run
@@ -29,7 +49,7 @@ static struct {
 // filling memory, whether in one endless line or in many short ones.
 static const size_t http_header_limit = 256 * 1024;
 
-static const float http_idle_limit = 60.0f;   // seconds of the frame clock
+static const float http_idle_limit = 60.0f;   // seconds of the now hook
 
 // ---------------------------------------------------------------------------
 // Connections
@@ -70,7 +90,7 @@ HTTP_connection* HTTP_connection_open(uint32_t address, uint16_t port)
     HTTP_connection* c = new HTTP_connection;
     c->address = address;
     c->port = port;
-    c->last_activity = FRAME_now();
+    c->last_activity = http_now();
     if (address == 0) {
         c->os_error = FILE_ERR_NET_NO_SERVER;
         return c;
@@ -128,7 +148,7 @@ void HTTP_send_request(HTTP_connection& c, const std::string& path, bool post,
     c.received = 0;
     c.body_limit = INT64_MAX;
     c.overrun = false;
-    c.last_activity = FRAME_now();
+    c.last_activity = http_now();
     c.headers_complete = false;
     c.os_error = 0;
     if (c.file)
@@ -300,7 +320,7 @@ void HTTP_take_bytes(HTTP_connection& c, const char* data, size_t size)
         return;
     }
     if (c.headers_complete && c.file && c.pending.empty()) {
-        c.last_activity = FRAME_now();   // the common case: straight to the file
+        c.last_activity = http_now();   // the common case: straight to the file
         http_write_body(c, data, size);
     } else {
         c.pending.append(data, size);
@@ -317,7 +337,7 @@ void HTTP_take_bytes(HTTP_connection& c, const char* data, size_t size)
                 return;
             }
         }
-        c.last_activity = FRAME_now();
+        c.last_activity = http_now();
         if (c.file && !c.pending.empty()) {
             http_write_body(c, c.pending.data(), c.pending.size());
             c.pending.clear();
@@ -583,7 +603,7 @@ HTTP_result HTTP_poll_download(HTTP_connection_index k, const std::string& serve
 
     HTTP_pump(*c);
     if (c->GetStat() != 3 && c->content_length != c->received && !c->IsErr()) {
-        if (FRAME_now() <= c->last_activity + http_idle_limit)
+        if (http_now() <= c->last_activity + http_idle_limit)
             return HTTP_running;
         http_log_timeout(local, server, path);
         http_drop_connection(k);

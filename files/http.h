@@ -4,9 +4,10 @@
 // (proxy settings, one connection, pending lookup and host record per index,
 // the host cache for the run) and `HTTP_receive_buffer`. Main thread only,
 // except HTTP_resolve_task, which may run on a worker. Time comes from the
-// frame clock (FRAME_now): a download with no progress for 60 s fails. A
-// header block past 256 KiB, or a body past its length or its caller's
-// limit, fails at once.
+// `now` hook (the program sets the frame clock's seconds): a download with
+// no progress for 60 s of it fails. A header block past 256 KiB, or a body
+// past its length or its caller's limit, fails at once. The proxy settings
+// are tied to their preference keys from the start.
 #pragma once
 
 #include <cstdint>
@@ -83,7 +84,7 @@ public:
     int64_t received = 0;          // body bytes passed to the file
     int64_t body_limit = INT64_MAX;  // most body bytes this download may have
     bool overrun = false;          // the peer sent more body than it may (os_error EFBIG)
-    float last_activity = 0;       // FRAME_now of opening, request, or receive
+    float last_activity = 0;       // hook's now at opening, request, or receive
 };
 
 // Opens a connection to addr:port (connect started, nothing sent). Address 0
@@ -140,6 +141,13 @@ struct HTTP_client_rec {
     ~HTTP_client_rec();
 };
 extern HTTP_client_rec HTTP_client;
+
+// What a higher layer provides; a null entry is skipped.
+struct HTTP_hooks {
+    // Seconds of the clock that stamps activity; null: HL_seconds.
+    float (*now)() = nullptr;
+};
+void HTTP_set_hooks(const HTTP_hooks& hooks);
 
 // The receive buffer all connections share, one pump at a time.
 constexpr int HTTP_receive_size = 65536;

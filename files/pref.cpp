@@ -8,7 +8,6 @@
 #include "core/hl_options.h"
 #include "core/hl_utils.h"
 #include "files/file_path.h"
-#include "files/http.h"
 #include "files/vmap.h"
 
 PREF_screen_mode PREF_PLN, PREF_WRL, PREF_ALL;
@@ -89,10 +88,9 @@ pref_state::pref_state()
         pref_add_text(installer, k);
     pref_add_int(installer, "_stream_count");
     pref_add_int(installer, "_log_actions");
-    // The proxy settings are the download client's own fields.
-    pref_add_text(installer, "_proxy_host", &HTTP_client.proxy_host);
-    pref_add_text(installer, "_proxy_port", &HTTP_client.proxy_port_text);
-    pref_add_int(installer, "_proxy_port_int", &HTTP_client.proxy_port);
+    pref_add_text(installer, "_proxy_host");   // the download client ties the proxy keys
+    pref_add_text(installer, "_proxy_port");
+    pref_add_int(installer, "_proxy_port_int");
     pref_add_int(installer, "_get_beta");
 }
 
@@ -221,22 +219,43 @@ void PREF_set_display_hooks(const PREF_display_hooks& hooks)
     pref_st().hooks = hooks;
 }
 
-bool PREF_link_int(int id, const char* key, int* global)
+// The key `key` of file `id` when it is of the kind asked for, else null.
+static pref_key* pref_find_kind(int id, const char* key, bool text)
 {
     pref_key* k = pref_find(id, key);
-    if (!k || k->text)
-        return false;
-    k->int_var = global ? global : k->int_home;
-    return true;
+    return k && k->text == text ? k : nullptr;
+}
+
+bool PREF_link_int(int id, const char* key, int* global)
+{
+    pref_key* k = pref_find_kind(id, key, false);
+    if (k)
+        k->int_var = global ? global : k->int_home;
+    return k != nullptr;
 }
 
 bool PREF_link_text(int id, const char* key, std::string* global)
 {
-    pref_key* k = pref_find(id, key);
-    if (!k || !k->text)
-        return false;
-    k->text_var = global ? global : k->text_home;
-    return true;
+    pref_key* k = pref_find_kind(id, key, true);
+    if (k)
+        k->text_var = global ? global : k->text_home;
+    return k != nullptr;
+}
+
+bool PREF_tie_int(int id, const char* key, int* global)
+{
+    pref_key* k = pref_find_kind(id, key, false);
+    if (k)
+        k->int_var = k->int_home = global;
+    return k != nullptr;
+}
+
+bool PREF_tie_text(int id, const char* key, std::string* global)
+{
+    pref_key* k = pref_find_kind(id, key, true);
+    if (k)
+        k->text_var = k->text_home = global;
+    return k != nullptr;
 }
 
 int* PREF_int(int id, const char* key)

@@ -2,9 +2,9 @@
 // header, each file id with a fixed path and key list. PREF_io reads a whole
 // file into the keys' globals ("--pref:<key>=<value>" wins over the file)
 // or writes them all out as a new file (temporary name, then rename).
-// Each key is tied to a global: the proxy keys to HTTP_client's fields from
-// the start, others by their module with PREF_link_int/PREF_link_text; an
-// unlinked key keeps its value in a slot of this module. Main thread only.
+// Each key is tied to a global by its module with PREF_tie_* (the download
+// client ties the proxy keys in its static initialisation) or PREF_link_*;
+// an unlinked key keeps its value in a slot of this module. Main thread only.
 #pragma once
 
 #include <map>
@@ -60,10 +60,14 @@ struct PREF_display_hooks {
 void PREF_set_display_hooks(const PREF_display_hooks& hooks);
 
 // Ties a key of file `id` to a global of another module (null: back to the
-// key's start tie, its own slot or the client's proxy field). False when the
-// file has no such key of that type.
+// key's start tie or its own slot). False when the file has no such key of
+// that type.
 bool PREF_link_int(int id, const char* key, int* global);
 bool PREF_link_text(int id, const char* key, std::string* global);
+// The same, and `global` becomes the key's start tie, to which unlinking
+// returns: for a module whose global the key always stands for.
+bool PREF_tie_int(int id, const char* key, int* global);
+bool PREF_tie_text(int id, const char* key, std::string* global);
 // The variable a key is currently tied to (its own slot when unlinked), or null.
 int* PREF_int(int id, const char* key);
 std::string* PREF_text(int id, const char* key);

@@ -1,8 +1,7 @@
-// frame_clock: the microsecond clock and the seconds of the frame clock.
+// frame_clock: the seconds of the frame clock.
 #include "graphics/frame_clock.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "core/btn_input.h"
@@ -20,18 +19,9 @@ static struct {
 
 static void frame_reset_step();
 
-uint64_t FRAME_microseconds()
-{
-    using namespace std::chrono;
-    static const uint64_t first =
-        uint64_t(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
-    uint64_t t = uint64_t(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
-    return t - first;
-}
-
 float FRAME_tick()
 {
-    float seconds = float(double(FRAME_microseconds()) / 1000000.0);
+    const float seconds = float(HL_seconds());
     if (!frame_state.started) {
         frame_state.started = true;
         frame_state.start_seconds = seconds;

@@ -1,12 +1,14 @@
-// frame_clock: the program's sense of time. FRAME_microseconds is the one
-// microsecond clock every timing module shares; FRAME_clock holds the frame
-// clock's seconds since its first tick, which advance only when the frame
+// frame_clock: the program's sense of time. FRAME_clock holds the frame
+// clock's seconds since its first tick, read from the program's one
+// microsecond clock (HL_microseconds), which advance only when the frame
 // calls FRAME_tick, so everything read during one frame sees the same time.
 // Tests move the clock with FRAME_set_now / FRAME_advance instead of sleeping.
 // Main thread only.
 #pragma once
 
 #include <cstdint>
+
+#include "core/hl_utils.h"
 
 // The frame clock's record; the per-frame step keeps it.
 struct FRAME_clock_rec {
@@ -18,8 +20,8 @@ struct FRAME_clock_rec {
 };
 extern FRAME_clock_rec FRAME_clock;
 
-// Microseconds since the first call of this function anywhere (that call gives ~0).
-uint64_t FRAME_microseconds();
+// The program's one microsecond clock, under the name the drawing code uses.
+inline uint64_t FRAME_microseconds() { return HL_microseconds(); }
 
 // The frame clock's time in seconds since start (FRAME_clock.now).
 inline float FRAME_now() { return FRAME_clock.now; }

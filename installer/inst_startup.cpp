@@ -1,10 +1,18 @@
 // The installer's start-up steps after the framework's.
 #include "installer/inst_startup.h"
 
+#include "core/hl_alert.h"
+#include "core/hl_init.h"
 #include "core/hl_log.h"
 #include "core/hl_options.h"
+#include "core/hl_quit.h"
+#include "core/hl_utils.h"
 #include "files/file_path.h"
+#include "files/http.h"
+#include "files/lang.h"
 #include "files/pref.h"
+#include "files/vmap.h"
+#include "graphics/frame_clock.h"
 #include "installer/planning/inst_settings.h"
 #include "installer/planning/plan_totals.h"
 #include "installer/servers/registry.h"
@@ -12,6 +20,44 @@
 #include "installer/servers/server_list.h"
 #include "installer/transfers/xfer_expand.h"
 #include "installer/transfers/xfer_loop.h"
+
+// Writes "Volnair Installer.prf"; a failed write keeps the old file.
+static void inst_save_preferences()
+{
+    PREF_settings.PREF_io(PREF_installer_file, PREF_write);
+}
+
+static void inst_apply_language()
+{
+    if (LANG_current == LANG_english)
+        LANG_reset();
+    else
+        LANG_load(LANG_current);
+}
+
+void INST_set_hooks()
+{
+    HL_startup_hooks startup;
+    startup.set_granularity = VMAP_set_granularity;
+    HL_startup_set_hooks(startup);
+
+    HL_quit_hooks quit;
+    quit.save_preferences = inst_save_preferences;
+    quit.remove_temp_folder = FILE_os_dir_remove_temp;
+    HL_quit_set_hooks(quit);
+
+    HL_alert_hooks alert;
+    alert.apply_language = inst_apply_language;
+    HL_alert_set_hooks(alert);
+
+    HL_utils_hooks utils;
+    utils.native_to_path = FILE_native_to_path;
+    HL_utils_set_hooks(utils);
+
+    HTTP_hooks http;
+    http.now = FRAME_now;
+    HTTP_set_hooks(http);
+}
 
 // One line per operating-system folder, as the support staff read them.
 static void inst_log_os_dirs()

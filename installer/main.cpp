@@ -26,6 +26,7 @@ static void inst_relaunch_from_dvd()
 
 int main(int argc, char** argv)
 {
+    INST_set_hooks();
     inst_relaunch_from_dvd();
     std::string text = CMD_join_arguments(argc, argv);
     char* args[1] = {text.data()};

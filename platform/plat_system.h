@@ -36,7 +36,8 @@ void PLAT_remove_private_temp_folder();
 // The granularity at which files can be mapped (the page size), in bytes.
 int PLAT_map_granularity();
 
-// Monotonic time in microseconds from an arbitrary zero.
+// Monotonic time in microseconds since the system started (not counting
+// suspended time); the readings of two runs differ.
 uint64_t PLAT_monotonic_microseconds();
 
 // The C library's description of errno value `code`; false when it has

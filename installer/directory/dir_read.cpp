@@ -11,9 +11,6 @@
 #include "installer/directory/text_scan.h"
 #include "installer/directory/tile_files.h"
 #include "installer/planning/plan_select.h"
-#include "installer/planning/plan_totals.h"
-#include "installer/servers/notices.h"
-#include "installer/transfers/xfer_cleanup.h"
 
 // Lines whose path tail holds one of these are not part of this installer.
 static const std::string_view dir_skip_words[] = {"900 red terrain", "Zoziv Evode Dizazodi"};
@@ -132,8 +129,6 @@ int INST_dir_read_body(const char* begin, const char* end, std::string& no_file_
 
 int INST_dir_read(const std::string& path)
 {
-    INST_cleanup_set.clear();
-    INST_totals = INST_totals_rec{};
     INST_file_table_clear();
 
     VMAP_file map(path);
@@ -143,7 +138,6 @@ int INST_dir_read(const std::string& path)
         return 2;
     }
     if (map.check_file(VMAP_text, dir_versions, "INSTALLER") == 0) {
-        INST_server_notice_newer_formats(path);
         map.VMAP_destroy();
         return 2;
     }

@@ -1,14 +1,16 @@
 // Directory file reader: maps "directory.txt", checks its header and reads
 // its DIR, DISK and FILE lines in one forward pass into INST_file_table,
 // classifying each version as a scenery tile or not. Keeps no state between
-// calls; every read starts from an empty table, zero totals and an empty
-// cleanup set. Runs on the main thread only.
+// calls; every read starts from an empty table. What other modules derive
+// from the table (totals, the cleanup set) is cleared by whoever starts the
+// read. Runs on the main thread only.
 #pragma once
 
 #include <string>
 
 // Reads the directory file at `path`. Returns 2 when the header is refused
-// (the newer-formats notice has been raised) or 3 when the table is built.
+// (the caller tells the user; the table is left empty) or 3 when the table
+// is built.
 // A missing or empty file, and a FILE line whose path names no file, raise
 // the quit alert, which does not return.
 int INST_dir_read(const std::string& path);

@@ -21,11 +21,6 @@ static void scan_set_up_to_date(INST_file_version& v)
     v.up_to_date = INST_sig_same(v.sig_want, v.sig_have) ? 1 : 0;
 }
 
-static double scan_seconds_now()
-{
-    return double(HL_microseconds()) / 1000000.0;
-}
-
 checksum_task::checksum_task(int32_t first, int32_t end, int32_t mode_)
     : first_entry(first), end_entry(end), mode(mode_)
 {
@@ -69,7 +64,7 @@ int32_t INST_plan_scan_signatures(uint32_t& cursor, int32_t mode, float& progres
     if (!INST_scan_pool) {
         const int cpus = std::max(1, UTL_cpu_count());
         INST_scan_pool = new UTL_work_pool(cpus, SCAN_JOBS_PER_CPU * cpus);
-        HL_log << " Start of MD5 at " << scan_seconds_now() << "\n";
+        HL_log << " Start of MD5 at " << HL_seconds() << "\n";
     }
     while (cursor < count && INST_scan_pool->can_accept()) {
         const uint32_t n = std::min(count - cursor, SCAN_ENTRIES_PER_JOB);
@@ -82,7 +77,7 @@ int32_t INST_plan_scan_signatures(uint32_t& cursor, int32_t mode, float& progres
     if (cursor >= count && INST_scan_pool->in_flight() == 0) {
         delete INST_scan_pool;
         INST_scan_pool = nullptr;
-        HL_log << " End of MD5 at " << scan_seconds_now() << "\n";
+        HL_log << " End of MD5 at " << HL_seconds() << "\n";
         return 1;
     }
     return 0;

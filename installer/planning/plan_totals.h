@@ -1,7 +1,8 @@
 // Install totals: what the planned installation fetches and occupies, summed
 // over the newest versions after a signature scan. Owns INST_totals, which
 // the disk-space panel and the Install screen read; only the tally and the
-// directory reader (which zeroes it) write it. Main thread only.
+// server check (which zeroes it before reading a catalogue) write it. Main
+// thread only.
 #pragma once
 
 #include <cstdint>

@@ -8,11 +8,6 @@
 
 int32_t INST_install_started = 0;
 
-static double run_seconds_now()
-{
-    return double(HL_microseconds()) / 1000000.0;
-}
-
 // Decides, makes the folders, resets and registers. False when the user
 // cancelled or a folder could not be made (its alert was shown).
 static bool run_prepare()
@@ -31,7 +26,7 @@ int INST_install_frame(INST_run_pass_fn after_pass, void* context)
 {
     if (!INST_install_started && !run_prepare())
         return INST_RUN_TO_PICK;
-    const float slice_start = float(run_seconds_now());
+    const float slice_start = float(HL_seconds());
     for (;;) {
         if (INST_xfer_step() != 0) {
             INST_xfer_reset();
@@ -40,7 +35,7 @@ int INST_install_frame(INST_run_pass_fn after_pass, void* context)
         }
         if (after_pass)
             after_pass(context);
-        if (run_seconds_now() >= double(slice_start) + INST_RUN_SLICE_SECONDS)
+        if (HL_seconds() >= double(slice_start) + INST_RUN_SLICE_SECONDS)
             return INST_RUN_GOING;
     }
 }

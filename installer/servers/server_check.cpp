@@ -17,9 +17,11 @@
 #include "graphics/frame_clock.h"
 #include "installer/directory/dir_read.h"
 #include "installer/planning/inst_settings.h"
+#include "installer/planning/plan_totals.h"
 #include "installer/servers/notices.h"
 #include "installer/servers/server_list.h"
 #include "installer/servers/server_options.h"
+#include "installer/transfers/xfer_cleanup.h"
 
 int32_t INST_server_state = INST_server_downloading;   // see server_check.h
 int32_t INST_server_current = 0;                       // see server_check.h
@@ -176,5 +178,11 @@ void INST_dir_fetch_stage()
 
 void INST_dir_scan_stage()
 {
-    INST_server_state = INST_dir_read(INST_temp_folder + "directory.txt");
+    // A new catalogue: nothing derived from the old one stays.
+    INST_cleanup_set.clear();
+    INST_totals = INST_totals_rec{};
+    const std::string path = INST_temp_folder + "directory.txt";
+    INST_server_state = INST_dir_read(path);
+    if (INST_server_state == INST_server_problem)
+        INST_server_notice_newer_formats(path);
 }

@@ -1,7 +1,7 @@
 // Emptied-folder clean-up: the folders below the install folder that lost a
 // file to a deletion of the transfer loop, and their removal once the loop
-// has finished. Owns INST_cleanup_set, which only the directory reader
-// empties (when it starts reading a catalogue). Main thread only.
+// has finished. Owns INST_cleanup_set, which only the server check empties
+// (when it starts reading a catalogue). Main thread only.
 #pragma once
 
 #include <set>

@@ -15,6 +15,7 @@
 #include "core/hl_options.h"
 #include "core/thread_pool.h"
 #include "files/lang.h"
+#include "installer/inst_startup.h"
 #include "tests/support/core_runtime.h"
 
 namespace {
@@ -155,11 +156,13 @@ TEST(HlAlert, PopUpSeamOnceTheWindowExists)
     static int shown;
     static std::string location;
     shown = 0;
-    HL_alert_popup = [](int, const std::string&, const std::string&, const std::string&,
-                        const std::string&, int, const std::string& where) {
+    HL_alert_hooks hooks;
+    hooks.popup = [](int, const std::string&, const std::string&, const std::string&,
+                     const std::string&, int, const std::string& where) {
         ++shown;
         location = where;
     };
+    HL_alert_set_hooks(hooks);
     core_log_capture log;
     HL_gui_ready = 1;
     ZAZIZU_alert(0, "", "", "", "", t_info, "empty", 1);
@@ -169,7 +172,7 @@ TEST(HlAlert, PopUpSeamOnceTheWindowExists)
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(location, "(shown line 2)");
     HL_gui_ready = 0;
-    HL_alert_popup = nullptr;
+    INST_set_hooks();
 }
 
 // The opener gets the target as its one argument; nothing reads it as shell.

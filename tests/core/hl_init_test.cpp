@@ -2,9 +2,11 @@
 // output, the exit code and the log in the program's folder.
 #include "core/hl_init.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -163,6 +165,27 @@ TEST(HlInit, Tables)
     EXPECT_NEAR(HL_cos_table[90], 0.0f, 1e-6);
     EXPECT_NEAR(HL_sin_table[360], 0.0f, 1e-6);
     EXPECT_FLOAT_EQ(HL_cos_table[0], 1.0f);
+}
+
+// Each start re-seeds from the clock's absolute reading, so two starts make
+// different random choices (the server tried after a failed fetch). Each
+// start is a fresh process, where the table fill is the clock's first use.
+TEST(HlInit, SeedsOfTwoStartsDiffer)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string draws[2];
+    for (std::string& draw : draws)
+        EXPECT_EXIT(
+            {
+                HL_init_tables();
+                std::fprintf(stderr, "draw %d\n", std::rand());
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), ::testing::Truly([&draw](const std::string& err) {
+                draw = err;
+                return err.find("draw ") != std::string::npos;
+            }));
+    EXPECT_NE(draws[0], draws[1]) << draws[0] << draws[1];
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/hl_log.h"
 #include "core/hl_options.h"
 #include "core/thread_pool.h"
+#include "installer/inst_startup.h"
 #include "tests/support/core_runtime.h"
 
 namespace {
@@ -16,23 +17,24 @@ std::string steps;
 
 TEST(HlQuit, StepsOfFullAndShortShutDown)
 {
-    const HL_quit_hooks saved = HL_quit_steps;
-    EXPECT_NE(saved.save_preferences, nullptr) << "the preferences are written by default";
-    HL_quit_steps.save_preferences = [] { steps += "p"; };
-    HL_quit_steps.reset_key_bindings = [] { steps += "k"; };
-    HL_quit_steps.restore_display = [] { steps += "d"; };
-    HL_quit_steps.destroy_windows = [] { steps += "w"; };
-    HL_quit_steps.unregister_class = [] { steps += "c"; };
+    HL_quit_hooks hooks;
+    hooks.save_preferences = [] { steps += "p"; };
+    hooks.reset_key_bindings = [] { steps += "k"; };
+    hooks.restore_display = [] { steps += "d"; };
+    hooks.destroy_windows = [] { steps += "w"; };
+    hooks.unregister_class = [] { steps += "c"; };
+    hooks.remove_temp_folder = [] { steps += "t"; };
+    HL_quit_set_hooks(hooks);
     struct row {
         int full;
         const char* option;
         const char* steps;
         bool threads_stopped;
     } rows[] = {
-        {1, "", "pkdwc", true},
-        {1, "--qa_script", "dwc", true},
-        {1, "--fps_test", "dwc", true},
-        {0, "", "dwc", false},
+        {1, "", "pkdwct", true},
+        {1, "--qa_script", "dwct", true},
+        {1, "--fps_test", "dwct", true},
+        {0, "", "dwct", false},
     };
     for (const row& r : rows) {
         core_log_capture log;
@@ -50,7 +52,7 @@ TEST(HlQuit, StepsOfFullAndShortShutDown)
         if (!r.threads_stopped)
             THREAD_shutdown();
     }
-    HL_quit_steps = saved;
+    INST_set_hooks();
     CMD_options.clear();
 }
 

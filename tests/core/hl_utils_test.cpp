@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/plat_system.h"
+#include "tests/support/core_runtime.h"
 
 namespace {
 
@@ -165,6 +170,45 @@ TEST(HlUtils, MicrosecondsStartAtZeroAndAdvance)
     for (int i = 0; i < 1000000 && later == first; ++i)
         later = HL_microseconds();
     EXPECT_GT(later, first);
+}
+
+// Threads that read the clock first, all at once, each get a small reading:
+// none is taken before the shared start and wrapped round. Every round is a
+// child forked from a fresh process that has not read the clock, so its
+// threads give the clock's first readings; the race is rare, hence the rounds.
+TEST(HlUtils, MicrosecondsFirstReadByManyThreadsNeverWraps)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            core_temp_dir dir;
+            int wrapped = 0;
+            for (int round = 0; round < 100; ++round) {
+                const core_child_end end = core_run_child(dir.path, [] {
+                    const int count = 16;
+                    std::atomic<int> waiting{count};
+                    std::vector<uint64_t> seen(count);
+                    std::vector<std::thread> threads;
+                    for (int i = 0; i < count; ++i)
+                        threads.emplace_back([&, i] {
+                            waiting.fetch_sub(1);
+                            while (waiting.load() > 0)
+                                std::this_thread::yield();
+                            seen[static_cast<size_t>(i)] = HL_microseconds();
+                        });
+                    for (std::thread& t : threads)
+                        t.join();
+                    for (uint64_t us : seen)
+                        if (us > 60u * 1000000u)
+                            std::_Exit(1);
+                    std::_Exit(0);
+                });
+                wrapped += end.exited && end.code == 0 ? 0 : 1;
+            }
+            std::fprintf(stderr, "%d of 100 rounds wrapped\n", wrapped);
+            std::exit(wrapped == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -36,16 +36,11 @@
 
 // What the run has shown so far.
 struct headless_state {
-    double start = 0;            // seconds of HL_microseconds at the start
+    double start = 0;            // HL_seconds at the start
     double last_line = 0;        // when the last progress line was printed
     float last_seen = -1;        // kilobytes seen at the previous pass
     uint32_t last_handed = 0;    // the transfer state's next index then
 };
-
-static double headless_seconds()
-{
-    return double(HL_microseconds()) / 1000000.0;
-}
 
 static int headless_usage(const char* why)
 {
@@ -59,7 +54,7 @@ static int headless_usage(const char* why)
 static void headless_frame(headless_state& s, const char* what)
 {
     FRAME_tick();
-    const double now = headless_seconds();
+    const double now = HL_seconds();
     if (now - s.last_line < 1.0)
         return;
     s.last_line = now;
@@ -139,7 +134,8 @@ static std::string headless_dest(int argc, char** argv)
 
 // The framework start-up steps that need no window: crash filter, the log
 // beside the program with banner and system report, close signals as quit
-// requests, the command line, the thread bookkeeping.
+// requests, the command line, the thread bookkeeping, and the random
+// generator seeded as the program seeds it.
 static void headless_startup(int argc, char** argv)
 {
     CRASH_install_filter();
@@ -153,6 +149,7 @@ static void headless_startup(int argc, char** argv)
     HL_log_system_report();
     CMD_parse_command_line(CMD_join_arguments(argc, argv).c_str());
     THREAD_init();
+    HL_init_tables();
 }
 
 // Reads and checks "--dest=", then runs the installer's own start-up steps
@@ -194,7 +191,7 @@ static int headless_install(headless_state& s)
     headless_count(files, kb);
     if (result == INST_RUN_TO_FINISH && !INST_install_problem) {
         std::printf("installed %d files, %.0f kilobytes in %.1f seconds\n", files, kb,
-                    headless_seconds() - s.start);
+                    HL_seconds() - s.start);
         return 0;
     }
     if (result == INST_RUN_TO_PICK)
@@ -208,9 +205,10 @@ static int headless_install(headless_state& s)
 
 int main(int argc, char** argv)
 {
+    INST_set_hooks();
     headless_startup(argc, argv);
     headless_state s;
-    s.start = headless_seconds();
+    s.start = HL_seconds();
     if (const int usage = headless_settings(argc, argv))
         return usage;
     int code = 1;

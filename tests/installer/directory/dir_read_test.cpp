@@ -187,6 +187,8 @@ TEST_F(DirReadFile, HeaderOnlyGivesEmptyTable)
     EXPECT_TRUE(INST_file_table.empty());
 }
 
+// The table starts from nothing; what other modules derived from the last
+// one is theirs to clear, so the reader leaves it alone.
 TEST_F(DirReadFile, ReadStartsFromNothing)
 {
     INST_totals.kb_to_download = 5;
@@ -197,17 +199,16 @@ TEST_F(DirReadFile, ReadStartsFromNothing)
     ASSERT_EQ(INST_dir_read(write("I\n900\nINSTALLER\nFILE x 0 0 1 1 s B/b\n")), 3);
     EXPECT_EQ(describe_table(), "0:0/0/1/1/s/0/0|B/b|\n");
     EXPECT_EQ(INST_file_table[0].back().to_download, 0);
-    EXPECT_EQ(INST_totals.kb_to_download, 0.0f);
-    EXPECT_EQ(INST_totals.files_to_delete, 0);
-    EXPECT_TRUE(INST_cleanup_set.empty());
+    EXPECT_EQ(INST_totals.kb_to_download, 5.0f);
+    EXPECT_EQ(INST_totals.files_to_delete, 2);
+    EXPECT_EQ(INST_cleanup_set.size(), 1u);
+    INST_totals = INST_totals_rec{};
+    INST_cleanup_set.clear();
 }
 
+// The reader tells nobody: the notice is its caller's (the server check).
 TEST_F(DirReadFile, RefusedHeaderGivesTwoAndEmptyTable)
 {
-    // The notice opens a web page: keep the desktop opener out of reach.
-    const char* old = std::getenv("PATH");
-    const std::string old_path = old ? old : "";
-    setenv("PATH", "/nonexistent", 1);
     const char* headers[] = {"I\n901\nINSTALLER\n", "I\n900\n\n", "I\n900\nINSTALLERS\n", "X\n900\nINSTALLER\n",
                              "I\n900\nSERVERS\n"};
     for (const char* header : headers) {
@@ -215,9 +216,8 @@ TEST_F(DirReadFile, RefusedHeaderGivesTwoAndEmptyTable)
         INST_file_table.emplace_back();
         EXPECT_EQ(INST_dir_read(write(std::string(header) + "FILE x 0 0 1 1 s A/a\n")), 2) << header;
         EXPECT_TRUE(INST_file_table.empty()) << header;
-        EXPECT_EQ(HL_quit_flag, 1) << header;
+        EXPECT_EQ(HL_quit_flag, 0) << header;
     }
-    setenv("PATH", old_path.c_str(), 1);
 }
 
 TEST_F(DirReadFile, MissingOrEmptyFileEndsTheProgram)

@@ -22,8 +22,10 @@
 #include "graphics/frame_clock.h"
 #include "installer/directory/file_table.h"
 #include "installer/planning/inst_settings.h"
+#include "installer/planning/plan_totals.h"
 #include "installer/servers/notices.h"
 #include "installer/servers/server_list.h"
+#include "installer/transfers/xfer_cleanup.h"
 #include "files/file_error.h"
 #include "tests/support/files_fixture.h"
 #include "tests/support/mirror.h"
@@ -193,12 +195,17 @@ TEST_F(ServerCheck, FetchesListThenDirectoryAndReadsIt)
     EXPECT_FALSE(temp_.exists("directory.txt.zip"));
     EXPECT_FALSE(temp_.exists("directory.unpack"));
 
-    // Coming back to the screen reads the same file again, without a fetch.
+    // Coming back to the screen reads the same file again, without a fetch,
+    // and nothing derived from the old table stays.
     INST_file_table[0].back().to_download = 1;
+    INST_totals.kb_to_download = 5;
+    INST_cleanup_set.insert("/x/y/");
     INST_server_state = INST_server_reading;
     INST_server_check_step();
     EXPECT_EQ(INST_server_state, INST_server_ready);
     EXPECT_EQ(INST_file_table[0].back().to_download, 0);
+    EXPECT_EQ(INST_totals.kb_to_download, 0.0f);
+    EXPECT_TRUE(INST_cleanup_set.empty());
     EXPECT_EQ(count_requests(*mirror_, "directory.txt.zip"), 1);
     // At 3 (and 2) a step does nothing.
     INST_server_check_step();
