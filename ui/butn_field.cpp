@@ -4,9 +4,18 @@
 #include <cmath>
 #include <vector>
 
+#include "core/btn_input.h"
+#include "graphics/clipboard.h"
+#include "graphics/color_table.h"
+#include "graphics/ogl_font.h"
 #include "graphics/ogl_screen.h"
+#include "graphics/ogl_state.h"
+#include "ui/butn_frame.h"
 #include "ui/key_map.h"
+#include "ui/mbar.h"
 #include "ui/popup.h"
+#include "ui/text_edit.h"
+#include "ui/tips.h"
 
 namespace {
 struct btn_field {
@@ -154,3 +163,246 @@ const BTN_key_entry& BTN_key_queue_at(int index)
     return btn_keys.queue[index];
 }
 
+// ---- the field and the engine's callbacks ------------------------------
+
+// The field being edited, as the engine's callbacks see it.
+static struct {
+    EDIT_state* edit = nullptr;   // the one editing state, made on first use
+    int edit_id = 0;              // the field it last served
+    float x = 0, y = 0, width = 0;// place of the focused field (whole units; y one below)
+    std::string* text = nullptr;  // the focused field's text
+    int changed = 0;              // its text changed in this call
+    float scroll[2] = {0, 0};     // scroll offset
+} btn_edit;
+
+static void btn_cb_bounds(EDIT_state*, EDIT_rect* r)
+{
+    *r = {btn_edit.x, btn_edit.y - 2, btn_edit.x + btn_edit.width, btn_edit.y - 2 + 11};
+}
+
+// One line: the layout box reaches 1024 units past the visible one.
+static void btn_cb_layout_bounds(EDIT_state* s, EDIT_rect* r)
+{
+    btn_cb_bounds(s, r);
+    r->left -= btn_edit.scroll[0];
+    r->right -= btn_edit.scroll[0];
+    r->bottom -= btn_edit.scroll[1];
+    r->top -= btn_edit.scroll[1];
+    r->right += 1024;
+}
+
+static void btn_cb_set_height(EDIT_state*, float) {}
+
+static void btn_cb_set_scroll(EDIT_state*, const float xy[2])
+{
+    btn_edit.scroll[0] = xy[0];
+    btn_edit.scroll[1] = xy[1];
+}
+
+static void btn_cb_get_text(EDIT_state*, const char** b, const char** e)
+{
+    *b = btn_edit.text->data();
+    *e = *b + btn_edit.text->size();
+}
+
+static void btn_cb_replace(EDIT_state*, int from, int to, const char* b, const char* e)
+{
+    btn_edit.changed = 1;
+    btn_edit.text->replace(from, to - from, b && e > b ? std::string(b, e) : std::string());
+}
+
+static float btn_cb_line_height(EDIT_state*)
+{
+    return 11.0f;
+}
+
+static float btn_cb_measure(EDIT_state*, const char* b, const char* e)
+{
+    return FONT_range_width(b, e);
+}
+
+static int btn_cb_fit_prefix(EDIT_state*, const char* b, const char* e, float w)
+{
+    return static_cast<int>(FONT_fit_prefix(b, e, w) - b);
+}
+
+static int btn_cb_fit_suffix(EDIT_state*, const char* b, const char* e, float w)
+{
+    return static_cast<int>(e - FONT_fit_suffix(b, e, w));
+}
+
+static void btn_cb_draw_text(EDIT_state*, const char* b, const char* e, float, float)
+{
+    FONT_draw_string(50, btn_edit.x - btn_edit.scroll[0], btn_edit.y - btn_edit.scroll[1],
+                     std::string(b, e), 9999, 0, 0);
+}
+
+static void btn_cb_draw_selection(EDIT_state*, const EDIT_rect* r)
+{
+    if (r->right != r->left)
+        OGL_fill_rect(62, 1.0f, r->left, r->bottom, r->right - r->left, r->top - r->bottom);
+    else
+        OGL_draw_line(50, COLOR_table.pulse, r->left, r->bottom, r->left, r->top);
+}
+
+static const char* btn_cb_word_end(EDIT_state*, const char* p, const char* e)
+{
+    return EDIT_word_end(p, e);
+}
+
+static const char* btn_cb_next_char_ptr(EDIT_state*, const char* p)
+{
+    const std::string& t = *btn_edit.text;
+    return EDIT_utf8_next(t.data(), p, t.data() + t.size());
+}
+
+static int btn_cb_next_char(EDIT_state*, int offset)
+{
+    return EDIT_utf8_next_offset(*btn_edit.text, offset);
+}
+
+static int btn_cb_prev_char(EDIT_state*, int offset)
+{
+    return EDIT_utf8_prev_offset(*btn_edit.text, offset);
+}
+
+static const EDIT_callbacks btn_field_callbacks = {
+    btn_cb_bounds,      btn_cb_layout_bounds, btn_cb_set_height,  btn_cb_set_scroll,
+    btn_cb_get_text,    btn_cb_replace,       btn_cb_line_height, btn_cb_measure,
+    btn_cb_fit_prefix,  btn_cb_fit_suffix,    btn_cb_draw_text,   btn_cb_draw_selection,
+    btn_cb_word_end,    btn_cb_next_char_ptr, btn_cb_next_char,   btn_cb_prev_char,
+};
+
+static std::string btn_selected_bytes()
+{
+    int a = 0, b = 0;
+    EDIT_get_selection(btn_edit.edit, &a, &b);
+    return btn_edit.text->substr(a, b - a);
+}
+
+// A typed character (UTF-16 unit) into the text. The two halves of a
+// surrogate pair make one character; a half without its partner is dropped.
+static void btn_type_unit(int unit, int extend)
+{
+    uint32_t cp = static_cast<uint32_t>(unit);
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+        btn_keys.high_surrogate = unit;
+        return;
+    }
+    const int high = btn_keys.high_surrogate;
+    btn_keys.high_surrogate = 0;
+    if (cp >= 0xDC00 && cp <= 0xDFFF) {
+        if (!high)
+            return;
+        cp = 0x10000 + ((static_cast<uint32_t>(high) - 0xD800) << 10) + (cp - 0xDC00);
+    }
+    std::string bytes;
+    EDIT_utf8_append(bytes, cp);
+    if (!bytes.empty())
+        EDIT_insert_text(btn_edit.edit, static_cast<int>(bytes.size()), bytes.data(), extend);
+}
+
+// Uses and frees the queued keys of field `id`, in order.
+static void btn_use_keys(int id)
+{
+    bool left = false;
+    for (int i = 0; i < btn_keys.count; ++i) {
+        BTN_key_entry& e = btn_keys.queue[i];
+        if (e.id != id || (e.character == 0 && e.code == 0)) {
+            left = left || e.id != 0;
+            continue;
+        }
+        const BTN_key_entry k = e;
+        e = BTN_key_entry();
+        if (k.flags & KEY_flag_up)
+            continue;
+        const bool ctrl = k.flags & KEY_flag_ctrl;
+        if (ctrl && k.code == 88) {
+            const std::string cut = btn_selected_bytes();
+            if (!cut.empty()) {
+                CLIP_set_text(cut);
+                EDIT_handle_key(btn_edit.edit, EDIT_key_backspace, 0);
+            }
+        } else if (ctrl && k.code == 67) {
+            CLIP_set_text(btn_selected_bytes());
+        } else if (ctrl && k.code == 86) {
+            std::string paste;
+            if (CLIP_get_text(paste)) {
+                int a = 0, b = 0;
+                EDIT_get_selection(btn_edit.edit, &a, &b);
+                EDIT_replace_range(btn_edit.edit, a, b, paste.data(), paste.data() + paste.size());
+            }
+        } else if (k.character != 0) {
+            btn_type_unit(k.character, k.flags & KEY_flag_shift);
+        }
+    }
+    if (!left)
+        btn_flush_queue_entries();
+}
+
+int BTN_text_field(float x, float y, std::string& text, unsigned max_length,
+                   const std::string& label, float width, int take_focus)
+{
+    const int id = BTN_field_id(x, y);
+    if (!btn_edit.edit)
+        btn_edit.edit = EDIT_create(btn_field_callbacks, nullptr);
+    const bool inside = BTN_input.mouse_x >= x && BTN_input.mouse_x <= x + width &&
+                        BTN_input.mouse_y >= y && BTN_input.mouse_y <= y + 8;
+    const bool clicked = MBAR_menu_bar.open_menu == -1 && BTN_input.mouse_down && inside;
+    const int take = clicked || (take_focus && btn_keys.focus == 0);
+    const bool focused = BTN_field_register(id, BTN_keys_text_field, take) == 1;
+    btn_edit.changed = 0;
+    if (focused) {
+        btn_edit.x = std::trunc(x);
+        btn_edit.y = std::trunc(y - 1);
+        btn_edit.width = std::trunc(width);
+        btn_edit.text = &text;
+        if (!EDIT_utf8_valid(text.data(), text.data() + text.size())) {
+            text = EDIT_utf8_clean(text.data(), text.data() + text.size());
+            btn_edit.changed = 1;
+        }
+        if (btn_edit.edit_id != id) {
+            btn_edit.scroll[0] = btn_edit.scroll[1] = 0;
+            if (!clicked)
+                EDIT_set_selection(btn_edit.edit, 0, static_cast<int>(text.size()));
+            EDIT_relayout_all(btn_edit.edit);
+        }
+        btn_edit.edit_id = id;
+        int a = 0, b = 0;
+        EDIT_get_selection(btn_edit.edit, &a, &b);
+        EDIT_set_selection(btn_edit.edit, a, b);   // clamped into the text as it is now
+        if (BTN_input.mouse_down)
+            EDIT_click(btn_edit.edit, BTN_input.mouse_x, BTN_input.mouse_y, 0);
+        else if (BTN_input.mouse_held)
+            EDIT_drag(btn_edit.edit, BTN_input.mouse_x, BTN_input.mouse_y);
+        btn_use_keys(id);
+    }
+
+    std::string left, right, help;
+    BTN_split_label(label, left, right, help);
+    BTN_frame1(9, x + width / 2 - 2, y + 3, width + 10, 57);
+    BTN_draw_label(x - 12, y, 0, left, 0);
+    BTN_draw_label(x + width + 6, y, 2, right, 0);
+    OGL_set_scissor(x - 1, y - 3, width + 2, 11);
+    if (focused)
+        EDIT_draw(btn_edit.edit, 1);
+    else
+        FONT_draw_string(50, x, y - 1, text, 9999, 0, 0);
+    OGL_clear_scissor();
+    if (BTN_input.mouse_x >= x && BTN_input.mouse_x <= x + width && BTN_input.mouse_y >= y - 5 &&
+        BTN_input.mouse_y <= y + 15)
+        TIP_text = help;
+
+    if (btn_edit.changed && text.size() > max_length) {
+        text.resize(EDIT_utf8_cut(text, max_length));
+        if (focused) {
+            int a = 0, b = 0;
+            EDIT_get_selection(btn_edit.edit, &a, &b);
+            EDIT_set_selection(btn_edit.edit, a, b);
+            EDIT_relayout_all(btn_edit.edit);
+        }
+    }
+    if (focused)
+        btn_edit.text = nullptr;   // the caller's string may not outlive the call
+    return btn_edit.changed;
+}

@@ -5,6 +5,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/btn_input.h"
+#include "core/hl_alert.h"
+#include "graphics/ogl_font.h"
+#include "graphics/ogl_screen.h"
+#include "graphics/ogl_state.h"
+#include "ui/popup.h"
+
 // BTN_frame1 kinds 0 to 13; kind 6 has no layout (width 0).
 static const BTN_bar_layout btn_bars[14] = {
     {1, 487, 100, 26, 10, 0, -3, 0},     // 0 menu bar
@@ -199,4 +206,118 @@ float BTN_label_lines(const std::string& label, int mode, std::string& line1, st
     line2 = line1.substr(start2);
     line1.resize(end1);
     return 5;
+}
+
+// ---- painters ------------------------------------------------------------
+
+// Draws `quads` from atlas `ref` (`tex_w` x `tex_h` pixels) in `colour`.
+static void btn_draw_quads(const std::vector<BTN_quad>& quads, int ref, float tex_w, float tex_h,
+                           int colour, float alpha)
+{
+    for (const BTN_quad& q : quads) {
+        const float s0 = q.u0 / tex_w, s1 = q.u1 / tex_w, t0 = q.v0 / tex_h, t1 = q.v1 / tex_h;
+        const float corners[4][4] = {
+            {q.x0, q.y0, s0, t0}, {q.x0, q.y1, s0, t1}, {q.x1, q.y1, s1, t1}, {q.x1, q.y0, s1, t0}};
+        OGL_draw_textured_quad(ref, static_cast<COLOR_id>(colour), alpha, corners, 1, OGL_alpha_blend, 0);
+    }
+}
+
+static void btn_draw_in(int elements, const std::vector<BTN_quad>& quads, int colour, float alpha)
+{
+    if (elements)
+        btn_draw_quads(quads, BTN_elements_ref, 1024, 128, colour, alpha);
+    else
+        btn_draw_quads(quads, BTN_interface_ref, 512, 512, colour, alpha);
+}
+
+void BTN_frame1(int kind, float x, float y, float width, int colour)
+{
+    std::vector<BTN_quad> quads;
+    if (!BTN_frame1_quads(kind, x, y, width, quads)) {
+        ZAZIZU_alert(0, "Bad BTN_frame1 call!", "", "", "", t_crash, "butn", 517);
+        return;
+    }
+    btn_draw_in(BTN_bar_layout_of(kind)->elements, quads, colour, 1.0f);
+}
+
+void BTN_frame2(int kind, float x, float y, float width, float height, const std::string& title,
+                float alpha)
+{
+    const float title_x = kind == 23 ? x + 10 : x + width / 2 - FONT_string_width(title) / 2;
+    const float title_y = kind == 14 ? y + height - 13 : y + height - 16;
+    std::vector<BTN_quad> quads;
+    if (!BTN_frame2_quads(kind, x, y, width, height, quads)) {
+        ZAZIZU_alert(0, "Bad BTN_frame2 call!", "", "", title, t_crash, "butn", 582);
+        return;
+    }
+    const BTN_box_layout* c = BTN_box_layout_of(kind);
+    btn_draw_in(c->elements, quads, 57, alpha);
+    FONT_draw_string(c->title_colour, title_x, title_y, title, 9999, 0, 0);
+    if (kind == 14 && OGL_screen.popup_type != 0 && !POPUP_is_framework(OGL_screen.popup_type))
+        BTN_close_boxes(0);
+}
+
+void BTN_window_back(int framed, int inner)
+{
+    const float w = OGL_screen.popup_width, h = OGL_screen.popup_height;
+    BTN_frame2(framed ? 14 : 15, 0, 0, w, h, POPUP_title, 1.0f);
+    if (inner == 1)
+        BTN_frame1(1, w / 2, h - 50, w, 57);
+    else if (inner != 24)
+        BTN_frame2(inner, 10, 10, w - 20, h - 40, "", 1.0f);
+}
+
+void BTN_panel(float bottom_reserve, int kind, float x, float y, float width, float height,
+               const std::string& title, float* right, float* top)
+{
+    if (x < 0)
+        x = 10;
+    if (y < 0)
+        y = 10;
+    if (width < 0)
+        width = OGL_screen.popup_width - 10 - x;
+    if (height < 0)
+        height = OGL_screen.popup_height - 28 - y - bottom_reserve;
+    BTN_frame2(kind, x, y, width, height, title, 1.0f);
+    if (right)
+        *right = x + width + 10;
+    if (top)
+        *top = y + height + 10;
+}
+
+void BTN_draw_label(float x, float y, int mode, const std::string& label, int highlighted)
+{
+    if (label.empty())
+        return;
+    std::string line1, line2;
+    y += BTN_label_lines(label, mode, line1, line2);
+    const int colour = highlighted ? 91 : 48;
+    if (mode == 1) {
+        FONT_draw_string(colour, x, y - 1, line1, 9999, 0, 1);
+        return;
+    }
+    const int align = mode == 0 ? 2 : 0;
+    FONT_draw_string(colour, x, y - 1, line1, 9999, 0, align);
+    if (!line2.empty())
+        FONT_draw_string(colour, x, y - 11, line2, 9999, 0, align);
+}
+
+void BTN_draw_atlas_cell(float x, float y, float u, float v, float half_w, float half_h, int colour)
+{
+    const std::vector<BTN_quad> q = {
+        {x - half_w, y - half_h, x + half_w, y + half_h, u - half_w, v - half_h, u + half_w, v + half_h}};
+    btn_draw_quads(q, BTN_interface_ref, 512, 512, colour, 1.0f);
+}
+
+int BTN_close_boxes(int pressed)
+{
+    const float y = OGL_screen.popup_height - 10;
+    const float xs[2] = {16, OGL_screen.popup_width - 16};
+    for (float x : xs) {
+        BTN_draw_atlas_cell(x, y, 129, pressed ? 206 : 187, 9, 9, 57);
+        if (BTN_input.mouse_down && BTN_input.mouse_x >= x - 9 && BTN_input.mouse_x <= x + 9 &&
+            BTN_input.mouse_y >= y - 9 && BTN_input.mouse_y <= y + 9)
+            return 1;
+    }
+    return 0;
 }

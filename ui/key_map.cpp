@@ -4,7 +4,12 @@
 #include <algorithm>
 #include <array>
 
+#include "core/btn_input.h"
+#include "core/hl_event.h"
 #include "core/hl_vars.h"
+#include "graphics/ogl_screen.h"
+#include "ui/butn_field.h"
+#include "ui/popup.h"
 
 const KEY_name_row KEY_names[] = {
     {8, "VNPM_VK_BACK", "Backspace"},       {9, "VNPM_VK_TAB", "Tab"},
@@ -183,6 +188,30 @@ void KEY_reset_bindings(int mode)
         b.command = CMD_find(row.path);
         KEY_map.bindings.push_back(b);
     }
+}
+
+void KEY_handle_message(const KEY_message& msg)
+{
+    KEY_event e;
+    if (!KEY_translate(msg, e))
+        return;
+    if (BTN_field_take_key(e.character, e.code, e.flags))
+        return;
+    const int type = OGL_screen.popup_type;
+    if (!(e.flags & KEY_flag_up)) {
+        if (e.code == KEY_code_return || e.code == KEY_code_enter)
+            BTN_input.enter = 1;
+        if (e.code == KEY_code_escape)
+            BTN_input.escape = 1;
+        if (OGL_screen.popup_shown && (BTN_input.enter || BTN_input.escape)) {
+            // The framework's own pop-ups read the flags in their loops.
+            if (!POPUP_is_framework(type))
+                HL_close_popup();
+            return;
+        }
+    }
+    if (type != POPUP_save && e.code != 0)
+        KEY_set_binding_state(e.code, e.flags);
 }
 
 KEY_message KEY_message_of(const PLAT_message& m)

@@ -1,7 +1,15 @@
 // Menu bar and list drop-down.
 #include "ui/mbar.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "core/btn_input.h"
+#include "graphics/frame_clock.h"
+#include "graphics/ogl_font.h"
+#include "graphics/ogl_screen.h"
+#include "graphics/ogl_state.h"
+#include "ui/butn_frame.h"
 
 MBAR_bar MBAR_menu_bar;
 
@@ -80,3 +88,174 @@ int MBAR_item_at(const MBAR_menu& menu, float x, float y)
 }
 
 void INST_app_menu_command(int) {}
+
+// ---- the mouse and drawing ---------------------------------------------
+
+static MBAR_menu* mbar_open()
+{
+    MBAR_bar& bar = MBAR_menu_bar;
+    if (bar.open_menu < 0 || bar.open_menu >= static_cast<int>(bar.menus.size()))
+        return nullptr;
+    return &bar.menus[bar.open_menu];
+}
+
+// The first slot below the list slot with a title whose rectangle holds the
+// mouse and whose parent is the bar or the open menu; -1 when none.
+static int mbar_title_hit()
+{
+    const MBAR_bar& bar = MBAR_menu_bar;
+    const int n = std::min<int>(static_cast<int>(bar.menus.size()), MBAR_list_slot);
+    for (int i = 0; i < n; ++i) {
+        const MBAR_menu& m = bar.menus[i];
+        if (!m.title.empty() && (m.parent == -1 || m.parent == bar.open_menu) &&
+            mbar_inside(m.title_rect, BTN_input.mouse_x, BTN_input.mouse_y))
+            return i;
+    }
+    return -1;
+}
+
+void MBAR_open_list(float x, float y, float width, int last, const std::vector<std::string>& items,
+                    int* selection)
+{
+    const float height = OGL_screen.popup_shown ? OGL_screen.popup_height
+                                                : OGL_screen.window_height / OGL_screen.ui_scale;
+    MBAR_layout_list(x, y, width, last, items, *selection, height);
+}
+
+bool MBAR_mouse_over()
+{
+    const MBAR_bar& bar = MBAR_menu_bar;
+    if (bar.open_menu == -1)
+        return false;
+    for (int i = 0; i < static_cast<int>(bar.menus.size()); ++i) {
+        const MBAR_menu& m = bar.menus[i];
+        if (i != bar.open_menu && m.parent == -1 && !m.title.empty() &&
+            mbar_inside(m.title_rect, BTN_input.mouse_x, BTN_input.mouse_y))
+            return true;
+    }
+    return false;
+}
+
+void MBAR_mouse_down()
+{
+    MBAR_bar& bar = MBAR_menu_bar;
+    const int hit = OGL_screen.popup_type == 0 ? mbar_title_hit() : -1;
+    if (hit >= 0) {
+        bar.open_menu = hit == bar.open_menu ? -1 : hit;
+        bar.press_time = BTN_input.press_time = FRAME_now();
+        bar.press_x = BTN_input.click_x = BTN_input.mouse_x;
+        bar.press_y = BTN_input.click_y = BTN_input.mouse_y;
+        BTN_input.mouse_down = 0;
+        return;
+    }
+    if (!MBAR_pick_item())
+        bar.open_menu = -1;
+}
+
+void MBAR_mouse_up()
+{
+    MBAR_bar& bar = MBAR_menu_bar;
+    const int hit = OGL_screen.popup_type == 0 ? mbar_title_hit() : -1;
+    if (hit >= 0) {
+        if (hit == bar.open_menu)
+            bar.open_menu = -1;
+        return;
+    }
+    MBAR_pick_item();
+}
+
+bool MBAR_pick_item()
+{
+    MBAR_bar& bar = MBAR_menu_bar;
+    MBAR_menu* m = mbar_open();
+    if (!m)
+        return false;
+    const int i = MBAR_item_at(*m, BTN_input.mouse_x, BTN_input.mouse_y);
+    if (i < 0)
+        return false;
+    if (bar.open_menu == MBAR_list_slot) {
+        bar.chosen_item = i;
+        bar.chosen_for = bar.list_owner;
+        bar.list_owner = 0;
+    } else {
+        INST_app_menu_command(m->items[i].command);
+    }
+    bar.open_menu = -1;
+    BTN_input.mouse_down = 0;
+    return true;
+}
+
+void MBAR_draw_menu()
+{
+    const MBAR_bar& bar = MBAR_menu_bar;
+    const MBAR_menu* m = mbar_open();
+    if (!m)
+        return;
+    float left = 0, right = 0, bottom = 0, top = 0;
+    bool any = false;
+    for (const MBAR_item& it : m->items) {
+        if (it.text.empty())
+            continue;
+        left = any ? std::min<float>(left, it.rect.left) : it.rect.left;
+        right = any ? std::max<float>(right, it.rect.right) : it.rect.right;
+        bottom = any ? std::min<float>(bottom, it.rect.bottom) : it.rect.bottom;
+        top = any ? std::max<float>(top, it.rect.top) : it.rect.top;
+        any = true;
+    }
+    if (any)
+        bottom -= 2, top += 2;
+    BTN_frame2(20, left, bottom, right - left, top - bottom, "", 1.0f);
+    const bool list = bar.open_menu == MBAR_list_slot;
+    if (m->parent == -1 && !list) {
+        const MBAR_rect& t = m->title_rect;
+        OGL_fill_rect(41, 0.25f, t.left, t.bottom, t.right - t.left, t.top - t.bottom);
+    }
+    int lit = -1;
+    for (size_t i = 0; i < m->items.size(); ++i) {
+        MBAR_rect r = m->items[i].rect;
+        r.top = static_cast<int16_t>(r.top - 1);
+        if (MBAR_selectable(m->items[i].text) && mbar_inside(r, BTN_input.mouse_x, BTN_input.mouse_y))
+            lit = static_cast<int>(i);
+    }
+    if (lit >= 0) {
+        const MBAR_rect& r = m->items[lit].rect;
+        OGL_fill_rect(41, 0.25f, r.left, r.bottom, r.right - r.left, r.top - r.bottom);
+    }
+    const MBAR_item* prev = nullptr;
+    for (const MBAR_item& it : m->items) {
+        if (it.text.empty())
+            continue;
+        if (prev && it.rect.left != prev->rect.left) {
+            OGL_draw_line(40, 1.0f, it.rect.left - 1, bottom - 1, it.rect.left - 1, top);
+            OGL_draw_line(42, 1.0f, it.rect.left, top, it.rect.left, bottom - 1);
+        }
+        prev = &it;
+    }
+    for (const MBAR_item& it : m->items) {
+        if (it.text.empty())
+            continue;
+        const MBAR_rect& r = it.rect;
+        if (it.text[0] == '-') {
+            OGL_draw_line(40, 1.0f, r.left, r.bottom + 1, r.right - 1, r.bottom + 1);
+            OGL_draw_line(42, 1.0f, r.left, r.bottom, r.right - 1, r.bottom);
+        } else {
+            FONT_draw_string(43, r.left + (list ? 3 : 18), r.bottom + 2, it.text, 9999, 0, 0);
+        }
+    }
+    for (const MBAR_menu& sub : bar.menus)
+        if (sub.parent == bar.open_menu && bar.open_menu >= 0)
+            BTN_draw_atlas_cell(right - 8, sub.title_rect.bottom + 6, 167, 187, 9, 9, 57);
+}
+
+void MBAR_draw_bar()
+{
+    const MBAR_bar& bar = MBAR_menu_bar;
+    if (bar.open_menu == -1 || bar.open_menu == MBAR_list_slot)
+        return;
+    const float w = OGL_screen.window_width / OGL_screen.ui_scale;
+    const float h = OGL_screen.window_height / OGL_screen.ui_scale;
+    BTN_frame1(0, w / 2, h - 9, w, 57);
+    for (const MBAR_menu& m : bar.menus)
+        if (m.parent == -1 && !m.title.empty())
+            FONT_draw_string(43, m.title_rect.left + 10, m.title_rect.bottom + 5, m.title, 9999, 0, 0);
+}

@@ -3,6 +3,15 @@
 
 #include <cmath>
 
+#include "core/btn_input.h"
+#include "files/lang.h"
+#include "graphics/ogl_screen.h"
+#include "graphics/ogl_view.h"
+#include "ui/butn_field.h"
+#include "ui/butn_frame.h"
+#include "ui/mbar.h"
+#include "ui/tips.h"
+
 std::string POPUP_title;
 
 namespace {
@@ -63,4 +72,33 @@ void POPUP_centre(int window_w, int window_h, float scale, float width, float he
         window_w /= 2;   // two screens side by side: the left one
     *x = popup_axis(window_w, width, scale);
     *y = popup_axis(window_h, height, scale);
+}
+
+void POPUP_set_type(int type)
+{
+    BTN_begin_frame();
+    BTN_input.ui_ready = 1;
+    TIP_draw(type);
+    OGL_set_view(2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1);
+    OGL_screen_rec& s = OGL_screen;
+    s.popup_shown = 0;
+    s.popup_width = static_cast<float>(s.window_width);
+    s.popup_height = static_cast<float>(s.window_height);
+    const char* title = nullptr;
+    float w = 0, h = 0;
+    if (POPUP_info(type, &title, &w, &h)) {
+        LANG_translate(POPUP_title, title);
+        s.popup_width = w;
+        s.popup_height = h;
+        s.popup_shown = 1;
+    }
+    BTN_drop_focus();
+    MBAR_menu_bar.open_menu = -1;
+    s.popup_type = type;
+    POPUP_centre(s.window_width, s.window_height, s.ui_scale, s.popup_width, s.popup_height, &s.origin_x,
+                 &s.origin_y);
+    BTN_input.mouse_held = 0;
+    BTN_input.mouse_down = 0;
+    BTN_input.wheel = 0;
+    MBAR_hide_list_title();
 }

@@ -4,6 +4,8 @@
 #include <cerrno>
 
 #include "core/hl_log.h"
+#include "graphics/frame_clock.h"
+#include "graphics/ogl_view.h"
 
 QTIM_recorder_rec QTIM_recorder;
 
@@ -58,4 +60,10 @@ void QTIM_reset()
     qtim.account = 0;
     qtim.grab_pending = 0;
     qtim.told = 0;
+}
+
+void QTIM_end_frame()
+{
+    QTIM_frame_step(FRAME_clock.smoothed_frame_time);
+    OGL_swap_buffers();   // a grab would come before and its read-back after
 }

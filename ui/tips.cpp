@@ -3,7 +3,18 @@
 
 #include <algorithm>
 
+#include "core/btn_input.h"
+#include "graphics/frame_clock.h"
+#include "graphics/ogl_font.h"
+#include "graphics/ogl_screen.h"
+#include "platform/plat_window.h"
+#include "ui/butn_frame.h"
+
 std::string TIP_text;
+
+static struct {
+    bool cursor_shown = true;   // the system cursor is shown
+} tip;
 
 // Keeps `v` at most `hi` and, first of all, at least `lo`.
 static float tip_keep(float v, float lo, float hi)
@@ -29,4 +40,23 @@ int TIP_cursor_mode(int mode, float rest, int current_popup, int given_popup)
     if (given_popup >= 992 && given_popup <= 999)
         mode = 0;
     return mode;
+}
+
+void TIP_draw(int popup_type)
+{
+    const float rest = FRAME_now() - BTN_input.idle_stamp;
+    if (!TIP_text.empty() && rest > 1.0f) {
+        const TIP_place p = TIP_box_place(TIP_text.size(), BTN_input.mouse_x, BTN_input.mouse_y,
+                                          OGL_screen.origin_x, OGL_screen.origin_y,
+                                          OGL_screen.window_width, OGL_screen.window_height);
+        BTN_frame2(17, p.x - 10, p.y - 10, 420, p.h + 20, "", 1.0f);
+        FONT_draw_string(52, p.x + 3, p.y + p.h - 11, TIP_text, 394, 0, 0);
+    }
+    TIP_text.clear();
+    BTN_input.cursor_mode = TIP_cursor_mode(BTN_input.cursor_mode, rest, OGL_screen.popup_type, popup_type);
+    const bool hide = BTN_input.cursor_mode > 1;
+    if (hide == tip.cursor_shown) {
+        PLAT_cursor_show(!hide);
+        tip.cursor_shown = !hide;
+    }
 }

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/btn_input.h"
+#include "graphics/clipboard.h"
 #include "graphics/ogl_screen.h"
+#include "tests/support/ui_screen.h"
 #include "ui/key_map.h"
 
 namespace {
@@ -138,6 +141,145 @@ TEST(ButnField, Ids)
     EXPECT_EQ(BTN_field_id(10.9f, 20.5f), 10 * 8192 + 20);
     EXPECT_EQ(BTN_field_id(-1.5f, 3), -8192 + 3);
     EXPECT_EQ(BTN_field_id(0, 0), 0);
+}
+
+}   // namespace
+
+// ---- the field itself, under a real window ----------------------------------
+
+namespace {
+
+// Two fields on a screen, A at (100, 300) and B at (100, 250), each 200 wide.
+struct TwoFields : ::testing::Test {
+    UiScreen ui;
+    std::string a = "alpha", b = "beta";
+    unsigned max_a = 256;
+    int changed_a = 0;
+    void draw()
+    {
+        changed_a += BTN_text_field(100, 300, a, max_a, "A", 200, 0);
+        BTN_text_field(100, 250, b, 256, "B", 200, 0);
+    }
+    void frame(const std::vector<PLAT_message>& msgs) { ui_frame(msgs, [this] { draw(); }); }
+};
+
+const int id_a = 100 * 8192 + 300, id_b = 100 * 8192 + 250;
+
+TEST_F(TwoFields, ClickFocusesWithTheCaretAtTheClick)
+{
+    ASSERT_TRUE(ui.ok()) << ui.why();
+    frame({});
+    EXPECT_EQ(BTN_focused_field(), 0);
+    frame({ui_move(101, 303), ui_press(101, 303)});   // before the first character
+    EXPECT_EQ(BTN_focused_field(), id_a);
+    frame({ui_release(101, 303)});
+    frame(ui_type("X"));
+    EXPECT_EQ(a, "Xalpha");     // not selected all: the caret sat at the click
+
+    frame({ui_move(50, 50), ui_press(50, 50)});       // a press outside every field
+    EXPECT_EQ(BTN_focused_field(), 0);
+}
+
+TEST_F(TwoFields, TabAndShiftTabMoveTheFocusAndSelectAll)
+{
+    ASSERT_TRUE(ui.ok()) << ui.why();
+    frame({});
+    frame(ui_tap(9, 9));
+    EXPECT_EQ(BTN_focused_field(), id_a);
+    frame(ui_tap(9, 9));
+    EXPECT_EQ(BTN_focused_field(), id_b);
+    frame(ui_type("z"));
+    EXPECT_EQ(b, "z");          // focused by Tab: the whole text was selected
+    frame(ui_tap(9, 9));
+    EXPECT_EQ(BTN_focused_field(), id_a);   // wraps
+    frame(ui_tap(9, 9, PLAT_mod_shift));
+    EXPECT_EQ(BTN_focused_field(), id_b);
+}
+
+TEST_F(TwoFields, TypingSelectionCutCopyPaste)
+{
+    ASSERT_TRUE(ui.ok()) << ui.why();
+    a.clear();
+    frame({});
+    frame({ui_move(150, 303), ui_press(150, 303)});
+    frame({ui_release(150, 303)});   // while held, the caret follows the mouse
+    frame(ui_type("Hello World"));
+    EXPECT_EQ(a, "Hello World");
+    EXPECT_GT(changed_a, 0);
+
+    // Shift+Left five times selects "World"; Ctrl+C copies it.
+    std::vector<PLAT_message> keys;
+    for (int i = 0; i < 5; ++i)
+        for (const PLAT_message& m : ui_tap(37, 0, PLAT_mod_shift))
+            keys.push_back(m);
+    frame(keys);
+    frame(ui_tap('C', 0, PLAT_mod_ctrl));
+    std::string clip;
+    ASSERT_TRUE(CLIP_get_text(clip));
+    EXPECT_EQ(clip, "World");
+
+    // Ctrl+X cuts it; Backspace removes the blank; Ctrl+V puts it back twice.
+    frame(ui_tap('X', 0, PLAT_mod_ctrl));
+    EXPECT_EQ(a, "Hello ");
+    frame(ui_tap(8, 8));
+    frame(ui_tap('V', 0, PLAT_mod_ctrl));
+    frame(ui_tap('V', 0, PLAT_mod_ctrl));
+    EXPECT_EQ(a, "HelloWorldWorld");
+
+    // Ctrl+X with nothing selected does nothing; Ctrl+C empties the clipboard.
+    frame(ui_tap('X', 0, PLAT_mod_ctrl));
+    EXPECT_EQ(a, "HelloWorldWorld");
+    frame(ui_tap('C', 0, PLAT_mod_ctrl));
+    EXPECT_FALSE(CLIP_get_text(clip));
+
+    // Enter and Escape are not the field's: they reach the flags.
+    frame({ui_key(13, 13)});
+    EXPECT_EQ(BTN_input.enter, 1);
+    EXPECT_EQ(a, "HelloWorldWorld");
+}
+
+TEST_F(TwoFields, TextStaysWithinItsLengthAndValidUtf8)
+{
+    ASSERT_TRUE(ui.ok()) << ui.why();
+    a.clear();
+    frame({});
+    frame({ui_move(150, 303), ui_press(150, 303)});
+    frame({ui_release(150, 303)});
+    CLIP_set_text(std::string(300, 'p'));
+    changed_a = 0;
+    frame(ui_tap('V', 0, PLAT_mod_ctrl));
+    EXPECT_EQ(a, std::string(256, 'p'));
+    EXPECT_EQ(changed_a, 1);
+
+    // A cut at the byte limit never splits a character.
+    a.clear();
+    max_a = 5;
+    CLIP_set_text("ab\xE2\x82\xAC" "cd");   // a, b, euro (3 bytes), c, d
+    frame(ui_tap('V', 0, PLAT_mod_ctrl));
+    EXPECT_EQ(a, "ab\xE2\x82\xAC");
+    max_a = 256;
+
+    // A surrogate pair typed as its two halves is one character; a lone
+    // half is dropped.
+    a.clear();
+    frame({ui_key(0, 0xD83D), ui_key(0, 0xDE00)});
+    EXPECT_EQ(a, "\xF0\x9F\x98\x80");
+    frame({ui_key(0, 0xDE00), ui_key(0, 0xD83D), ui_key('A', 'a')});
+    EXPECT_EQ(a, "\xF0\x9F\x98\x80" "a");
+    frame({ui_key(46, 0)});   // Delete has no character: nothing typed
+    EXPECT_EQ(a, "\xF0\x9F\x98\x80" "a");
+}
+
+TEST_F(TwoFields, AlertKeepsKeysFromTheFields)
+{
+    ASSERT_TRUE(ui.ok()) << ui.why();
+    frame({});
+    frame(ui_tap(9, 9));
+    OGL_screen.popup_type = 994;
+    frame(ui_type("q"));
+    OGL_screen.popup_type = 0;
+    frame({});
+    EXPECT_EQ(a, "alpha");
 }
 
 }   // namespace

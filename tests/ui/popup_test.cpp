@@ -1,7 +1,15 @@
-// Pop-up sizes and centring.
+// Pop-up sizes and centring; switching and closing under a real window.
 #include "ui/popup.h"
 
 #include <gtest/gtest.h>
+
+#include "core/btn_input.h"
+#include "graphics/ogl_screen.h"
+#include "tests/support/ui_screen.h"
+#include "ui/butn.h"
+#include "ui/butn_field.h"
+#include "ui/butn_frame.h"
+#include "ui/mbar.h"
 
 namespace {
 
@@ -41,6 +49,92 @@ TEST(Popup, Table)
         EXPECT_TRUE(POPUP_is_framework(t)) << t;
     for (int t : {0, 1, 2, 992, 993})
         EXPECT_FALSE(POPUP_is_framework(t)) << t;
+}
+
+}   // namespace
+
+// ---- switching and closing, under a real window ----------------------------
+
+namespace {
+
+void prefs_content()
+{
+    BTN_window_back(1, 24);
+}
+
+TEST(PopupScreen, CloseBoxAndEnterAndEscapeCloseAnOrdinaryPopUp)
+{
+    UiScreen ui;
+    ASSERT_TRUE(ui.ok()) << ui.why();
+    // The preferences pop-up: 700 x 380 at (50, 110); its right box's
+    // centre at (50 + 684, 110 + 370) in window pixels.
+    const struct {
+        std::vector<PLAT_message> msgs;
+        const char* what;
+    } closers[] = {
+        {{ui_move(50 + 684, 110 + 370), ui_press(50 + 684, 110 + 370)}, "right close box"},
+        {{ui_move(50 + 16, 110 + 370), ui_press(50 + 16, 110 + 370)}, "left close box"},
+        {{ui_key(13, 13)}, "Enter"},
+        {{ui_key(27, 27)}, "Escape"},
+    };
+    for (const auto& c : closers) {
+        POPUP_set_type(POPUP_prefs);
+        ui_frame({}, prefs_content);
+        ASSERT_EQ(OGL_screen.popup_type, POPUP_prefs);
+        ui_frame(c.msgs, prefs_content);
+        EXPECT_EQ(OGL_screen.popup_type, 0) << c.what;
+        EXPECT_EQ(BTN_input.enter + BTN_input.escape, 0) << c.what;
+    }
+
+    // Just outside the boxes' area: stays up.
+    POPUP_set_type(POPUP_prefs);
+    ui_frame({ui_move(50 + 26, 110 + 370), ui_press(50 + 26, 110 + 370)}, prefs_content);
+    EXPECT_EQ(OGL_screen.popup_type, POPUP_prefs);
+    POPUP_set_type(0);
+}
+
+TEST(PopupScreen, TheAlertReadsEnterAndEscapeItself)
+{
+    UiScreen ui;
+    ASSERT_TRUE(ui.ok()) << ui.why();
+    POPUP_set_type(POPUP_alert);
+    EXPECT_EQ(OGL_screen.origin_x, 190);
+    EXPECT_EQ(OGL_screen.origin_y, 170);
+    ui_frame({ui_key(13, 13)}, prefs_content);
+    EXPECT_EQ(OGL_screen.popup_type, POPUP_alert);
+    EXPECT_EQ(BTN_input.enter, 1);
+    ui_frame({ui_move(190 + 16, 170 + 250), ui_press(190 + 16, 170 + 250)}, prefs_content);
+    EXPECT_EQ(OGL_screen.popup_type, POPUP_alert);   // no close boxes
+    POPUP_set_type(0);
+    EXPECT_EQ(POPUP_title, "BE ADVISED");            // kept after closing
+}
+
+TEST(PopupScreen, SwitchingStartsTheNewScreenClean)
+{
+    UiScreen ui;
+    ASSERT_TRUE(ui.ok()) << ui.why();
+    std::string text = "x";
+    ui_frame({}, [&] { BTN_text_field(100, 300, text, 256, "", 200, 1); });
+    ASSERT_NE(BTN_focused_field(), 0);
+    MBAR_menu_bar.open_menu = MBAR_list_slot;
+    BTN_input.mouse_down = 1;
+    BTN_input.wheel = 3;
+    POPUP_set_type(POPUP_two_choices);
+    EXPECT_EQ(BTN_focused_field(), 0);
+    EXPECT_EQ(MBAR_menu_bar.open_menu, -1);
+    EXPECT_EQ(BTN_input.mouse_down, 0);   // the click that opened it clicks nothing inside
+    EXPECT_EQ(BTN_input.wheel, 0);
+    EXPECT_EQ(BTN_input.ui_ready, 1);
+    EXPECT_EQ(OGL_screen.popup_shown, 1);
+    EXPECT_EQ(OGL_screen.popup_width, 700);
+    EXPECT_EQ(MBAR_menu_bar.menus[MBAR_list_slot].title_rect.left, -1);
+
+    POPUP_set_type(-1);   // start-up's type: the whole window, stored as it is
+    EXPECT_EQ(OGL_screen.popup_type, -1);
+    EXPECT_EQ(OGL_screen.popup_shown, 0);
+    EXPECT_EQ(OGL_screen.origin_x, 0);
+    EXPECT_EQ(OGL_screen.popup_width, 800);
+    POPUP_set_type(0);
 }
 
 }   // namespace

@@ -1,0 +1,132 @@
+// The alert pop-up and the language chooser as the user meets them: the real
+// frame loop pumping the X server's events, driven with xdotool from outside
+// while the alert waits.
+#include "ui/popup_alert.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/hl_alert.h"
+#include "core/hl_init.h"
+#include "files/lang.h"
+#include "graphics/ogl_screen.h"
+#include "platform/plat_window.h"
+#include "tests/support/core_runtime.h"
+#include "tests/support/mirror.h"
+#include "tests/support/ui_screen.h"
+#include "tests/support/x_client.h"
+#include "ui/popup.h"
+
+namespace {
+
+// xdotool commands run one after another from a thread of their own,
+// starting once the alert has drawn a few frames.
+struct Driver {
+    std::thread thread;
+    explicit Driver(std::vector<std::vector<std::string>> commands)
+    {
+        thread = std::thread([commands] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            for (const auto& c : commands) {
+                std::vector<std::string> argv = {"xdotool"};
+                argv.insert(argv.end(), c.begin(), c.end());
+                mirror_run(argv);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+    }
+    ~Driver() { thread.join(); }
+};
+
+struct AlertPopup : ::testing::Test {
+    UiScreen ui;
+    core_log_capture log;
+    std::string window;
+    void SetUp() override
+    {
+        ASSERT_TRUE(ui.ok()) << ui.why();
+        window = std::to_string(PLAT_window_system_id(0));
+        HL_alert_popup = POPUP_show_alert;
+        HL_gui_ready = 1;
+        HL_quit_flag = 0;
+        LANG_reset();
+        LANG_current = LANG_english;
+    }
+    void TearDown() override
+    {
+        HL_gui_ready = 0;
+        HL_alert_popup = nullptr;
+        HL_quit_flag = 0;
+        LANG_reset();
+        LANG_current = LANG_english;
+    }
+    // A click at pop-up point (x, y) of the alert (origin 190, 170), as
+    // xdotool counts it: from the window's top left.
+    std::vector<std::vector<std::string>> click_at(int x, int y)
+    {
+        const std::string wx = std::to_string(190 + x), wy = std::to_string(600 - (170 + y));
+        return {{"mousemove", "--window", window, wx, wy}, {"click", "--window", window, "1"}};
+    }
+};
+
+TEST_F(AlertPopup, AcknowledgedByItsButton)
+{
+    {
+        Driver d(click_at(210, 18));   // "Understood", centred 18 above the bottom
+        ZAZIZU_alert(0, "First line", "Second line", "", "", t_info, "popup_alert_test", 7);
+    }
+    EXPECT_EQ(OGL_screen.popup_type, 0);
+    EXPECT_EQ(POPUP_title, "BE ADVISED");
+    EXPECT_NE(log.text().find("\nFirst line\nSecond line\n\n\n(popup_alert_test line 7)\n"),
+              std::string::npos);
+}
+
+TEST_F(AlertPopup, AcknowledgedByEnterAndByEscape)
+{
+    for (const char* key : {"Return", "KP_Enter", "Escape"}) {
+        Driver d({{"key", "--window", window, key}});
+        ZAZIZU_alert(0, key, "", "", "", t_info, "popup_alert_test", 8);
+        EXPECT_EQ(OGL_screen.popup_type, 0) << key;
+    }
+    EXPECT_EQ(core_count(log.text(), "(popup_alert_test line 8)"), 3);
+}
+
+TEST_F(AlertPopup, QuitRequestEndsTheLoop)
+{
+    std::thread closer([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        x_send_close_request(std::stoul(window));
+    });
+    ZAZIZU_alert(0, "Waiting", "", "", "", t_info, "popup_alert_test", 9);
+    closer.join();
+    EXPECT_EQ(HL_quit_flag, 1);
+    EXPECT_EQ(OGL_screen.popup_type, 0);
+}
+
+TEST_F(AlertPopup, LanguageChooserSetsTheLanguage)
+{
+    std::vector<int> langs;
+    LANG_available(langs);
+    ASSERT_GE(langs.size(), 3u);
+    // German is the third choice: its box at (W/2 - 25, 180 - 40) = (185, 140).
+    auto commands = click_at(185, 143);
+    for (const auto& c : std::vector<std::vector<std::string>>{{"key", "--window", window, "Escape"}})
+        commands.push_back(c);   // Escape does not close the chooser
+    for (const auto& c : click_at(210, 18))
+        commands.push_back(c);   // "Accept"
+    {
+        Driver d(commands);
+        ZAZIZU_alert(-1, "-", "-", "-", "-", t_language, "hl_init", 930);
+    }
+    EXPECT_EQ(LANG_current, langs[2]);
+    EXPECT_EQ(OGL_screen.popup_type, -1);      // the chooser's return type
+    EXPECT_EQ(POPUP_title, "Language/");
+    EXPECT_EQ(log.text().find("hl_init line 930"), std::string::npos);   // a chooser logs nothing
+    POPUP_set_type(0);
+}
+
+}   // namespace

@@ -1,0 +1,162 @@
+// Buttons, check boxes, choice boxes and text lists.
+#include "ui/butn.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/btn_input.h"
+#include "core/hl_alert.h"
+#include "files/lang.h"
+#include "graphics/frame_clock.h"
+#include "graphics/ogl_font.h"
+#include "graphics/ogl_view.h"
+#include "ui/butn_frame.h"
+#include "ui/mbar.h"
+#include "ui/tips.h"
+
+static bool btn_mouse_in(float left, float right, float bottom, float top)
+{
+    return BTN_input.mouse_x >= left && BTN_input.mouse_x <= right && BTN_input.mouse_y >= bottom &&
+           BTN_input.mouse_y <= top;
+}
+
+static bool btn_menu_open()
+{
+    return MBAR_menu_bar.open_menu != -1;
+}
+
+int BTN_button(float x, float y, float width, int pressed, int mode, const std::string& label,
+               const std::string& side)
+{
+    std::string left, right, help;
+    BTN_split_label(label, left, right, help);
+    if (width <= 0)
+        width = FONT_string_width(left) + 21;
+    BTN_frame1(2, x, y, width, 57);
+    if (pressed)
+        BTN_frame1(3, x, y, width, 57);
+    BTN_draw_label(x, y - 3, 1, left, mode == BTN_mode_state && pressed);
+    if (side != "-")
+        FONT_draw_string(50, x + width / 2 + 10, y + 7, side, 500, 0, 0);
+    if (btn_menu_open() || !btn_mouse_in(x - width / 2, x + width / 2, y - 10, y + 10))
+        return 0;
+    TIP_text = help;
+    if (!BTN_input.mouse_down)
+        return 0;
+    if (!pressed && mode != BTN_mode_plain) {
+        // The pressed look shows before the caller acts on the click.
+        BTN_frame1(3, x, y, width, 57);
+        BTN_draw_label(x, y - 3, 1, left, 0);
+        OGL_swap_buffers();
+    }
+    return 1;
+}
+
+// Atlas cells of the boxes: u, v empty, v set.
+static const float btn_check_cell[3] = {148, 187, 206};
+static const float btn_choice_cell[3] = {92, 132, 151};
+
+int BTN_check_box(float x, float y, int* value, const std::string& label, int circular)
+{
+    std::string left, right, help;
+    BTN_split_label(label, left, right, help);
+    const float* cell = circular ? btn_choice_cell : btn_check_cell;
+    BTN_draw_atlas_cell(x, y + 3, cell[0], cell[1], 9, 9, 57);
+    if (*value)
+        BTN_draw_atlas_cell(x, y + 3, cell[0], cell[2], 9, 9, 57);
+    BTN_draw_label(x - 12, y, 0, left, 0);
+    BTN_draw_label(x + 12, y, 2, right, 0);
+    if (btn_menu_open() || !btn_mouse_in(x - 8, x + 8, y - 4, y + 12))
+        return 0;
+    TIP_text = help;
+    if (!BTN_input.mouse_down)
+        return 0;
+    *value = *value == 0 ? 1 : 0;
+    return 1;
+}
+
+int BTN_radio_button(float x, float y, int* variable, int own, const std::string& label)
+{
+    int on = *variable == own ? 1 : 0;
+    const int clicked = BTN_check_box(x, y, &on, label, 1);
+    if (clicked)
+        *variable = own;   // a click on the chosen one keeps it chosen
+    return clicked;
+}
+
+bool BTN_list_items(const std::string& items, char separator, std::vector<std::string>& out)
+{
+    out.assign(1, std::string());
+    for (char c : items) {
+        if (c != separator) {
+            out.back() += c;
+            continue;
+        }
+        if (out.size() == 300)
+            return false;
+        out.emplace_back();
+    }
+    return true;
+}
+
+float BTN_list_display_width(float widest, int lang)
+{
+    float factor = 1.0f;
+    if (lang == LANG_french || lang == LANG_italian || lang == LANG_spanish)
+        factor = 0.95f;
+    else if (lang == LANG_german || lang == LANG_russian)
+        factor = 0.9f;
+    if (factor == 1.0f)
+        return widest;
+    const float d = widest * factor;
+    return d > 20 ? d : 20;
+}
+
+int BTN_list_id(float x, float y)
+{
+    return static_cast<int>(std::trunc(y * 1024 + x));
+}
+
+int BTN_text_list(float x, float y, int* selection, const std::string& items,
+                  const std::string& label, char separator)
+{
+    std::string left, right, help;
+    BTN_split_label(label, left, right, help);
+    std::vector<std::string> list;
+    if (!BTN_list_items(items, separator, list))
+        ZAZIZU_alert(0, "BTN_text_list overflow!", items, "", label, t_crash, "butn", 964);
+    const int last = static_cast<int>(list.size()) - 1;
+    *selection = std::clamp(*selection, 0, last);
+    float widest = 20;
+    for (const std::string& item : list)
+        widest = std::max(widest, std::trunc(FONT_string_width(item)));
+    const float shown = BTN_list_display_width(widest, LANG_current);
+    BTN_frame1(10, x + 10, y + 5, shown + 28, 57);
+    BTN_draw_label(x - shown / 2 - 5, y, 0, left, 0);
+    BTN_draw_label(x + shown / 2 + 30, y, 2, right, 0);
+
+    const int id = BTN_list_id(x, y);
+    MBAR_bar& bar = MBAR_menu_bar;
+    const bool over = !btn_menu_open() && btn_mouse_in(x + 10 - (widest / 2 + 15), x + 10 + widest / 2 + 15, y + 3 - 5, y + 3 + 5);
+    if (BTN_input.mouse_down && bar.list_owner != id && over) {
+        bar.press_time = BTN_input.press_time = FRAME_now();
+        bar.press_x = BTN_input.click_x = BTN_input.mouse_x;
+        bar.press_y = BTN_input.click_y = BTN_input.mouse_y;
+        BTN_input.mouse_down = 0;   // no widget after this one sees the press
+        bar.list_owner = id;
+    }
+    int result = 0;
+    if (bar.chosen_for == id) {
+        *selection = std::clamp(bar.chosen_item, 0, last);
+        bar.chosen_for = 0;
+        result = 1;
+    }
+    if (bar.list_owner == id) {
+        MBAR_open_list(x, y, widest, last, list, selection);
+    } else {
+        FONT_draw_string(43, x, y, list[*selection], 9999, 0, 1);
+        if (over)
+            TIP_text = help;
+    }
+    return result;
+}
