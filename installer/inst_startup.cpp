@@ -20,6 +20,7 @@
 #include "installer/servers/server_list.h"
 #include "installer/transfers/xfer_expand.h"
 #include "installer/transfers/xfer_loop.h"
+#include "ui/ui_hooks.h"
 
 // Writes "Volnair Installer.prf"; a failed write keeps the old file.
 static void inst_save_preferences()
@@ -44,11 +45,18 @@ void INST_set_hooks()
     HL_quit_hooks quit;
     quit.save_preferences = inst_save_preferences;
     quit.remove_temp_folder = FILE_os_dir_remove_temp;
+    UI_fill_quit_hooks(quit);
     HL_quit_set_hooks(quit);
 
     HL_alert_hooks alert;
     alert.apply_language = inst_apply_language;
+    UI_fill_alert_hooks(alert);
     HL_alert_set_hooks(alert);
+
+    FRAME_hooks clock;
+    UI_fill_clock_hooks(clock);
+    FRAME_set_hooks(clock);
+    UI_set_own_hooks();
 
     HL_utils_hooks utils;
     utils.native_to_path = FILE_native_to_path;

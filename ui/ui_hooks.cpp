@@ -9,6 +9,7 @@
 #include "core/hl_init.h"
 #include "core/hl_quit.h"
 #include "files/lang.h"
+#include "graphics/frame_clock.h"
 #include "graphics/ogl_screen.h"
 #include "graphics/tman.h"
 #include "ui/butn_field.h"
@@ -137,9 +138,22 @@ static void ui_quit_bindings()
     KEY_reset_bindings(1);
 }
 
-void UI_set_hooks()
+void UI_fill_alert_hooks(HL_alert_hooks& hooks)
 {
-    HL_alert_popup = POPUP_show_alert;
-    HL_quit_steps.reset_key_bindings = ui_quit_bindings;
+    hooks.popup = POPUP_show_alert;
+}
+
+void UI_fill_quit_hooks(HL_quit_hooks& hooks)
+{
+    hooks.reset_key_bindings = ui_quit_bindings;
+}
+
+void UI_fill_clock_hooks(FRAME_hooks& hooks)
+{
+    hooks.drop_focus = BTN_drop_focus;
+}
+
+void UI_set_own_hooks()
+{
     DLG_folder_popup = POPUP_ask_folder;
 }

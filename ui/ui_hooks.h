@@ -3,16 +3,21 @@
 // the missing-texture notices), the alert's pop-up, the start-up steps of
 // the interface (menu bar and pop-up state, language check with its
 // chooser, key bindings) and the folder chooser's pop-up. The program calls
-// UI_set_hooks once, before the framework starts. No state.
+// the fillers once, before the framework starts. No state.
 #pragma once
 
+struct FRAME_hooks;
+struct HL_alert_hooks;
 struct HL_frame_hooks;
+struct HL_quit_hooks;
 
-// Writes the toolkit's entries into `hooks`, leaving the others as they are.
+// Each writes the toolkit's entries into `hooks`, leaving the others.
 void UI_fill_frame_hooks(HL_frame_hooks& hooks);
-
-// Sets the alert, start-up and quit hooks and the folder chooser's pop-up.
-void UI_set_hooks();
+void UI_fill_alert_hooks(HL_alert_hooks& hooks);    // the alert's pop-up
+void UI_fill_quit_hooks(HL_quit_hooks& hooks);      // the key bindings' reset
+void UI_fill_clock_hooks(FRAME_hooks& hooks);       // a press drops the field focus
+// The toolkit's own seam: the folder chooser's pop-up.
+void UI_set_own_hooks();
 
 // Start-up: the menu bar emptied and the pop-up state set (type -1).
 void UI_startup_gui();

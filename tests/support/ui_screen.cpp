@@ -9,6 +9,7 @@
 #include "graphics/ogl_screen.h"
 #include "graphics/ogl_view.h"
 #include "graphics/tex_startup.h"
+#include "installer/inst_startup.h"
 #include "ui/butn_field.h"
 #include "ui/mbar.h"
 #include "ui/popup.h"
@@ -34,9 +35,6 @@ UiScreen::UiScreen()
     hooks.mouse_point = OGL_mouse_point;
     hooks.swap_buffers = OGL_swap_buffers;
     HL_frame_set_hooks(hooks);
-    FRAME_hooks clock;
-    clock.drop_focus = BTN_drop_focus;
-    FRAME_set_hooks(clock);
     MBAR_reset(1);
     BTN_input = BTN_input_rec();
     g_now = 100.0f;
@@ -48,7 +46,7 @@ UiScreen::UiScreen()
 UiScreen::~UiScreen()
 {
     HL_frame_set_hooks(HL_frame_hooks());
-    FRAME_set_hooks(FRAME_hooks());
+    INST_set_hooks();
     MBAR_reset(1);
     BTN_begin_frame();
     BTN_drop_focus();

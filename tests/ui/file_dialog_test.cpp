@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "installer/inst_startup.h"
 #include "tests/support/core_runtime.h"
 
 namespace {
@@ -21,12 +22,13 @@ struct chooser_env {
     {
         unsetenv("VOLNAIR_CHOOSE_FOLDER");
         setenv("PATH", dir.path.c_str(), 1);   // nothing but what a test puts there
+        DLG_folder_popup = nullptr;            // no window here for the program's pop-up
     }
     ~chooser_env()
     {
         setenv("PATH", old_path.c_str(), 1);
         unsetenv("VOLNAIR_CHOOSE_FOLDER");
-        DLG_folder_popup = nullptr;
+        INST_set_hooks();
     }
     // A zenity that records its arguments one a line and prints `answer`.
     void fake_zenity(const std::string& answer, int status)

@@ -50,7 +50,6 @@ struct AlertPopup : ::testing::Test {
     {
         ASSERT_TRUE(ui.ok()) << ui.why();
         window = std::to_string(PLAT_window_system_id(0));
-        HL_alert_popup = POPUP_show_alert;
         HL_gui_ready = 1;
         HL_quit_flag = 0;
         LANG_reset();
@@ -59,7 +58,6 @@ struct AlertPopup : ::testing::Test {
     void TearDown() override
     {
         HL_gui_ready = 0;
-        HL_alert_popup = nullptr;
         HL_quit_flag = 0;
         LANG_reset();
         LANG_current = LANG_english;
