@@ -20,6 +20,26 @@ namespace fs = std::filesystem;
 // allocations can be told apart from the strings it keeps.
 static std::atomic<long> bench_blocks{0};
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define BENCH_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define BENCH_SANITIZED 1
+#endif
+#endif
+
+#ifdef BENCH_SANITIZED
+// A sanitizer owns the allocator (a block from the C library's own would
+// reach its free): it reports each allocation to a hook instead.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                        void (*)(const volatile void*));
+static void bench_count_block(const volatile void*, size_t)
+{
+    bench_blocks.fetch_add(1, std::memory_order_relaxed);
+}
+static void bench_ignore_free(const volatile void*) {}
+[[maybe_unused]] static const int bench_hooks = __sanitizer_install_malloc_and_free_hooks(bench_count_block, bench_ignore_free);
+#else
 extern "C" {
 void* __libc_malloc(size_t);
 void __libc_free(void*);
@@ -55,6 +75,7 @@ int posix_memalign(void** out, size_t align, size_t n)
     return *out ? 0 : 12;
 }
 }
+#endif
 
 struct bench_file {
     fs::path folder;    // temporary folder of the release
