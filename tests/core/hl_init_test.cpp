@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -87,11 +88,14 @@ TEST_F(Program, VersionPrintsLabelAndWritesLog)
         << log;
 }
 
+// The usage text as the user is to read it, kept beside this test.
 TEST_F(Program, HelpPrintsUsageByteForByte)
 {
+    const std::string usage = slurp(fs::path(VOL_SOURCE_DIR) / "tests/core/usage_text.txt");
+    ASSERT_EQ(std::count(usage.begin(), usage.end(), '\n'), 118);
     for (const char* opt : {"--help", "-h", "--help --os=LIN"}) {
         ASSERT_EQ(run(opt), 0) << opt;
-        EXPECT_EQ(out, CMD_usage_text) << opt;
+        EXPECT_EQ(out, usage) << opt;
     }
     EXPECT_NE(log.find("     '--help'\n     '--os'='LIN'\n"), std::string::npos) << log;
 }

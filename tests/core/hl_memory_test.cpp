@@ -68,16 +68,26 @@ TEST(HlMemory, NewHandlerIsCalledUntilRemoved)
     std::set_new_handler(nullptr);
 }
 
+// A raw buffer and an array are usable whole, aligned for any type, and a
+// thread other than the one that took them can read and free them.
 TEST(HlMemory, RawBuffersAndCrossThreadFree)
 {
     char* p = static_cast<char*>(MEM_malloc(64));
     ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % alignof(std::max_align_t), 0u);
     std::memset(p, 0xAB, 64);
     int* q = new int[100];
+    for (int i = 0; i < 100; ++i)
+        q[i] = i * i;
+    bool seen = false;
     std::thread([&] {
+        seen = std::all_of(p, p + 64, [](char c) { return static_cast<unsigned char>(c) == 0xAB; });
+        for (int i = 0; i < 100; ++i)
+            seen = seen && q[i] == i * i;
         MEM_free(p);
         delete[] q;
     }).join();
+    EXPECT_TRUE(seen);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <sstream>
 
+#include "tests/support/core_runtime.h"
+
 namespace {
 
 struct Parsed {
@@ -73,6 +75,8 @@ TEST(HlOptions, Lookups)
 TEST(HlOptions, BuiltinPrecedence)
 {
     const std::string version = "Volnair Web Demo Installer 2.06r1\n";
+    const std::string usage = core_read_file(VOL_SOURCE_DIR "/tests/core/usage_text.txt");
+    ASSERT_FALSE(usage.empty());
     const struct {
         const char* text;
         bool acts;
@@ -82,8 +86,8 @@ TEST(HlOptions, BuiltinPrecedence)
         {"--os=LIN --pref:a=1", false, ""},
         {"--version", true, version},
         {"--help --version", true, version},
-        {"-h", true, CMD_usage_text},
-        {"--help", true, CMD_usage_text},
+        {"-h", true, usage},
+        {"--help", true, usage},
         {"--cmnds", true, "sim/\n"},
         {"--cmnds=sim/", true, "general/\nnone/\noperation/\n"},
         {"--cmnds=sim/operation/ --version", true, "quicktime_record_toggle\nquit\nscreenshot\n"},
