@@ -66,7 +66,8 @@ function(vol_benchmarks)
 endfunction()
 
 # tests/fuzz/<name>_fuzz.cpp: one libFuzzer program per file, built only with
-# VOL_FUZZ (clang). scripts/test runs each briefly.
+# VOL_FUZZ (clang), with the test helpers (the archive writers) at hand.
+# scripts/test runs each briefly.
 function(vol_fuzzers)
   if(NOT VOL_FUZZ)
     return()
@@ -75,7 +76,7 @@ function(vol_fuzzers)
   foreach(f ${fuzzers})
     get_filename_component(name ${f} NAME_WE)
     add_executable(${name} ${f})
-    target_link_libraries(${name} PRIVATE vol_all)
+    target_link_libraries(${name} PRIVATE vol_all vol_testsupport)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   endforeach()
 endfunction()
