@@ -5,7 +5,10 @@
 
 #include <set>
 
+#include "core/btn_input.h"
 #include "core/hl_vars.h"
+#include "graphics/ogl_screen.h"
+#include "ui/butn_field.h"
 
 namespace {
 
@@ -140,6 +143,52 @@ TEST(KeyMap, Bindings)
     EXPECT_EQ(pressed(), 1);
     KEY_set_binding_state(b.code, KEY_flag_up);   // released whatever the modifiers
     EXPECT_EQ(pressed(), 0);
+}
+
+}   // namespace
+
+namespace {
+
+// A binding's pressed state after `msg` went through the whole dispatch.
+int pressed_after(const KEY_message& msg, int popup_type)
+{
+    KEY_reset_bindings(0);
+    OGL_screen.popup_type = popup_type;
+    OGL_screen.popup_shown = popup_type != 0;
+    BTN_input.enter = BTN_input.escape = 0;
+    BTN_drop_focus();
+    KEY_handle_message(msg);
+    int pressed = 0;
+    for (const KEY_binding& b : KEY_map.bindings)
+        pressed += b.pressed;
+    OGL_screen.popup_type = 0;
+    OGL_screen.popup_shown = 0;
+    return pressed;
+}
+
+TEST(KeyMap, DispatchToFlagsAndBindings)
+{
+    // Left without modifiers is bound ("sim/general/left").
+    const KEY_message m = down(37, 0, 0, 0);
+    EXPECT_EQ(pressed_after(m, 0), 1);
+    EXPECT_EQ(pressed_after(m, 999), 0);   // the save dialog keeps keys from the bindings
+
+    // Enter over the alert sets the flag and goes no further.
+    EXPECT_EQ(pressed_after(down(13, 13), 994), 0);
+    OGL_screen.popup_type = 994;
+    OGL_screen.popup_shown = 1;
+    KEY_handle_message(down(13, 13));
+    EXPECT_EQ(BTN_input.enter, 1);
+    EXPECT_EQ(OGL_screen.popup_type, 994);
+    KEY_handle_message(down(27, 27));
+    EXPECT_EQ(BTN_input.escape, 1);
+    KEY_message up = up_of(down(27, 27), 0);
+    BTN_input.escape = 0;
+    KEY_handle_message(up);
+    EXPECT_EQ(BTN_input.escape, 0);   // a key-up sets no flag
+    OGL_screen.popup_type = 0;
+    OGL_screen.popup_shown = 0;
+    BTN_input.enter = BTN_input.escape = 0;
 }
 
 }   // namespace

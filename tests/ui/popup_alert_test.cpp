@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "tests/support/mirror.h"
 #include "tests/support/ui_screen.h"
 #include "tests/support/x_client.h"
+#include "ui/file_dialog.h"
 #include "ui/popup.h"
 
 namespace {
@@ -32,7 +35,7 @@ struct Driver {
         thread = std::thread([commands] {
             std::this_thread::sleep_for(std::chrono::milliseconds(400));
             for (const auto& c : commands) {
-                std::vector<std::string> argv = {"xdotool"};
+                std::vector<std::string> argv = {"/usr/bin/xdotool"};
                 argv.insert(argv.end(), c.begin(), c.end());
                 mirror_run(argv);
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -125,6 +128,29 @@ TEST_F(AlertPopup, LanguageChooserSetsTheLanguage)
     EXPECT_EQ(POPUP_title, "Language/");
     EXPECT_EQ(log.text().find("hl_init line 930"), std::string::npos);   // a chooser logs nothing
     POPUP_set_type(0);
+}
+
+TEST_F(AlertPopup, FolderPathPopUpWithoutADesktopChooser)
+{
+    core_temp_dir dir;
+    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", dir.path.c_str(), 1);   // no zenity
+    unsetenv("VOLNAIR_CHOOSE_FOLDER");
+    std::string path = "keep";
+    {
+        // The field starts with the initial folder selected: typing replaces it.
+        Driver d({{"type", "--window", window, dir.path + "sub"}, {"key", "--window", window, "Return"}});
+        std::filesystem::create_directory(dir.path + "sub");
+        EXPECT_TRUE(DLG_choose_file(DLG_choose_folder, "Where to install", "/nowhere/", path));
+    }
+    EXPECT_EQ(path, dir.path + "sub/");
+    EXPECT_EQ(OGL_screen.popup_type, 0);
+    {
+        Driver d({{"key", "--window", window, "Escape"}});
+        EXPECT_FALSE(DLG_choose_file(DLG_choose_folder, "Where to install", dir.path, path));
+    }
+    EXPECT_EQ(path, dir.path + "sub/");
+    setenv("PATH", old_path.c_str(), 1);
 }
 
 }   // namespace
