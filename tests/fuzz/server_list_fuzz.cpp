@@ -24,6 +24,8 @@ static void check_records()
 {
     for (const INST_server_rec& r : INST_server_list) {
         check(!r.host.empty() && r.host.back() != '/' && r.host.back() != '\\');
+        for (char c : r.host)
+            check(static_cast<unsigned char>(c) >= 0x21);   // the client sends the host as it stands
         check(!r.path.empty() && r.path.front() == '/' && r.path.back() == '/');
     }
 }
