@@ -169,10 +169,10 @@ TMAN_ref TMAN_load(int missing_policy, TMAN_ref manual_ref, int flags, int load_
     if (name.empty())
         return 0;
     const bool scratch = name.compare(0, 13, "scratch_array") == 0;
-    const double now = FRAME_microseconds() / 1000000.0;
+    const double now = HL_seconds();
     if (now > TMAN_last_load_time + 1.0 && load_time == 2 && !scratch && !tman_progress_exempt(manual_ref))
         HL_draw_progress("Loading bitmap " + name + ".", nullptr);
-    TMAN_last_load_time = FRAME_microseconds() / 1000000.0;
+    TMAN_last_load_time = HL_seconds();
     if (static_cast<unsigned char>(load_time) >= 3)
         ZAZIZU_alert(0, "Trying to create an invalid texture load_time!", name, "value:", tman_value("%1.0f", load_time),
                      t_crash, "tman", __LINE__);

@@ -15,8 +15,10 @@
 #include <unistd.h>
 
 #include "core/hl_log.h"
+#include "core/hl_utils.h"
 #include "core/thread_pool.h"
 #include "graphics/frame_clock.h"
+#include "installer/inst_startup.h"
 #include "tests/support/mirror.h"
 #include "tests/support/nginx.h"
 
@@ -219,6 +221,24 @@ TEST(Http, ConnectionWithoutAddressReportsNoServer)
     HTTP_connection_close(c);
     HTTP_connection bare;
     EXPECT_EQ(bare.GetOSErr(), 20009);
+}
+
+// Activity is stamped with the program's clock hook (the frame clock, held
+// still here) and, with no hook set, with the core clock's seconds.
+TEST(Http, ActivityIsStampedWithTheClockHook)
+{
+    FRAME_set_now(1234.5f);
+    HTTP_connection* framed = HTTP_connection_open(0, 80);
+    EXPECT_EQ(framed->last_activity, 1234.5f);
+    HTTP_connection_close(framed);
+    HTTP_set_hooks(HTTP_hooks{});
+    const double before = HL_seconds();
+    HTTP_connection* plain = HTTP_connection_open(0, 80);
+    EXPECT_GE(plain->last_activity, float(before) - 0.001f);
+    EXPECT_LE(plain->last_activity, float(HL_seconds()) + 0.001f);
+    HTTP_connection_close(plain);
+    INST_set_hooks();
+    FRAME_set_now(0);
 }
 
 // ---------------------------------------------------------------------------
