@@ -8,6 +8,7 @@
 
 #include "core/btn_input.h"
 #include "graphics/ogl_gl.h"
+#include "graphics/ogl_state.h"
 #include "tests/support/gl_window.h"
 #include "tests/support/ui_screen.h"
 #include "ui/mbar.h"
@@ -79,6 +80,21 @@ TEST(Butn, HelpTextFromTheWidgetUnderTheMouse)
     EXPECT_EQ(seen, "Starts it");
     ui_frame({}, [&] { seen = TIP_text; });   // emptied by the last frame's tips
     EXPECT_EQ(seen, "");
+
+    // Resting over it for more than a second shows the tip's box above the
+    // mouse, kept inside the window: text corner (10, 315), 60 high.
+    auto button = [] {
+        OGL_fill_window();
+        BTN_button(400, 300, 100, 0, BTN_mode_normal, "Go{Starts it", "-");
+    };
+    ui_frame({ui_move(400, 300)}, button);
+    const GlPixel before = gl_read_pixel(200, 350);
+    ui_idle(40, button);
+    EXPECT_TRUE(same(gl_read_pixel(200, 350), before)) << "not before the second is up";
+    ui_idle(20, button);
+    EXPECT_FALSE(same(gl_read_pixel(200, 350), before)) << "the tip's box";
+    ui_frame({ui_move(401, 300)}, button);
+    EXPECT_TRUE(same(gl_read_pixel(200, 350), before)) << "a move hides it again";
 }
 
 TEST(Butn, CheckBoxAndChoiceBoxes)
