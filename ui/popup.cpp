@@ -13,6 +13,7 @@
 #include "ui/tips.h"
 
 std::string POPUP_title;
+int POPUP_state_set = 0;
 
 namespace {
 struct popup_row {
@@ -76,6 +77,7 @@ void POPUP_centre(int window_w, int window_h, float scale, float width, float he
 
 void POPUP_set_type(int type)
 {
+    POPUP_state_set = 1;
     BTN_begin_frame();
     BTN_input.ui_ready = 1;
     TIP_draw(type);

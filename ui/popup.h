@@ -22,6 +22,9 @@ enum {
 // The translated title of the current pop-up (kept when switching to 0).
 extern std::string POPUP_title;
 
+// 1 once POPUP_set_type has run: from then on the start-up progress screen draws.
+extern int POPUP_state_set;
+
 // The English title and the size of a table type (1, 2, 992 to 999);
 // false for any other type (0 and -1 among them).
 bool POPUP_info(int type, const char** title, float* width, float* height);

@@ -1,0 +1,77 @@
+// The start-up progress screen as it is presented: the window fill, the
+// dark panel with the maker's address, the bar filled to its fraction and
+// the status text, under a real context with the built-in images.
+#include "ui/progress_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/hl_progress.h"
+#include "graphics/color_table.h"
+#include "graphics/ogl_gl.h"
+#include "graphics/tex_startup.h"
+#include "tests/support/tex_fixture.h"
+#include "tools/make-images/interface_layout.h"
+#include "ui/popup.h"
+
+namespace {
+
+// The back buffer's pixel (x, y), y up.
+std::vector<int> back(int x, int y)
+{
+    unsigned char p[4] = {};
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return {p[0], p[1], p[2]};
+}
+
+// Bright pixels in a box of the back buffer.
+int bright(int x0, int y0, int x1, int y1, int level = 150)
+{
+    std::vector<unsigned char> px(static_cast<size_t>(x1 - x0) * (y1 - y0) * 4);
+    glReadBuffer(GL_BACK);
+    glReadPixels(x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    int n = 0;
+    for (size_t i = 0; i < px.size(); i += 4)
+        n += px[i] > level && px[i + 1] > level && px[i + 2] > level;
+    return n;
+}
+
+TEST(ProgressScreen, DrawsOnlyOnceThePopupStateIsSet)
+{
+    TexTestWindow window;
+    ASSERT_TRUE(window.ok()) << window.why();
+    TEX_startup_images();
+    PROGRESS_install();
+    POPUP_state_set = 0;
+    HL_progress_count = 0;
+    HL_draw_progress("Will init plugins.", nullptr);
+    EXPECT_EQ(HL_progress_count, 0) << "nothing before the pop-up state";
+
+    // The hooks draw and present; the check paints the same into the back buffer.
+    std::vector<float> fractions;
+    static std::vector<float>* seen = &fractions;
+    HL_set_progress_hooks({[] { return POPUP_state_set; }, [](const std::string&, float f) { seen->push_back(f); }});
+    POPUP_set_type(-1);
+    HL_draw_progress("Will init plugins.", nullptr);
+    EXPECT_EQ(fractions, std::vector<float>{0.02f});
+    PROGRESS_paint("Will init plugins.", 0.5f);
+    const images::swatch& fill = images::interface_swatches[0];   // slot 39
+    ASSERT_EQ(fill.slot, 39);
+    const std::vector<int> background = {fill.r, fill.g, fill.b};
+    EXPECT_EQ(back(600, 400), background) << "window fill outside the panel";
+    const std::vector<int> panel = back(300, 150);
+    EXPECT_LT(panel[0] + panel[1] + panel[2], 3 * 110) << "the dark progress panel";
+    EXPECT_NE(panel, background);
+    // The bar runs from x 8 for 1008 units; half of it is filled.
+    const std::vector<int> filled = back(200, 15), empty = back(700, 15);
+    EXPECT_GT(filled[2], filled[0] + 40) << "blue fill";
+    EXPECT_LT(empty[0] + empty[1] + empty[2], filled[0] + filled[1] + filled[2]);
+    EXPECT_GT(bright(20, 55, 240, 72, 100), 30) << "the status text (grey)";
+    EXPECT_GT(bright(20, 205, 300, 222), 30) << "the address";
+    EXPECT_EQ(bright(20, 90, 460, 190, 100), 0) << "nothing else in the panel";
+    HL_set_progress_hooks({});
+}
+
+}  // namespace
