@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/crash_log.h"
+#include "core/hl_alert.h"
 #include "core/hl_log.h"
 #include "core/hl_options.h"
 #include "core/hl_utils.h"
@@ -14,8 +15,9 @@
 #include "platform/plat_signals.h"
 #include "platform/plat_system.h"
 
-// The higher layers' start-up steps (see HL_startup_hooks).
+// The higher layers' start-up steps and display (see HL_startup_hooks).
 static HL_startup_hooks hl_startup_steps;
+static HL_display_hooks hl_display;
 
 std::string HL_root_folder;
 int HL_gui_ready = 0;
@@ -37,6 +39,61 @@ const char* const HL_log_file_name = "Volnair Installer Log.txt";
 void HL_startup_set_hooks(const HL_startup_hooks& hooks)
 {
     hl_startup_steps = hooks;
+}
+
+void HL_display_set_hooks(const HL_display_hooks& hooks)
+{
+    hl_display = hooks;
+}
+
+static void hl_run(void (*step)())
+{
+    if (step)
+        step();
+}
+
+void HL_check_display_size(int starting)
+{
+    const HL_display_hooks& d = hl_display;
+    int w = 1024, h = 768, bits = 0, refresh = 0;   // an unread mode lets the window stand
+    if (d.get_display_mode)
+        d.get_display_mode(&w, &h, &bits, &refresh);
+    if (starting) {
+        if ((w < 1024 || h < 768) && d.want_fullscreen)
+            d.want_fullscreen(1024, 768, bits, refresh);
+        if (d.fullscreen && d.fullscreen() && d.set_fullscreen)
+            d.set_fullscreen(2);
+    } else if (d.set_fullscreen) {
+        d.set_fullscreen(0);
+    }
+    if (d.get_display_mode)
+        d.get_display_mode(nullptr, nullptr, &bits, nullptr);
+    if (d.set_display_bits)
+        d.set_display_bits(bits);
+}
+
+// Start-up steps 13 to 16: the display size, the main window (the program
+// cannot run without it), the window count, the view, the capabilities and
+// the GL state defaults.
+static void hl_open_window()
+{
+    const HL_startup_hooks& s = hl_startup_steps;
+    HL_check_display_size(1);
+    if (s.create_window && s.create_window() == 0)
+        ZAZIZU_alert(0,
+                     "I could not set up the graphics for Volnair! I hope your monitor is at "
+                     "1024x768 or higher! It must be!",
+                     "You do not meet the system requirements or you do not have OpenGL drivers "
+                     "or you entered a bad resolution in Volnair!",
+                     "You need at least 256 meg of RAM, 16 meg of VRAM, and OpenGl drivers for "
+                     "your 3-D accelerator card!",
+                     "If you reset the resolution, you can try launching Volnair again, since I "
+                     "am resetting Volnair to default resolution now.",
+                     t_quit, "hl_init", 805);
+    hl_run(s.set_window_count);
+    hl_run(s.init_view_metrics);
+    hl_run(s.init_extensions);
+    hl_run(s.init_state_defaults);
 }
 
 // Start-up steps 5 and 6: the (then emptied) root folder and the log in
@@ -63,6 +120,8 @@ void HL_startup(int argc, char** argv)
     HL_log_system_report();
     CMD_parse_command_line(argc > 0 && argv[0] != nullptr ? argv[0] : "");
     THREAD_init();
+    hl_run(hl_startup_steps.screen_defaults);
+    hl_open_window();
     const uintptr_t a = reinterpret_cast<uintptr_t>(HL_scratch_array);
     HL_scratch_pixels = HL_scratch_array + ((16 - a % 16) % 16);
     // After the main window, extension detection and the texture manager.

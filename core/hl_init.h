@@ -11,8 +11,34 @@
 // skipped. Each runs at its place in HL_startup's sequence.
 struct HL_startup_hooks {
     void (*set_granularity)(int bytes) = nullptr;   // the mapped files' allocation granularity
+    void (*screen_defaults)() = nullptr;     // window 800 x 600, texture resolution, no multisampling
+    int (*create_window)() = nullptr;        // the main window and its GL context; 1 on success
+    void (*set_window_count)() = nullptr;    // 1 + the second-monitor windows
+    void (*init_view_metrics)() = nullptr;   // interface units and the 2D view
+    void (*init_extensions)() = nullptr;     // capability detection, its log and notices
+    void (*init_state_defaults)() = nullptr; // the GL state record's rendering defaults
 };
 void HL_startup_set_hooks(const HL_startup_hooks& hooks);
+
+// The display of the graphics layer, for the display-size check; a null
+// entry is skipped.
+struct HL_display_hooks {
+    // Monitor 0's current mode; outputs written only when it could be read.
+    void (*get_display_mode)(int* width, int* height, int* bits, int* refresh) = nullptr;
+    // Full screen wanted at a mode of at least width x height: a smaller
+    // stored full-screen size is raised, taking `bits` and `refresh` with it.
+    void (*want_fullscreen)(int width, int height, int bits, int refresh) = nullptr;
+    int (*fullscreen)() = nullptr;                 // the full-screen flag
+    void (*set_fullscreen)(int mode) = nullptr;    // 0 windowed, 2 full screen again
+    void (*set_display_bits)(int bits) = nullptr;  // the desktop's colour depth
+};
+void HL_display_set_hooks(const HL_display_hooks& hooks);
+
+// At start (`starting` 1), a desktop narrower than 1024 or lower than 768
+// pixels puts the program into full screen at a mode of at least 1024 x 768
+// with the desktop's depth and refresh; at quit (0), back to windowed mode
+// and the desktop's mode. Then the desktop's colour depth is read again.
+void HL_check_display_size(int starting);
 
 // The simulator root folder put in front of relative paths. Start-up fills
 // and at once empties it; read-only afterwards.

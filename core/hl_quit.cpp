@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "core/hl_init.h"
 #include "core/hl_log.h"
 #include "core/hl_options.h"
 #include "core/thread_pool.h"
@@ -29,7 +30,7 @@ void HL_quit(int full)
     }
     if (full == 1)
         THREAD_shutdown();
-    hl_quit_step(hl_quit_steps.restore_display);
+    HL_check_display_size(0);
     hl_quit_step(hl_quit_steps.destroy_windows);
     hl_quit_step(hl_quit_steps.unregister_class);
     hl_quit_step(hl_quit_steps.remove_temp_folder);

@@ -10,7 +10,6 @@
 struct HL_quit_hooks {
     void (*save_preferences)() = nullptr;    // writes the installer preferences
     void (*reset_key_bindings)() = nullptr;  // key map back to defaults
-    void (*restore_display)() = nullptr;     // windowed mode, desktop mode restored
     void (*destroy_windows)() = nullptr;     // window 1 (if any), then window 0
     void (*unregister_class)() = nullptr;    // the "V-System" window class
     void (*remove_temp_folder)() = nullptr;  // the run's private temporary folder
@@ -25,7 +24,7 @@ enum HL_exit_code : int {
 };
 
 // `full` 1: preferences (unless "--fps_test" or "--qa_script"), key bindings,
-// thread shut-down, display, windows, window class, temporary folder, log. `full` 0: the same
+// thread shut-down, display (HL_check_display_size), windows, window class, temporary folder, log. `full` 0: the same
 // without preferences, key bindings and threads. Reports nothing.
 void HL_quit(int full);
 

@@ -24,7 +24,6 @@ int OGL_video_start()
 int OGL_get_monitor_mode(int monitor, int* left, int* top, int* width, int* height,
                          int* bits, int* refresh)
 {
-    OGL_video_start();
     int l = 0, t = 0;
     PLAT_display_mode m;
     if (!PLAT_display_current(monitor, &l, &t, m))
@@ -46,7 +45,6 @@ int OGL_get_monitor_mode(int monitor, int* left, int* top, int* width, int* heig
 
 int OGL_set_monitor_mode(int monitor, int width, int height, int bits, int refresh)
 {
-    OGL_video_start();
     PLAT_display_mode m;
     for (int i = 0; PLAT_display_mode_at(monitor, i, m); ++i)
         if (m.width == width && m.height == height && m.bits == bits && m.refresh == refresh &&

@@ -1,8 +1,8 @@
 // Monitors and display modes, addressed by the monitor's index on the
 // desktop: a monitor's place and current mode, the switch to an exact mode
 // for full screen, and the way back to the desktop's own mode. The window
-// code sizes the window and switches to full screen with them. No state;
-// the video system is started on first use. Main thread only.
+// code sizes the window and switches to full screen with them. While the
+// video system is not running no monitor can be read. Main thread only.
 #pragma once
 
 // The monitor's top-left corner and current mode (pixels, bits per pixel,

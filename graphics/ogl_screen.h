@@ -30,3 +30,8 @@ struct OGL_screen_rec {
     float popup_width = 0, popup_height = 0;
 };
 extern OGL_screen_rec OGL_screen;
+
+// Start-up's settings before the window is made: windowed 800 x 600, full
+// texture resolution, no multisampling; and the video system started, so
+// the display can be read (a failure is logged, and the window then fails).
+void OGL_screen_defaults();

@@ -1,6 +1,7 @@
 // The window and its OpenGL context, over the platform's windows.
 #include "graphics/ogl_window.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -178,6 +179,24 @@ void OGL_set_fullscreen(int mode)
         ogl_go_fullscreen();
     else
         ogl_go_windowed();
+}
+
+void OGL_want_fullscreen(int width, int height, int bits, int refresh)
+{
+    OGL_screen.fullscreen = 1;
+    if (OGL_screen.fullscreen_width < width || OGL_screen.fullscreen_height < height) {
+        OGL_screen.fullscreen_width = std::max(OGL_screen.fullscreen_width, width);
+        OGL_screen.fullscreen_height = std::max(OGL_screen.fullscreen_height, height);
+        OGL_screen.fullscreen_bits = bits;
+        OGL_screen.fullscreen_refresh = refresh;
+    }
+}
+
+void OGL_destroy_windows()
+{
+    if (OGL_set_window_count(-1) == 2)
+        OGL_destroy_window(1);
+    OGL_destroy_window(0);
 }
 
 void OGL_get_display_mode(int* width, int* height, int* bits, int* refresh)

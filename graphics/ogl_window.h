@@ -31,6 +31,14 @@ int OGL_set_window_count(int n);
 // 0 windowed, 1 full screen, 2 full screen again even when already so.
 void OGL_set_fullscreen(int mode);
 
+// Full screen wanted at a mode of at least width x height: sets the
+// full-screen flag; a stored full-screen size below that is raised to it,
+// with `bits` and `refresh` as the mode's depth and rate.
+void OGL_want_fullscreen(int width, int height, int bits, int refresh);
+
+// Destroys window 1 when there are two, then window 0.
+void OGL_destroy_windows();
+
 // The current mode of monitor 0; any pointer may be null; written only when
 // the mode could be read.
 void OGL_get_display_mode(int* width, int* height, int* bits, int* refresh);

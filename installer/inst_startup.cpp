@@ -2,6 +2,7 @@
 #include "installer/inst_startup.h"
 
 #include "core/hl_alert.h"
+#include "core/hl_event.h"
 #include "core/hl_init.h"
 #include "core/hl_log.h"
 #include "core/hl_options.h"
@@ -13,6 +14,12 @@
 #include "files/pref.h"
 #include "files/vmap.h"
 #include "graphics/frame_clock.h"
+#include "graphics/ogl_extensions.h"
+#include "graphics/ogl_screen.h"
+#include "graphics/ogl_state.h"
+#include "graphics/ogl_view.h"
+#include "graphics/ogl_window.h"
+#include "graphics/tex_obj.h"
 #include "installer/planning/inst_settings.h"
 #include "installer/planning/plan_totals.h"
 #include "installer/servers/registry.h"
@@ -36,16 +43,50 @@ static void inst_apply_language()
         LANG_load(LANG_current);
 }
 
+// The window, its display and its frame: graphics and the toolkit under the
+// framework's start-up, quit and main loop. Until the wizard exists the
+// frame draws the window fill.
+static void inst_window_hooks(HL_startup_hooks& startup, HL_quit_hooks& quit)
+{
+    startup.screen_defaults = OGL_screen_defaults;
+    startup.create_window = [] { return OGL_create_window(0); };
+    startup.set_window_count = [] { OGL_set_window_count(1 + OGL_window_set.second_monitor); };
+    startup.init_view_metrics = [] { OGL_init_view_metrics(0); };
+    startup.init_extensions = OGL_init_extensions;
+    startup.init_state_defaults = OGL_init_state_defaults;
+    quit.destroy_windows = OGL_destroy_windows;
+    quit.unregister_class = OGL_unregister_window_class;
+
+    HL_display_hooks display;
+    display.get_display_mode = OGL_get_display_mode;
+    display.want_fullscreen = OGL_want_fullscreen;
+    display.fullscreen = [] { return OGL_screen.fullscreen; };
+    display.set_fullscreen = OGL_set_fullscreen;
+    display.set_display_bits = [](int bits) { OGL_screen.display_bits = bits; };
+    HL_display_set_hooks(display);
+
+    HL_frame_hooks frame;
+    frame.mouse_point = OGL_mouse_point;
+    frame.now = FRAME_now;
+    frame.phase_mark = FRAME_phase_mark;
+    frame.frame_clock = FRAME_update;
+    frame.wizard_frame = OGL_fill_window;
+    frame.delete_released_textures = TEX_delete_queued;
+    frame.swap_buffers = OGL_swap_buffers;
+    UI_fill_frame_hooks(frame);
+    HL_frame_set_hooks(frame);
+}
+
 void INST_set_hooks()
 {
     HL_startup_hooks startup;
     startup.set_granularity = VMAP_set_granularity;
-    HL_startup_set_hooks(startup);
-
     HL_quit_hooks quit;
     quit.save_preferences = inst_save_preferences;
     quit.remove_temp_folder = FILE_os_dir_remove_temp;
     UI_fill_quit_hooks(quit);
+    inst_window_hooks(startup, quit);
+    HL_startup_set_hooks(startup);
     HL_quit_set_hooks(quit);
 
     HL_alert_hooks alert;

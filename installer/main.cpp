@@ -1,9 +1,10 @@
-// Program entry of the installer: the relaunch from the product DVD, the
-// framework start-up with the command line, the installer's own start-up,
-// then the full shut-down. The window, the wizard's textures and the main
-// loop plug in between the installer's start-up and the quit.
+// Program entry of the installer: the lower layers' hooks, the relaunch from
+// the product DVD, the framework start-up with the command line (which opens
+// the window), the installer's own start-up, the main loop until the quit
+// flag is set, then the full shut-down.
 #include <string>
 
+#include "core/hl_event.h"
 #include "core/hl_init.h"
 #include "core/hl_options.h"
 #include "core/hl_quit.h"
@@ -32,6 +33,8 @@ int main(int argc, char** argv)
     char* args[1] = {text.data()};
     HL_startup(1, args);
     INST_startup();
+    while (!HL_quit_flag)
+        HL_run_frame();
     HL_quit(1);
     return 0;
 }

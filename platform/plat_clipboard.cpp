@@ -5,12 +5,12 @@
 
 bool PLAT_clipboard_has_text()
 {
-    return plat_video.started && SDL_HasClipboardText() == SDL_TRUE;
+    return plat_video_owned() && SDL_HasClipboardText() == SDL_TRUE;
 }
 
 bool PLAT_clipboard_get_text(std::string& out)
 {
-    if (!plat_video.started)
+    if (!plat_video_owned())
         return false;
     char* text = SDL_GetClipboardText();
     if (text == nullptr)
@@ -22,7 +22,7 @@ bool PLAT_clipboard_get_text(std::string& out)
 
 bool PLAT_clipboard_set_text(const std::string& text)
 {
-    if (!plat_video.started)
+    if (!plat_video_owned())
         return false;
     if (SDL_SetClipboardText(text.c_str()) != 0)
         return plat_video_fail("clipboard");

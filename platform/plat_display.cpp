@@ -32,7 +32,7 @@ int PLAT_display_count()
 {
     if (plat_display.fake)
         return int(plat_display.fake->size());
-    if (!plat_video.started)
+    if (!plat_video_owned())
         return 0;
     return std::max(0, SDL_GetNumVideoDisplays());
 }

@@ -250,7 +250,7 @@ static int plat_dispatch(const SDL_Event& e, PLAT_message_proc proc)
 
 int PLAT_pump_messages(PLAT_message_proc proc)
 {
-    if (!plat_video.started)
+    if (!plat_video_owned())
         return 0;
     int count = 0;
     SDL_Event e;
@@ -261,7 +261,7 @@ int PLAT_pump_messages(PLAT_message_proc proc)
 
 bool PLAT_wait_for_input(int ms)
 {
-    if (!plat_video.started)
+    if (!plat_video_owned())
         return false;
     return SDL_WaitEventTimeout(nullptr, ms) == 1;
 }

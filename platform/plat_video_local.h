@@ -8,6 +8,7 @@
 
 struct plat_video_state {
     bool started = false;               // SDL's video subsystem is up
+    int owner_pid = 0;                  // the process that started it
     SDL_Window* window[2] = {};         // 0 the main window, 1 the second
     SDL_GLContext context[2] = {};      // each window's own context
     bool fullscreen[2] = {};            // the window is in full-screen mode
@@ -19,6 +20,11 @@ extern plat_video_state plat_video;
 
 // Records SDL's text of the last failure with `what` in front; returns false.
 bool plat_video_fail(const char* what);
+
+// True in the process that started the video system. A process forked from
+// it shares its connection to the display and must not use it: whatever it
+// sent would reach the parent's windows and break the parent's connection.
+bool plat_video_owned();
 
 // The window index (0 or 1) of an SDL window id; -1 for none of ours.
 int plat_window_index_of(Uint32 sdl_id);

@@ -4,6 +4,7 @@
 #include <SDL2/SDL_syswm.h>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "platform/plat_video_local.h"
 
@@ -13,6 +14,11 @@ bool plat_video_fail(const char* what)
 {
     plat_video.error = std::string(what) + ": " + SDL_GetError();
     return false;
+}
+
+bool plat_video_owned()
+{
+    return plat_video.started && plat_video.owner_pid == ::getpid();
 }
 
 int plat_window_index_of(Uint32 sdl_id)
@@ -56,6 +62,7 @@ bool PLAT_video_start()
     }
     SDL_StartTextInput();
     plat_video.started = true;
+    plat_video.owner_pid = ::getpid();
     return true;
 }
 
@@ -69,6 +76,10 @@ void PLAT_video_stop()
 {
     if (!plat_video.started)
         return;
+    if (!plat_video_owned()) {   // a forked child forgets the parent's windows
+        plat_video = plat_video_state{};
+        return;
+    }
     PLAT_window_close(1);
     PLAT_window_close(0);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -142,6 +153,11 @@ void PLAT_window_close(int index)
 {
     if (!plat_index_ok(index) || !plat_video.window[index])
         return;
+    if (!plat_video_owned()) {
+        plat_video.window[index] = nullptr;
+        plat_video.context[index] = nullptr;
+        return;
+    }
     if (SDL_GL_GetCurrentContext() == plat_video.context[index])
         SDL_GL_MakeCurrent(nullptr, nullptr);
     SDL_GL_DeleteContext(plat_video.context[index]);
@@ -224,7 +240,7 @@ bool PLAT_gl_set_swap_interval(int interval)
 
 void PLAT_gl_swap(int index)
 {
-    if (PLAT_window_exists(index))
+    if (PLAT_window_exists(index) && plat_video_owned())
         SDL_GL_SwapWindow(plat_video.window[index]);
 }
 

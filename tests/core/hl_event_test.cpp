@@ -1,14 +1,22 @@
 // The frame and the window procedure over a table of recording hooks: the
 // order of a frame's steps, the per-frame flags, the close boxes, the click
-// rule of a release, the wheel, keys and the close request.
+// rule of a release, the wheel, keys and the close request; then the
+// program's own frame on a real window under Xvfb.
 #include "core/hl_event.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "core/btn_input.h"
 #include "core/hl_init.h"
+#include "graphics/frame_clock.h"
+#include "installer/inst_startup.h"
+#include "platform/plat_window.h"
+#include "tests/support/gl_window.h"
+#include "tests/support/mirror.h"
+#include "tests/support/x_client.h"
 
 namespace {
 
@@ -52,7 +60,7 @@ struct HlEvent : ::testing::Test {
         h.swap_buffers = [] { steps += "swap "; };
         HL_frame_set_hooks(h);
     }
-    void TearDown() override { HL_frame_set_hooks({}); }
+    void TearDown() override { INST_set_hooks(); }
 };
 
 PLAT_message message(int kind, int x = 0, int y = 0)
@@ -154,8 +162,7 @@ TEST_F(HlEvent, ReleaseOfTheClickThatOpenedAMenu)
 
 TEST_F(HlEvent, MouseWheelKeysAndClose)
 {
-    HL_frame_hooks none;
-    HL_frame_set_hooks(none);
+    HL_frame_set_hooks(HL_frame_hooks{});
     HL_window_proc(message(PLAT_msg_mouse_move, 0, 600));
     EXPECT_EQ(BTN_input.mouse_x, 0.0f);
     EXPECT_EQ(BTN_input.mouse_y, 600.0f) << "without a conversion the pixels themselves";
@@ -195,6 +202,70 @@ TEST_F(HlEvent, MouseWheelKeysAndClose)
     steps.clear();
     HL_window_proc(message(PLAT_msg_paint));
     EXPECT_EQ(steps, "apply2 ") << "a repaint applies the current pop-up again";
+}
+
+// The program's own frame (its hooks as the program sets them) on a real
+// window: input sent from outside reaches the window procedure at the right
+// interface place, and with no input a frame still runs every 16 ms or so.
+struct ProgramFrame : ::testing::Test {
+    void SetUp() override
+    {
+        INST_set_hooks();
+        ASSERT_TRUE(window.ok()) << window.why();
+        BTN_input = BTN_input_rec{};
+        HL_quit_flag = 0;
+        run_frames_for(100);
+    }
+    void run_frames_for(int ms)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end)
+            HL_run_frame();
+    }
+    GlTestWindow window;
+};
+
+TEST_F(ProgramFrame, MouseReachesTheWindowProcedureInInterfaceUnits)
+{
+    const std::string w = std::to_string(PLAT_window_system_id(0));
+    const struct {
+        int column, row;
+    } places[] = {{0, 0}, {799, 599}, {120, 450}};
+    for (const auto& p : places) {
+        ASSERT_EQ(mirror_run({"xdotool", "mousemove", "--window", w, std::to_string(p.column),
+                              std::to_string(p.row), "click", "1"}),
+                  0);
+        bool down = false, up = false;
+        for (int i = 0; i < 200 && !(down && up); ++i) {
+            HL_run_frame();
+            down = down || BTN_input.mouse_down;
+            up = up || BTN_input.mouse_up;
+        }
+        EXPECT_TRUE(down && up) << "the click did not arrive";
+        EXPECT_EQ(BTN_input.mouse_x, float(p.column));
+        EXPECT_EQ(BTN_input.mouse_y, float(600 - p.row)) << "row " << p.row;
+        EXPECT_EQ(BTN_input.mouse_held, 0) << "pressed and released";
+        EXPECT_GT(BTN_input.press_time, 0.0f);
+    }
+}
+
+TEST_F(ProgramFrame, FramesKeepComingWithoutInput)
+{
+    const unsigned long before = FRAME_clock.frames;
+    run_frames_for(1000);
+    const unsigned long frames = FRAME_clock.frames - before;
+    EXPECT_GE(frames, 30u) << "a frame waits at most 16 ms for input";
+    EXPECT_LE(frames, 2000u) << "an idle frame waits for input";
+    EXPECT_EQ(HL_quit_flag, 0);
+}
+
+TEST_F(ProgramFrame, CloseRequestSetsTheQuitFlag)
+{
+    ASSERT_TRUE(x_send_close_request(PLAT_window_system_id(0)));
+    for (int i = 0; i < 200 && !HL_quit_flag; ++i)
+        HL_run_frame();
+    EXPECT_EQ(HL_quit_flag, 1);
+    HL_quit_flag = 0;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Start-up as the real program runs it: the built-in options on standard
-// output, the exit code and the log in the program's folder.
+// output, the exit code and the log in the program's folder; and the
+// display-size check against a desktop of each size.
 #include "core/hl_init.h"
 
 #include <gmock/gmock.h>
@@ -18,6 +19,8 @@
 #include <unistd.h>
 
 #include "core/hl_options.h"
+#include "installer/inst_startup.h"
+#include "tests/support/program_run.h"
 
 namespace fs = std::filesystem;
 
@@ -34,36 +37,26 @@ std::string slurp(const fs::path& p)
 // A private copy (hard link) of the program in its own folder, so that the
 // log of each run lands apart from other tests running in parallel. The
 // home, data, desktop and temporary folders point into that folder too, so
-// a run never touches the real ones.
+// a run never touches the real ones. A run that opens the window ends with
+// the close request a window manager sends.
 class Program : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const fs::path exe = fs::path(VOL_BINARY_DIR) / "volnair-installer";
-        ASSERT_TRUE(fs::exists(exe)) << exe;
-        std::string templ = (fs::path(VOL_BINARY_DIR) / "hl_init_test_XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        dir = templ;
-        std::error_code ec;
-        fs::create_hard_link(exe, dir / "volnair-installer", ec);
-        if (ec)
-            fs::copy_file(exe, dir / "volnair-installer");
+        ASSERT_TRUE(prog.ok());
+        dir = prog.dir();
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     // Runs the program with `args`; returns its exit code.
     int run(const std::string& args)
     {
-        const std::string d = "'" + dir.string() + "'";
-        const std::string cmd = "cd " + d + " && mkdir -p home tmp && HOME=" + d + "/home" +
-                                " XDG_DATA_HOME= XDG_DESKTOP_DIR= TMPDIR=" + d + "/tmp" +
-                                " ./volnair-installer " + args + " > out.txt 2> err.txt";
-        const int status = std::system(cmd.c_str());
-        out = slurp(dir / "out.txt");
-        log = slurp(dir / "Volnair Installer Log.txt");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const int code = prog.run_until_closed(program_args(args));
+        out = prog.read("out.txt");
+        log = prog.log();
+        return code;
     }
 
+    ProgramRun prog;
     fs::path dir;
     std::string out;
     std::string log;
@@ -190,6 +183,53 @@ TEST(HlInit, SeedsOfTwoStartsDiffer)
                 return err.find("draw ") != std::string::npos;
             }));
     EXPECT_NE(draws[0], draws[1]) << draws[0] << draws[1];
+}
+
+// The display-size check at start and at quit, against a desktop of the
+// given size: which full-screen wish it makes and what it switches.
+TEST(HlInit, DisplaySizeCheck)
+{
+    static int desk_w, desk_h, fullscreen;
+    static std::string calls;
+    HL_display_hooks d;
+    d.get_display_mode = [](int* w, int* h, int* bits, int* hz) {
+        if (w)
+            *w = desk_w;
+        if (h)
+            *h = desk_h;
+        if (bits)
+            *bits = 16;
+        if (hz)
+            *hz = 75;
+    };
+    d.want_fullscreen = [](int w, int h, int bits, int hz) {
+        fullscreen = 1;
+        calls += "want " + std::to_string(w) + "x" + std::to_string(h) + "x" + std::to_string(bits) +
+                 "@" + std::to_string(hz) + " ";
+    };
+    d.fullscreen = [] { return fullscreen; };
+    d.set_fullscreen = [](int mode) { calls += "set" + std::to_string(mode) + " "; };
+    d.set_display_bits = [](int bits) { calls += "bits" + std::to_string(bits) + " "; };
+    HL_display_set_hooks(d);
+    const struct {
+        int w, h, starting;
+        const char* calls;
+    } rows[] = {
+        {1280, 1024, 1, "bits16 "},
+        {1024, 768, 1, "bits16 "},
+        {1023, 900, 1, "want 1024x768x16@75 set2 bits16 "},
+        {1280, 700, 1, "want 1024x768x16@75 set2 bits16 "},
+        {800, 600, 0, "set0 bits16 "},
+    };
+    for (const auto& r : rows) {
+        desk_w = r.w;
+        desk_h = r.h;
+        fullscreen = 0;
+        calls.clear();
+        HL_check_display_size(r.starting);
+        EXPECT_EQ(calls, r.calls) << r.w << "x" << r.h;
+    }
+    INST_set_hooks();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/hl_init.h"
 #include "core/hl_log.h"
 #include "core/hl_options.h"
 #include "core/thread_pool.h"
@@ -20,11 +21,13 @@ TEST(HlQuit, StepsOfFullAndShortShutDown)
     HL_quit_hooks hooks;
     hooks.save_preferences = [] { steps += "p"; };
     hooks.reset_key_bindings = [] { steps += "k"; };
-    hooks.restore_display = [] { steps += "d"; };
     hooks.destroy_windows = [] { steps += "w"; };
     hooks.unregister_class = [] { steps += "c"; };
     hooks.remove_temp_folder = [] { steps += "t"; };
     HL_quit_set_hooks(hooks);
+    HL_display_hooks display;   // the display goes back to windowed mode
+    display.set_fullscreen = [](int mode) { steps += mode == 0 ? "d" : "?"; };
+    HL_display_set_hooks(display);
     struct row {
         int full;
         const char* option;
@@ -55,6 +58,7 @@ TEST(HlQuit, StepsOfFullAndShortShutDown)
     INST_set_hooks();
     CMD_options.clear();
 }
+
 
 TEST(HlQuit, AbortSkipsExitHandlers)
 {

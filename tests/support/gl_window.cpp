@@ -29,6 +29,7 @@ GlTestWindow::GlTestWindow()
     OGL_screen.windowed_width = 800;
     OGL_screen.windowed_height = 600;
     OGL_state.alias_req = 0;
+    OGL_video_start();
     OGL_get_display_mode(nullptr, nullptr, &OGL_screen.display_bits, nullptr);
     if (OGL_create_window(0) != 1) {
         why_ = "the window could not be made (see the log)";

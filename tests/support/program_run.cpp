@@ -135,6 +135,9 @@ int ProgramRun::run_until_closed(const std::vector<std::string>& args, int timeo
 
 std::string ProgramRun::read(const std::string& name) const
 {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::path(dir_) / name, ec))
+        return "";
     std::ifstream f(fs::path(dir_) / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
 }

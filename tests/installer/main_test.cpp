@@ -1,0 +1,88 @@
+// The real program as a user meets it, on the test's Xvfb: started with no
+// option it opens its 800 x 600 window, draws frames and writes the
+// capability log; the window manager's close request ends it with the full
+// shut-down (preferences written, threads stopped, temporary folder gone)
+// and exit code 0. Without a display it does not run on unseen.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/program_run.h"
+#include "tests/support/x_client.h"
+#include "tests/support/xvfb.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The window's client size as the X server has it.
+bool x_window_size(unsigned long window, int& w, int& h)
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return false;
+    XWindowAttributes a;
+    const bool ok = XGetWindowAttributes(d, window, &a) != 0;
+    w = a.width;
+    h = a.height;
+    XCloseDisplay(d);
+    return ok;
+}
+
+TEST(InstallerProgram, OpensItsWindowAndQuitsOnTheCloseRequest)
+{
+    ASSERT_TRUE(xvfb_shared().ok()) << xvfb_shared().why();
+    ProgramRun prog;
+    ASSERT_TRUE(prog.start({}));
+    const unsigned long window = prog.wait_window(30000);
+    ASSERT_NE(window, 0u) << "no window; standard error:\n" << prog.read("err.txt") << prog.log();
+    int w = 0, h = 0;
+    ASSERT_TRUE(x_window_size(window, w, h));
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+
+    // The frame draws the window fill: one colour from corner to corner.
+    int r0 = -1, g0 = -1, b0 = -1;
+    ASSERT_TRUE(x_window_pixel(window, 0, 0, r0, g0, b0));
+    for (const auto& p : {std::pair{799, 599}, std::pair{400, 300}, std::pair{0, 599}}) {
+        int r = -1, g = -1, b = -1;
+        ASSERT_TRUE(x_window_pixel(window, p.first, p.second, r, g, b));
+        EXPECT_TRUE(r == r0 && g == g0 && b == b0) << p.first << "," << p.second;
+    }
+
+    int code = -1;
+    EXPECT_FALSE(prog.ended(&code)) << "the program runs until it is closed";
+    ASSERT_TRUE(x_send_close_request(window));
+    EXPECT_EQ(prog.wait_exit(20000), 0) << prog.read("err.txt");
+
+    const std::string log = prog.log();
+    for (const char* line : {"OpenGL Vendor    : ", "OpenGL Render    : llvmpipe", "max tex units    : ",
+                             "use_vsync2       : 0\n", "Clean exit from threads.\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(log.find("OGL_extensions"), std::string::npos) << "no hardware notice under Mesa";
+    EXPECT_TRUE(fs::is_regular_file(prog.dir() + "/home/.local/share/Volnair/Volnair Installer.prf"))
+        << "the preferences are written at quit";
+    EXPECT_TRUE(fs::is_empty(prog.dir() + "/tmp")) << "the private temporary folder goes at quit";
+    EXPECT_EQ(prog.read("err.txt"), "");
+}
+
+TEST(InstallerProgram, NoWindowWithoutADisplay)
+{
+    ASSERT_TRUE(xvfb_shared().ok());
+    ProgramRun prog;
+    // No display and no driver asked for: SDL would fall back to drawing off
+    // screen, where nobody could ever see or close the program.
+    ASSERT_TRUE(prog.start({}, {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}));
+    EXPECT_EQ(prog.wait_exit(20000), 0);
+    const std::string err = prog.read("err.txt");
+    EXPECT_NE(err.find("I could not set up the graphics for Volnair!"), std::string::npos) << err;
+    const std::string log = prog.log();
+    EXPECT_NE(log.find("OGL: video start"), std::string::npos) << log;
+    EXPECT_NE(log.find("(hl_init line 805)"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(prog.dir() + "/home/.local/share/Volnair/Volnair Installer.prf"))
+        << "a fatal alert writes no preferences";
+}
+
+}  // namespace
