@@ -1,11 +1,9 @@
-// Text fields: the one-line editable field, the per-frame list of the fields
-// drawn, one keyboard focus, the key filter that queues keys for the focused
-// field or moves the focus (Tab, Shift+Tab), cut, copy and paste through the
-// clipboard, and the callbacks through which the editing engine measures,
-// draws and changes the field's text. The caller owns the text; this module
-// keeps the focus, the key queue (64 keys, emptied whenever the focus or the
-// pop-up changes) and the one editing state. Fields hold valid UTF-8 only.
-// Main thread only.
+// Text fields: the one-line editable field, the per-frame list of fields
+// drawn, one keyboard focus moved by clicks, Tab and Shift+Tab, the key
+// filter and its queue (64 keys, emptied whenever the focus or the pop-up
+// changes), cut, copy and paste, and the editing engine's callbacks. The
+// caller owns the text, which holds valid UTF-8 only; this module keeps the
+// focus, the queue and the one editing state. Main thread only.
 #pragma once
 
 #include <cstdint>

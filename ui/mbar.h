@@ -1,10 +1,9 @@
-// The menu bar and the list drop-down: a table of menus that can hang from
-// a bar across the top, opened and closed with the mouse and drawn over
-// everything. Only the drop-down of a text list is live here: it uses the
-// last slot, laid out afresh every frame while its list is open, and slides
-// by a display offset of its own when it would leave the screen (the
-// caller's selection never moves by itself). Owns `MBAR_menu_bar`.
-// Rectangle tests include their edges; a slot without a title is never hit.
+// The menu bar and the list drop-down: a table of menus hanging from a bar,
+// opened and closed with the mouse and drawn over everything. Only a text
+// list's drop-down is live here, in the last slot, laid out every frame
+// while open; it slides by a display offset of its own to fit the screen,
+// never moving the caller's selection. Owns `MBAR_menu_bar`. Rectangle
+// tests include their edges; a slot without a title is never hit.
 #pragma once
 
 #include <cstdint>
