@@ -10,6 +10,8 @@
 #include "core/hl_alert.h"
 #include "core/hl_log.h"
 #include "core/hl_options.h"
+#include "core/hl_progress.h"
+#include "core/hl_vars.h"
 #include "core/hl_utils.h"
 #include "core/thread_pool.h"
 #include "platform/plat_signals.h"
@@ -45,6 +47,8 @@ void HL_display_set_hooks(const HL_display_hooks& hooks)
 {
     hl_display = hooks;
 }
+
+static void hl_startup_interface();
 
 static void hl_run(void (*step)())
 {
@@ -120,13 +124,38 @@ void HL_startup(int argc, char** argv)
     HL_log_system_report();
     CMD_parse_command_line(argc > 0 && argv[0] != nullptr ? argv[0] : "");
     THREAD_init();
-    hl_run(hl_startup_steps.screen_defaults);
+    const HL_startup_hooks& s = hl_startup_steps;
+    hl_run(s.screen_defaults);
     hl_open_window();
     const uintptr_t a = reinterpret_cast<uintptr_t>(HL_scratch_array);
     HL_scratch_pixels = HL_scratch_array + ((16 - a % 16) % 16);
+    hl_run(s.start_textures);
     // After the main window, extension detection and the texture manager.
     THREAD_start_workers();
     HL_init_tables();   // also seeds the generator that later random choices draw from
+    hl_startup_interface();
+}
+
+// Start-up steps 23 to 35: the built-in images and the interface colours,
+// the pop-up state (from which the progress screen draws), the language
+// check, the services without effect here, and the translation.
+static void hl_startup_interface()
+{
+    const HL_startup_hooks& s = hl_startup_steps;
+    hl_run(s.load_images);
+    hl_run(s.start_gui);
+    hl_run(s.init_view_metrics);
+    HL_gui_ready = 1;
+    hl_run(s.language_check);
+    HL_draw_progress("Will init plugins.", nullptr);
+    DREF_start_registry();
+    CMD_activate_remote_commands();
+    HL_init_plugins();
+    CMD_apply_dref_options();
+    hl_run(s.reset_key_bindings);
+    HL_apply_language();
+    HL_draw_progress("Starting application.", nullptr);
+    hl_run(s.close_images);
 }
 
 void HL_watch_close_signals()

@@ -17,6 +17,12 @@ struct HL_startup_hooks {
     void (*init_view_metrics)() = nullptr;   // interface units and the 2D view
     void (*init_extensions)() = nullptr;     // capability detection, its log and notices
     void (*init_state_defaults)() = nullptr; // the GL state record's rendering defaults
+    void (*start_textures)() = nullptr;      // the texture manager and its grey texture
+    void (*load_images)() = nullptr;         // the built-in images, texture 359, the interface colours
+    void (*start_gui)() = nullptr;           // the menu bar emptied, the pop-up state set (type -1)
+    void (*language_check)() = nullptr;      // the language chooser when no language was found
+    void (*reset_key_bindings)() = nullptr;  // the default key bindings
+    void (*close_images)() = nullptr;        // the interface image's mapping released
 };
 void HL_startup_set_hooks(const HL_startup_hooks& hooks);
 

@@ -20,6 +20,7 @@
 #include "graphics/ogl_view.h"
 #include "graphics/ogl_window.h"
 #include "graphics/tex_obj.h"
+#include "graphics/tex_startup.h"
 #include "installer/planning/inst_settings.h"
 #include "installer/planning/plan_totals.h"
 #include "installer/servers/registry.h"
@@ -27,6 +28,8 @@
 #include "installer/servers/server_list.h"
 #include "installer/transfers/xfer_expand.h"
 #include "installer/transfers/xfer_loop.h"
+#include "ui/key_map.h"
+#include "ui/progress_screen.h"
 #include "ui/ui_hooks.h"
 
 // Writes "Volnair Installer.prf"; a failed write keeps the old file.
@@ -54,6 +57,13 @@ static void inst_window_hooks(HL_startup_hooks& startup, HL_quit_hooks& quit)
     startup.init_view_metrics = [] { OGL_init_view_metrics(0); };
     startup.init_extensions = OGL_init_extensions;
     startup.init_state_defaults = OGL_init_state_defaults;
+    startup.start_textures = TEX_startup_manager;
+    startup.load_images = TEX_startup_images;
+    startup.start_gui = UI_startup_gui;
+    startup.language_check = UI_language_check;
+    startup.reset_key_bindings = [] { KEY_reset_bindings(0); };
+    startup.close_images = TEX_startup_close;
+    PROGRESS_install();
     quit.destroy_windows = OGL_destroy_windows;
     quit.unregister_class = OGL_unregister_window_class;
 

@@ -9,6 +9,7 @@
 #include "core/hl_options.h"
 #include "core/hl_quit.h"
 #include "files/file_path.h"
+#include "graphics/tex_startup.h"
 #include "installer/inst_startup.h"
 #include "installer/servers/dvd_search.h"
 
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
     std::string text = CMD_join_arguments(argc, argv);
     char* args[1] = {text.data()};
     HL_startup(1, args);
+    TEX_load_elements_image();   // the wizard's word images in the chosen language
     INST_startup();
     while (!HL_quit_flag)
         HL_run_frame();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/support/program_run.h"
+#include "tools/make-images/interface_layout.h"
 #include "tests/support/x_client.h"
 #include "tests/support/xvfb.h"
 
@@ -66,6 +67,37 @@ TEST(InstallerProgram, OpensItsWindowAndQuitsOnTheCloseRequest)
         << "the preferences are written at quit";
     EXPECT_TRUE(fs::is_empty(prog.dir() + "/tmp")) << "the private temporary folder goes at quit";
     EXPECT_EQ(prog.read("err.txt"), "");
+}
+
+// Start-up loads every built-in image (the map, the background, the
+// interface image with its colours, the wizard image of the language) and
+// draws its progress screen with the regular face; nothing is missing.
+TEST(InstallerProgram, LoadsItsImagesWithNothingMissing)
+{
+    ASSERT_TRUE(xvfb_shared().ok()) << xvfb_shared().why();
+    for (const char* lang : {"", "--lang=ru", "--lang=de"}) {
+        ProgramRun prog;
+        ASSERT_TRUE(prog.start(program_args(lang)));
+        const unsigned long window = prog.wait_window(30000);
+        ASSERT_NE(window, 0u) << prog.read("err.txt") << prog.log();
+        // The frames' window fill is colour 39, which start-up took from the
+        // interface image's swatch.
+        const images::swatch& fill = images::interface_swatches[0];
+        ASSERT_EQ(fill.slot, 39);
+        int r = -1, g = -1, b = -1;
+        for (int tries = 0; tries < 100 && !(r == fill.r && g == fill.g && b == fill.b); ++tries)
+            ASSERT_TRUE(x_window_pixel(window, 600, 100, r, g, b));
+        EXPECT_EQ(r, fill.r) << lang;
+        EXPECT_EQ(g, fill.g) << lang;
+        EXPECT_EQ(b, fill.b) << lang;
+        ASSERT_TRUE(x_send_close_request(window));
+        EXPECT_EQ(prog.wait_exit(20000), 0) << prog.read("err.txt");
+        const std::string log = prog.log();
+        EXPECT_EQ(log.find("missing"), std::string::npos) << log;
+        EXPECT_EQ(log.find("WARNING: texture"), std::string::npos) << log;
+        EXPECT_EQ(log.find("PNG"), std::string::npos) << log;
+        EXPECT_EQ(prog.read("err.txt"), "") << lang;
+    }
 }
 
 TEST(InstallerProgram, NoWindowWithoutADisplay)
