@@ -2,15 +2,18 @@
 #include "core/hl_event.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "core/btn_input.h"
 #include "core/hl_init.h"
+#include "core/hl_utils.h"
 #include "core/thread_pool.h"
 #include "platform/plat_window.h"
 
 static struct {
     HL_frame_hooks hooks;          // what the higher layers provide
     int first_frame_done = 0;      // the first frame applied the pop-up type
+    uint64_t last_pump = 0;        // microseconds at the previous frame's pump
 } hl_event;
 
 void HL_frame_set_hooks(const HL_frame_hooks& hooks)
@@ -65,6 +68,13 @@ void HL_close_popup()
     hl_set_popup_type(0);
 }
 
+// What is left of the 16 ms since the previous frame's pump.
+static int hl_wait_ms()
+{
+    const uint64_t since = HL_microseconds() - hl_event.last_pump;
+    return since >= 16000 ? 0 : int((16000 - since + 999) / 1000);
+}
+
 void HL_run_frame()
 {
     const HL_frame_hooks& h = hl_event.hooks;
@@ -79,12 +89,14 @@ void HL_run_frame()
         hl_event.first_frame_done = 1;
         hl_set_popup_type(hl_popup_type());
     }
-    // The frame never waits longer than 16 ms: with no input it still runs,
-    // and the installer's polling with it.
+    // With no input the frame waits for it, at most until 16 ms after the
+    // previous frame's pump, so an idle program still runs a frame every 16 ms
+    // (sooner when input comes), and the installer's polling with it.
     if (PLAT_pump_messages(HL_window_proc) == 0) {
-        PLAT_wait_for_input(16);
+        PLAT_wait_for_input(hl_wait_ms());
         PLAT_pump_messages(HL_window_proc);
     }
+    hl_event.last_pump = HL_microseconds();
     hl_phase("event", 0);
     hl_step(h.frame_clock);
     hl_step(h.update_bindings);

@@ -1,6 +1,7 @@
 // The main loop's frame and the window procedure. HL_run_frame runs one
 // whole frame: it clears the per-frame input, pumps the window's messages
-// (waiting at most 16 ms when none is waiting), runs the frame clock, the
+// (when none is waiting, waiting for input at most until 16 ms after the
+// previous frame's pump), runs the frame clock, the
 // menu bar and the wizard (unless a pop-up is up), the overlay, the frame
 // end that presents it, and the deletion of released textures. The window
 // procedure only records input into BTN_input, the pop-up close boxes, the

@@ -172,6 +172,16 @@ void OGL_fill_rect(COLOR_id id, float alpha, float x, float y, float width, floa
 
 void OGL_fill_window()
 {
+    // An opaque fill of the whole window gives the pixels a clear gives, and
+    // a software renderer clears many times faster than it blends a quad.
+    const float* rgb = COLOR_table.rgb[COLOR_window_fill];
+    float r = rgb[0], g = rgb[1], b = rgb[2], a = 1.0f;
+    OGL_tint_color(&r, &g, &b, &a, 1);
+    if (double(a) > 0.99) {
+        glClearColor(r, g, b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
     OGL_fill_rect(COLOR_window_fill, 1.0f, -OGL_screen.origin_x, -OGL_screen.origin_y,
                   float(OGL_screen.window_width), float(OGL_screen.window_height));
 }

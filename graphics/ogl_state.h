@@ -76,7 +76,8 @@ extern void (*OGL_texture_bind)(int ref, int unit, int env_mode);
 // Primitives; ids 0 to 38 are tinted. All add the current pop-up's origin.
 void OGL_draw_line(COLOR_id id, float alpha, float x1, float y1, float x2, float y2);
 void OGL_fill_rect(COLOR_id id, float alpha, float x, float y, float width, float height);
-// The whole window in colour 39, whatever the origin.
+// The whole window in colour 39, whatever the origin (inside the scissor
+// when one is set). Opaque, as in this program, it is a clear.
 void OGL_fill_window();
 // One quad with texture coordinates; corners as (x, y, s, t), clockwise on
 // the screen (bottom-left, top-left, top-right, bottom-right). A ref of 0
