@@ -126,6 +126,7 @@ void HL_startup(int argc, char** argv)
     THREAD_init();
     const HL_startup_hooks& s = hl_startup_steps;
     hl_run(s.screen_defaults);
+    hl_run(s.choose_language);
     hl_open_window();
     const uintptr_t a = reinterpret_cast<uintptr_t>(HL_scratch_array);
     HL_scratch_pixels = HL_scratch_array + ((16 - a % 16) % 16);

@@ -12,6 +12,7 @@
 struct HL_startup_hooks {
     void (*set_granularity)(int bytes) = nullptr;   // the mapped files' allocation granularity
     void (*screen_defaults)() = nullptr;     // window 800 x 600, texture resolution, no multisampling
+    void (*choose_language)() = nullptr;     // the start language from "--lang" or the locale, or none
     int (*create_window)() = nullptr;        // the main window and its GL context; 1 on success
     void (*set_window_count)() = nullptr;    // 1 + the second-monitor windows
     void (*init_view_metrics)() = nullptr;   // interface units and the 2D view

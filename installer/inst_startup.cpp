@@ -59,6 +59,7 @@ static void inst_window_hooks(HL_startup_hooks& startup, HL_quit_hooks& quit)
     startup.init_state_defaults = OGL_init_state_defaults;
     startup.start_textures = TEX_startup_manager;
     startup.load_images = TEX_startup_images;
+    startup.choose_language = UI_choose_language;
     startup.start_gui = UI_startup_gui;
     startup.language_check = UI_language_check;
     startup.reset_key_bindings = [] { KEY_reset_bindings(0); };

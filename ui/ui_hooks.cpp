@@ -90,6 +90,12 @@ void UI_fill_frame_hooks(HL_frame_hooks& h)
     h.close_boxes_pressed = ui_close_boxes_pressed;
 }
 
+void UI_choose_language()
+{
+    LANG_current = LANG_none;
+    LANG_current = LANG_choose_start();
+}
+
 void UI_startup_gui()
 {
     MBAR_reset(1);

@@ -1,14 +1,21 @@
 // The toolkit's start-up steps and frame entries: the language check with
-// its chooser, the missing-texture notices.
+// its chooser, the missing-texture notices; the chooser in the real program
+// under Xvfb, driven with xdotool.
 #include "ui/ui_hooks.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include "core/hl_init.h"
 #include "files/lang.h"
 #include "graphics/tman.h"
 #include "graphics/ogl_screen.h"
 #include "tests/support/core_runtime.h"
+#include "tests/support/mirror.h"
+#include "tests/support/program_run.h"
+#include "tests/support/x_client.h"
 
 namespace {
 
@@ -58,6 +65,106 @@ TEST(UiHooks, EachMissingTextureNoticeShowsOnce)
     UI_texture_notices();
     EXPECT_EQ(core_count(log.text(), "(hl_event line 102)"), 1);
     TMAN_reset();
+}
+
+}   // namespace
+
+// ---- the real program under Xvfb ------------------------------------------
+
+namespace {
+
+// xdotool on the program's window: a click at window pixel (x, y) counted
+// from the window's top left, or a key.
+void click(unsigned long window, int x, int y)
+{
+    const std::string w = std::to_string(window);
+    mirror_run({"xdotool", "mousemove", "--window", w, std::to_string(x), std::to_string(y)});
+    mirror_run({"xdotool", "click", "--window", w, "1"});
+}
+
+void key(unsigned long window, const char* name)
+{
+    mirror_run({"xdotool", "key", "--window", std::to_string(window), name});
+}
+
+// The language chooser in an 800 x 600 window: the alert pop-up at (190,
+// 170), choice i's box at pop-up (185, 183 - 20 i), "Accept" at (210, 18).
+int choice_y(int i)
+{
+    return 600 - (170 + 183 - 20 * i);
+}
+const int choice_x = 190 + 185, accept_x = 190 + 210, accept_y = 600 - (170 + 18);
+
+// True when the window shows a pop-up's light panel in its middle (the
+// frame without one is the dark window fill).
+bool popup_shown(unsigned long window)
+{
+    int r = 0, g = 0, b = 0;
+    return x_window_pixel(window, 400, 300, r, g, b) && r + g + b > 3 * 160;
+}
+
+// Waits up to 10 s for the pop-up to show (`shown`) or to be gone.
+bool wait_popup(unsigned long window, bool shown)
+{
+    for (int i = 0; i < 200; ++i) {
+        if (popup_shown(window) == shown)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// A locale that names no language the program has, so only "--lang" counts.
+const std::vector<std::string> unknown_locale = {"LC_ALL=nl_NL.UTF-8", "LC_MESSAGES=", "LANG=nl_NL.UTF-8"};
+
+TEST(UiHooksProgram, UnknownLanguageShowsTheChooserAndTheChoiceTakesEffect)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.ok());
+    ASSERT_TRUE(run.start({"--lang=nl"}, unknown_locale));
+    const unsigned long window = run.wait_window(30000);
+    ASSERT_NE(window, 0u) << run.read("err.txt");
+    ASSERT_TRUE(wait_popup(window, true)) << "the chooser";
+    key(window, "Escape");                  // does not close the chooser
+    click(window, choice_x, choice_y(2));   // German
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(popup_shown(window));
+    click(window, accept_x, accept_y);
+    EXPECT_TRUE(wait_popup(window, false));
+    ASSERT_TRUE(x_send_close_request(window));
+    EXPECT_EQ(run.wait_exit(30000), 0);
+    const std::string log = run.log();
+    EXPECT_NE(log.find(" ==== CHANGING LANGUAGE TO: Deutsch. ===="), std::string::npos) << log;
+}
+
+TEST(UiHooksProgram, ChooserAcceptedWithEnterKeepsEnglish)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.ok());
+    ASSERT_TRUE(run.start({}, {"LC_ALL=tlh_XX", "LC_MESSAGES=", "LANG=tlh_XX"}));
+    const unsigned long window = run.wait_window(30000);
+    ASSERT_NE(window, 0u) << run.read("err.txt");
+    ASSERT_TRUE(wait_popup(window, true)) << "the chooser";
+    key(window, "Return");
+    EXPECT_TRUE(wait_popup(window, false));
+    ASSERT_TRUE(x_send_close_request(window));
+    EXPECT_EQ(run.wait_exit(30000), 0);
+    const std::string log = run.log();
+    EXPECT_EQ(log.find("CHANGING LANGUAGE"), std::string::npos) << log;
+}
+
+TEST(UiHooksProgram, KnownLanguageShowsNoChooser)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.ok());
+    ASSERT_TRUE(run.start({"--lang=fr"}, unknown_locale));
+    const unsigned long window = run.wait_window(30000);
+    ASSERT_NE(window, 0u) << run.read("err.txt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_FALSE(popup_shown(window));
+    ASSERT_TRUE(x_send_close_request(window));
+    EXPECT_EQ(run.wait_exit(30000), 0);
+    EXPECT_NE(run.log().find(" ==== CHANGING LANGUAGE TO: Fran"), std::string::npos);
 }
 
 }   // namespace
