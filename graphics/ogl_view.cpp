@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "graphics/frame_clock.h"
 #include "graphics/ogl_gl.h"
 #include "graphics/ogl_screen.h"
 #include "graphics/ogl_state.h"
@@ -189,7 +190,9 @@ void OGL_swap_buffers()
         glColor3f(r, g, b);
     else
         glColor4f(r, g, b, a);
+    FRAME_phase_mark("sb1", 0);
     PLAT_gl_swap(OGL_window_set.swap_window);
+    FRAME_phase_mark("sb2", 0);
 }
 
 void OGL_mouse_point(int window, int x, int y, float* ux, float* uy)

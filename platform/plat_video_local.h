@@ -9,6 +9,7 @@
 struct plat_video_state {
     bool started = false;               // SDL's video subsystem is up
     int owner_pid = 0;                  // the process that started it
+    bool inherited = false;             // this process was forked from the owner: never start here
     SDL_Window* window[2] = {};         // 0 the main window, 1 the second
     SDL_GLContext context[2] = {};      // each window's own context
     bool fullscreen[2] = {};            // the window is in full-screen mode

@@ -43,6 +43,12 @@ static bool plat_driver_invisible(const char* name)
 
 bool PLAT_video_start()
 {
+    if ((plat_video.started && !plat_video_owned()) || plat_video.inherited) {
+        plat_video = plat_video_state{};
+        plat_video.inherited = true;
+        plat_video.error = "video start: the display belongs to the process this one was forked from";
+        return false;
+    }
     if (plat_video.started)
         return true;
     // The system the program was made for delivers the click that activates
@@ -78,6 +84,7 @@ void PLAT_video_stop()
         return;
     if (!plat_video_owned()) {   // a forked child forgets the parent's windows
         plat_video = plat_video_state{};
+        plat_video.inherited = true;
         return;
     }
     PLAT_window_close(1);

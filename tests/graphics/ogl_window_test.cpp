@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/hl_init.h"
 #include "core/hl_log.h"
 #include "core/hl_options.h"
 #include "graphics/ogl_gl.h"
+#include "graphics/ogl_monitor.h"
 #include "graphics/ogl_screen.h"
 #include "graphics/ogl_state.h"
 #include "platform/plat_display.h"
@@ -164,6 +166,50 @@ TEST(OglWindow, MonitorOffsetsMoveTheWindow)
     }
     CMD_options.clear();
     OGL_unregister_window_class();
+}
+
+// The display-size check of start-up and quit with the program's own hooks,
+// over a fake desktop smaller than 1024 x 768: full screen at 1024 x 768
+// with the desktop's depth and refresh, and the desktop's mode back at quit.
+TEST(OglWindow, SmallDesktopGoesFullScreenAndComesBack)
+{
+    std::vector<PLAT_fake_display> displays(1);
+    displays[0].desktop = {800, 600, 24, 60};
+    displays[0].modes = {{800, 600, 24, 60}, {1024, 768, 24, 75}, {1024, 768, 24, 60}};
+    PLAT_fake_displays(&displays);
+    OGL_screen = OGL_screen_rec{};
+    OGL_screen_defaults();
+    HL_check_display_size(1);
+    EXPECT_EQ(OGL_screen.fullscreen, 1);
+    EXPECT_EQ(OGL_screen.fullscreen_width, 1024);
+    EXPECT_EQ(OGL_screen.fullscreen_height, 768);
+    EXPECT_EQ(OGL_screen.fullscreen_bits, 24);
+    EXPECT_EQ(OGL_screen.fullscreen_refresh, 60);
+    EXPECT_EQ(OGL_screen.display_bits, 24);
+    int w = 0, hz = 0;
+    OGL_get_display_mode(&w, nullptr, nullptr, &hz);
+    EXPECT_EQ(w, 1024) << "switched to the mode of the desktop's refresh";
+    EXPECT_EQ(hz, 60);
+
+    OGL_set_fullscreen(1);   // already full screen: nothing is asked
+    EXPECT_EQ(PLAT_fake_display_switches(), 1);
+    OGL_set_fullscreen(2);   // full screen again
+    EXPECT_EQ(PLAT_fake_display_switches(), 2);
+
+    HL_check_display_size(0);
+    EXPECT_EQ(OGL_screen.fullscreen, 0);
+    OGL_get_display_mode(&w, nullptr, nullptr, nullptr);
+    EXPECT_EQ(w, 800) << "the desktop's own mode at quit";
+
+    // A desktop of 1024 x 768 stays windowed.
+    displays[0].desktop = {1024, 768, 24, 60};
+    PLAT_fake_displays(&displays);
+    OGL_screen = OGL_screen_rec{};
+    HL_check_display_size(1);
+    EXPECT_EQ(OGL_screen.fullscreen, 0);
+    EXPECT_EQ(PLAT_fake_display_switches(), 0);
+    PLAT_fake_displays(nullptr);
+    EXPECT_EQ(OGL_set_window_count(-1), 1);
 }
 
 TEST(OglWindow, NoWindowWithoutADisplay)
