@@ -9,7 +9,8 @@
 // interrupted it: the benchmark's own program text (our code, linked in
 // statically), the GL libraries (the driver), or the C and C++ runtimes
 // that both call. CPU time of other threads (llvmpipe's rasterizers) is the
-// driver's.
+// driver's. A second benchmark runs the frame's work of our code without
+// any GL call, which bounds the runtime share our code can owe.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_summary.h"
@@ -31,9 +32,12 @@
 #include "graphics/ogl_gl.h"
 #include "graphics/ogl_screen.h"
 #include "graphics/ogl_view.h"
+#include "tests/support/edit_owner.h"
 #include "tests/support/ui_screen.h"
 #include "ui/butn.h"
 #include "ui/butn_field.h"
+#include "ui/butn_frame.h"
+#include "ui/text_edit.h"
 
 namespace {
 
@@ -197,9 +201,55 @@ void BM_WidgetFrame(benchmark::State& state)
                   "(goal <= 0.5 ms: %s), C/C++ runtime %.3f ms, GL driver %.3f ms; %ld samples",
                   process * per, main_thread * per, ours, ours <= 0.5 ? "met" : "missed", runtime, driver,
                   total);
-    g_summary.assign(1, line);
+    g_summary.resize(2);
+    g_summary[0] = line;
 }
 BENCHMARK(BM_WidgetFrame)->Unit(benchmark::kMillisecond);
+
+// The same frame's work in our code alone, without a GL call: the labels
+// split and measured, every frame's quads cut, the focused field's text
+// laid out and its caret placed, the lines of text measured. An upper bound
+// of what the frame's C and C++ runtime share can owe to our code.
+void BM_WidgetFrameWithoutGl(benchmark::State& state)
+{
+    std::vector<BTN_quad> quads;
+    std::string left, right, help, l1, l2;
+    std::string field = "field text 0";
+    edit_owner owner(field, 200);
+    const double t0 = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
+    long frames = 0;
+    for (auto _ : state) {
+        ++frames;
+        for (int i = 0; i < 50; ++i) {
+            BTN_split_label("Button " + std::to_string(i) + "{help", left, right, help);
+            const float w = FONT_string_width(left) + 21;
+            BTN_frame1_quads(2, 60.0f + (i % 5) * 150, 40.0f + (i / 5) * 26, w, quads);
+            if (i % 7 == 0)
+                BTN_frame1_quads(3, 60.0f + (i % 5) * 150, 40.0f + (i / 5) * 26, w, quads);
+            BTN_label_lines(left, 1, l1, l2);
+        }
+        for (int i = 0; i < 10; ++i) {
+            BTN_split_label("Field|unit", left, right, help);
+            BTN_frame1_quads(9, 180, 323.0f + i * 18, 210, quads);
+            BTN_label_lines(left, 0, l1, l2);
+            BTN_label_lines(right, 2, l1, l2);
+        }
+        EDIT_relayout_all(owner.state);
+        EDIT_draw(owner.state, 1);
+        owner.rects.clear();
+        owner.drawn.clear();
+        for (int i = 0; i < 20; ++i)
+            benchmark::DoNotOptimize(
+                FONT_string_width("A line of text of about sixty characters to draw, number " + std::to_string(i)));
+        benchmark::DoNotOptimize(quads.data());
+    }
+    char line[200];
+    std::snprintf(line, sizeof line, "the same frame's work in our code without GL: %.1f us",
+                  frames > 0 ? (cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - t0) * 1e6 / frames : 0.0);
+    g_summary.resize(1);
+    g_summary.push_back(line);
+}
+BENCHMARK(BM_WidgetFrameWithoutGl)->Unit(benchmark::kMicrosecond);
 
 }   // namespace
 
