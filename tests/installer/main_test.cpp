@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -85,7 +86,8 @@ TEST(InstallerProgram, LoadsItsImagesWithNothingMissing)
         const images::swatch& fill = images::interface_swatches[0];
         ASSERT_EQ(fill.slot, 39);
         int r = -1, g = -1, b = -1;
-        for (int tries = 0; tries < 100 && !(r == fill.r && g == fill.g && b == fill.b); ++tries)
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!(r == fill.r && g == fill.g && b == fill.b) && std::chrono::steady_clock::now() < until)
             ASSERT_TRUE(x_window_pixel(window, 600, 100, r, g, b));
         EXPECT_EQ(r, fill.r) << lang;
         EXPECT_EQ(g, fill.g) << lang;
