@@ -8,10 +8,12 @@
 #include "core/hl_init.h"
 #include "core/hl_log.h"
 #include "core/hl_options.h"
+#include "graphics/ogl_back_tex.h"
 #include "graphics/ogl_gl.h"
 #include "graphics/ogl_monitor.h"
 #include "graphics/ogl_screen.h"
 #include "graphics/ogl_state.h"
+#include "graphics/tex_bind.h"
 #include "platform/plat_window.h"
 
 OGL_window_set_rec OGL_window_set;
@@ -85,6 +87,8 @@ int OGL_create_window(int index)
     if ((index != 0 && index != 1) || !OGL_video_start())
         return 0;
     const PLAT_window_spec spec = ogl_window_spec(index);
+    if (index == 1)   // the main context in plain 2D state before it is shared
+        ogl_set_state(true, 0, true, OGL_alpha_none, true, true);
     const int level = ogl_open_multisampled(index, spec);
     if (level < 0) {
         HL_log << "OGL: " << PLAT_video_error() << "\n";
@@ -100,8 +104,10 @@ int OGL_create_window(int index)
         HL_log << "Warning: unable to set vsync - your video card's driver does not support "
                   "setting v-sync from Volnair.\n";
     OGL_set_default_state(level > 0);
-    if (index == 1)
+    if (index == 1) {
         PLAT_gl_make_current(0, 0);
+        TEX_reset_bind_cache();
+    }
     return 1;
 }
 
@@ -122,6 +128,8 @@ int OGL_set_window_count(int n)
     if (n == 2 && ogl_window.window_count == 1) {
         OGL_create_window(1);
         PLAT_gl_make_current(1, 0);
+        OGL_back_tex_reset();
+        OGL_back_tex_load();
     } else if (n == 1 && ogl_window.window_count == 2) {
         OGL_destroy_window(1);
     }

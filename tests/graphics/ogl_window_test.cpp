@@ -15,6 +15,7 @@
 #include "graphics/ogl_monitor.h"
 #include "graphics/ogl_screen.h"
 #include "graphics/ogl_state.h"
+#include "graphics/ogl_view.h"
 #include "platform/plat_display.h"
 #include "platform/plat_window.h"
 #include "tests/support/core_runtime.h"
@@ -165,6 +166,60 @@ TEST(OglWindow, MonitorOffsetsMoveTheWindow)
         OGL_destroy_window(0);
     }
     CMD_options.clear();
+    OGL_unregister_window_class();
+}
+
+// Mesa under Xvfb offers 4 samples but not 8 or 16: a request of 3 tries 8,
+// then 4, and gets level 2 with GL_MULTISAMPLE on.
+TEST(OglWindow, MultisampleLevelIsTheHighestTheDriverGives)
+{
+    ASSERT_TRUE(xvfb_shared().ok()) << xvfb_shared().why();
+    const struct {
+        int request, level;
+    } rows[] = {{3, 2}, {4, 2}, {0, 0}};
+    for (const auto& r : rows) {
+        OGL_screen = OGL_screen_rec{};
+        OGL_screen_defaults();
+        OGL_state.alias_req = r.request;
+        ASSERT_EQ(OGL_create_window(0), 1);
+        EXPECT_EQ(OGL_state.alias_level, r.level) << r.request;
+        if (r.level > 0) {
+            EXPECT_TRUE(glIsEnabled(GL_MULTISAMPLE)) << r.request;
+            EXPECT_GE(PLAT_window_samples(0), 4);
+        } else {
+            EXPECT_EQ(PLAT_window_samples(0), 0);
+        }
+        OGL_destroy_windows();
+    }
+    OGL_unregister_window_class();
+}
+
+// The second-monitor window stands right of the first, shares its lists,
+// and mouse places in it continue those of the first window.
+TEST(OglWindow, SecondWindowOnTheRight)
+{
+    ASSERT_TRUE(xvfb_shared().ok()) << xvfb_shared().why();
+    OGL_screen = OGL_screen_rec{};
+    OGL_screen_defaults();
+    ASSERT_EQ(OGL_create_window(0), 1);
+    EXPECT_EQ(OGL_set_window_count(-1), 1);
+    EXPECT_EQ(OGL_set_window_count(1), 0);
+    EXPECT_FALSE(PLAT_window_exists(1)) << "1 while 1 only stores the count";
+    OGL_set_window_count(2);
+    ASSERT_TRUE(PLAT_window_exists(1));
+    EXPECT_EQ(OGL_set_window_count(-1), 2);
+    int x = 0, y = -1;
+    PLAT_window_position(1, &x, &y);
+    EXPECT_EQ(x, 800);
+    EXPECT_EQ(y, 0);
+    float ux = 0, uy = 0;
+    OGL_mouse_point(1, 10, 20, &ux, &uy);
+    EXPECT_EQ(ux, 810.0f);
+    EXPECT_EQ(uy, 20.0f);
+    OGL_set_window_count(1);
+    EXPECT_FALSE(PLAT_window_exists(1));
+    EXPECT_TRUE(PLAT_window_exists(0));
+    OGL_destroy_windows();
     OGL_unregister_window_class();
 }
 
