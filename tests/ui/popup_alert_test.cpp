@@ -8,12 +8,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/hl_alert.h"
 #include "core/hl_init.h"
+#include "core/hl_log.h"
 #include "files/lang.h"
 #include "graphics/ogl_screen.h"
 #include "platform/plat_window.h"
@@ -21,6 +23,7 @@
 #include "tests/support/mirror.h"
 #include "tests/support/ui_screen.h"
 #include "tests/support/x_client.h"
+#include "tests/support/xvfb.h"
 #include "ui/file_dialog.h"
 #include "ui/popup.h"
 
@@ -128,6 +131,38 @@ TEST_F(AlertPopup, LanguageChooserSetsTheLanguage)
     EXPECT_EQ(POPUP_title, "Language/");
     EXPECT_EQ(log.text().find("hl_init line 930"), std::string::npos);   // a chooser logs nothing
     POPUP_set_type(0);
+}
+
+// A fatal alert waits in its pop-up for the acknowledgement, then ends the
+// program (t_crash: exit code 1 after its log lines and stack crawl).
+TEST(AlertPopupFatal, CrashAlertWaitsForItsButtonThenEnds)
+{
+    ASSERT_TRUE(xvfb_shared().ok()) << xvfb_shared().why();
+    core_temp_dir dir;
+    const core_child_end end = core_run_child(dir.path, [&] {
+        UiScreen ui;
+        if (!ui.ok())
+            std::_Exit(98);
+        HL_log_open(dir.path + "log.txt");
+        HL_gui_ready = 1;
+        const std::string window = std::to_string(PLAT_window_system_id(0));
+        std::thread clicker([window, marker = dir.path + "clicked"] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            std::ofstream(marker) << "1";
+            const std::string wx = std::to_string(190 + 210), wy = std::to_string(600 - (170 + 18));
+            mirror_run({"/usr/bin/xdotool", "mousemove", "--window", window, wx, wy});
+            mirror_run({"/usr/bin/xdotool", "click", "--window", window, "1"});
+        });
+        clicker.detach();
+        ZAZIZU_alert(0, "Bad thing", "", "", "", t_crash, "popup_alert_test", 11);
+        std::_Exit(97);   // never reached: t_crash does not return
+    });
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.code, 1);
+    EXPECT_TRUE(std::filesystem::exists(dir.path + "clicked")) << "it ended before its button was clicked";
+    EXPECT_NE(core_read_file(dir.path + "log.txt").find("Bad thing\n\n\n\n(popup_alert_test line 11)"),
+              std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(dir.path + "stack_crawl.txt"));
 }
 
 TEST_F(AlertPopup, FolderPathPopUpWithoutADesktopChooser)
