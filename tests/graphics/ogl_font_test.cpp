@@ -149,6 +149,20 @@ TEST(OglFont, GlyphCacheGrowsInPowersOfTwo)
     EXPECT_TRUE(full);
 }
 
+TEST(OglFont, BothBuiltInFacesLoad)
+{
+    FONT_face* regular = FONT_get_face(FONT_regular);
+    FONT_face* bold = FONT_get_face(FONT_bold);
+    ASSERT_NE(regular, bold);
+    EXPECT_EQ(regular->tex_ref, 360);
+    EXPECT_EQ(bold->tex_ref, 361);
+    EXPECT_EQ(FONT_get_face(FONT_bold), bold) << "made once";
+    // The bold face is a face of its own: its strokes are wider.
+    const float r = FONT_render_glyph(regular, 'W'), b = FONT_render_glyph(bold, 'W');
+    EXPECT_GT(b, r);
+    EXPECT_EQ(bold->find('W')->error, 0);
+}
+
 TEST(OglFont, ShelvesOpenWhenARowIsFull)
 {
     FONT_face* f = fresh_face();
