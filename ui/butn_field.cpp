@@ -340,44 +340,45 @@ static void btn_use_keys(int id)
         btn_flush_queue_entries();
 }
 
-int BTN_text_field(float x, float y, std::string& text, unsigned max_length,
-                   const std::string& label, float width, int take_focus)
+// Clamps the engine's selection into the text as it is now.
+static void btn_clamp_selection()
 {
-    const int id = BTN_field_id(x, y);
-    if (!btn_edit.edit)
-        btn_edit.edit = EDIT_create(btn_field_callbacks, nullptr);
-    const bool inside = BTN_input.mouse_x >= x && BTN_input.mouse_x <= x + width &&
-                        BTN_input.mouse_y >= y && BTN_input.mouse_y <= y + 8;
-    const bool clicked = MBAR_menu_bar.open_menu == -1 && BTN_input.mouse_down && inside;
-    const int take = clicked || (take_focus && btn_keys.focus == 0);
-    const bool focused = BTN_field_register(id, BTN_keys_text_field, take) == 1;
-    btn_edit.changed = 0;
-    if (focused) {
-        btn_edit.x = std::trunc(x);
-        btn_edit.y = std::trunc(y - 1);
-        btn_edit.width = std::trunc(width);
-        btn_edit.text = &text;
-        if (!EDIT_utf8_valid(text.data(), text.data() + text.size())) {
-            text = EDIT_utf8_clean(text.data(), text.data() + text.size());
-            btn_edit.changed = 1;
-        }
-        if (btn_edit.edit_id != id) {
-            btn_edit.scroll[0] = btn_edit.scroll[1] = 0;
-            if (!clicked)
-                EDIT_set_selection(btn_edit.edit, 0, static_cast<int>(text.size()));
-            EDIT_relayout_all(btn_edit.edit);
-        }
-        btn_edit.edit_id = id;
-        int a = 0, b = 0;
-        EDIT_get_selection(btn_edit.edit, &a, &b);
-        EDIT_set_selection(btn_edit.edit, a, b);   // clamped into the text as it is now
-        if (BTN_input.mouse_down)
-            EDIT_click(btn_edit.edit, BTN_input.mouse_x, BTN_input.mouse_y, 0);
-        else if (BTN_input.mouse_held)
-            EDIT_drag(btn_edit.edit, BTN_input.mouse_x, BTN_input.mouse_y);
-        btn_use_keys(id);
-    }
+    int a = 0, b = 0;
+    EDIT_get_selection(btn_edit.edit, &a, &b);
+    EDIT_set_selection(btn_edit.edit, a, b);
+}
 
+// The focused field's frame work: the engine serves it, the mouse and the
+// queued keys edit it.
+static void btn_field_edit(int id, float x, float y, float width, std::string& text, bool clicked)
+{
+    btn_edit.x = std::trunc(x);
+    btn_edit.y = std::trunc(y - 1);
+    btn_edit.width = std::trunc(width);
+    btn_edit.text = &text;
+    if (!EDIT_utf8_valid(text.data(), text.data() + text.size())) {
+        text = EDIT_utf8_clean(text.data(), text.data() + text.size());
+        btn_edit.changed = 1;
+    }
+    if (btn_edit.edit_id != id) {
+        // Focus that came by Tab or by asking selects the whole text.
+        btn_edit.scroll[0] = btn_edit.scroll[1] = 0;
+        if (!clicked)
+            EDIT_set_selection(btn_edit.edit, 0, static_cast<int>(text.size()));
+        EDIT_relayout_all(btn_edit.edit);
+    }
+    btn_edit.edit_id = id;
+    btn_clamp_selection();
+    if (BTN_input.mouse_down)
+        EDIT_click(btn_edit.edit, BTN_input.mouse_x, BTN_input.mouse_y, 0);
+    else if (BTN_input.mouse_held)
+        EDIT_drag(btn_edit.edit, BTN_input.mouse_x, BTN_input.mouse_y);
+    btn_use_keys(id);
+}
+
+static void btn_field_draw(float x, float y, float width, const std::string& text,
+                           const std::string& label, bool focused)
+{
     std::string left, right, help;
     BTN_split_label(label, left, right, help);
     BTN_frame1(9, x + width / 2 - 2, y + 3, width + 10, 57);
@@ -392,13 +393,27 @@ int BTN_text_field(float x, float y, std::string& text, unsigned max_length,
     if (BTN_input.mouse_x >= x && BTN_input.mouse_x <= x + width && BTN_input.mouse_y >= y - 5 &&
         BTN_input.mouse_y <= y + 15)
         TIP_text = help;
+}
 
+int BTN_text_field(float x, float y, std::string& text, unsigned max_length,
+                   const std::string& label, float width, int take_focus)
+{
+    const int id = BTN_field_id(x, y);
+    if (!btn_edit.edit)
+        btn_edit.edit = EDIT_create(btn_field_callbacks, nullptr);
+    const bool inside = BTN_input.mouse_x >= x && BTN_input.mouse_x <= x + width &&
+                        BTN_input.mouse_y >= y && BTN_input.mouse_y <= y + 8;
+    const bool clicked = MBAR_menu_bar.open_menu == -1 && BTN_input.mouse_down && inside;
+    const int take = clicked || (take_focus && btn_keys.focus == 0);
+    const bool focused = BTN_field_register(id, BTN_keys_text_field, take) == 1;
+    btn_edit.changed = 0;
+    if (focused)
+        btn_field_edit(id, x, y, width, text, clicked);
+    btn_field_draw(x, y, width, text, label, focused);
     if (btn_edit.changed && text.size() > max_length) {
         text.resize(EDIT_utf8_cut(text, max_length));
         if (focused) {
-            int a = 0, b = 0;
-            EDIT_get_selection(btn_edit.edit, &a, &b);
-            EDIT_set_selection(btn_edit.edit, a, b);
+            btn_clamp_selection();
             EDIT_relayout_all(btn_edit.edit);
         }
     }

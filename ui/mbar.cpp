@@ -185,53 +185,65 @@ bool MBAR_pick_item()
     return true;
 }
 
-void MBAR_draw_menu()
+// The open menu's box: around its items with text, 2 units more below and
+// above; all zeros when no item has text.
+static MBAR_rect mbar_menu_box(const MBAR_menu& m)
 {
-    const MBAR_bar& bar = MBAR_menu_bar;
-    const MBAR_menu* m = mbar_open();
-    if (!m)
-        return;
-    float left = 0, right = 0, bottom = 0, top = 0;
+    MBAR_rect box;
     bool any = false;
-    for (const MBAR_item& it : m->items) {
+    for (const MBAR_item& it : m.items) {
         if (it.text.empty())
             continue;
-        left = any ? std::min<float>(left, it.rect.left) : it.rect.left;
-        right = any ? std::max<float>(right, it.rect.right) : it.rect.right;
-        bottom = any ? std::min<float>(bottom, it.rect.bottom) : it.rect.bottom;
-        top = any ? std::max<float>(top, it.rect.top) : it.rect.top;
+        const MBAR_rect& r = it.rect;
+        box.left = any ? std::min(box.left, r.left) : r.left;
+        box.right = any ? std::max(box.right, r.right) : r.right;
+        box.bottom = any ? std::min(box.bottom, r.bottom) : r.bottom;
+        box.top = any ? std::max(box.top, r.top) : r.top;
         any = true;
     }
-    if (any)
-        bottom -= 2, top += 2;
-    BTN_frame2(20, left, bottom, right - left, top - bottom, "", 1.0f);
-    const bool list = bar.open_menu == MBAR_list_slot;
-    if (m->parent == -1 && !list) {
-        const MBAR_rect& t = m->title_rect;
-        OGL_fill_rect(41, 0.25f, t.left, t.bottom, t.right - t.left, t.top - t.bottom);
+    if (any) {
+        box.bottom = static_cast<int16_t>(box.bottom - 2);
+        box.top = static_cast<int16_t>(box.top + 2);
     }
+    return box;
+}
+
+static void mbar_fill(const MBAR_rect& r)
+{
+    OGL_fill_rect(41, 0.25f, r.left, r.bottom, r.right - r.left, r.top - r.bottom);
+}
+
+// The last selectable item under the mouse, its top one unit lower for the
+// test, is lit.
+static void mbar_draw_highlight(const MBAR_menu& m)
+{
     int lit = -1;
-    for (size_t i = 0; i < m->items.size(); ++i) {
-        MBAR_rect r = m->items[i].rect;
+    for (size_t i = 0; i < m.items.size(); ++i) {
+        MBAR_rect r = m.items[i].rect;
         r.top = static_cast<int16_t>(r.top - 1);
-        if (MBAR_selectable(m->items[i].text) && mbar_inside(r, BTN_input.mouse_x, BTN_input.mouse_y))
+        if (MBAR_selectable(m.items[i].text) && mbar_inside(r, BTN_input.mouse_x, BTN_input.mouse_y))
             lit = static_cast<int>(i);
     }
-    if (lit >= 0) {
-        const MBAR_rect& r = m->items[lit].rect;
-        OGL_fill_rect(41, 0.25f, r.left, r.bottom, r.right - r.left, r.top - r.bottom);
-    }
+    if (lit >= 0)
+        mbar_fill(m.items[lit].rect);
+}
+
+// Column dividers where an item starts a new column; separators as lines,
+// every other item's text.
+static void mbar_draw_items(const MBAR_menu& m, const MBAR_rect& box, bool list)
+{
     const MBAR_item* prev = nullptr;
-    for (const MBAR_item& it : m->items) {
+    for (const MBAR_item& it : m.items) {
         if (it.text.empty())
             continue;
-        if (prev && it.rect.left != prev->rect.left) {
-            OGL_draw_line(40, 1.0f, it.rect.left - 1, bottom - 1, it.rect.left - 1, top);
-            OGL_draw_line(42, 1.0f, it.rect.left, top, it.rect.left, bottom - 1);
+        const MBAR_rect& r = it.rect;
+        if (prev && r.left != prev->rect.left) {
+            OGL_draw_line(40, 1.0f, r.left - 1, box.bottom - 1, r.left - 1, box.top);
+            OGL_draw_line(42, 1.0f, r.left, box.top, r.left, box.bottom - 1);
         }
         prev = &it;
     }
-    for (const MBAR_item& it : m->items) {
+    for (const MBAR_item& it : m.items) {
         if (it.text.empty())
             continue;
         const MBAR_rect& r = it.rect;
@@ -242,9 +254,24 @@ void MBAR_draw_menu()
             FONT_draw_string(43, r.left + (list ? 3 : 18), r.bottom + 2, it.text, 9999, 0, 0);
         }
     }
+}
+
+void MBAR_draw_menu()
+{
+    const MBAR_bar& bar = MBAR_menu_bar;
+    const MBAR_menu* m = mbar_open();
+    if (!m)
+        return;
+    const MBAR_rect box = mbar_menu_box(*m);
+    BTN_frame2(20, box.left, box.bottom, box.right - box.left, box.top - box.bottom, "", 1.0f);
+    const bool list = bar.open_menu == MBAR_list_slot;
+    if (m->parent == -1 && !list)
+        mbar_fill(m->title_rect);
+    mbar_draw_highlight(*m);
+    mbar_draw_items(*m, box, list);
     for (const MBAR_menu& sub : bar.menus)
-        if (sub.parent == bar.open_menu && bar.open_menu >= 0)
-            BTN_draw_atlas_cell(right - 8, sub.title_rect.bottom + 6, 167, 187, 9, 9, 57);
+        if (sub.parent == bar.open_menu)
+            BTN_draw_atlas_cell(box.right - 8, sub.title_rect.bottom + 6, 167, 187, 9, 9, 57);
 }
 
 void MBAR_draw_bar()
