@@ -2,6 +2,7 @@
 // legible at 1:1; every cell sits where the widgets cut the atlases.
 #include "images.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -74,6 +75,19 @@ void choice_box(canvas& c, int kind, bool set)
         c.disc(k.u + 9.0f, k.v + 9.0f, 3.2f, rgba{30, 90, 170, 255});
 }
 
+// A small right-pointing triangle: the menu slot opens a submenu.
+void submenu_mark(canvas& c, int kind)
+{
+    const images::cell& k = icell(kind);
+    const rgba ink{60, 72, 90, 255};
+    for (int y = 0; y < 18; ++y)
+        for (int x = 0; x < 18; ++x) {
+            const float px = x + 0.5f, py = y + 0.5f;
+            const float reach = 12.5f - 1.4f * std::fabs(py - 9.0f);   // right edge at this row
+            c.blend(k.u + x, k.v + y, ink, std::clamp(std::min(px - 5.5f, reach - px) + 0.5f, 0.0f, 1.0f));
+        }
+}
+
 }  // namespace
 
 canvas draw_interface()
@@ -111,6 +125,7 @@ canvas draw_interface()
     check_box(c, 104, true);
     choice_box(c, 105, false);
     choice_box(c, 106, true);
+    submenu_mark(c, 107);
 
     for (const images::swatch& s : images::interface_swatches)
         c.fill(s.u - 3, s.v - 3, s.u + 4, s.v + 4, rgba{s.r, s.g, s.b, 255});

@@ -38,7 +38,7 @@ struct cell {
 
 // Interface atlas (512 x 512). Bar cells (kinds 0-10), square cells (kinds
 // 14-22), the close boxes (101 normal, 102 pressed), check boxes (103 empty,
-// 104 set) and choice boxes (105 empty, 106 set).
+// 104 set), choice boxes (105 empty, 106 set) and the submenu mark (107).
 inline constexpr cell interface_cells[] = {
     {0, 1, 487, 100, 26},   {1, 102, 487, 100, 26}, {2, 304, 486, 52, 26},
     {3, 304, 459, 52, 26},  {4, 112, 161, 28, 16},  {5, 83, 161, 28, 16},
@@ -49,7 +49,7 @@ inline constexpr cell interface_cells[] = {
     {20, 70, 315, 42, 42},  {21, 113, 315, 42, 42}, {22, 440, 12, 44, 44},
     {101, 120, 178, 18, 18}, {102, 120, 197, 18, 18},
     {103, 139, 178, 18, 18}, {104, 139, 197, 18, 18},
-    {105, 83, 123, 18, 18},  {106, 83, 142, 18, 18},
+    {105, 83, 123, 18, 18},  {106, 83, 142, 18, 18},  {107, 158, 178, 18, 18},
 };
 
 // Word-image strips (1024 x 128): the left edge of each of the seven
