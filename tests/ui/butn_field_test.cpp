@@ -5,7 +5,9 @@
 
 #include "core/btn_input.h"
 #include "graphics/clipboard.h"
+#include "graphics/color_table.h"
 #include "graphics/ogl_screen.h"
+#include "tests/support/gl_window.h"
 #include "tests/support/ui_screen.h"
 #include "ui/key_map.h"
 
@@ -280,6 +282,38 @@ TEST_F(TwoFields, AlertKeepsKeysFromTheFields)
     OGL_screen.popup_type = 0;
     frame({});
     EXPECT_EQ(a, "alpha");
+}
+
+}   // namespace
+
+namespace {
+
+// The caret is a line in colour 50 whose alpha is the colour table's pulse;
+// a selection is filled in colour 62 behind the text.
+TEST(ButnFieldLook, CaretFollowsThePulseAndSelectionIsFilled)
+{
+    UiScreen ui;
+    ASSERT_TRUE(ui.ok()) << ui.why();
+    std::string text;
+    auto field = [&] { BTN_text_field(100, 300, text, 256, "", 200, 1); };
+    ui_frame({}, field);   // focused, empty: the caret at the text's start
+    const int caret_x = 100, caret_y = 303;   // inside the field's line, x at the caret
+    auto draw_with_pulse = [&](float pulse) {
+        BTN_begin_frame();
+        COLOR_table.pulse = pulse;
+        field();
+        return gl_read_pixel(caret_x, caret_y);
+    };
+    const GlPixel lit = draw_with_pulse(1.0f), dark = draw_with_pulse(0.0f);
+    EXPECT_GT(std::abs(lit.r - dark.r) + std::abs(lit.g - dark.g) + std::abs(lit.b - dark.b), 100)
+        << "caret at pulse 1: " << lit.r << "," << lit.g << "," << lit.b;
+
+    std::string other = "wide selection text";
+    BTN_drop_focus();
+    ui_frame({}, [&] { BTN_text_field(100, 250, other, 256, "", 200, 1); });   // all of it selected
+    const GlPixel sel = gl_read_pixel(150, 250);
+    EXPECT_GT(sel.r, 150) << sel.r << "," << sel.g << "," << sel.b;   // colour 62: orange
+    EXPECT_LT(sel.b, 80);
 }
 
 }   // namespace
