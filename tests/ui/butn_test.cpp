@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "core/btn_input.h"
+#include "files/lang.h"
+#include "graphics/ogl_font.h"
 #include "graphics/ogl_gl.h"
 #include "graphics/ogl_state.h"
 #include "tests/support/gl_window.h"
@@ -58,6 +62,16 @@ TEST(Butn, PushButtonActsOnMouseDownAndShowsItsPressedLook)
         ui_frame({ui_release(p.x, p.y)}, draw);
         EXPECT_EQ(clicks, p.counts) << p.x << "," << p.y;
     }
+
+    // A plain-mode button returns the click without showing it pressed first.
+    int plain = 0;
+    auto plain_button = [&] { plain += BTN_button(400, 300, 100, 0, BTN_mode_plain, "Go", "-"); };
+    ui_frame({ui_move(400, 300)}, plain_button);
+    ui_frame({}, plain_button);
+    ui_frame({ui_press(400, 300)}, plain_button);
+    EXPECT_EQ(plain, 1);
+    EXPECT_TRUE(same(front_pixel(360, 293), normal)) << "no pressed look in plain mode";
+    ui_frame({ui_release(400, 300)}, plain_button);
 
     // Width 0 fits the label: a press just outside "OK" + 21 misses.
     int ok = 0;
@@ -219,6 +233,24 @@ TEST(Butn, ListItemsAndWidths)
     EXPECT_FLOAT_EQ(BTN_list_display_width(100, 1), 95);   // French
     EXPECT_FLOAT_EQ(BTN_list_display_width(21, 3), 20);    // never below 20
     EXPECT_EQ(BTN_list_id(10.5f, 2), 2058);
+}
+
+TEST(Butn, ListHitBoxKeepsTheFullWidthInANarrowerLanguage)
+{
+    UiScreen ui;
+    ASSERT_TRUE(ui.ok()) << ui.why();
+    const int saved = LANG_current;
+    LANG_current = LANG_german;   // drawn 0.9 as wide, hit as wide as the widest item
+    int sel = 0;
+    const std::string items = "Macintosh-Windows-Linux";
+    float widest = 0;
+    for (const char* item : {"Macintosh", "Windows", "Linux"})
+        widest = std::max(widest, std::trunc(FONT_string_width(item)));
+    // The right edge of the hit box: x + 10 + widest / 2 + 15, past the drawn frame's.
+    const int edge = static_cast<int>(400 + 10 + widest / 2 + 15);
+    ui_frame({ui_move(edge, 303), ui_press(edge, 303)}, [&] { BTN_text_list(400, 300, &sel, items, "", '-'); });
+    EXPECT_EQ(MBAR_menu_bar.open_menu, MBAR_list_slot);
+    LANG_current = saved;
 }
 
 TEST(Butn, SelectionOutsideTheItemsIsPulledIn)
