@@ -2,11 +2,13 @@
 // option it opens its 800 x 600 window, draws frames and writes the
 // capability log; the window manager's close request ends it with the full
 // shut-down (preferences written, threads stopped, temporary folder gone)
-// and exit code 0. Without a display it does not run on unseen.
+// and exit code 0, and so do SIGTERM and SIGINT. Without a display it does
+// not run on unseen.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -99,6 +101,21 @@ TEST(InstallerProgram, LoadsItsImagesWithNothingMissing)
         EXPECT_EQ(log.find("WARNING: texture"), std::string::npos) << log;
         EXPECT_EQ(log.find("PNG"), std::string::npos) << log;
         EXPECT_EQ(prog.read("err.txt"), "") << lang;
+    }
+}
+
+TEST(InstallerProgram, CloseSignalsLeaveThroughTheFullQuit)
+{
+    ASSERT_TRUE(xvfb_shared().ok()) << xvfb_shared().why();
+    for (const int sig : {SIGTERM, SIGINT}) {
+        ProgramRun prog;
+        ASSERT_TRUE(prog.start({}));
+        ASSERT_NE(prog.wait_window(30000), 0u) << sig << " standard error:\n" << prog.read("err.txt");
+        ASSERT_EQ(::kill(prog.pid(), sig), 0);
+        EXPECT_EQ(prog.wait_exit(20000), 0) << sig << prog.read("err.txt");
+        EXPECT_NE(prog.log().find("Clean exit from threads.\n"), std::string::npos) << sig << prog.log();
+        EXPECT_TRUE(fs::is_regular_file(prog.dir() + "/home/.local/share/Volnair/Volnair Installer.prf")) << sig;
+        EXPECT_TRUE(fs::is_empty(prog.dir() + "/tmp")) << sig;
     }
 }
 
