@@ -9,6 +9,7 @@
 #include "installer/directory/file_table.h"
 #include "installer/planning/inst_settings.h"
 #include "installer/planning/plan_select.h"
+#include "platform/plat_files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,6 +26,13 @@ int INST_install_problem = 0;
 // Unpacking goes to this folder beside the destination first, so that the
 // file is checked before it replaces an old copy or appears at all.
 static const char* const EXPAND_STAGING = ".volnair-unpack/";
+
+// Removes the staging folder `staging` (ending in "/") with all it holds,
+// dot-names too; a missing folder is no failure.
+static void expand_remove_staging(const std::string& staging)
+{
+    PLAT_delete_tree(staging.substr(0, staging.size() - 1), false);
+}
 
 static int expand_code(const std::error_code& ec)
 {
@@ -95,8 +103,7 @@ static int expand_staged(const std::string& archive, const std::string& folder,
                          const std::string& name, const std::string& sig_want, uint64_t max_bytes)
 {
     const std::string staging = folder + EXPAND_STAGING;
-    std::error_code ec;
-    fs::remove_all(staging, ec);
+    expand_remove_staging(staging);
     int err = FILE_create_folder(staging);
     std::vector<std::string> written;
     FILE_unpack_opts opts;
@@ -114,7 +121,7 @@ static int expand_staged(const std::string& archive, const std::string& folder,
     } else if (err == 0) {
         err = expand_move_into(staging, folder);
     }
-    fs::remove_all(staging, ec);
+    expand_remove_staging(staging);
     return err;
 }
 

@@ -141,9 +141,12 @@ TEST_F(XferExpand, OnlyTheCheckedFileOfAnArchiveIsInstalled)
 {
     const std::string data = "the packed file";
     const std::vector<std::pair<std::string, std::string>> entries = {
-        {"f.txt", data}, {"extra.so", "unlisted"}, {"sub/", ""}, {"sub/extra", "unlisted"}};
+        {"f.txt", data}, {"extra.so", "unlisted"}, {"sub/", ""}, {"sub/extra", "unlisted"},
+        {".hidden", "unlisted"}, {"sub/.dot", "unlisted"}};
+    // The entries left behind go with the staging folder, dot-names too.
     const std::vector<std::string> alone = {"A/", "A/f.txt"};
-    const std::vector<std::string> all = {"A/", "A/extra.so", "A/f.txt", "A/sub/", "A/sub/extra"};
+    const std::vector<std::string> all = {"A/",      "A/.hidden",   "A/extra.so", "A/f.txt",
+                                          "A/sub/", "A/sub/.dot", "A/sub/extra"};
     const struct { bool old_copy; std::string sig; std::vector<std::string> tree; } cases[] = {
         {false, install_md5(data), alone},
         {true, install_md5(data), alone},
