@@ -99,7 +99,7 @@ std::string HL_int_to_text(int32_t value)
     return out;
 }
 
-int32_t HL_text_to_int(std::string_view text)
+int64_t HL_text_to_int64(std::string_view text)
 {
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
@@ -107,14 +107,22 @@ int32_t HL_text_to_int(std::string_view text)
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         negative = text[i++] == '-';
-    // One past the largest magnitude either limit needs: reading stops
-    // growing there, so no text overflows.
-    const int64_t cap = int64_t{INT32_MAX} + 2;
-    int64_t v = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        v = std::min(v * 10 + (text[i] - '0'), cap);
-    v = negative ? -v : v;
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    // The magnitude stops growing at the most negative value's, so no text
+    // overflows.
+    const uint64_t cap = uint64_t{INT64_MAX} + 1;
+    uint64_t v = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const uint64_t digit = uint64_t(text[i] - '0');
+        v = v <= (cap - digit) / 10 ? v * 10 + digit : cap;
+    }
+    if (negative)
+        return v >= cap ? INT64_MIN : -int64_t(v);
+    return v >= cap ? INT64_MAX : int64_t(v);
+}
+
+int32_t HL_text_to_int(std::string_view text)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(HL_text_to_int64(text), INT32_MIN, INT32_MAX));
 }
 
 uint64_t HL_microseconds()

@@ -54,6 +54,9 @@ std::string HL_int_to_text(int32_t value);
 // 32-bit range gives the nearest limit of that range.
 int32_t HL_text_to_int(std::string_view text);
 
+// The same rule over the signed 64-bit range (lengths that may pass 2 GiB).
+int64_t HL_text_to_int64(std::string_view text);
+
 // Whole microseconds since the first reading of this clock anywhere in the
 // program (the first call returns about 0). Monotonic, never below an
 // earlier reading on the same thread; any thread.

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/hl_alert.h"
@@ -184,15 +183,6 @@ std::string HTTP_connection_reason(const HTTP_connection& c)
 // ---------------------------------------------------------------------------
 // Response parsing
 
-// Reads up to `n` characters as the C library's strtol would (blanks, sign,
-// digits, stopping at anything else); no digits gives 0; out-of-range
-// values saturate.
-static int64_t http_parse_decimal(const char* p, size_t n)
-{
-    const std::string text(p, n);
-    return int64_t(std::strtoll(text.c_str(), nullptr, 10));
-}
-
 bool HTTP_name_less::operator()(const std::string& a, const std::string& b) const
 {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -212,7 +202,7 @@ static bool http_is_ows(char ch)
 static void http_header_line(HTTP_connection& c, const char* line, size_t n)
 {
     if (n >= 12 && std::memcmp(line, "HTTP/", 5) == 0) {
-        c.status = int(http_parse_decimal(line + 9, 3));
+        c.status = HL_text_to_int(std::string_view(line + 9, 3));
         c.reason.assign(n > 13 ? std::string(line + 13, n - 13) : std::string());
         return;
     }
@@ -245,7 +235,7 @@ static void http_end_of_headers(HTTP_connection& c)
     }
     auto it = c.headers.find("Content-Length");
     if (it != c.headers.end())
-        c.content_length = http_parse_decimal(it->second.data(), it->second.size());
+        c.content_length = HL_text_to_int64(it->second);
 }
 
 // One pass of the header scan over c.pending: consumes complete lines until

@@ -67,6 +67,15 @@ TEST(HlUtils, TextToInt)
     };
     for (const auto& [text, value] : cases)
         EXPECT_EQ(HL_text_to_int(text), value) << text;
+
+    const std::pair<const char*, int64_t> wide[] = {
+        {" +3000000000x", 3000000000},          {"-3000000000", -3000000000},
+        {"9223372036854775807", INT64_MAX},     {"9223372036854775808", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},    {"-9223372036854775809", INT64_MIN},
+        {"99999999999999999999999", INT64_MAX}, {"-x", 0},
+    };
+    for (const auto& [text, value] : wide)
+        EXPECT_EQ(HL_text_to_int64(text), value) << text;
 }
 
 TEST(HlUtils, AppPath)
