@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "core/hl_log.h"
+#include "core/hl_utils.h"
 #include "files/file_ops.h"
 #include "files/file_path.h"
 #include "installer/planning/inst_settings.h"
@@ -75,7 +76,7 @@ void INST_reg_append()
     bool open_end = false;
     if (reg_has_line(path, INST_install_path, open_end))
         return;
-    FILE_create_folder(path.substr(0, path.rfind('/') + 1));
+    FILE_create_folder(HL_path_folder(path));
     std::ofstream out(path, std::ios::binary | std::ios::app);
     if (!out) {
         HL_log << "WARNING: could not append registration file: " << path << "\n";
