@@ -10,7 +10,6 @@
 #include "installer/directory/file_table.h"
 #include "installer/directory/text_scan.h"
 #include "installer/directory/tile_files.h"
-#include "installer/planning/plan_select.h"
 
 // Lines whose path tail holds one of these are not part of this installer.
 static const std::string_view dir_skip_words[] = {"900 red terrain", "Zoziv Evode Dizazodi"};
