@@ -9,6 +9,9 @@
 #include "files/vmap.h"
 #include "graphics/tex_png.h"
 
+// The file header (14 bytes) and the image header (40) of a 24-bit bitmap.
+static constexpr int64_t tex_bmp_header_bytes = 54;
+
 // A little-endian field of `bytes` bytes at `at`; 0 when not wholly inside the file.
 static uint32_t tex_bmp_field(const VMAP_file& f, int64_t at, int bytes)
 {
@@ -29,6 +32,12 @@ int TEX_read_bmp(const std::string& name, VMAP_file& source, unsigned char** blo
     if (format != TEX_fmt_alpha && format != TEX_fmt_rgb && format != TEX_fmt_rgba)
         ZAZIZU_alert(0, "Illegal desired format for bmp.", name, "", "", t_quit, "TEX_bmp", __LINE__);
     source.swap = 0;
+    // Shorter than the file and image headers together: not a bitmap at all,
+    // so a failed read rather than a verdict on fields that are not there.
+    if (source.end - source.begin < tex_bmp_header_bytes) {
+        HL_log << "BMP: " << name << " is cut short in its header; not read\n";
+        return 0;
+    }
     const int64_t offset = tex_bmp_field(source, 10, 4);
     const auto width = static_cast<int32_t>(tex_bmp_field(source, 18, 4));
     const auto height = static_cast<int32_t>(tex_bmp_field(source, 22, 4));
