@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/core_runtime.h"
 #include "files/file_compress.h"
 #include "files/file_ops.h"
 #include "tests/support/files_fixture.h"
@@ -33,7 +34,7 @@ static void check(bool ok)
 // it, so that a name climbing out lands somewhere the walk looks.
 static const std::string& fuzz_root()
 {
-    static const std::string root = "/tmp/vol-archive-fuzz-" + std::to_string(getpid()) + "/";
+    static const std::string root = core_temp_base() + "/vol-archive-fuzz-" + std::to_string(getpid()) + "/";
     return root;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "tests/support/core_runtime.h"
 #include "files/pref.h"
 
 static void check(bool ok)
@@ -22,7 +23,7 @@ static void check(bool ok)
 static const std::string& folder()
 {
     static const std::string* dir = [] {
-        auto* d = new std::string("/tmp/vol-pref-fuzz-" + std::to_string(getpid()));
+        auto* d = new std::string(core_temp_base() + "/vol-pref-fuzz-" + std::to_string(getpid()));
         setenv("XDG_DATA_HOME", d->c_str(), 1);
         std::atexit([] {
             std::error_code ec;

@@ -12,6 +12,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "tests/support/core_runtime.h"
 #include "files/file_ops.h"
 #include "installer/planning/inst_settings.h"
 #include "installer/servers/registry.h"
@@ -28,7 +29,7 @@ static void check(bool ok)
 static const std::string& fuzz_root()
 {
     static const std::string root = [] {
-        const std::string r = "/tmp/vol-registry-fuzz-" + std::to_string(getpid()) + "/";
+        const std::string r = core_temp_base() + "/vol-registry-fuzz-" + std::to_string(getpid()) + "/";
         fs::create_directories(r + "a");
         fs::create_directories(r + "b");
         setenv("XDG_DATA_HOME", (r + "data").c_str(), 1);

@@ -11,6 +11,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "tests/support/core_runtime.h"
 #include "files/lang.h"
 #include "files/vmap.h"
 
@@ -42,7 +43,7 @@ static void fuzz_header(const uint8_t* data, size_t size, int type, const char* 
 // this process.
 static const std::string& table_path()
 {
-    static const std::string path = "/tmp/vol-lang-fuzz-" + std::to_string(getpid()) + ".txt";
+    static const std::string path = core_temp_base() + "/vol-lang-fuzz-" + std::to_string(getpid()) + ".txt";
     return path;
 }
 

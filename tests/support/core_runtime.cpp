@@ -11,10 +11,15 @@
 
 #include "core/hl_log.h"
 
-core_temp_dir::core_temp_dir()
+std::string core_temp_base()
 {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/vol-core-XXXXXX";
+    return base && *base ? base : "/tmp";
+}
+
+core_temp_dir::core_temp_dir()
+{
+    std::string pattern = core_temp_base() + "/vol-core-XXXXXX";
     if (!mkdtemp(pattern.data()))
         std::abort();
     path = pattern + "/";

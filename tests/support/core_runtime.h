@@ -5,7 +5,11 @@
 #include <functional>
 #include <string>
 
-// A fresh folder under $TMPDIR (or /tmp), ending in "/", removed with
+// The folder temporary files of tests go under: $TMPDIR, else /tmp; no
+// final "/".
+std::string core_temp_base();
+
+// A fresh folder under core_temp_base(), ending in "/", removed with
 // everything in it when the object goes.
 struct core_temp_dir {
     core_temp_dir();

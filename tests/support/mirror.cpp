@@ -1,6 +1,8 @@
 // Test peers: the mirror process, temporary folders and plumbing.
 #include "tests/support/mirror.h"
 
+#include "tests/support/core_runtime.h"
+
 #include "files/http.h"
 #include "graphics/frame_clock.h"
 
@@ -27,8 +29,7 @@ namespace fs = std::filesystem;
 
 MirrorTempDir::MirrorTempDir()
 {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/volmirror-XXXXXX";
+    std::string tmpl = core_temp_base() + "/volmirror-XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
     if (::mkdtemp(buf.data()) != nullptr)
