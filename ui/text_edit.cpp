@@ -456,6 +456,32 @@ static void edit_move(EDIT_state* s, int code, int extend)
     edit_scroll_to_caret(s);
 }
 
+// ---- the adapters for client objects -----------------------------------
+
+static EDIT_client* edit_client(EDIT_state* s)
+{
+    return static_cast<EDIT_client*>(s->owner);
+}
+
+const EDIT_callbacks EDIT_client_adapters = {
+    [](EDIT_state* s, EDIT_rect* r) { edit_client(s)->bounds(r); },
+    [](EDIT_state* s, EDIT_rect* r) { edit_client(s)->layout_bounds(r); },
+    [](EDIT_state* s, float h) { edit_client(s)->set_height(h); },
+    [](EDIT_state* s, const float xy[2]) { edit_client(s)->set_scroll(xy); },
+    [](EDIT_state* s, const char** b, const char** e) { edit_client(s)->get_text(b, e); },
+    [](EDIT_state* s, int from, int to, const char* b, const char* e) { edit_client(s)->replace(from, to, b, e); },
+    [](EDIT_state* s) { return edit_client(s)->line_height(); },
+    [](EDIT_state* s, const char* b, const char* e) { return edit_client(s)->measure(b, e); },
+    [](EDIT_state* s, const char* b, const char* e, float w) { return edit_client(s)->fit_prefix(b, e, w); },
+    [](EDIT_state* s, const char* b, const char* e, float w) { return edit_client(s)->fit_suffix(b, e, w); },
+    [](EDIT_state* s, const char* b, const char* e, float x, float y) { edit_client(s)->draw_text(b, e, x, y); },
+    [](EDIT_state* s, const EDIT_rect* r) { edit_client(s)->draw_selection(r); },
+    [](EDIT_state* s, const char* p, const char* e) { return edit_client(s)->word_end(p, e); },
+    [](EDIT_state* s, const char* p) { return edit_client(s)->next_char_ptr(p); },
+    [](EDIT_state* s, int o) { return edit_client(s)->next_char(o); },
+    [](EDIT_state* s, int o) { return edit_client(s)->prev_char(o); },
+};
+
 // ---- public operations -------------------------------------------------
 
 EDIT_state* EDIT_create(const EDIT_callbacks& callbacks, void* owner)

@@ -49,6 +49,32 @@ struct EDIT_state {
     float preferred_x = -1.0f;        // column that Up and Down keep; -1 none
 };
 
+// For owners that are objects: the sixteen operations of EDIT_callbacks as
+// virtual functions, in table order, after one the adapters never call.
+// EDIT_client_adapters calls them on the state's owner taken as a client.
+class EDIT_client {
+public:
+    virtual ~EDIT_client() = default;
+    virtual void bounds(EDIT_rect* out) = 0;
+    virtual void layout_bounds(EDIT_rect* out) = 0;
+    virtual void set_height(float height) = 0;
+    virtual void set_scroll(const float xy[2]) = 0;
+    virtual void get_text(const char** begin, const char** end) = 0;
+    virtual void replace(int from, int to, const char* begin, const char* end) = 0;
+    virtual float line_height() = 0;
+    virtual float measure(const char* begin, const char* end) = 0;
+    virtual int fit_prefix(const char* begin, const char* end, float width) = 0;
+    virtual int fit_suffix(const char* begin, const char* end, float width) = 0;
+    virtual void draw_text(const char* begin, const char* end, float x, float y) = 0;
+    virtual void draw_selection(const EDIT_rect* r) = 0;
+    virtual const char* word_end(const char* pos, const char* end) = 0;
+    virtual const char* next_char_ptr(const char* pos) = 0;
+    virtual int next_char(int offset) = 0;
+    virtual int prev_char(int offset) = 0;
+};
+// The ready-made table for EDIT_client owners (EDIT_create(table, client)).
+extern const EDIT_callbacks EDIT_client_adapters;
+
 // Engine key codes (EDIT_handle_key); any other byte from 1 to 127 is typed.
 enum {
     EDIT_key_backspace = 8,

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -353,6 +354,65 @@ TEST(TextEdit, Utf8Helpers)
     for (uint32_t cp : {0x41u, 0xE9u, 0x20ACu, 0x1F600u, 0xD800u, 0x110000u})
         EDIT_utf8_append(out, cp);
     EXPECT_EQ(out, "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+}
+
+}   // namespace
+
+namespace {
+
+// A client object over the same one-unit font: the adapter table reaches
+// every operation through the owner pointer.
+class ClientOwner : public EDIT_client {
+public:
+    std::string text = "ab cd";
+    EDIT_rect box{0, 0, 100, 11};
+    int calls = 0;
+    void bounds(EDIT_rect* r) override { ++calls, *r = box; }
+    void layout_bounds(EDIT_rect* r) override { ++calls, *r = box; }
+    void set_height(float) override { ++calls; }
+    void set_scroll(const float*) override { ++calls; }
+    void get_text(const char** b, const char** e) override
+    {
+        ++calls;
+        *b = text.data();
+        *e = *b + text.size();
+    }
+    void replace(int from, int to, const char* b, const char* e) override
+    {
+        ++calls;
+        text.replace(from, to - from, b && e > b ? std::string(b, e) : std::string());
+    }
+    float line_height() override { return 11; }
+    float measure(const char* b, const char* e) override { return edit_owner::width_of(b, e); }
+    int fit_prefix(const char* b, const char* e, float w) override
+    {
+        return static_cast<int>(std::min<float>(w + 0.5f, static_cast<float>(e - b)));
+    }
+    int fit_suffix(const char*, const char*, float) override { return 0; }
+    void draw_text(const char*, const char*, float, float) override { ++calls; }
+    void draw_selection(const EDIT_rect*) override { ++calls; }
+    const char* word_end(const char* p, const char* e) override { return EDIT_word_end(p, e); }
+    const char* next_char_ptr(const char* p) override
+    {
+        return EDIT_utf8_next(text.data(), p, text.data() + text.size());
+    }
+    int next_char(int o) override { return EDIT_utf8_next_offset(text, o); }
+    int prev_char(int o) override { return EDIT_utf8_prev_offset(text, o); }
+};
+
+TEST(TextEdit, ClientObjectsThroughTheAdapterTable)
+{
+    ClientOwner client;
+    EDIT_state* s = EDIT_create(EDIT_client_adapters, &client);
+    EDIT_relayout_all(s);
+    EDIT_click(s, 3.2f, 5, 0);
+    EDIT_insert_text(s, 2, "XY", 0);
+    EXPECT_EQ(client.text, "ab XYcd");
+    EDIT_handle_key(s, EDIT_key_backspace, 0);
+    EXPECT_EQ(client.text, "ab Xcd");
+    EDIT_draw(s, 1);
+    EXPECT_GT(client.calls, 10);
+    delete s;
 }
 
 }   // namespace
