@@ -146,6 +146,15 @@ void mirror_use_as_proxy(const MirrorServer& mirror)
     FRAME_set_now(0);
 }
 
+bool mirror_silent_answer_in(HTTP_connection& c, const std::string& kind, int arg)
+{
+    if (kind == "stall_head")
+        return c.GetStat() == 6;   // connected, request sent, no header line yet
+    if (kind == "stall_body")
+        return c.headers_complete && c.received == arg;
+    return c.socket && c.socket->at_eof();
+}
+
 uint16_t mirror_free_port()
 {
     int s = ::socket(AF_INET, SOCK_STREAM, 0);

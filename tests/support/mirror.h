@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class HTTP_connection;
+
 // A fresh folder under $TMPDIR (or /tmp), removed with its contents on exit.
 class MirrorTempDir {
 public:
@@ -46,7 +48,10 @@ public:
     // Adds a fault rule (kinds in mirror.py); times -1: every match.
     void fault(const std::string& host, const std::string& path, const std::string& kind,
                int times = -1, int arg = -1);
-    void clear();                              // rules and records
+    // Drops the rules and records, and shuts out every connection made
+    // before it (see mirror.py): call it between cases, after the client's
+    // connections are closed, never on a connection still in use.
+    void clear();
     std::vector<MirrorRequest> requests();     // oldest first
 
 private:
@@ -60,6 +65,14 @@ private:
 // and cached address, sets proxy host 127.0.0.1 and the mirror's port, and
 // sets the frame clock to 0 s.
 void mirror_use_as_proxy(const MirrorServer& mirror);
+
+// Whether `c` has taken in everything the mirror will ever send for a fault
+// of a silent kind given `arg` (stall_head: nothing, once the request is out;
+// stall_body: the headers and `arg` body bytes; short, nolength, drop: up to
+// the end of the stream). Once it holds and the mirror has recorded the
+// request (a record means its rule is taken), only the idle limit can end
+// the download, so a test may move the clock without racing late bytes.
+bool mirror_silent_answer_in(HTTP_connection& c, const std::string& kind, int arg);
 
 // Blocking one-shot GET of `target` from 127.0.0.1:port with "Host: host";
 // returns the whole answer (head and body), "" on failure. Test plumbing only.

@@ -40,7 +40,11 @@ Control (origin-form GET requests; not recorded; answer "OK" or the data):
            endless_body  no Content-Length; the body, then filler without end
            liar        Content-Length arg (default: the body's length), then
                        the body and filler without end
-  /__mirror/clear      drop every fault rule and every recorded request
+  /__mirror/clear      drop every fault rule and every recorded request; a
+                       request still to come on a connection accepted before
+                       the clear is neither recorded nor answered (that
+                       connection is closed), so nothing of one case reaches
+                       the next however late it arrives
   /__mirror/requests   every recorded request, oldest first, each as
                        "<connection number> <byte count>\\n" and its bytes
                        (request line and headers, up to the empty line)
@@ -65,18 +69,22 @@ class State:
         self.rules = []      # dicts: host, path, kind, times, arg
         self.records = []    # (connection number, request bytes)
         self.next_conn = 0
+        self.floor = 0       # connections numbered below it came before the last clear
 
     def new_conn(self):
         with self.lock:
             self.next_conn += 1
             return self.next_conn
 
-    def record(self, conn, head):
+    def take_request(self, conn, head, host, path):
+        """Records a request and takes its fault rule in one step, so a test
+        that sees the record knows the rule is taken. Returns (False, None)
+        on a connection from before the last clear: such a request is
+        neither recorded nor answered."""
         with self.lock:
+            if conn < self.floor:
+                return False, None
             self.records.append((conn, head))
-
-    def take_fault(self, host, path):
-        with self.lock:
             for rule in reversed(self.rules):
                 if rule["host"] not in ("*", host) or rule["path"] not in ("*", path):
                     continue
@@ -84,8 +92,8 @@ class State:
                     continue
                 if rule["times"] > 0:
                     rule["times"] -= 1
-                return rule
-        return None
+                return True, rule
+            return True, None
 
 
 def read_head(sock, buf):
@@ -183,7 +191,7 @@ def hold_open(sock):
         pass
 
 
-def control(state, req, sock):
+def control(state, req, sock, conn):
     url = urllib.parse.urlsplit(req["path"])
     query = dict(urllib.parse.parse_qsl(url.query, keep_blank_values=True))
     body = b"OK"
@@ -198,6 +206,7 @@ def control(state, req, sock):
         with state.lock:
             state.rules.clear()
             state.records.clear()
+            state.floor = conn
     elif url.path == "/__mirror/requests":
         with state.lock:
             body = b"".join(b"%d %d\n" % (c, len(h)) + h for c, h in state.records)
@@ -207,8 +216,9 @@ def control(state, req, sock):
     return send_all(sock, head + body)
 
 
-def answer(state, req, sock):
-    """Sends the answer to one request. Returns False to end the connection."""
+def answer(state, req, sock, rule):
+    """Sends the answer to one request under its fault rule (None: none).
+    Returns False to end the connection."""
     full = file_for(state, req["host"], req["path"])
     if full is None:
         status, reason, body = 404, b"Not Found", b"not found\n"
@@ -216,7 +226,6 @@ def answer(state, req, sock):
         with open(full, "rb") as f:
             status, reason, body = 200, b"OK", f.read()
     head, body = response(status, reason, body)
-    rule = state.take_fault(req["host"], req["path"])
     kind = rule["kind"] if rule else ""
     arg = rule["arg"] if rule else -1
     if kind.isdigit() and len(kind) == 3:
@@ -291,9 +300,8 @@ def answer(state, req, sock):
     return send_all(sock, head + body) and not req["close"]
 
 
-def serve_connection(state, sock):
+def serve_connection(state, sock, conn):
     sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-    conn = state.new_conn()
     buf = b""
     try:
         while True:
@@ -305,11 +313,11 @@ def serve_connection(state, sock):
                 send_all(sock, b"HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n")
                 return
             if not req["absolute"] and req["path"].startswith("/__mirror/"):
-                if not control(state, req, sock) or req["close"]:
+                if not control(state, req, sock, conn) or req["close"]:
                     return
                 continue
-            state.record(conn, head)
-            if not answer(state, req, sock):
+            current, rule = state.take_request(conn, head, req["host"], req["path"])
+            if not current or not answer(state, req, sock, rule):
                 return
     finally:
         try:
@@ -340,7 +348,10 @@ def main():
     threading.Thread(target=watch_stdin, daemon=True).start()
     while True:
         sock, _ = listener.accept()
-        threading.Thread(target=serve_connection, args=(state, sock), daemon=True).start()
+        # Numbered here, in the order of the listen queue: a clear's own
+        # connection is numbered after every connection made before it.
+        conn = state.new_conn()
+        threading.Thread(target=serve_connection, args=(state, sock, conn), daemon=True).start()
 
 
 if __name__ == "__main__":
