@@ -60,13 +60,21 @@ TEST(HttpIdle, PollThatFindsNothingAllocatesNothing)
     const std::string server = "files.example";
     const std::string path = "/a folder with a long name/and a long file name.bin";
     const std::string local = out.path() + "/a rather long local file name.bin";
+    const int cut = 50000;   // body bytes the stalled answer sends
     for (const char* kind : {"stall_head", "stall_body"}) {
         SCOPED_TRACE(kind);
-        mirror.fault("*", "*", kind);
+        mirror.fault("*", "*", kind, -1, cut);
         mirror_use_as_proxy(mirror);
-        // Until the request is out and the peer has sent what it will send.
-        for (int i = 0; i < 400; ++i) {
+        // Until the peer has the request and has sent what it will send
+        // (20 s only as a guard against a hang).
+        const size_t asked = mirror.requests().size();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
             ASSERT_EQ(HTTP_poll_download(3, server, path, local, HTTP_no_body_limit), HTTP_running);
+            HTTP_connection* c = HTTP_client.connections[3];
+            if (c && mirror_silent_answer_in(*c, kind, cut) && mirror.requests().size() > asked)
+                break;
+            ASSERT_LT(std::chrono::steady_clock::now(), end);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         idle_allocations = 0;

@@ -302,6 +302,25 @@ protected:
         return r;
     }
 
+    // Polls until `reached` holds for index k's connection while the
+    // download still runs; false when it ended first. The wait is for that
+    // state, however long the peer takes (20 s of real time only as a guard
+    // against a hang).
+    bool poll_until(uint32_t k, const std::string& server, const std::string& path, const std::string& file,
+                    const std::function<bool(HTTP_connection&)>& reached)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (HTTP_poll_download(k, server, path, local(file), limit_) == HTTP_running) {
+            HTTP_connection* c = HTTP_client.connections[k];
+            if (c && reached(*c))
+                return true;
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return false;
+    }
+
     static MirrorTempDir* root_;
     static MirrorServer* mirror_;
     MirrorTempDir tmp_;
@@ -386,7 +405,8 @@ TEST_F(HttpPoll, PortComesFromProxyPortNumber)
         HTTP_reset_client();
         HTTP_client.proxy_host = "127.0.0.1";
         HTTP_client.proxy_port = tc.setting;
-        EXPECT_EQ(poll(3, "files.example", "/small.txt", "p.txt", 50), HTTP_running);
+        EXPECT_TRUE(poll_until(3, "files.example", "/small.txt", "p.txt",
+                               [](HTTP_connection& c) { return c.GetStat() == 6; }));
         ASSERT_NE(HTTP_client.connections[3], nullptr);
         EXPECT_EQ(HTTP_client.connections[3]->port, tc.port);
         EXPECT_EQ(HTTP_client.connections[3]->GetStat(), 6);   // connected, request sent
@@ -397,6 +417,7 @@ TEST_F(HttpPoll, PortComesFromProxyPortNumber)
 
 TEST_F(HttpPoll, FirstCallLooksUpOpensQueuesAndPumps)
 {
+    mirror_->fault("files.example", "/small.txt", "stall_head");   // no answer can end the call early
     EXPECT_EQ(HTTP_poll_download(7, "files.example", "/small.txt", local("s.txt"), kNoLimit), HTTP_running);
     EXPECT_EQ(HTTP_client.connections.size(), 8u);
     EXPECT_EQ(HTTP_client.resolver_calls.size(), 8u);
@@ -475,13 +496,19 @@ TEST_F(HttpPoll, ErrorAnswersGiveTheErrorBlockAndTheIndexRecovers)
 
 TEST_F(HttpPoll, SilentPeersTimeOutAfterSixtySecondsOfTheClock)
 {
+    const int cut = int(big_body().size() / 2);   // body bytes a stalled or short answer sends
     const char* kinds[] = {"stall_head", "stall_body", "short", "nolength", "drop"};
     for (const char* kind : kinds) {
         SCOPED_TRACE(kind);
-        mirror_->fault("files.example", "/big.bin", kind, 1);
+        mirror_->fault("files.example", "/big.bin", kind, 1, cut);
         ASSERT_EQ(HL_log_open(tmp_.path() + "/log.txt"), 0);
         FRAME_set_now(100.0f);
-        EXPECT_EQ(poll(5, "files.example", "/big.bin", "t.bin", 400), HTTP_running);
+        // The peer has the request and everything it sends is in, stamped
+        // 100 s, before the clock moves.
+        const size_t asked = mirror_->requests().size();
+        ASSERT_TRUE(poll_until(5, "files.example", "/big.bin", "t.bin", [&](HTTP_connection& c) {
+            return mirror_silent_answer_in(c, kind, cut) && mirror_->requests().size() > asked;
+        }));
         FRAME_set_now(160.0f);   // exactly 60 s after the last activity
         EXPECT_EQ(HTTP_poll_download(5, "files.example", "/big.bin", local("t.bin"), kNoLimit), HTTP_running);
         FRAME_set_now(160.01f);
@@ -497,7 +524,8 @@ TEST_F(HttpPoll, SilentPeersTimeOutAfterSixtySecondsOfTheClock)
 TEST_F(HttpPoll, ArrivingBodyKeepsTheDownloadAlive)
 {
     mirror_->fault("files.example", "/big.bin", "stall_body", 1, 1000);
-    EXPECT_EQ(poll(3, "files.example", "/big.bin", "t.bin", 400), HTTP_running);
+    ASSERT_TRUE(poll_until(3, "files.example", "/big.bin", "t.bin",
+                           [](HTTP_connection& c) { return mirror_silent_answer_in(c, "stall_body", 1000); }));
     // Headers and 1000 bytes arrived at 0 s; the clock then stands at 59 s
     // when more arrives would keep it going, but nothing more comes.
     FRAME_set_now(59.0f);
@@ -610,8 +638,10 @@ TEST_F(HttpPoll, ConnectionEndedWhileIdleIsNotReused)
     ASSERT_EQ(poll(3, "files.example", "/small.txt", "i1.txt"), HTTP_done);
     HTTP_connection* c = HTTP_client.connections[3];
     ASSERT_NE(c, nullptr);
-    for (int i = 0; i < 500 && HTTP_connection_reusable(*c, c->address, c->port); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));   // the peer's end in flight
+    // The peer's end is in flight: wait for it (20 s only as a guard against a hang).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (HTTP_connection_reusable(*c, c->address, c->port) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_FALSE(HTTP_connection_reusable(*c, c->address, c->port));
     EXPECT_EQ(poll(3, "files.example", "/a/b c.txt", "i2.txt"), HTTP_done);
     EXPECT_EQ(tmp_.read("i2.txt"), "hello world\n");

@@ -135,7 +135,8 @@ TEST_F(DvdSearch, RelaunchCopiesTheProgramAndStartsTheCopy)
     EXPECT_FALSE(dir.exists("missing/ran.txt"));
 
     EXPECT_EXIT(INST_dvd_relaunch(program, temp), ::testing::ExitedWithCode(1), "");
-    for (int i = 0; i < 400 && dir.read("temp/ran.txt") != "started 0\n"; ++i)
+    // The copy runs on its own: wait for its line (10 s only as a guard against a hang).
+    for (int i = 0; i < 2000 && dir.read("temp/ran.txt") != "started 0\n"; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(dir.read("temp/installer"), dir.read("cd/installer"));
     EXPECT_EQ(dir.read("temp/ran.txt"), "started 0\n");

@@ -113,14 +113,16 @@ protected:
         HL_quit_flag = 0;
     }
 
-    // Steps the check until `done` holds or the quit flag is set (5 s at
-    // most), the frame clock moving 2 ms a step: a host's rest after a
-    // failure passes within 500 steps, the 60 s idle limit not at all.
+    // Steps the check until `done` holds or the quit flag is set, at most
+    // 25000 steps, the frame clock moving 2 ms a step: a host's rest after a
+    // failure passes within 500 steps, the 60 s idle limit never within one
+    // call. The bound counts steps, not real time, so what the frame clock
+    // reaches never depends on how fast the machine runs; the short sleep
+    // gives the mirror its turn.
     template <class Pred>
     bool step_until(Pred done)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!done() && HL_quit_flag == 0 && std::chrono::steady_clock::now() < end) {
+        for (int i = 0; i < 25000 && !done() && HL_quit_flag == 0; ++i) {
             INST_server_check_step();
             FRAME_advance(0.002f);
             std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -136,12 +138,19 @@ protected:
         HL_log.flush();
         return temp_.read("log.txt");
     }
-    std::string opened()
+    // What the stand-in opener wrote. It runs on its own: a page that is
+    // expected is waited for until its whole line is there (10 s only as a
+    // guard against a hang); where none is, a second gives a stray one time
+    // to show.
+    std::string opened(bool expected = true)
     {
-        // The opener runs on its own; give it a moment to write.
-        for (int i = 0; i < 200 && !temp_.exists("bin/opened.txt"); ++i)
+        const int tries = expected ? 2000 : 200;
+        for (int i = 0; i < tries; ++i) {
+            const std::string text = temp_.read("bin/opened.txt");
+            if (!text.empty() && text.back() == '\n')
+                break;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         return temp_.read("bin/opened.txt");
     }
     // Seeds the generator so that the first server drawn after a failure is
@@ -244,18 +253,27 @@ TEST_F(ServerCheck, FailingMirrorMovesTheFetchToAnotherServer)
 
 TEST_F(ServerCheck, SilentMirrorTimesOutAndMovesOn)
 {
+    const int cut = 64;   // body bytes a stalled or short answer sends
     const char* kinds[] = {"stall_head", "stall_body", "short", "drop", "nolength"};
     for (const char* kind : kinds) {
         SCOPED_TRACE(kind);
         SetUp();
         seed_first_draw_away_from_zero();
-        mirror_->fault("mirror1.volnair-demo.example", "*", kind);
-        ASSERT_TRUE(step_until([] { return count_requests(*mirror_, "mirror1.volnair-demo.example/mirror") > 0; }));
+        mirror_->fault("mirror1.volnair-demo.example", "*", kind, -1, cut);
+        // The mirror has the request and all it will send is in before the
+        // clock moves on: a late byte would count as progress at the new time.
+        ASSERT_TRUE(step_until([&] {
+            HTTP_connection* c = HTTP_client.connections.size() > INST_conn_directory
+                                     ? HTTP_client.connections[INST_conn_directory]
+                                     : nullptr;
+            return c && mirror_silent_answer_in(*c, kind, cut) &&
+                   count_requests(*mirror_, "mirror1.volnair-demo.example/mirror") > 0;
+        }));
         for (int i = 0; i < 50; ++i)
             INST_server_check_step();
         EXPECT_EQ(INST_server_state, INST_server_downloading);
         EXPECT_EQ(INST_server_current, 0);
-        FRAME_set_now(61.0f);   // a minute without progress
+        FRAME_advance(61.0f);   // a minute without progress
         ASSERT_TRUE(run_to_ready());
         EXPECT_NE(INST_server_current, 0);
         TearDown();
@@ -358,7 +376,7 @@ TEST_F(ServerCheck, NewerInstallerStopsTheReadingAndOpensItsPage)
         EXPECT_NE(log().find("There is a newer version of the Volnair web demo installer available.\n"
                              "I will take you to the web page where you can downoad it.\n\n\n(utils line 80)"),
                   std::string::npos);
-        EXPECT_EQ(opened(), c.opened);
+        EXPECT_EQ(opened(!c.opened.empty()), c.opened);
         TearDown();
     }
     restore_list();
