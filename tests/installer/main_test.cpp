@@ -13,7 +13,6 @@
 #include <string>
 
 #include "tests/support/program_run.h"
-#include "tools/make-images/interface_layout.h"
 #include "tests/support/x_client.h"
 #include "tests/support/xvfb.h"
 
@@ -48,6 +47,7 @@ TEST(InstallerProgram, OpensItsWindowAndQuitsOnTheCloseRequest)
     EXPECT_EQ(h, 600);
 
     // The frame draws the window fill: one colour from corner to corner.
+    ASSERT_TRUE(program_wait_window_fill(window, 0, 0)) << "no frame drew the window fill";
     int r0 = -1, g0 = -1, b0 = -1;
     ASSERT_TRUE(x_window_pixel(window, 0, 0, r0, g0, b0));
     for (const auto& p : {std::pair{799, 599}, std::pair{400, 300}, std::pair{0, 599}}) {
@@ -85,15 +85,7 @@ TEST(InstallerProgram, LoadsItsImagesWithNothingMissing)
         ASSERT_NE(window, 0u) << prog.read("err.txt") << prog.log();
         // The frames' window fill is colour 39, which start-up took from the
         // interface image's swatch.
-        const images::swatch& fill = images::interface_swatches[0];
-        ASSERT_EQ(fill.slot, 39);
-        int r = -1, g = -1, b = -1;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!(r == fill.r && g == fill.g && b == fill.b) && std::chrono::steady_clock::now() < until)
-            ASSERT_TRUE(x_window_pixel(window, 600, 100, r, g, b));
-        EXPECT_EQ(r, fill.r) << lang;
-        EXPECT_EQ(g, fill.g) << lang;
-        EXPECT_EQ(b, fill.b) << lang;
+        EXPECT_TRUE(program_wait_window_fill(window, 600, 100)) << lang;
         ASSERT_TRUE(x_send_close_request(window));
         EXPECT_EQ(prog.wait_exit(20000), 0) << prog.read("err.txt");
         const std::string log = prog.log();

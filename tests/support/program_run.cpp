@@ -16,6 +16,7 @@
 
 #include "tests/support/x_client.h"
 #include "tests/support/xvfb.h"
+#include "tools/make-images/interface_layout.h"
 
 namespace fs = std::filesystem;
 
@@ -140,6 +141,17 @@ std::string ProgramRun::read(const std::string& name) const
         return "";
     std::ifstream f(fs::path(dir_) / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+bool program_wait_window_fill(unsigned long window, int x, int y)
+{
+    const images::swatch& fill = images::interface_swatches[0];
+    int r = -1, g = -1, b = -1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(r == fill.r && g == fill.g && b == fill.b) && std::chrono::steady_clock::now() < until)
+        if (!x_window_pixel(window, x, y, r, g, b))
+            return false;
+    return r == fill.r && g == fill.g && b == fill.b;
 }
 
 std::vector<std::string> program_args(const std::string& text)

@@ -48,5 +48,11 @@ private:
     bool ended_ = false;
 };
 
+// Waits up to 20 s for the frames' window fill (colour 39, which start-up
+// takes from the interface image's swatch) at (x, y) of `window`: a new
+// window shows the progress screen first, for a moment. True once the pixel
+// has that colour.
+bool program_wait_window_fill(unsigned long window, int x, int y);
+
 // `text` split at blanks, for the argument lines tests write.
 std::vector<std::string> program_args(const std::string& text);

@@ -160,7 +160,9 @@ TEST(UiHooksProgram, KnownLanguageShowsNoChooser)
     ASSERT_TRUE(run.start({"--lang=fr"}, unknown_locale));
     const unsigned long window = run.wait_window(30000);
     ASSERT_NE(window, 0u) << run.read("err.txt");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // The chooser would come before the first frame: once a frame shows
+    // the window fill in the middle, start-up is past it.
+    EXPECT_TRUE(program_wait_window_fill(window, 400, 300)) << "a pop-up covers the middle";
     EXPECT_FALSE(popup_shown(window));
     ASSERT_TRUE(x_send_close_request(window));
     EXPECT_EQ(run.wait_exit(30000), 0);
