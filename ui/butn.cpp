@@ -14,12 +14,6 @@
 #include "ui/mbar.h"
 #include "ui/tips.h"
 
-static bool btn_mouse_in(float left, float right, float bottom, float top)
-{
-    return BTN_input.mouse_x >= left && BTN_input.mouse_x <= right && BTN_input.mouse_y >= bottom &&
-           BTN_input.mouse_y <= top;
-}
-
 static bool btn_menu_open()
 {
     return MBAR_menu_bar.open_menu != -1;
@@ -38,7 +32,7 @@ int BTN_button(float x, float y, float width, int pressed, int mode, const std::
     BTN_draw_label(x, y - 3, 1, left, mode == BTN_mode_state && pressed);
     if (side != "-")
         FONT_draw_string(50, x + width / 2 + 10, y + 7, side, 500, 0, 0);
-    if (btn_menu_open() || !btn_mouse_in(x - width / 2, x + width / 2, y - 10, y + 10))
+    if (btn_menu_open() || !BTN_mouse_in(x - width / 2, x + width / 2, y - 10, y + 10))
         return 0;
     TIP_text = help;
     if (!BTN_input.mouse_down)
@@ -66,7 +60,7 @@ int BTN_check_box(float x, float y, int* value, const std::string& label, int ci
         BTN_draw_atlas_cell(x, y + 3, cell[0], cell[2], 9, 9, 57);
     BTN_draw_label(x - 12, y, 0, left, 0);
     BTN_draw_label(x + 12, y, 2, right, 0);
-    if (btn_menu_open() || !btn_mouse_in(x - 8, x + 8, y - 4, y + 12))
+    if (btn_menu_open() || !BTN_mouse_in(x - 8, x + 8, y - 4, y + 12))
         return 0;
     TIP_text = help;
     if (!BTN_input.mouse_down)
@@ -137,7 +131,7 @@ int BTN_text_list(float x, float y, int* selection, const std::string& items,
 
     const int id = BTN_list_id(x, y);
     MBAR_bar& bar = MBAR_menu_bar;
-    const bool over = !btn_menu_open() && btn_mouse_in(x + 10 - (widest / 2 + 15), x + 10 + widest / 2 + 15, y + 3 - 5, y + 3 + 5);
+    const bool over = !btn_menu_open() && BTN_mouse_in(x + 10 - (widest / 2 + 15), x + 10 + widest / 2 + 15, y + 3 - 5, y + 3 + 5);
     if (BTN_input.mouse_down && bar.list_owner != id && over) {
         bar.press_time = BTN_input.press_time = FRAME_now();
         bar.press_x = BTN_input.click_x = BTN_input.mouse_x;

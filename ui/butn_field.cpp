@@ -390,8 +390,7 @@ static void btn_field_draw(float x, float y, float width, const std::string& tex
     else
         FONT_draw_string(50, x, y - 1, text, 9999, 0, 0);
     OGL_clear_scissor();
-    if (BTN_input.mouse_x >= x && BTN_input.mouse_x <= x + width && BTN_input.mouse_y >= y - 5 &&
-        BTN_input.mouse_y <= y + 15)
+    if (BTN_mouse_in(x, x + width, y - 5, y + 15))
         TIP_text = help;
 }
 
@@ -401,8 +400,7 @@ int BTN_text_field(float x, float y, std::string& text, unsigned max_length,
     const int id = BTN_field_id(x, y);
     if (!btn_edit.edit)
         btn_edit.edit = EDIT_create(btn_field_callbacks, nullptr);
-    const bool inside = BTN_input.mouse_x >= x && BTN_input.mouse_x <= x + width &&
-                        BTN_input.mouse_y >= y && BTN_input.mouse_y <= y + 8;
+    const bool inside = BTN_mouse_in(x, x + width, y, y + 8);
     const bool clicked = MBAR_menu_bar.open_menu == -1 && BTN_input.mouse_down && inside;
     const int take = clicked || (take_focus && btn_keys.focus == 0);
     const bool focused = BTN_field_register(id, BTN_keys_text_field, take) == 1;

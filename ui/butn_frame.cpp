@@ -309,14 +309,19 @@ void BTN_draw_atlas_cell(float x, float y, float u, float v, float half_w, float
     btn_draw_quads(q, BTN_interface_ref, 512, 512, colour, 1.0f);
 }
 
+bool BTN_mouse_in(float left, float right, float bottom, float top)
+{
+    return BTN_input.mouse_x >= left && BTN_input.mouse_x <= right && BTN_input.mouse_y >= bottom &&
+           BTN_input.mouse_y <= top;
+}
+
 int BTN_close_boxes(int pressed)
 {
     const float y = OGL_screen.popup_height - 10;
     const float xs[2] = {16, OGL_screen.popup_width - 16};
     for (float x : xs) {
         BTN_draw_atlas_cell(x, y, 129, pressed ? 206 : 187, 9, 9, 57);
-        if (BTN_input.mouse_down && BTN_input.mouse_x >= x - 9 && BTN_input.mouse_x <= x + 9 &&
-            BTN_input.mouse_y >= y - 9 && BTN_input.mouse_y <= y + 9)
+        if (BTN_input.mouse_down && BTN_mouse_in(x - 9, x + 9, y - 9, y + 9))
             return 1;
     }
     return 0;

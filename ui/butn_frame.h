@@ -69,3 +69,6 @@ void BTN_draw_label(float x, float y, int mode, const std::string& label, int hi
 void BTN_draw_atlas_cell(float x, float y, float u, float v, float half_w, float half_h, int colour);
 // Draws the two close boxes; 1 when this frame's mouse-down falls on one.
 int BTN_close_boxes(int pressed);
+
+// True when this frame's mouse lies in the box, edges included.
+bool BTN_mouse_in(float left, float right, float bottom, float top);
