@@ -7,7 +7,6 @@
 #include "core/btn_input.h"
 #include "core/hl_alert.h"
 #include "files/lang.h"
-#include "graphics/frame_clock.h"
 #include "graphics/ogl_font.h"
 #include "graphics/ogl_view.h"
 #include "ui/butn_frame.h"
@@ -133,10 +132,7 @@ int BTN_text_list(float x, float y, int* selection, const std::string& items,
     MBAR_bar& bar = MBAR_menu_bar;
     const bool over = !btn_menu_open() && BTN_mouse_in(x + 10 - (widest / 2 + 15), x + 10 + widest / 2 + 15, y + 3 - 5, y + 3 + 5);
     if (BTN_input.mouse_down && bar.list_owner != id && over) {
-        bar.press_time = BTN_input.press_time = FRAME_now();
-        bar.press_x = BTN_input.click_x = BTN_input.mouse_x;
-        bar.press_y = BTN_input.click_y = BTN_input.mouse_y;
-        BTN_input.mouse_down = 0;   // no widget after this one sees the press
+        MBAR_take_press();
         bar.list_owner = id;
     }
     int result = 0;

@@ -136,16 +136,22 @@ bool MBAR_mouse_over()
     return false;
 }
 
+void MBAR_take_press()
+{
+    MBAR_bar& bar = MBAR_menu_bar;
+    bar.press_time = BTN_input.press_time = FRAME_now();
+    bar.press_x = BTN_input.click_x = BTN_input.mouse_x;
+    bar.press_y = BTN_input.click_y = BTN_input.mouse_y;
+    BTN_input.mouse_down = 0;
+}
+
 void MBAR_mouse_down()
 {
     MBAR_bar& bar = MBAR_menu_bar;
     const int hit = OGL_screen.popup_type == 0 ? mbar_title_hit() : -1;
     if (hit >= 0) {
         bar.open_menu = hit == bar.open_menu ? -1 : hit;
-        bar.press_time = BTN_input.press_time = FRAME_now();
-        bar.press_x = BTN_input.click_x = BTN_input.mouse_x;
-        bar.press_y = BTN_input.click_y = BTN_input.mouse_y;
-        BTN_input.mouse_down = 0;
+        MBAR_take_press();
         return;
     }
     if (!MBAR_pick_item())

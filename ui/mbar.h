@@ -68,6 +68,9 @@ bool MBAR_selectable(const std::string& text);
 int MBAR_item_at(const MBAR_menu& menu, float x, float y);
 
 bool MBAR_mouse_over();
+// Takes this frame's press for a menu title or a list: its time and place
+// kept, no widget after the caller sees it.
+void MBAR_take_press();
 void MBAR_mouse_down();
 void MBAR_mouse_up();
 bool MBAR_pick_item();
