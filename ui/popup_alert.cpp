@@ -17,6 +17,14 @@
 #include "ui/butn_frame.h"
 #include "ui/popup.h"
 
+// The window fill, the pop-up's frame and its panel above the buttons.
+static void popup_draw_back(float w, float h)
+{
+    OGL_fill_window();
+    BTN_window_back(1, 24);
+    BTN_panel(0, 16, 10, 35, w - 20, h - 63, "", nullptr, nullptr);
+}
+
 // The four lines (and, for the fatal kinds, the location line), centred.
 static void alert_draw_lines(const std::string* lines, int kind, const std::string& location, float w)
 {
@@ -50,9 +58,7 @@ void POPUP_show_alert(int return_popup, const std::string& line1, const std::str
     std::string label;
     while (OGL_screen.popup_type == POPUP_alert) {
         const float w = OGL_screen.popup_width, h = OGL_screen.popup_height;
-        OGL_fill_window();
-        BTN_window_back(1, 24);
-        BTN_panel(0, 16, 10, 35, w - 20, h - 63, "", nullptr, nullptr);
+        popup_draw_back(w, h);
         if (kind == t_language) {
             alert_draw_languages(w);
             label = "Accept";
@@ -87,9 +93,7 @@ bool POPUP_ask_folder(const std::string& title, const std::string& initial, std:
     LANG_translate(cancel, "Cancel");
     while (OGL_screen.popup_type == POPUP_open && !HL_quit_flag) {
         const float w = OGL_screen.popup_width, h = OGL_screen.popup_height;
-        OGL_fill_window();
-        BTN_window_back(1, 24);
-        BTN_panel(0, 16, 10, 35, w - 20, h - 63, "", nullptr, nullptr);
+        popup_draw_back(w, h);
         FONT_draw_string(48, w / 2, h - 80, title, w * 0.9f, 0, 1);
         BTN_text_field(30, h / 2, path, 4096, "", w - 60, 1);
         const bool yes = BTN_button(w / 2 - 60, 18, 80, 0, BTN_mode_normal, ok, "-") || BTN_input.enter;
