@@ -50,20 +50,6 @@ static bool compress_safe_name(const std::string& name, bool folder)
     return FILE_path_stays_inside(name);
 }
 
-// Ends the digest of `ctx` and gives it as 32 lower-case hexadecimal digits.
-static std::string compress_md5_final(MD5_CTX& ctx)
-{
-    uint8_t digest[MD5_DIGEST_LENGTH];
-    MD5Final(digest, &ctx);
-    static const char hex[] = "0123456789abcdef";
-    std::string text;
-    for (uint8_t b : digest) {
-        text += hex[b >> 4];
-        text += hex[b & 15];
-    }
-    return text;
-}
-
 int FILE_md5_hex(const std::string& path, std::string& out)
 {
     PLAT_in_file in;
@@ -84,16 +70,15 @@ int FILE_md5_hex(const std::string& path, std::string& out)
     PLAT_in_close(in);
     if (err != 0)
         return err;
-    out = compress_md5_final(ctx);
+    char hex[MD5_DIGEST_STRING_LENGTH];
+    out = MD5End(&ctx, hex);   // lower-case hexadecimal digits
     return 0;
 }
 
 std::string FILE_md5_of_bytes(const std::string& data)
 {
-    MD5_CTX ctx;
-    MD5Init(&ctx);
-    MD5Update(&ctx, reinterpret_cast<const uint8_t*>(data.data()), data.size());
-    return compress_md5_final(ctx);
+    char hex[MD5_DIGEST_STRING_LENGTH];
+    return MD5Data(reinterpret_cast<const uint8_t*>(data.data()), data.size(), hex);
 }
 
 // ---- zip ----------------------------------------------------------------
