@@ -15,8 +15,7 @@ void INST_cleanup_record(const std::string& local_path)
     while (folder.size() > INST_install_path.size()) {
         INST_cleanup_set.insert(folder);
         folder.pop_back();
-        if (folder.size() > 3)
-            folder = HL_path_folder(folder);
+        folder = HL_path_folder(folder);
     }
 }
 
