@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -84,12 +83,6 @@ static bool fuzz_is_ascii(const std::string& s)
     return true;
 }
 
-static std::string fuzz_read(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 static void fuzz_one(const std::vector<files_item>& items, bool seven)
 {
     const std::string work = fuzz_root() + "x/y/";
@@ -122,7 +115,7 @@ static void fuzz_one(const std::vector<files_item>& items, bool seven)
             last[it.name] = it.data;
     for (const std::string& name : names) {
         if (last.count(name) == 1)
-            check(fuzz_read(dest + name) == last[name]);
+            check(core_read_file(dest + name) == last[name]);
         else   // only the 7z writer re-encodes names that are not ASCII
             check(seven && !fuzz_is_ascii(name));
     }

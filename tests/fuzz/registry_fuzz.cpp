@@ -38,12 +38,6 @@ static const std::string& fuzz_root()
     return root;
 }
 
-static std::string fuzz_read_whole(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // True when `folder` stands in `text` as the start of a line, followed by
 // a NUL, CR, LF or the end.
 static bool fuzz_is_line_start(const std::string& text, const std::string& folder)
@@ -85,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     INST_install_path = root + "a/";
     INST_reg_append();
-    const std::string after = fuzz_read_whole(file);
+    const std::string after = core_read_file(file);
     check(after.compare(0, text.size(), text) == 0);   // only ever appended
     const std::string line = INST_install_path + "\r\n";
     check(after.size() == text.size() ||
