@@ -11,12 +11,12 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench/bench_window.h"
 #include "graphics/ogl_font.h"
 #include "graphics/ogl_gl.h"
 #include "graphics/tex_startup.h"
 #include "graphics/tman.h"
 #include "tests/support/program_run.h"
-#include "tests/support/tex_fixture.h"
 #include "tests/support/x_client.h"
 #include "tests/support/xvfb.h"
 #include "tools/make-images/interface_layout.h"
@@ -79,18 +79,10 @@ void BM_ProgramStartToFirstFrame(benchmark::State& state)
 }
 BENCHMARK(BM_ProgramStartToFirstFrame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-TexTestWindow& bench_window()
-{
-    static TexTestWindow w;
-    return w;
-}
-
 void BM_StartupImages(benchmark::State& state)
 {
-    if (!bench_window().ok()) {
-        state.SkipWithError(bench_window().why().c_str());
+    if (!bench_window_ready(state, bench_tex_window()))
         return;
-    }
     for (auto _ : state) {
         state.PauseTiming();
         TMAN_reset();
@@ -108,10 +100,8 @@ BENCHMARK(BM_StartupImages)->Unit(benchmark::kMillisecond);
 
 void BM_StartupGlyphCaches(benchmark::State& state)
 {
-    if (!bench_window().ok()) {
-        state.SkipWithError(bench_window().why().c_str());
+    if (!bench_window_ready(state, bench_tex_window()))
         return;
-    }
     for (auto _ : state) {
         state.PauseTiming();
         FONT_load(FONT_both);

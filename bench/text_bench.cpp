@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_window.h"
 #include "graphics/ogl_font.h"
 #include "graphics/ogl_gl.h"
-#include "tests/support/tex_fixture.h"
 
 namespace {
 
@@ -80,19 +80,10 @@ void BM_GlyphFirstRender(benchmark::State& state)
 }
 BENCHMARK(BM_GlyphFirstRender)->Unit(benchmark::kMicrosecond);
 
-// The window for the GL benchmarks, made on first use.
-TexTestWindow& bench_window()
-{
-    static TexTestWindow w;
-    return w;
-}
-
 void BM_GlyphCacheFirstDraw(benchmark::State& state)
 {
-    if (!bench_window().ok()) {
-        state.SkipWithError(bench_window().why().c_str());
+    if (!bench_window_ready(state, bench_tex_window()))
         return;
-    }
     for (auto _ : state) {
         state.PauseTiming();
         FONT_load(FONT_both);
@@ -109,10 +100,8 @@ BENCHMARK(BM_GlyphCacheFirstDraw)->Unit(benchmark::kMicrosecond);
 
 void BM_ScreenRedrawCached(benchmark::State& state)
 {
-    if (!bench_window().ok()) {
-        state.SkipWithError(bench_window().why().c_str());
+    if (!bench_window_ready(state, bench_tex_window()))
         return;
-    }
     // 56 lines of about 100 characters fill the 800 x 600 window.
     std::vector<std::string> lines;
     for (int i = 0; i < 56; ++i)

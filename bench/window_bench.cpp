@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "bench/bench_window.h"
 #include "core/hl_event.h"
 #include "core/hl_init.h"
 #include "graphics/ogl_gl.h"
@@ -60,10 +61,8 @@ double process_seconds()
 
 void BM_ProgramIdleFrame(benchmark::State& state)
 {
-    if (!bench_window().ok()) {
-        state.SkipWithError(bench_window().why().c_str());
+    if (!bench_window_ready(state, bench_window()))
         return;
-    }
     for (auto _ : state) {
         HL_quit_flag = 0;
         HL_run_frame();
@@ -74,10 +73,8 @@ BENCHMARK(BM_ProgramIdleFrame)->MeasureProcessCPUTime()->UseRealTime()->Unit(ben
 
 void BM_BareClearAndSwap(benchmark::State& state)
 {
-    if (!bench_window().ok()) {
-        state.SkipWithError(bench_window().why().c_str());
+    if (!bench_window_ready(state, bench_window()))
         return;
-    }
     for (auto _ : state)
         bare_frame(false);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
@@ -86,10 +83,8 @@ BENCHMARK(BM_BareClearAndSwap)->MeasureProcessCPUTime()->UseRealTime()->Unit(ben
 
 void BM_IdleAgainstBare(benchmark::State& state)
 {
-    if (!bench_window().ok()) {
-        state.SkipWithError(bench_window().why().c_str());
+    if (!bench_window_ready(state, bench_window()))
         return;
-    }
     const int frames = std::getenv("VOL_BENCH_SMOKE") ? 5 : 60;
     double program = 0, bare = 0;
     long rounds = 0;
