@@ -1,36 +1,25 @@
-// png_file_write_rgb over libpng's writer.
+// png_file_write_rgb over the image fixtures' libpng writer.
 #include "tests/support/png_file.h"
 
-#include <cstdio>
-#include <png.h>
+#include <fstream>
 
-static bool png_file_write(FILE* f, const std::vector<unsigned char>& rgb, int w, int h)
-{
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = false;
-    if (info && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, f);
-        png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int y = 0; y < h; ++y)
-            png_write_row(png, rgb.data() + size_t(y) * size_t(w) * 3);
-        png_write_end(png, nullptr);
-        ok = true;
-    }
-    png_destroy_write_struct(&png, &info);
-    return ok;
-}
+#include "tests/support/image_fixture.h"
 
 bool png_file_write_rgb(const std::string& path, const std::vector<unsigned char>& rgb, int width,
                         int height)
 {
     if (width <= 0 || height <= 0 || rgb.size() < size_t(width) * size_t(height) * 3)
         return false;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr)
+    image_png_spec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.color_type = 2;
+    spec.pixels.assign(rgb.begin(), rgb.begin() + size_t(width) * size_t(height) * 3);
+    const std::string bytes = image_png_bytes(spec);
+    if (bytes.empty())
         return false;
-    const bool ok = png_file_write(f, rgb, width, height);
-    return std::fclose(f) == 0 && ok;
+    std::ofstream f(path, std::ios::binary);
+    f.write(bytes.data(), std::streamsize(bytes.size()));
+    f.close();
+    return bool(f);
 }
