@@ -59,14 +59,6 @@ bool tex_pow2(int v)
     return v > 0 && (v & (v - 1)) == 0;
 }
 
-int tex_next_pow2(int v)
-{
-    int p = 1;
-    while (p < v)
-        p <<= 1;
-    return p;
-}
-
 bool tex_main_thread()
 {
     return !THREAD_ready() || THREAD_is_main();
@@ -184,8 +176,8 @@ bool tex_decode_file(TEX_obj& t, int wanted, int rule, decoded& d)
     if ((!tex_pow2(d.image.width) || !tex_pow2(d.image.height)) &&
         !(t.flags & (TEX_no_pow2_warning_a | TEX_no_pow2_warning_b)))
         HL_log << "WARNING: texture " << t.name_ << " has a size that is not a power of 2; it may not render correctly.\n";
-    d.image.width = tex_next_pow2(d.image.width);
-    d.image.height = tex_next_pow2(d.image.height);
+    d.image.width = TEX_next_pow2(d.image.width);
+    d.image.height = TEX_next_pow2(d.image.height);
     d.image.row_pad = 0;
     if (r != 1.0f) {
         const int f = static_cast<int>(r);

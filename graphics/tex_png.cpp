@@ -23,14 +23,6 @@ bool TEX_png_signature(const char* bytes, int64_t size)
     return size >= 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes), 0, 8) == 0;
 }
 
-static int tex_next_pow2(int v)
-{
-    int p = 1;
-    while (p < v)
-        p <<= 1;
-    return p;
-}
-
 bool TEX_block_layout(int format, int width, int height, int row_width, int pow2, int& bpp, int& row_pad,
                       int& rows)
 {
@@ -39,13 +31,13 @@ bool TEX_block_layout(int format, int width, int height, int row_width, int pow2
         return false;
     row_pad = 0;
     if (pow2)
-        row_pad = (tex_next_pow2(width) - width) * bpp;
+        row_pad = (TEX_next_pow2(width) - width) * bpp;
     else if (row_width != 0) {
         if (width > row_width)   // the rows would overlap
             return false;
         row_pad = (row_width - width) * bpp;
     }
-    rows = pow2 ? tex_next_pow2(height) : height;
+    rows = pow2 ? TEX_next_pow2(height) : height;
     return true;
 }
 

@@ -41,6 +41,14 @@ static int64_t tex_level_bytes(int format, int64_t w, int64_t h, int64_t pad)
     }
 }
 
+int TEX_next_pow2(int v)
+{
+    int p = 1;
+    while (p < v)
+        p <<= 1;
+    return p;
+}
+
 int64_t TEX_image_byte_size(const TEX_image& image)
 {
     int64_t w = image.width, h = image.height, total = 0;

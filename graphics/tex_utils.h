@@ -40,6 +40,9 @@ struct TEX_image {
     int32_t has_mipmaps = 0;        // non-zero: every level down to 1 x 1 follows, largest first
 };
 
+// The smallest power of two not below `v` (1 for v <= 1).
+int TEX_next_pow2(int v);
+
 // Bytes of the first level, or of the whole chain with has_mipmaps; 0 for
 // a format the table does not know. 64-bit, so header sizes cannot wrap.
 int64_t TEX_image_byte_size(const TEX_image& image);
