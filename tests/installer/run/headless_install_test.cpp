@@ -13,6 +13,7 @@
 #include "installer/servers/server_list.h"
 #include "installer/transfers/xfer_expand.h"
 #include "installer/transfers/xfer_loop.h"
+#include "tests/support/core_runtime.h"
 #include "tests/support/install_run.h"
 #include "tests/support/install_watch.h"
 
@@ -262,11 +263,7 @@ TEST_F(HeadlessInstall, OverlongCatalogueNamesAreSkipped)
     const install_run_result r = run("LIN", dest);
     ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
     EXPECT_EQ(installed(), want);
-    size_t skipped = 0;
-    for (size_t at = r.log.find("DIRECTORY: skipped a path too long"); at != std::string::npos;
-         at = r.log.find("DIRECTORY: skipped a path too long", at + 1))
-        ++skipped;
-    EXPECT_EQ(skipped, 2u);
+    EXPECT_EQ(core_count(r.log, "DIRECTORY: skipped a path too long"), 2);
     EXPECT_LT(r.log.size(), 256u * 1024) << "the names are not logged whole";
     for (const MirrorRequest& q : mirror->requests()) {
         EXPECT_EQ(q.bytes.find(huge.substr(0, 300)), std::string::npos);
