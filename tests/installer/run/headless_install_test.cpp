@@ -116,6 +116,19 @@ struct HeadlessInstall : ::testing::Test {
         EXPECT_LE(r.dest_peak, bounds.second);
         EXPECT_TRUE(install_list_tree(work.path() + "/tmp").empty());
     }
+    // The file of `want` whose archive is the largest (the first of equals),
+    // and that archive's size in `size`.
+    std::string largest_archive(const std::map<std::string, std::string>& want, std::uintmax_t& size)
+    {
+        std::string largest;
+        size = 0;
+        for (const auto& [rel, md5] : want) {
+            const auto zip = fs::file_size(install_release_folder(root, INSTALL_HOSTS[0]) + "Volnair 9 Demo/" + rel + ".zip");
+            if (zip > size)
+                largest = rel, size = zip;
+        }
+        return largest;
+    }
     // Every regular file below the install folder with its MD5.
     std::map<std::string, std::string> installed()
     {
@@ -418,14 +431,8 @@ TEST_F(HeadlessInstall, BadArchivesEndWithTheProblem)
 TEST_F(HeadlessInstall, ProgressLineOnceASecond)
 {
     const auto want = wanted(3);
-    std::string largest;
     std::uintmax_t size = 0;
-    for (const auto& [rel, md5] : want) {
-        const std::string folder = install_release_folder(root, INSTALL_HOSTS[0]) + "Volnair 9 Demo/";
-        const auto zip = fs::file_size(folder + rel + ".zip");
-        if (zip > size)
-            largest = rel, size = zip;
-    }
+    const std::string largest = largest_archive(want, size);
     const int piece = int(std::max<std::uintmax_t>(1, size / 7000));   // each piece follows a 0.5 ms pause
     for (const char* host : INSTALL_HOSTS)
         mirror->fault(host, archive_request(largest), "split", -1, piece);
@@ -466,13 +473,8 @@ TEST_F(HeadlessInstall, EntriesForOtherSystemsAreWalkedPastQuickly)
 TEST_F(HeadlessInstall, CloseSignalStopsTheRunCleanly)
 {
     const auto want = wanted(3);
-    std::string largest;
     std::uintmax_t size = 0;
-    for (const auto& [rel, md5] : want) {
-        const auto zip = fs::file_size(install_release_folder(root, INSTALL_HOSTS[0]) + "Volnair 9 Demo/" + rel + ".zip");
-        if (zip > size)
-            largest = rel, size = zip;
-    }
+    const std::string largest = largest_archive(want, size);
     for (const char* host : INSTALL_HOSTS)
         mirror->fault(host, archive_request(largest), "split", -1, int(std::max<std::uintmax_t>(1, size / 20000)));
     for (int sig : {SIGTERM, SIGINT}) {
