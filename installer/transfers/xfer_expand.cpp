@@ -103,6 +103,7 @@ static int expand_staged(const std::string& archive, const std::string& folder,
                          const std::string& name, const std::string& sig_want, uint64_t max_bytes)
 {
     const std::string staging = folder + EXPAND_STAGING;
+    const bool checked = INST_sig_is_md5(sig_want) != 0;
     expand_remove_staging(staging);
     int err = FILE_create_folder(staging);
     std::vector<std::string> written;
@@ -112,8 +113,8 @@ static int expand_staged(const std::string& archive, const std::string& folder,
     if (err == 0)
         err = expand_unpack(archive, staging, opts);
     if (err == 0)
-        err = expand_judge_entries(written, name, INST_sig_is_md5(sig_want) != 0);
-    if (err == 0 && INST_sig_is_md5(sig_want)) {
+        err = expand_judge_entries(written, name, checked);
+    if (err == 0 && checked) {
         std::string have;
         err = FILE_md5_hex(staging + name, have) == 0 && INST_sig_same(have, sig_want) ? 0 : INST_XFER_BAD_SIGNATURE;
         if (err == 0)
