@@ -19,7 +19,6 @@
 #include "tests/support/program_run.h"
 #include "tests/support/x_client.h"
 #include "tests/support/xvfb.h"
-#include "tools/make-images/interface_layout.h"
 
 namespace {
 
@@ -48,7 +47,6 @@ void BM_ProgramStartToFirstFrame(benchmark::State& state)
         state.SkipWithError(xvfb_shared().why().c_str());
         return;
     }
-    const images::swatch& fill = images::interface_swatches[0];
     double total = 0;
     for (auto _ : state) {
         ProgramRun prog;
@@ -57,14 +55,8 @@ void BM_ProgramStartToFirstFrame(benchmark::State& state)
             return;
         }
         const unsigned long window = prog.wait_window(30000);
-        int r = -1, g = -1, b = -1;
-        double cpu = -1;
-        for (int tries = 0; window != 0 && tries < 2000; ++tries) {
-            if (x_window_pixel(window, 600, 100, r, g, b) && r == fill.r && g == fill.g && b == fill.b) {
-                cpu = bench_process_seconds(prog.pid());
-                break;
-            }
-        }
+        const double cpu =
+            window != 0 && program_wait_window_fill(window, 600, 100) ? bench_process_seconds(prog.pid()) : -1;
         if (window != 0)
             x_send_close_request(window);
         prog.wait_exit(20000);
