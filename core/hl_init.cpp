@@ -104,10 +104,9 @@ static void hl_open_window()
 // the program's folder.
 static void hl_open_log()
 {
-    HL_app_path(HL_root_folder, 0);
-    HL_root_folder.clear();
     std::string folder;
     HL_app_path(folder, 0);
+    HL_root_folder.clear();   // the program's folder, at once emptied
     const std::string path = folder + HL_log_file_name;
     if (HL_log_open(path) == 0)
         CRASH_set_log_path(path);   // the crash filter notes crashes there
