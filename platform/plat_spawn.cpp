@@ -1,12 +1,13 @@
 // Helper programs spawned through posix_spawnp with a pipe for their output.
 #include "platform/plat_spawn.h"
 
+#include "platform/plat_files.h"
+
 #include <cerrno>
 #include <cstdlib>
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,8 +28,7 @@ std::string PLAT_find_on_path(const std::string& name)
         std::string full = end > start ? dirs.substr(start, end - start) : std::string(".");
         full += '/';
         full += name;
-        struct stat st;
-        if (stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(full.c_str(), X_OK) == 0)
+        if (PLAT_is_executable(full))
             return full;
         start = end + 1;
     }
