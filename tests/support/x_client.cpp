@@ -86,19 +86,25 @@ bool x_send_close_request(unsigned long window)
     return ok != 0;
 }
 
-// The window's contents as RGB rows, top row first.
-static bool x_read_window(unsigned long window, std::vector<unsigned char>& rgb, int& w, int& h)
+// A rectangle of the window as RGB rows, top row first; the whole window
+// when `w` is 0. False when the rectangle is not inside the window.
+static bool x_read_window(unsigned long window, std::vector<unsigned char>& rgb, int left, int top, int& w,
+                          int& h)
 {
     XSetErrorHandler(x_ignore_error);
     x_display x;
     XWindowAttributes a;
     if (!x.d || !XGetWindowAttributes(x.d, window, &a))
         return false;
-    XImage* img = XGetImage(x.d, window, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+    if (w == 0) {
+        w = a.width;
+        h = a.height;
+    }
+    if (left < 0 || top < 0 || w <= 0 || h <= 0 || left + w > a.width || top + h > a.height)
+        return false;
+    XImage* img = XGetImage(x.d, window, left, top, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
     if (!img)
         return false;
-    w = a.width;
-    h = a.height;
     rgb.resize(size_t(w) * size_t(h) * 3);
     for (int y = 0; y < h; ++y)
         for (int xx = 0; xx < w; ++xx) {
@@ -115,13 +121,12 @@ static bool x_read_window(unsigned long window, std::vector<unsigned char>& rgb,
 bool x_window_pixel(unsigned long window, int x, int y, int& r, int& g, int& b)
 {
     std::vector<unsigned char> rgb;
-    int w = 0, h = 0;
-    if (!x_read_window(window, rgb, w, h) || x < 0 || y < 0 || x >= w || y >= h)
+    int w = 1, h = 1;
+    if (!x_read_window(window, rgb, x, y, w, h))
         return false;
-    const unsigned char* p = &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
-    r = p[0];
-    g = p[1];
-    b = p[2];
+    r = rgb[0];
+    g = rgb[1];
+    b = rgb[2];
     return true;
 }
 
@@ -129,5 +134,5 @@ bool x_save_window_png(unsigned long window, const std::string& path)
 {
     std::vector<unsigned char> rgb;
     int w = 0, h = 0;
-    return x_read_window(window, rgb, w, h) && png_file_write_rgb(path, rgb, w, h);
+    return x_read_window(window, rgb, 0, 0, w, h) && png_file_write_rgb(path, rgb, w, h);
 }
