@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <regex>
 #include <string>
 #include <sys/wait.h>
@@ -20,6 +19,7 @@
 
 #include "core/hl_options.h"
 #include "installer/inst_startup.h"
+#include "tests/support/core_runtime.h"
 #include "tests/support/program_run.h"
 
 namespace fs = std::filesystem;
@@ -28,10 +28,7 @@ namespace {
 
 std::string slurp(const fs::path& p)
 {
-    if (!fs::is_regular_file(p))
-        return std::string();
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
+    return core_read_file(p.string());
 }
 
 // A private copy (hard link) of the program in its own folder, so that the

@@ -6,14 +6,13 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
+#include "tests/support/core_runtime.h"
 #include "tests/support/x_client.h"
 #include "tests/support/xvfb.h"
 #include "tools/make-images/interface_layout.h"
@@ -136,11 +135,7 @@ int ProgramRun::run_until_closed(const std::vector<std::string>& args, int timeo
 
 std::string ProgramRun::read(const std::string& name) const
 {
-    std::error_code ec;
-    if (!fs::is_regular_file(fs::path(dir_) / name, ec))
-        return "";
-    std::ifstream f(fs::path(dir_) / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
+    return core_read_file((fs::path(dir_) / name).string());
 }
 
 bool program_wait_window_fill(unsigned long window, int x, int y)
