@@ -131,16 +131,23 @@ static void plat_mouse_place(PLAT_message& m, Uint32 window_id, int x, int y)
     m.y = plat_height_of(m.window) - y;
 }
 
-// A key going down: its character comes with the text event SDL queues right
-// behind it, which is taken off the queue here so it is not typed twice.
-static int plat_key_down(const SDL_KeyboardEvent& k, PLAT_message_proc proc)
+// The fields every key message has: its window, key number, place and modifiers.
+static PLAT_message plat_key_message(int kind, const SDL_KeyboardEvent& k)
 {
     PLAT_message m;
-    m.kind = PLAT_msg_key_down;
+    m.kind = kind;
     m.window = plat_window_index_of(k.windowID);
     m.key = plat_virtual_key(k.keysym.sym, k.keysym.scancode);
     m.scan = k.keysym.scancode & 0xFF;
     m.mods = plat_mods_of(k.keysym.mod);
+    return m;
+}
+
+// A key going down: its character comes with the text event SDL queues right
+// behind it, which is taken off the queue here so it is not typed twice.
+static int plat_key_down(const SDL_KeyboardEvent& k, PLAT_message_proc proc)
+{
+    PLAT_message m = plat_key_message(PLAT_msg_key_down, k);
     m.repeat = k.repeat != 0;
     uint16_t units[2] = {0, 0};
     int n = 0;
@@ -233,11 +240,7 @@ static int plat_dispatch(const SDL_Event& e, PLAT_message_proc proc)
     case SDL_KEYDOWN:
         return plat_key_down(e.key, proc);
     case SDL_KEYUP:
-        m.kind = PLAT_msg_key_up;
-        m.window = plat_window_index_of(e.key.windowID);
-        m.key = plat_virtual_key(e.key.keysym.sym, e.key.keysym.scancode);
-        m.scan = e.key.keysym.scancode & 0xFF;
-        m.mods = plat_mods_of(e.key.keysym.mod);
+        m = plat_key_message(PLAT_msg_key_up, e.key);
         plat_key_characters(e.key.keysym, m);
         proc(m);
         return 1;
