@@ -28,6 +28,13 @@ static PLAT_fake_display* plat_fake_at(int index)
     return &(*plat_display.fake)[size_t(index)];
 }
 
+// Mode `i` of the system's list for display `index`; false when there is none.
+static bool plat_sdl_mode(int index, int i, SDL_DisplayMode& m)
+{
+    return index >= 0 && index < PLAT_display_count() && i >= 0 && i < SDL_GetNumDisplayModes(index) &&
+           SDL_GetDisplayMode(index, i, &m) == 0;
+}
+
 int PLAT_display_count()
 {
     if (plat_display.fake)
@@ -73,10 +80,8 @@ bool PLAT_display_mode_at(int index, int i, PLAT_display_mode& mode)
         mode = d->modes[size_t(i)];
         return true;
     }
-    if (index < 0 || index >= PLAT_display_count() || i < 0)
-        return false;
     SDL_DisplayMode m;
-    if (i >= SDL_GetNumDisplayModes(index) || SDL_GetDisplayMode(index, i, &m) != 0)
+    if (!plat_sdl_mode(index, i, m))
         return false;
     mode = plat_mode_of(m);
     return true;
@@ -104,10 +109,8 @@ bool PLAT_display_set_mode(int index, int i)
         plat_display.current[size_t(index)] = d->modes[size_t(i)];
         return true;
     }
-    if (index < 0 || index >= std::min(PLAT_display_count(), 4) || i < 0)
-        return false;
     SDL_DisplayMode m;
-    if (i >= SDL_GetNumDisplayModes(index) || SDL_GetDisplayMode(index, i, &m) != 0)
+    if (index >= 4 || !plat_sdl_mode(index, i, m))   // a wanted mode is kept for 4 displays
         return false;
     const int w = plat_fullscreen_window_on(index);
     if (w >= 0 && SDL_SetWindowDisplayMode(plat_video.window[w], &m) != 0)
