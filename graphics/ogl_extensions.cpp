@@ -9,6 +9,7 @@
 
 #include "core/hl_alert.h"
 #include "core/hl_log.h"
+#include "core/hl_utils.h"
 #include "files/lang.h"
 #include "graphics/ogl_gl.h"
 #include "platform/plat_window.h"
@@ -249,7 +250,7 @@ static void ogl_switches(ogl_run& r)
 {
     OGL_caps_rec& c = r.caps;
     if (r.has("--num_units"))
-        r.state.tex_units = int(std::strtol(r.options.at("--num_units").c_str(), nullptr, 10));
+        r.state.tex_units = HL_text_to_int(r.options.at("--num_units"));
     const struct {
         const char* option;
         int OGL_caps_rec::*flag;

@@ -2,12 +2,12 @@
 #include "graphics/ogl_window.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
 #include "core/hl_init.h"
 #include "core/hl_log.h"
 #include "core/hl_options.h"
+#include "core/hl_utils.h"
 #include "graphics/ogl_back_tex.h"
 #include "graphics/ogl_gl.h"
 #include "graphics/ogl_monitor.h"
@@ -22,12 +22,10 @@ static struct {
     int window_count = 1;   // windows start-up asked for (1 + second monitor)
 } ogl_window;
 
-// An option's value as a decimal integer; text that is no number gives 0.
+// An option's value by the program's integer rule; no option gives 0.
 static int ogl_option_int(const char* name)
 {
-    if (!CMD_has_option(name))
-        return 0;
-    return int(std::strtol(CMD_option_value(name).c_str(), nullptr, 10));
+    return CMD_has_option(name) ? HL_text_to_int(CMD_option_value(name)) : 0;
 }
 
 // Where window `index` goes and how big it is; applies the size check and

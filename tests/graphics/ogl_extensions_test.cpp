@@ -216,6 +216,10 @@ TEST(OglExtensions, LimitsAndUnits)
     Detected units;
     detect(units, "X", "R", "1.5", "", "--num_units=3");
     EXPECT_EQ(units.state.tex_units, 3);
+    // The program's one integer rule: a number past the range is its limit, not its low bits.
+    Detected huge;
+    detect(huge, "X", "R", "1.5", "", "--num_units=4294967298");
+    EXPECT_EQ(huge.state.tex_units, INT32_MAX);
 
     Detected none;
     none.gl.integers[0x84E2] = 0;
