@@ -1,11 +1,13 @@
 // Paths in FILE_path form and the operating-system folders of this run.
 #include "files/file_path.h"
 
+#include "core/hl_log.h"
 #include "core/hl_utils.h"
 #include "files/hl_string.h"
 #include "platform/plat_system.h"
 
 #include <string_view>
+#include <vector>
 
 // The result of a failed folder lookup.
 static const char* const file_fallback_dir = "C:\\";
@@ -48,6 +50,20 @@ static bool file_prefs_dir(std::string& out)
     return PLAT_make_folders(out.substr(0, out.size() - 1), 0700);
 }
 
+// Logs the folders of ended runs that making the temporary folder removed,
+// once the log is open (a copy started from the disc asks before that).
+static void file_log_swept_temp_folders()
+{
+    if (!HL_log.is_open())
+        return;
+    std::vector<std::string> swept;
+    PLAT_take_swept_temp_folders(swept);
+    for (const std::string& folder : swept)
+        HL_log << "TEMP: removed " << folder << ", the temporary folder of a run that has ended\n";
+    if (!swept.empty())
+        HL_log.flush();
+}
+
 static bool file_has_drive_prefix(const std::string& s)
 {
     return s.size() > 2 && s[1] == ':' && s[2] == '\\';
@@ -67,8 +83,10 @@ std::string* FILE_os_dir(unsigned char kind, std::string& out)
     bool ok = false;
     if (kind == os_dir_desktop || kind == os_dir_default_apps)
         ok = file_desktop_dir(found);
-    else if (kind == os_dir_temp)
+    else if (kind == os_dir_temp) {
         ok = PLAT_private_temp_folder(found);
+        file_log_swept_temp_folders();
+    }
     else if (kind == os_dir_prefs)
         ok = file_prefs_dir(found);
     out = ok ? found : file_fallback_dir;

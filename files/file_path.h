@@ -23,6 +23,8 @@ enum FILE_os_dir_kind : unsigned char {
 
 // `out` := the folder of `kind` as a FILE_path; returns &out. Never fails:
 // a failed lookup or an unknown kind gives "C:\" (no trailing "/").
+// Making the temporary folder removes those of ended runs beside it; each
+// gets a "TEMP: removed" log line, written once the log is open.
 std::string* FILE_os_dir(unsigned char kind, std::string& out);
 
 // Brings a native path into FILE_path form in place; on this system the

@@ -134,8 +134,10 @@ static void inst_log_os_dirs()
         {"os_dir_prefs\t\t\t=", os_dir_prefs, "\n\n"},
     };
     std::string folder;
-    for (const auto& r : rows)
-        HL_log << r.label << *FILE_os_dir(r.kind, folder) << r.end;
+    for (const auto& r : rows) {
+        FILE_os_dir(r.kind, folder);   // first: a folder may log lines of its own
+        HL_log << r.label << folder << r.end;
+    }
     HL_log.flush();
 }
 

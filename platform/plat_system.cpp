@@ -10,16 +10,35 @@
 #include <fstream>
 #include <sstream>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 #include <time.h>
 #include <unistd.h>
 
+// A private temporary folder is named this prefix and mkdtemp's six letters
+// or digits.
+static const char plat_temp_prefix[] = "volnair-";
+static const size_t plat_temp_prefix_len = sizeof plat_temp_prefix - 1;
+// Inside it, the file its run keeps locked for as long as it lives (the
+// system drops the lock however the process ends). It is made under the
+// second name and renamed once locked, so a sweep never finds it unlocked
+// while its run lives.
+static const char plat_temp_lock[] = ".lock";
+static const char plat_temp_lock_new[] = ".lock-new";
+// A folder without a lock file (from an older program, a run that could not
+// make one, or one being made this moment) is taken for left behind only
+// once it has not changed for this long, in seconds.
+static const long plat_temp_unlocked_age_s = 24L * 60 * 60;
+
 // Module state.
 static struct {
     std::string temp_folder; // private temporary folder, ends in "/"; empty until made
+    int temp_lock = -1;      // its lock file, held until it is removed; -1 when none
+    std::vector<std::string> swept; // folders of ended runs removed, not yet handed over
     std::string fake_exe;    // a test's program path
     bool faking = false;     // answer fake_exe instead of the truth
 } plat_sys;
@@ -74,6 +93,84 @@ bool PLAT_make_folders(const std::string& path, unsigned mode)
     return PLAT_folder_exists(path);
 }
 
+// True when `name` has the form of a private temporary folder's name.
+static bool plat_is_temp_name(const char* name)
+{
+    if (std::strncmp(name, plat_temp_prefix, plat_temp_prefix_len) != 0 ||
+        std::strlen(name) != plat_temp_prefix_len + 6)
+        return false;
+    for (const char* p = name + plat_temp_prefix_len; *p != '\0'; ++p) {
+        const bool alnum = (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9');
+        if (!alnum)
+            return false;
+    }
+    return true;
+}
+
+// Makes and locks the lock file of the new folder `folder` (no final "/").
+// Its descriptor, or -1 when it cannot be made (the folder serves unlocked).
+static int plat_lock_new_folder(const std::string& folder)
+{
+    const std::string made = folder + "/" + plat_temp_lock_new;
+    const int fd = open(made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || rename(made.c_str(), (folder + "/" + plat_temp_lock).c_str()) != 0) {
+        unlink(made.c_str());
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the run of the folder open as `fd` (status `st`) has ended: its
+// lock file locks without waiting, or it has none and is old. `lock` gets
+// the locked file (-1 if none), to hold until the folder is gone so that
+// two sweeps never remove one folder together. A lock file that cannot be
+// opened (a link, say) keeps the folder.
+static bool plat_run_has_ended(int fd, const struct stat& st, int& lock)
+{
+    lock = openat(fd, plat_temp_lock, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (lock < 0)
+        return errno == ENOENT && time(nullptr) - st.st_mtime > plat_temp_unlocked_age_s;
+    return flock(lock, LOCK_EX | LOCK_NB) == 0;
+}
+
+// Removes the entry `name` of the folder open as `dfd`, at `path`, when it
+// is a real folder of this user whose run has ended; notes it in `swept`.
+static void plat_sweep_one(int dfd, const char* name, const std::string& path)
+{
+    const int fd = openat(dfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st;
+    int lock = -1;
+    const bool ended = fstat(fd, &st) == 0 && st.st_uid == geteuid() && plat_run_has_ended(fd, st, lock);
+    close(fd);
+    if (ended && PLAT_delete_tree(path, false) == 0)
+        plat_sys.swept.push_back(path + "/");
+    if (lock >= 0)
+        close(lock);
+}
+
+// Removes the private folders of ended runs in `parent` (ending in "/")
+// beside this run's `own` (no final "/"), leaving the folder that holds
+// the running program (a copy started from the disc runs from one).
+static void plat_sweep_temp_folders(const std::string& parent, const std::string& own)
+{
+    DIR* dir = opendir(parent.c_str());
+    if (dir == nullptr)
+        return;
+    std::string program;
+    PLAT_executable_path(program);
+    while (const struct dirent* e = readdir(dir)) {
+        const std::string path = parent + e->d_name;
+        if (plat_is_temp_name(e->d_name) && path != own && program.rfind(path + "/", 0) != 0)
+            plat_sweep_one(dirfd(dir), e->d_name, path);
+    }
+    closedir(dir);
+}
+
 bool PLAT_private_temp_folder(std::string& out)
 {
     if (plat_sys.temp_folder.empty()) {
@@ -82,13 +179,21 @@ bool PLAT_private_temp_folder(std::string& out)
             base = "/tmp";
         if (base.back() != '/')
             base += '/';
-        std::string templ = base + "volnair-XXXXXX";
+        std::string templ = base + plat_temp_prefix + "XXXXXX";
         if (mkdtemp(templ.data()) == nullptr)
             return false;
+        plat_sys.temp_lock = plat_lock_new_folder(templ);
         plat_sys.temp_folder = templ + "/";
+        plat_sweep_temp_folders(base, templ);
     }
     out = plat_sys.temp_folder;
     return true;
+}
+
+void PLAT_take_swept_temp_folders(std::vector<std::string>& out)
+{
+    out.swap(plat_sys.swept);
+    plat_sys.swept.clear();
 }
 
 void PLAT_remove_private_temp_folder()
@@ -99,6 +204,9 @@ void PLAT_remove_private_temp_folder()
     path.pop_back();
     PLAT_delete_tree(path, false);   // best effort: quit goes on either way
     plat_sys.temp_folder.clear();
+    if (plat_sys.temp_lock >= 0)
+        close(plat_sys.temp_lock);
+    plat_sys.temp_lock = -1;
 }
 
 int PLAT_map_granularity()

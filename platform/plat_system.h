@@ -1,8 +1,9 @@
 // System facts and folders for the framework: the running program's path,
 // environment values, folder tests and creation, the private temporary
 // folder, the monotonic clock, system error texts and the facts of the
-// start-up system report. Paths are UTF-8. Holds only the temporary
-// folder's name (made once per run) and a test's fake program path.
+// start-up system report. Paths are UTF-8. Holds the temporary folder's
+// name and lock (made once per run), the folders of ended runs removed
+// with it, and a test's fake program path.
 #pragma once
 
 #include <cstdint>
@@ -26,11 +27,20 @@ bool PLAT_folder_exists(const std::string& path);
 bool PLAT_make_folders(const std::string& path, unsigned mode);
 
 // This run's private temporary folder (mode 0700, made once under $TMPDIR
-// or /tmp), ending in "/"; false when it cannot be made.
+// or /tmp as "volnair-" and six letters or digits), ending in "/"; false
+// when it cannot be made. The run holds a lock on its ".lock" file for its
+// whole life. Making it removes, without following links, the folders of
+// that form beside it that are this user's and whose runs have ended: the
+// lock is free, or there is no lock file and the folder has not changed
+// for a day. The folder holding the running program stays.
 bool PLAT_private_temp_folder(std::string& out);
 
+// Hands over the folders (each ending in "/") that making the private
+// temporary folder removed, and forgets them.
+void PLAT_take_swept_temp_folders(std::vector<std::string>& out);
+
 // Removes the private temporary folder and its contents (never following
-// symbolic links) when it was made; forgets it.
+// symbolic links) when it was made, then drops its lock; forgets it.
 void PLAT_remove_private_temp_folder();
 
 // The granularity at which files can be mapped (the page size), in bytes.
