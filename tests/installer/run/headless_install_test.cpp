@@ -129,6 +129,16 @@ struct HeadlessInstall : ::testing::Test {
         }
         return largest;
     }
+    // Has every mirror send the largest archive of `want` in small pieces,
+    // so that a run is still going at its first progress line; its file.
+    std::string trickle_largest_archive(const std::map<std::string, std::string>& want)
+    {
+        std::uintmax_t size = 0;
+        const std::string largest = largest_archive(want, size);
+        for (const char* host : INSTALL_HOSTS)
+            mirror->fault(host, archive_request(largest), "split", -1, int(std::max<std::uintmax_t>(1, size / 20000)));
+        return largest;
+    }
     // Every regular file below the install folder with its MD5.
     std::map<std::string, std::string> installed()
     {
@@ -473,10 +483,7 @@ TEST_F(HeadlessInstall, EntriesForOtherSystemsAreWalkedPastQuickly)
 TEST_F(HeadlessInstall, CloseSignalStopsTheRunCleanly)
 {
     const auto want = wanted(3);
-    std::uintmax_t size = 0;
-    const std::string largest = largest_archive(want, size);
-    for (const char* host : INSTALL_HOSTS)
-        mirror->fault(host, archive_request(largest), "split", -1, int(std::max<std::uintmax_t>(1, size / 20000)));
+    const std::string largest = trickle_largest_archive(want);
     for (int sig : {SIGTERM, SIGINT}) {
         fs::remove_all(dest);
         std::chrono::steady_clock::time_point sent;
@@ -504,6 +511,41 @@ TEST_F(HeadlessInstall, CloseSignalStopsTheRunCleanly)
             EXPECT_EQ(md5, want.at(rel)) << sig << ": " << rel;
         }
     }
+}
+
+// A run killed outright leaves its temporary folder behind, its lock gone
+// with the process; the next run removes it, says so in the log, and
+// installs as usual.
+TEST_F(HeadlessInstall, FolderOfAKilledRunIsRemovedByTheNext)
+{
+    const auto want = wanted(3);
+    trickle_largest_archive(want);
+    const std::vector<std::string> args = {"--pref:_proxy_host=127.0.0.1",
+                                           "--pref:_proxy_port_int=" + std::to_string(mirror->port()), "--os=LIN",
+                                           "--dest=" + dest};
+    const install_run_result killed = install_run_headless(work.path(), args, [](int pid, const std::string& line) {
+        if (line.rfind("installing: ", 0) == 0)
+            kill(pid, SIGKILL);
+    });
+    ASSERT_EQ(killed.exit_code, 128 + SIGKILL);
+    EXPECT_EQ(core_count(killed.log, "TEMP:"), 0) << "nothing to remove, nothing said";
+    const std::vector<std::string> left = install_list_tree(work.path() + "/tmp");
+    ASSERT_FALSE(left.empty());
+    const std::string folder = left.front().substr(0, left.front().find('/') + 1);
+    EXPECT_EQ(folder.rfind("volnair-", 0), 0u) << folder;
+    EXPECT_TRUE(std::count(left.begin(), left.end(), folder + ".lock")) << "the lock file of the killed run";
+
+    mirror->clear();
+    fs::remove_all(dest);
+    const install_run_result next = install_run_headless(work.path(), args);
+    ASSERT_EQ(next.exit_code, 0) << (next.lines.empty() ? "" : next.lines.back());
+    EXPECT_EQ(installed(), want);
+    EXPECT_TRUE(install_list_tree(work.path() + "/tmp").empty());
+    EXPECT_EQ(core_count(next.log, "TEMP: removed " + work.path() + "/tmp/" + folder +
+                                       ", the temporary folder of a run that has ended\n"),
+              1)
+        << next.log;
+    EXPECT_EQ(core_count(next.log, "TEMP:"), 1);
 }
 
 // A temporary folder with no room left (a file system of its own, in a
