@@ -1,17 +1,23 @@
 // The toolkit's start-up steps and frame entries: the language check with
-// its chooser, the missing-texture notices; the chooser in the real program
-// under Xvfb, driven with xdotool.
+// its chooser, the missing-texture notices; the chooser and an alert after
+// start-up in the real program under Xvfb, driven with xdotool.
 #include "ui/ui_hooks.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
+
+#include <unistd.h>
 
 #include "core/hl_init.h"
 #include "files/lang.h"
 #include "graphics/tman.h"
 #include "graphics/ogl_screen.h"
+#include "platform/plat_files.h"
 #include "tests/support/core_runtime.h"
 #include "tests/support/mirror.h"
 #include "tests/support/program_run.h"
@@ -167,6 +173,163 @@ TEST(UiHooksProgram, KnownLanguageShowsNoChooser)
     ASSERT_TRUE(x_send_close_request(window));
     EXPECT_EQ(run.wait_exit(30000), 0);
     EXPECT_NE(run.log().find(" ==== CHANGING LANGUAGE TO: Fran"), std::string::npos);
+}
+
+}   // namespace
+
+// ---- an alert after start-up in the real program --------------------------
+
+namespace {
+
+// The program's preference file made too large to map: a symbolic link to a
+// sparse file of 1 PiB on the memory file system (an ext4 file's size limit
+// of 16 TiB still fits the address space). The read after start-up then
+// fails with "Vmapped file ran out of memory", an information alert raised
+// while the window is up.
+class UnmappablePrefs {
+public:
+    explicit UnmappablePrefs(const std::string& run_dir)
+    {
+        std::string templ = "/dev/shm/volnair_prefs_XXXXXX";
+        if (::mkdtemp(templ.data()) == nullptr)
+            return;
+        folder_ = templ;
+        const std::string big = folder_ + "/big.prf";
+        const std::string link = run_dir + "/home/.local/share/Volnair/Volnair Installer.prf";
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(link).parent_path(), ec);
+        std::ofstream(big).close();
+        if (::truncate(big.c_str(), off_t(1) << 50) != 0)
+            return;
+        std::filesystem::create_symlink(big, link, ec);
+        PLAT_mapping m;
+        ok_ = !ec && PLAT_map(link, 0, 0, m) == ENOMEM;
+        PLAT_unmap(m);
+    }
+    ~UnmappablePrefs()
+    {
+        std::error_code ec;
+        if (!folder_.empty())
+            std::filesystem::remove_all(folder_, ec);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    std::string folder_;
+    bool ok_ = false;
+};
+
+// The alert pop-up centred in the window: its light panel in the middle and
+// the window fill beside it.
+bool alert_box_shown(unsigned long window)
+{
+    return popup_shown(window) && program_wait_window_fill(window, 100, 300) &&
+           program_wait_window_fill(window, 700, 300);
+}
+
+// Waits up to 20 s for `text` in the program's log.
+bool wait_log(const ProgramRun& run, const std::string& text)
+{
+    for (int i = 0; i < 400; ++i) {
+        if (run.log().find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// Waits up to 10 s for pixel (x, y) to differ from (r, g, b).
+bool wait_pixel_change(unsigned long window, int x, int y, int r, int g, int b)
+{
+    for (int i = 0; i < 200; ++i) {
+        int r1 = r, g1 = g, b1 = b;
+        if (x_window_pixel(window, x, y, r1, g1, b1) && (r1 != r || g1 != g || b1 != b))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+const char* const unmappable_alert = "\nVmapped file ran out of memory\n\n\n\n(vmap line 333)\n";
+
+// The information alert waits in its pop-up, logs its lines once it is
+// acknowledged, and the program goes on: its frames, then the full quit.
+TEST(UiHooksProgram, AlertAfterStartUpWaitsInItsPopUpUntilAcknowledged)
+{
+    for (const bool by_click : {true, false}) {
+        const char* how = by_click ? "a click on its button" : "Enter";
+        ProgramRun run;
+        ASSERT_TRUE(run.ok());
+        UnmappablePrefs prefs(run.dir());
+        ASSERT_TRUE(prefs.ok()) << "no file too large to map under /dev/shm";
+        ASSERT_TRUE(run.start({"--lang=en", "--missing_strings"}));
+        const unsigned long window = run.wait_window(30000);
+        ASSERT_NE(window, 0u) << run.read("err.txt");
+        ASSERT_TRUE(wait_log(run, "os_dir_prefs")) << "start-up is done before the preferences are read";
+        ASSERT_TRUE(wait_popup(window, true)) << how;
+        EXPECT_TRUE(alert_box_shown(window)) << how;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(popup_shown(window)) << "it waits: " << how;
+        EXPECT_FALSE(run.ended(nullptr));
+        EXPECT_EQ(run.log().find("(vmap line 333)"), std::string::npos) << "logged before it was acknowledged";
+
+        if (by_click)
+            click(window, accept_x, accept_y);   // "Understood"
+        else
+            key(window, "Return");
+        EXPECT_TRUE(wait_popup(window, false)) << how;
+        EXPECT_TRUE(program_wait_window_fill(window, 400, 300)) << "the frames go on after " << how;
+        EXPECT_FALSE(run.ended(nullptr)) << how;
+        ASSERT_TRUE(x_send_close_request(window));
+        EXPECT_EQ(run.wait_exit(30000), 0) << how;
+
+        const std::string log = run.log();
+        EXPECT_EQ(core_count(log, unmappable_alert), 1) << how << "\n" << log;
+        EXPECT_NE(log.find("Mem file error.  Err="), std::string::npos) << how;
+        EXPECT_NE(log.find("Clean exit from threads.\n"), std::string::npos) << how;
+        // In English nothing is looked up, so nothing is reported untranslated.
+        EXPECT_EQ(log.find("\nSTRING "), std::string::npos) << how;
+        EXPECT_FALSE(std::filesystem::exists(run.dir() + "/stack_crawl.txt")) << how;
+    }
+}
+
+// The language chosen in the chooser is the one of the texts that follow:
+// the alert raised next looks its title and button up in the German table,
+// which has neither, so "--missing_strings" reports both.
+TEST(UiHooksProgram, ChosenLanguageTranslatesTheNextAlert)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.ok());
+    UnmappablePrefs prefs(run.dir());
+    ASSERT_TRUE(prefs.ok()) << "no file too large to map under /dev/shm";
+    ASSERT_TRUE(run.start({"--lang=nl", "--missing_strings"}, unknown_locale));
+    const unsigned long window = run.wait_window(30000);
+    ASSERT_NE(window, 0u) << run.read("err.txt");
+    ASSERT_TRUE(wait_popup(window, true)) << "the chooser";
+    int r0 = 0, g0 = 0, b0 = 0;
+    ASSERT_TRUE(x_window_pixel(window, choice_x, choice_y(2) - 3, r0, g0, b0));
+    click(window, choice_x, choice_y(2));   // Deutsch
+    ASSERT_TRUE(wait_pixel_change(window, choice_x, choice_y(2) - 3, r0, g0, b0)) << "its box is not set";
+    click(window, accept_x, accept_y);
+    ASSERT_TRUE(wait_log(run, "os_dir_prefs")) << "the chooser was not accepted";
+    ASSERT_TRUE(wait_popup(window, true)) << "the alert";
+    key(window, "Return");
+    EXPECT_TRUE(wait_popup(window, false));
+    ASSERT_TRUE(x_send_close_request(window));
+    EXPECT_EQ(run.wait_exit(30000), 0);
+
+    const std::string log = run.log();
+    const size_t changed = log.find(" ==== CHANGING LANGUAGE TO: Deutsch. ====\n");
+    ASSERT_NE(changed, std::string::npos) << log;
+    const size_t alert = log.find(unmappable_alert);
+    ASSERT_NE(alert, std::string::npos) << log;
+    for (const char* missing : {"\nSTRING BE ADVISED====BE ADVISED\n", "\nSTRING Understood====Understood\n"}) {
+        const size_t at = log.find(missing);
+        EXPECT_NE(at, std::string::npos) << missing << "\n" << log;
+        EXPECT_GT(at, changed) << missing;
+        EXPECT_LT(at, alert) << missing << ": looked up while the alert was up";
+        EXPECT_EQ(core_count(log, missing), 1) << missing;
+    }
 }
 
 }   // namespace
