@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/btn_input.h"
+#include "graphics/ogl_screen.h"
+
 namespace {
 
 std::vector<std::string> items(int n)
@@ -78,6 +81,43 @@ TEST(Mbar, OnlySelectableItemsAreHit)
     MBAR_hide_list_title();
     EXPECT_EQ(m.title_rect.left, -1);
     EXPECT_EQ(m.title_rect.top, -1);
+}
+
+// A slot is a menu of the bar only with a title: the title-less slots, the
+// reset ones with their rectangles of four zeros at the window's corner
+// among them, take no press and are never "another title" to move onto.
+TEST(Mbar, SlotsWithoutATitleAreSkipped)
+{
+    const struct {
+        const char* title;
+        MBAR_rect rect;
+        float x, y;
+        bool hit;
+    } cases[] = {
+        {"", {0, 0, 0, 0}, 0, 0, false},            // a reset slot, pressed on its point
+        {"", {10, 580, 60, 600}, 30, 590, false},   // a rectangle but no title
+        {"File", {10, 580, 60, 600}, 30, 590, true},
+        {"File", {10, 580, 60, 600}, 10, 600, true},  // on the corner: the edges are inside
+        {"File", {10, 580, 60, 600}, 9, 590, false},
+    };
+    OGL_screen.popup_type = 0;
+    for (const auto& c : cases) {
+        MBAR_reset(1);
+        MBAR_menu_bar.menus[0].title = c.title;
+        MBAR_menu_bar.menus[0].title_rect = c.rect;
+        BTN_input.mouse_x = c.x;
+        BTN_input.mouse_y = c.y;
+        BTN_input.mouse_down = 1;
+        MBAR_mouse_down();
+        EXPECT_EQ(MBAR_menu_bar.open_menu, c.hit ? 0 : -1) << "'" << c.title << "' at " << c.x << "," << c.y;
+        EXPECT_EQ(BTN_input.mouse_down, c.hit ? 0 : 1) << "the press goes on to the widgets unless it opened a menu";
+
+        // With the drop-down open, the mouse over the slot.
+        MBAR_layout_list(400, 300, 60, 2, items(3), 1, 600);
+        EXPECT_EQ(MBAR_mouse_over(), c.hit) << "'" << c.title << "' at " << c.x << "," << c.y;
+    }
+    MBAR_reset(1);
+    BTN_input = BTN_input_rec();
 }
 
 }   // namespace

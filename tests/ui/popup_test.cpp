@@ -137,4 +137,33 @@ TEST(PopupScreen, SwitchingStartsTheNewScreenClean)
     POPUP_set_type(0);
 }
 
+// Keys typed in a frame's pump wait in the queue for the focused field; when
+// the screen code switches the pop-up before the field runs, they are thrown
+// away: a field of the new screen at the same place never gets them.
+TEST(PopupScreen, SwitchingEmptiesTheKeyQueue)
+{
+    UiScreen ui;
+    ASSERT_TRUE(ui.ok()) << ui.why();
+    const struct {
+        int from, to;
+    } cases[] = {{0, POPUP_prefs}, {POPUP_prefs, 0}, {POPUP_prefs, POPUP_two_choices}, {POPUP_two_choices, -1}};
+    for (const auto& c : cases) {
+        POPUP_set_type(c.from);
+        std::string text;
+        auto field = [&] { BTN_text_field(100, 100, text, 256, "", 200, 1); };
+        ui_frame({}, field);   // takes the focus
+        ASSERT_NE(BTN_focused_field(), 0) << c.from;
+        ui_frame(ui_type("abc"), [&] {
+            EXPECT_GT(BTN_key_queue_count(), 0) << c.from;   // waiting for the field
+            POPUP_set_type(c.to);
+            EXPECT_EQ(BTN_key_queue_count(), 0) << c.from << " to " << c.to;
+            field();
+        });
+        EXPECT_EQ(text, "") << c.from << " to " << c.to;
+        ui_frame(ui_type("z"), field);   // what is typed on the new screen arrives
+        EXPECT_EQ(text, "z") << c.from << " to " << c.to;
+    }
+    POPUP_set_type(0);
+}
+
 }   // namespace
