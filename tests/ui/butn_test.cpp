@@ -217,6 +217,49 @@ TEST_F(ListCase, OpenDropDownKeepsClicksFromOtherWidgets)
     EXPECT_EQ(under, 0);
 }
 
+// The toolkit's one item that cannot be used: a list row whose text begins
+// with "=" is shown but is no choice. The mouse over it lights nothing, a
+// click on it picks nothing and closes the drop-down, a press dragged onto
+// it and released picks nothing and leaves the drop-down open.
+TEST(Butn, ListRowThatIsNoChoiceIgnoresClicks)
+{
+    UiScreen ui;
+    ASSERT_TRUE(ui.ok()) << ui.why();
+    int selection = 0, changed = 0;
+    auto draw = [&] { changed += BTN_text_list(400, 300, &selection, "Macintosh|=Unix|Linux", "System", '|'); };
+    ui_frame({ui_move(410, 303), ui_press(410, 303)}, draw);
+    ui_frame({ui_release(410, 303)}, draw);
+    ASSERT_EQ(MBAR_menu_bar.open_menu, MBAR_list_slot);
+    // A point of row i away from its text.
+    auto at = [](int i) {
+        const MBAR_rect& r = MBAR_menu_bar.menus[MBAR_list_slot].items[i].rect;
+        return std::pair<int, int>{r.right - 3, (r.bottom + r.top) / 2};
+    };
+    const auto [hx, hy] = at(1);
+    const auto [cx, cy] = at(2);
+    ui_frame({ui_move(600, 100)}, draw);
+    const GlPixel heading = gl_read_pixel(hx, hy), choice = gl_read_pixel(cx, cy);
+    ui_frame({ui_move(cx, cy)}, draw);
+    EXPECT_FALSE(same(gl_read_pixel(cx, cy), choice)) << "a choice lights up under the mouse";
+    ui_frame({ui_move(hx, hy)}, draw);
+    EXPECT_TRUE(same(gl_read_pixel(hx, hy), heading)) << "the \"=\" row does not";
+
+    ui_frame({ui_press(hx, hy)}, draw);
+    ui_frame({ui_release(hx, hy)}, draw);
+    EXPECT_EQ(MBAR_menu_bar.open_menu, -1);
+    EXPECT_EQ(selection, 0);
+    EXPECT_EQ(changed, 0);
+
+    ui_frame({ui_move(410, 303), ui_press(410, 303)}, draw);
+    ui_frame({ui_move(hx, hy)}, draw);
+    ui_frame({ui_release(hx, hy)}, draw);
+    EXPECT_EQ(MBAR_menu_bar.open_menu, MBAR_list_slot);
+    EXPECT_EQ(selection, 0);
+    EXPECT_EQ(changed, 0);
+    MBAR_menu_bar.open_menu = -1;
+    MBAR_menu_bar.list_owner = 0;
+}
+
 TEST(Butn, ListItemsAndWidths)
 {
     std::vector<std::string> items;
