@@ -421,6 +421,8 @@ void HTTP_reserve_slots(HTTP_connection_index index)
         HTTP_client.resolver_calls.resize(want, nullptr);
     while (HTTP_client.host_records.size() < want)
         HTTP_client.host_records.emplace_back();
+    if (HTTP_client.failures.size() < want)
+        HTTP_client.failures.resize(want);
 }
 
 // The fatal checks of our own callers' arguments.
@@ -494,6 +496,13 @@ static void http_log_error(HTTP_connection& c, const std::string& local,
     HL_log.flush();
 }
 
+// The most body bytes c's answer may have: its announced length when it
+// has one, within the caller's limit.
+static int64_t http_allowed_body(const HTTP_connection& c)
+{
+    return c.content_length >= 0 ? std::min(c.content_length, c.body_limit) : c.body_limit;
+}
+
 // A line before the error block for the failures a limit of ours decided,
 // which its numbers alone do not tell.
 static void http_log_limit(const HTTP_connection& c, const std::string& local)
@@ -503,8 +512,37 @@ static void http_log_limit(const HTTP_connection& c, const std::string& local)
                << " bytes of header block.\n";
     else if (c.os_error == EFBIG && c.overrun)
         HL_log << "HTTP: the body for " << local << " passed the "
-               << (c.content_length >= 0 ? std::min(c.content_length, c.body_limit) : c.body_limit)
-               << " bytes it may have.\n";
+               << http_allowed_body(c) << " bytes it may have.\n";
+}
+
+std::string HTTP_failure_text(HTTP_connection_index k)
+{
+    return k < HTTP_client.failures.size() ? HTTP_client.failures[k] : std::string();
+}
+
+// Fails the download on index k, keeping `what` for HTTP_failure_text.
+static HTTP_result http_fail(HTTP_connection_index k, std::string what)
+{
+    HTTP_client.failures[k] = std::move(what);
+    return HTTP_failed;
+}
+
+// What a failed answer met, shortest first: a limit of ours, the system's
+// error, the server's status, or an end before the answer was whole.
+static std::string http_describe(HTTP_connection& c)
+{
+    if (c.os_error == EMSGSIZE && !c.headers_complete)
+        return "the header block passed " + std::to_string(http_header_limit) + " bytes";
+    if (c.os_error == EFBIG && c.overrun)
+        return "the body passed the " + std::to_string(http_allowed_body(c)) + " bytes it may have";
+    if (const int err = c.GetOSErr())
+        return FILE_error_text(err);
+    if (c.status > 0 && (c.status < 200 || c.status > 299))
+        return "status " + std::to_string(c.status) + " " + HTTP_connection_reason(c);
+    if (!c.headers_complete)
+        return "the connection ended before the answer's headers";
+    const std::string of = c.content_length >= 0 ? " of " + std::to_string(c.content_length) : "";
+    return "the connection ended after " + std::to_string(c.received) + of + " body bytes";
 }
 
 uint16_t HTTP_request_port()
@@ -565,7 +603,7 @@ HTTP_result HTTP_poll_download(HTTP_connection_index k, const std::string& serve
         HL_log << "HTTP: refused to request " << local
                << ": the server name or path is empty or holds a control character.\n";
         HL_log.flush();
-        return HTTP_failed;
+        return http_fail(k, "the server name or path is empty or holds a control character");
     }
 
     HTTP_connection* c = HTTP_client.connections[k];
@@ -584,7 +622,7 @@ HTTP_result HTTP_poll_download(HTTP_connection_index k, const std::string& serve
         if (cached == HTTP_client.host_cache.end())
             return HTTP_running;   // the lookup is still under way
         if (cached->second.address == 0)
-            return HTTP_failed;
+            return http_fail(k, FILE_error_text(FILE_ERR_NET_NO_SERVER));
         http_queue_request(k, cached->second.address, server, path, local, body_limit);
         c = HTTP_client.connections[k];
     }
@@ -597,14 +635,15 @@ HTTP_result HTTP_poll_download(HTTP_connection_index k, const std::string& serve
             return HTTP_running;
         http_log_timeout(local, server, path);
         http_drop_connection(k);
-        return HTTP_failed;
+        return http_fail(k, "no progress for " + std::to_string(int(http_idle_limit)) + " s");
     }
     if (c->status >= 200 && c->status <= 299 && c->IsComplete() && !c->IsErr())
         return HTTP_done;
     http_log_limit(*c, local);
     http_log_error(*c, local, server, path);
+    std::string what = http_describe(*c);
     http_drop_connection(k);
-    return HTTP_failed;
+    return http_fail(k, std::move(what));
 }
 
 void HTTP_reset_client()
@@ -620,6 +659,7 @@ void HTTP_reset_client()
     }
     HTTP_client.host_records.clear();
     HTTP_client.host_cache.clear();
+    HTTP_client.failures.clear();
     HTTP_client.proxy_host.clear();
     HTTP_client.proxy_port_text.clear();
     HTTP_client.proxy_port = 0;

@@ -138,6 +138,7 @@ struct HTTP_client_rec {
     std::vector<THREAD_call*> resolver_calls;   // pending lookup by index
     std::deque<HTTP_host_rec> host_records;     // by index; never move while a lookup runs
     std::map<std::string, HTTP_host_rec> host_cache;  // server name -> address (0: not found)
+    std::vector<std::string> failures;          // what the last failed download met, by index
     ~HTTP_client_rec();
 };
 extern HTTP_client_rec HTTP_client;
@@ -156,7 +157,7 @@ extern char HTTP_receive_buffer[HTTP_receive_size];
 // The User-agent value every request carries.
 extern const std::string HTTP_user_agent;
 
-// Grows the three per-index tables of HTTP_client to index + 1 entries.
+// Grows the four per-index tables of HTTP_client to index + 1 entries.
 void HTTP_reserve_slots(HTTP_connection_index index);
 
 // One step of fetching http://server/path into `local` on connection index
@@ -169,6 +170,11 @@ void HTTP_reserve_slots(HTTP_connection_index index);
 HTTP_result HTTP_poll_download(HTTP_connection_index k, const std::string& server,
                                const std::string& path, const std::string& local,
                                uint64_t body_limit);
+
+// What the last failed HTTP_poll_download on index k met, in English, for
+// the log: the answer's status, the system's error, the limit passed, the
+// time-out or the unknown name. "" before any failure on k.
+std::string HTTP_failure_text(HTTP_connection_index k);
 
 // The port requests go to: the proxy port number, or 80 when it is 0. A
 // number that is no TCP port (outside 1-65535) is not used: 80, with one log

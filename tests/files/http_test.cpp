@@ -17,6 +17,7 @@
 #include "core/hl_log.h"
 #include "core/hl_utils.h"
 #include "core/thread_pool.h"
+#include "files/file_error.h"
 #include "graphics/frame_clock.h"
 #include "installer/inst_startup.h"
 #include "tests/support/mirror.h"
@@ -439,6 +440,7 @@ TEST_F(HttpPoll, UnknownNameFailsAtOnceAndIsRemembered)
         EXPECT_EQ(HTTP_poll_download(1, server, "/small.txt", local("x"), kNoLimit), HTTP_failed);
         EXPECT_EQ(HTTP_client.connections[1], nullptr);
         EXPECT_EQ(HTTP_client.host_cache.at(server).address, 0u);
+        EXPECT_EQ(HTTP_failure_text(1), FILE_error_text(FILE_ERR_NET_NO_SERVER));
     }
     EXPECT_EQ(log(), "");
     EXPECT_TRUE(mirror_->requests().empty());
@@ -472,10 +474,11 @@ TEST_F(HttpPoll, ErrorAnswersGiveTheErrorBlockAndTheIndexRecovers)
         int stat;
         int status;
         const char* reason;
+        std::string failure;   // HTTP_failure_text
     } cases[] = {
-        {"404", 3, 404, "Injected"},
-        {"500", 3, 500, "Injected"},
-        {"reset", 3, 0, ""},
+        {"404", 3, 404, "Injected", "status 404 Injected"},
+        {"500", 3, 500, "Injected", "status 500 Injected"},
+        {"reset", 3, 0, "", "the connection ended before the answer's headers"},
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.kind);
@@ -489,6 +492,7 @@ TEST_F(HttpPoll, ErrorAnswersGiveTheErrorBlockAndTheIndexRecovers)
                                        answered ? 1 : 0, 0, tc.stat, 0,
                                        std::string(tc.reason) + " (#" + std::to_string(tc.status) + ")");
         EXPECT_EQ(log(), want);
+        EXPECT_EQ(HTTP_failure_text(4), tc.failure);
         EXPECT_EQ(poll(4, "files.example", "/small.txt", "e.txt"), HTTP_done);
         EXPECT_EQ(tmp_.read("e.txt"), "small");
     }
@@ -516,6 +520,7 @@ TEST_F(HttpPoll, SilentPeersTimeOutAfterSixtySecondsOfTheClock)
         EXPECT_EQ(log(), "Timeout for " + local("t.bin") +
                              "\n   server     =files.example\n   file       =/big.bin\n\n");
         EXPECT_EQ(HTTP_client.connections[5], nullptr);
+        EXPECT_EQ(HTTP_failure_text(5), "no progress for 60 s");
         EXPECT_EQ(poll(5, "files.example", "/big.bin", "t.bin"), HTTP_done);
         EXPECT_EQ(tmp_.read("t.bin"), big_body());
     }
@@ -573,11 +578,16 @@ TEST_F(HttpPoll, AnswersPastTheirLimitsFailAtOnce)
         uint64_t limit;
         int64_t file_at_most;   // -1: no file is made
         const char* line;
+        const char* failure;   // HTTP_failure_text
     } cases[] = {
-        {"endless_head", -1, kNoLimit, -1, "HTTP: the answer for %s passed 262144 bytes of header block.\n"},
-        {"endless_body", -1, uint64_t(big + 4096), big + 4096, "HTTP: the body for %s passed the %d bytes it may have.\n"},
-        {"liar", 1000000000, uint64_t(big + 4096), big + 4096, "HTTP: the body for %s passed the %d bytes it may have.\n"},
-        {"split", 1400, uint64_t(big - 1), big - 1, "HTTP: the body for %s passed the %d bytes it may have.\n"},
+        {"endless_head", -1, kNoLimit, -1, "HTTP: the answer for %s passed 262144 bytes of header block.\n",
+         "the header block passed 262144 bytes"},
+        {"endless_body", -1, uint64_t(big + 4096), big + 4096, "HTTP: the body for %s passed the %d bytes it may have.\n",
+         "the body passed the %d bytes it may have"},
+        {"liar", 1000000000, uint64_t(big + 4096), big + 4096, "HTTP: the body for %s passed the %d bytes it may have.\n",
+         "the body passed the %d bytes it may have"},
+        {"split", 1400, uint64_t(big - 1), big - 1, "HTTP: the body for %s passed the %d bytes it may have.\n",
+         "the body passed the %d bytes it may have"},
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.kind);
@@ -595,6 +605,8 @@ TEST_F(HttpPoll, AnswersPastTheirLimitsFailAtOnce)
         std::snprintf(line, sizeof line, tc.line, local("l.bin").c_str(), int(tc.limit));
         EXPECT_EQ(log().rfind(line, 0), 0u) << log();
         EXPECT_NE(log().find("HTTP Error for "), std::string::npos);
+        std::snprintf(line, sizeof line, tc.failure, int(tc.limit));
+        EXPECT_EQ(HTTP_failure_text(3), line);
     }
     // A body exactly as long as it may be is whole, and the index goes on.
     limit_ = uint64_t(big);
