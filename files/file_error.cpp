@@ -29,6 +29,7 @@ static const file_error_row FILE_error_table[] = {
     {FILE_ERR_BAD_SIGNATURE, "The downloaded file does not match its signature"},
     {FILE_ERR_ZIP_NO_FILE, "The downloaded archive does not hold the file to install"},
     {FILE_ERR_ZIP_TWICE, "The downloaded archive holds the file to install more than once"},
+    {FILE_ERR_NET_GIVEN_UP, "The file could not be downloaded from any server"},
     {EPERM, "Operation not permitted. Perhaps you do not have access to a directory or file system"},
     {ENOENT, "No such file or directory"},
     {ESRCH, "No such process"},

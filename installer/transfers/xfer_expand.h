@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-extern int INST_install_problem;   // 1 once an expansion of this run failed
+extern int INST_install_problem;   // 1 once an expansion failed or a download was given up
 
 // FILE_error given when an unpacked file does not match its wanted MD5: the
 // download was damaged.

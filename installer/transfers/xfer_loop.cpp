@@ -1,7 +1,9 @@
 #include "installer/transfers/xfer_loop.h"
 
+#include "core/hl_alert.h"
 #include "core/hl_log.h"
 #include "core/hl_utils.h"
+#include "files/file_error.h"
 #include "files/file_ops.h"
 #include "files/http.h"
 #include "graphics/frame_clock.h"
@@ -20,11 +22,13 @@ INST_xfer_state_rec INST_xfer_state;
 int32_t INST_action_code = INST_ACTION_NOT_NEEDED;
 std::string INST_current_file;
 float INST_current_fraction = 0.0f;
+std::string INST_xfer_given_up;
 
 void INST_xfer_reset()
 {
     INST_xfer_state.next_index = 0;
     INST_xfer_state.retry.clear();
+    INST_xfer_state.failures.clear();
     INST_xfer_state.slots.clear();
     INST_xfer_state.start_time = FRAME_now();
     INST_xfer_state.kb_in_flight = 0.0f;
@@ -68,6 +72,29 @@ static float xfer_fraction(uint32_t k)
     return percent * 0.01f;
 }
 
+// Counts a failed download of entry k from server i. True once every
+// server of the list has failed it INST_XFER_GIVE_UP_FAILURES times.
+static bool xfer_count_failure(uint32_t k, uint32_t i)
+{
+    std::vector<uint32_t>& counts = INST_xfer_state.failures[k];
+    counts.resize(std::max(counts.size(), INST_server_list.size()), 0);
+    ++counts[i];
+    return std::all_of(counts.begin(), counts.end(), [](uint32_t n) { return n >= INST_XFER_GIVE_UP_FAILURES; });
+}
+
+// Gives up the file of `local` after its last failure, on server i: the
+// run ends with the problem flag, and the alert (and so the log) names the
+// file and what that server's answer met.
+static void xfer_give_up(uint32_t i, const std::string& local)
+{
+    INST_install_problem = 1;
+    if (INST_xfer_given_up.empty())
+        INST_xfer_given_up = local;
+    const std::string error = INST_server_list[i].host + ": " + HTTP_failure_text(INST_XFER_FIRST_CONNECTION + i);
+    ZAZIZU_alert(0, INST_translate(FILE_error_text(FILE_ERR_NET_GIVEN_UP).c_str()), INST_translate("Error: ") + error,
+                 INST_translate("Destination: ") + local, "", t_info, "xfer_loop", __LINE__);
+}
+
 // Polls slot i's download of entry k. Returns true when the file is handled.
 static bool xfer_download(uint32_t i, uint32_t k, const std::string& local, const std::string& remote,
                           const std::string& archive)
@@ -86,10 +113,13 @@ static bool xfer_download(uint32_t i, uint32_t k, const std::string& local, cons
         return false;
     }
     if (result != 1) {
-        INST_xfer_state.retry.push_front(k);
         slot.take_next = 1;
         slot.retry_time = FRAME_now() + INST_XFER_RETRY_REST;
         slot.status = INST_translate("Server is not responding normally.");
+        if (xfer_count_failure(k, i))
+            xfer_give_up(i, local);
+        else
+            INST_xfer_state.retry.push_front(k);
         return false;
     }
     // A file whose expansion failed is neither marked installed nor counted.

@@ -3,13 +3,16 @@
 // archive of a file marked for download from its own server into the private
 // temporary folder and has it expanded, or skips the file. Failed downloads
 // go to the front of the retry list, from which any slot that is due takes
-// them (also one that ran past the table), and their slot rests 30 s. Owns the
-// transfer state and the globals the Install screen reads between steps.
+// them (also one that ran past the table), and their slot rests 30 s. A file
+// that every server has failed 3 times is given up: an alert, and the run
+// ends as after a failed expansion. Owns the transfer state and the globals
+// the Install screen reads between steps.
 // Main thread only; a step never waits on the network.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,7 @@ struct INST_xfer_state_rec {
     float kb_downloaded = 0.0f;          // download sizes of completed downloads
     float kb_installed = 0.0f;           // installed sizes of completed downloads
     std::deque<uint32_t> retry;          // failed file indices, latest first
+    std::map<uint32_t, std::vector<uint32_t>> failures;  // failed downloads by file index, then by server
 };
 
 // What a slot did with the last file it worked on.
@@ -49,18 +53,25 @@ extern INST_xfer_state_rec INST_xfer_state;
 extern int32_t INST_action_code;          // an INST_action; 3 at start-up
 extern std::string INST_current_file;     // last component of the last remote name
 extern float INST_current_fraction;       // share of the last running download polled
+// Local path of the first file given up, "" until then. Kept, like
+// INST_install_problem, past the resets until start-up clears it.
+extern std::string INST_xfer_given_up;
 
 // HTTP connections 0 to 2 belong to other downloads; slot i uses 3 + i.
 inline constexpr uint32_t INST_XFER_FIRST_CONNECTION = 3;
 // Seconds a slot rests after a failed download.
 inline constexpr float INST_XFER_RETRY_REST = 30.0f;
+// Failed downloads of one file from each server of the list after which the
+// file is given up. Fewer on any one server keep it going.
+inline constexpr uint32_t INST_XFER_GIVE_UP_FAILURES = 3;
 
-// Reset: next index 0, no slots, empty retry list, KB counters 0, start time
-// the frame clock's now. Touches nothing else.
+// Reset: next index 0, no slots, empty retry list and failure counts, KB
+// counters 0, start time the frame clock's now. Touches nothing else.
 void INST_xfer_reset();
 
 // One step. 1 once every slot ran past the table (after removing emptied
-// folders) or once an expansion failed; 0 while work goes on.
+// folders), or once an expansion failed or a file was given up; 0 while
+// work goes on.
 int32_t INST_xfer_step();
 
 // The temporary archive of slot `slot`: INST_temp_folder, the number, ".zip".

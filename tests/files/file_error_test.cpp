@@ -21,6 +21,7 @@ TEST(FileError, TableTexts)
         {20001, "We were unable to open a zip file. It may be missing or damaged"},
         {20012, "Part of the downloaded zip file is corrupted (the resource fork header is bad)"},
         {FILE_ERR_BAD_SIGNATURE, "The downloaded file does not match its signature"},
+        {FILE_ERR_NET_GIVEN_UP, "The file could not be downloaded from any server"},
         {EACCES, "Permission denied. Perhaps you do not have access to a directory or file system"},
         {ESRCH, "No such process"},
         {ENOENT, "No such file or directory"},
@@ -51,7 +52,7 @@ TEST(FileError, SystemTextThenFallback)
     EXPECT_EQ(FILE_error_text(-103), "Error code -103");
     EXPECT_EQ(FILE_error_text(-2147483647 - 1), "Error code -2147483648");
     EXPECT_EQ(FILE_error_text(19999), "Error code 19999");
-    EXPECT_EQ(FILE_error_text(20017), "Error code 20017");
+    EXPECT_EQ(FILE_error_text(20018), "Error code 20018");
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "installer/transfers/xfer_cleanup.h"
 #include "installer/transfers/xfer_expand.h"
 #include "installer/transfers/xfer_loop.h"
+#include "files/file_error.h"
+#include "tests/support/core_runtime.h"
 #include "tests/support/install_fixture.h"
 #include "tests/support/mirror.h"
 
@@ -32,6 +34,7 @@ struct XferLoop : ::testing::Test {
         INST_server_list.clear();
         INST_cleanup_set.clear();
         INST_install_problem = 0;
+        INST_xfer_given_up.clear();
         INST_install_path = tmp.path + "inst/";
         INST_temp_folder = tmp.path + "temp/";
         fs::create_directories(INST_install_path);
@@ -46,6 +49,7 @@ struct XferLoop : ::testing::Test {
         INST_file_table.clear();
         INST_server_list.clear();
         INST_install_problem = 0;
+        INST_xfer_given_up.clear();
     }
     void start_mirror(int servers)
     {
@@ -192,6 +196,84 @@ TEST_F(XferLoop, FailedFileIsTakenByASlotThatRanPastTheTable)
     for (const MirrorRequest& r : mirror->requests())
         failing += r.bytes.find(HOSTS[0]) != std::string::npos ? 1 : 0;
     EXPECT_EQ(failing, 1);
+}
+
+// A file is given up once every server has failed it 3 times, counted per
+// file and per server: the run then ends with the problem flag, the alert
+// naming the file and the last failure once, no temporary archive left.
+// Fewer failures on any one server, or a failure everywhere at once, keep
+// it going through the 30 s rests.
+TEST_F(XferLoop, FileFailingThreeTimesOnEveryServerIsGivenUp)
+{
+    const struct Case {
+        const char* what;
+        int servers;
+        int bad_times[3];     // failures of bad.zip per host; -1: every time
+        int other_times;      // failures of other.zip on every host
+        bool given_up;
+    } cases[] = {
+        {"every server fails it", 3, {-1, -1, -1}, 0, true},
+        {"the only server fails it", 1, {-1, 0, 0}, 0, true},
+        {"one server heals after two failures", 3, {-1, -1, 2}, 0, false},
+        {"every server fails it once, at once", 3, {1, 1, 1}, 0, false},
+        {"two files fail twice on every server", 3, {2, 2, 2}, 2, false},
+    };
+    start_mirror(0);
+    const std::string log_path = tmp.path + "log.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HTTP_reset_client();
+        mirror->clear();
+        HTTP_client.proxy_host = "127.0.0.1";
+        HTTP_client.proxy_port = mirror->port();
+        INST_server_list.clear();
+        for (int h = 0; h < c.servers; ++h)
+            INST_server_list.push_back({HOSTS[h], "/rel/", ""});
+        INST_file_table.clear();
+        INST_install_problem = 0;
+        INST_xfer_given_up.clear();
+        fs::remove_all(INST_install_path);
+        fs::create_directories(INST_install_path);
+        INST_xfer_reset();
+        add_download("bad", "wanted");
+        add_download("other", "also wanted");
+        for (int h = 0; h < c.servers; ++h) {
+            if (c.bad_times[h] != 0)
+                mirror->fault(HOSTS[h], "/rel/R/bad.zip", "500", c.bad_times[h]);
+            if (c.other_times != 0)
+                mirror->fault(HOSTS[h], "/rel/R/other.zip", "500", c.other_times);
+        }
+        const float t0 = FRAME_now();
+        ASSERT_EQ(HL_log_open(log_path), 0);
+        ASSERT_GT(run_to_end(), 0);
+        HL_log_close();
+        const std::string log = install_read_file(log_path);
+        EXPECT_EQ(INST_install_problem, c.given_up ? 1 : 0);
+        EXPECT_EQ(INST_xfer_given_up, c.given_up ? INST_install_path + "bad" : "");
+        EXPECT_EQ(core_count(log, FILE_error_text(FILE_ERR_NET_GIVEN_UP)), c.given_up ? 1 : 0) << log;
+        EXPECT_TRUE(install_list_tree(INST_temp_folder).empty());
+        if (c.given_up) {
+            EXPECT_FALSE(fs::exists(INST_install_path + "bad"));
+            EXPECT_EQ(core_count(log, "Destination: " + INST_install_path + "bad\n"), 1) << log;
+            EXPECT_EQ(core_count(log, "Error: m"), 1) << log;
+            EXPECT_NE(log.find(".example: status 500 Injected\n"), std::string::npos) << log;
+            // Given up the moment the last server reaches its third failure.
+            int fewest = INT32_MAX;
+            for (int h = 0; h < c.servers; ++h) {
+                int asked = 0;
+                for (const MirrorRequest& r : mirror->requests())
+                    asked += r.bytes.find(std::string(HOSTS[h]) + "/rel/R/bad.zip") != std::string::npos ? 1 : 0;
+                EXPECT_GE(asked, int(INST_XFER_GIVE_UP_FAILURES)) << HOSTS[h];
+                fewest = std::min(fewest, asked);
+            }
+            EXPECT_EQ(fewest, int(INST_XFER_GIVE_UP_FAILURES));
+            EXPECT_GE(FRAME_now(), t0 + 2 * INST_XFER_RETRY_REST);   // two rests between the tries
+        } else {
+            expect_installed("bad", "wanted");
+            expect_installed("other", "also wanted");
+            EXPECT_GE(FRAME_now(), t0 + INST_XFER_RETRY_REST);
+        }
+    }
 }
 
 TEST_F(XferLoop, FileWithoutLengthYetCountsMinusAHundredth)
