@@ -72,6 +72,11 @@ std::string install_other_system_lines(int n)
     return lines;
 }
 
+std::vector<std::string> install_fast_clock(int speed)
+{
+    return {"env", std::string("LD_PRELOAD=") + VOL_FAST_CLOCK_LIB, "VOL_CLOCK_SPEED=" + std::to_string(speed)};
+}
+
 install_run_result install_run_headless(const std::string& work, const std::vector<std::string>& args,
                                         const install_line_fn& on_line, const std::vector<std::string>& wrapper)
 {

@@ -55,6 +55,11 @@ using install_line_fn = std::function<void(int pid, const std::string& line)>;
 // every few milliseconds while it runs (see install_watch.h). `wrapper`
 // (optional) goes before the tool's own argv: a program that sets the
 // scene and then runs its arguments.
+// A `wrapper` for install_run_headless under which the tool's clock runs
+// `speed` times as fast (tests/support/preload/fast_clock.c): at 10 its 30 s
+// rests and 60 s time-outs pass in 3 s and 6 s.
+std::vector<std::string> install_fast_clock(int speed);
+
 install_run_result install_run_headless(const std::string& work, const std::vector<std::string>& args,
                                         const install_line_fn& on_line = nullptr,
                                         const std::vector<std::string>& wrapper = {});

@@ -314,6 +314,43 @@ TEST_F(HeadlessInstall, MirrorFailingForeverLeavesTheOthersToFinish)
     EXPECT_EQ(asked, 1u);   // it rests after its one failure, and the run ends first
 }
 
+// Every mirror fails one archive each time (the tool's clock runs ten times
+// as fast, so its rests pass in seconds): the file is given up at its third
+// failure on each, and the run ends with exit 1 and a last line naming it,
+// the temporary folder gone, no part of the file installed, the files that
+// came before it whole.
+TEST_F(HeadlessInstall, ArchiveFailingOnEveryMirrorEndsTheRun)
+{
+    const auto want = wanted(3);
+    const std::string victim = std::next(want.begin(), 2)->first;
+    for (const char* host : INSTALL_HOSTS)
+        mirror->fault(host, archive_request(victim), "404");
+    const install_run_result r = install_run_headless(
+        work.path(), {"--pref:_proxy_host=127.0.0.1", "--pref:_proxy_port_int=" + std::to_string(mirror->port()),
+                      "--os=LIN", "--dest=" + dest},
+        nullptr, install_fast_clock(10));
+    EXPECT_EQ(r.exit_code, 1);
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines.back().rfind("problem: a file could not be downloaded from any server: " + dest + victim + " (", 0),
+              0u) << r.lines.back();
+    EXPECT_TRUE(install_list_tree(work.path() + "/tmp").empty());
+    const auto got = installed();
+    EXPECT_FALSE(got.count(victim));
+    for (const auto& [rel, md5] : got) {
+        ASSERT_TRUE(want.count(rel)) << rel;
+        EXPECT_EQ(md5, want.at(rel)) << rel;
+    }
+    for (const char* host : INSTALL_HOSTS) {
+        size_t asked = 0;
+        for (const MirrorRequest& q : mirror->requests())
+            asked += q.bytes.find(std::string("http://") + host + archive_request(victim)) != std::string::npos ? 1 : 0;
+        EXPECT_EQ(asked, 3u) << host;
+    }
+    EXPECT_EQ(core_count(r.log, FILE_error_text(FILE_ERR_NET_GIVEN_UP)), 1);
+    EXPECT_EQ(core_count(r.log, "Destination: " + dest + victim + "\n"), 1);
+    EXPECT_NE(r.log.find(".volnair-test.example: status 404 Injected\n"), std::string::npos);
+}
+
 // The same road inside this process, so that the frame clock can be moved
 // past the 30 s rest of a failed slot and the 60 s idle limit of a short
 // body instead of waiting for them.
