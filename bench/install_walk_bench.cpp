@@ -3,8 +3,9 @@
 // (1,000,000; 100,000 under VOL_BENCH_SMOKE) is installed by headless-install
 // from the loopback mirror, and so is the same release without them:
 //   whole run     wall seconds of both runs and their difference per entry
-//   after the     seconds from the last progress line that shows every
-//   downloads     kilobyte downloaded to the end of the run (goal <= 2 s)
+//   after the     seconds from the last change of the install folder's
+//   downloads     bytes (the last file written, sampled every few ms) to
+//                 the end of the run (goal <= 2 s)
 //   steps         the transfer loop alone over a table of such entries, in
 //                 this process: nanoseconds per entry (goal about 1000)
 #include <benchmark/benchmark.h>
@@ -15,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -41,33 +41,25 @@ int unneeded_count()
 
 struct walk_run {
     double wall = 0;       // seconds of the whole run
-    double after = -1;     // seconds after the last download, -1 when not seen
+    double after = 0;      // seconds after the last download
     int code = -1;
     std::string last_line; // the tool's last output line
 };
 
-// One headless install from a fresh folder below `work`; the time after the
-// downloads is the run's end less the time of the first progress line that
-// shows every kilobyte downloaded (a line comes once a second, so it is
-// late by less than a second).
+// One headless install from a fresh folder below `work`. The last download
+// is over when its file is written: the time after it is the run's end less
+// the last change of the install folder's bytes. (The progress lines come
+// once a second, too seldom for a run that ends within one.)
 walk_run run_install(const std::string& work, uint16_t port)
 {
     fs::remove_all(work);
     fs::create_directories(work);
     walk_run w;
-    const auto t0 = std::chrono::steady_clock::now();
-    double all_in = -1;
-    const std::regex progress(R"(installing: ([0-9]+) of ([0-9]+) kilobytes downloaded.*)");
     const install_run_result r = install_run_headless(
         work, {"--pref:_proxy_host=127.0.0.1", "--pref:_proxy_port_int=" + std::to_string(port), "--os=LIN",
-               "--dest=" + work + "/inst/"},
-        [&](int, const std::string& line) {
-            std::smatch m;
-            if (all_in < 0 && std::regex_match(line, m, progress) && m[1].str() == m[2].str())
-                all_in = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        });
-    w.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    w.after = all_in < 0 ? -1 : w.wall - all_in;
+               "--dest=" + work + "/inst/"});
+    w.wall = r.wall_s;
+    w.after = r.wall_s - r.dest_settled_s;
     w.code = r.exit_code;
     w.last_line = r.lines.empty() ? "" : r.lines.back();
     return w;

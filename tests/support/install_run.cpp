@@ -125,6 +125,7 @@ install_run_result install_run_headless(const std::string& work, const std::vect
     r.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     watch.stop();
     r.dest_peak = dest.empty() ? 0 : watch.peak(0);
+    r.dest_settled_s = std::chrono::duration<double>(watch.last_change(0) - t0).count();
     r.tmp_peak = watch.peak(1);
     r.log = install_read_file(bin + "Volnair Installer Log.txt");
     return r;

@@ -44,6 +44,9 @@ struct install_run_result {
     double rss_mb = 0;
     std::uintmax_t dest_peak = 0;     // most bytes of files seen at once below --dest
     std::uintmax_t tmp_peak = 0;      // the same below TMPDIR (<work>/tmp)
+    // Seconds from the start to the last change seen in the bytes below
+    // --dest: when the last installed file was written.
+    double dest_settled_s = 0;
 };
 
 // Called with the child's pid and each standard output line as it comes

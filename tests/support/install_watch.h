@@ -1,10 +1,12 @@
 // Watches a running install from outside: a thread samples the bytes held
 // in a few folders (regular files below each, links not followed) every few
-// milliseconds and keeps the largest sum seen for each. Folders may appear,
-// vanish and change while it runs; a missing folder counts as 0 bytes.
+// milliseconds and keeps the largest sum seen for each, and when each sum
+// last changed. Folders may appear, vanish and change while it runs; a
+// missing folder counts as 0 bytes.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -23,11 +25,16 @@ public:
     void stop();
     // The largest byte count seen for folders[i] so far.
     std::uintmax_t peak(size_t i) const { return peaks_[i]; }
+    // When the byte count of folders[i] last differed from the sample
+    // before (the watch's start when it never did).
+    std::chrono::steady_clock::time_point last_change(size_t i) const;
 
 private:
     void sample();
     std::vector<std::string> folders_;
     std::vector<std::atomic<std::uintmax_t>> peaks_;
+    std::vector<std::uintmax_t> last_;                           // the previous sample's counts
+    std::vector<std::atomic<std::chrono::steady_clock::rep>> changed_;   // steady-clock ticks
     std::atomic<bool> done_{false};
     std::thread thread_;
 };

@@ -166,6 +166,8 @@ TEST_F(HeadlessInstall, NewFolderReceivesExactlyTheWantedFiles)
             << r.lines.back();
         EXPECT_TRUE(install_list_tree(work.path() + "/tmp").empty());
         EXPECT_GE(r.dest_peak, install_tree_bytes(dest)) << name;
+        EXPECT_GT(r.dest_settled_s, 0.0) << name;   // the files came during the run
+        EXPECT_LT(r.dest_settled_s, r.wall_s + 0.5) << name;
         EXPECT_GT(r.rss_mb, 1.0) << name;
         EXPECT_LT(r.rss_mb, 50.0) << name;
         EXPECT_NE(r.log.find("EXPANDING file " + dest), std::string::npos);
