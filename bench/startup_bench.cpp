@@ -3,7 +3,7 @@
 // most 0.3 s), and in this process the two shares of it that are ours to
 // make fast: decoding the built-in images into textures, and building the
 // glyph cache of the progress screen's texts. The first frame is known by
-// the window fill that only the main loop draws.
+// the window fill where the progress screen has its panel and its bar.
 #include <benchmark/benchmark.h>
 
 #include <fstream>

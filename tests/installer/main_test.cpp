@@ -53,7 +53,9 @@ TEST(InstallerProgram, OpensItsWindowAndQuitsOnTheCloseRequest)
     for (const auto& p : {std::pair{799, 599}, std::pair{400, 300}, std::pair{0, 599}}) {
         int r = -1, g = -1, b = -1;
         ASSERT_TRUE(x_window_pixel(window, p.first, p.second, r, g, b));
-        EXPECT_TRUE(r == r0 && g == g0 && b == b0) << p.first << "," << p.second;
+        EXPECT_TRUE(r == r0 && g == g0 && b == b0)
+            << p.first << "," << p.second << " is (" << r << ", " << g << ", " << b << "), (0, 0) is (" << r0
+            << ", " << g0 << ", " << b0 << ")" << program_window_saved(window);
     }
 
     int code = -1;

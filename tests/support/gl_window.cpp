@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <sys/stat.h>
 #include <vector>
 
 #include "graphics/ogl_caps.h"
@@ -78,9 +77,7 @@ bool gl_save_png(const std::string& path)
     if (std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance &&
         std::abs(p.b - b) <= tolerance)
         return ::testing::AssertionSuccess();
-    const std::string folder = std::string(VOL_BINARY_DIR) + "/screens";
-    ::mkdir(folder.c_str(), 0755);
-    const std::string file = folder + "/" + name + ".png";
+    const std::string file = png_file_screen_path(name);
     const bool saved = gl_save_png(file);
     return ::testing::AssertionFailure()
            << "pixel (" << x << ", " << y << ") is (" << p.r << ", " << p.g << ", " << p.b

@@ -2,6 +2,7 @@
 #include "tests/support/png_file.h"
 
 #include <fstream>
+#include <sys/stat.h>
 
 #include "tests/support/image_fixture.h"
 
@@ -22,4 +23,11 @@ bool png_file_write_rgb(const std::string& path, const std::vector<unsigned char
     f.write(bytes.data(), std::streamsize(bytes.size()));
     f.close();
     return bool(f);
+}
+
+std::string png_file_screen_path(const std::string& name)
+{
+    const std::string folder = std::string(VOL_BINARY_DIR) + "/screens";
+    ::mkdir(folder.c_str(), 0755);
+    return folder + "/" + name + ".png";
 }

@@ -9,3 +9,7 @@
 // first. True when the file was written whole.
 bool png_file_write_rgb(const std::string& path, const std::vector<unsigned char>& rgb, int width,
                         int height);
+
+// Where a failing screen check saves its screen: <build>/screens/<name>.png
+// (the folder is made).
+std::string png_file_screen_path(const std::string& name);

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "tests/support/core_runtime.h"
+#include "tests/support/png_file.h"
 #include "tests/support/x_client.h"
 #include "tests/support/xvfb.h"
 #include "tools/make-images/interface_layout.h"
@@ -138,15 +139,65 @@ std::string ProgramRun::read(const std::string& name) const
     return core_read_file((fs::path(dir_) / name).string());
 }
 
-bool program_wait_window_fill(unsigned long window, int x, int y)
-{
-    const images::swatch& fill = images::interface_swatches[0];
+namespace {
+
+struct window_colour {
     int r = -1, g = -1, b = -1;
+    bool operator==(const window_colour&) const = default;
+};
+
+const window_colour program_fill = {images::interface_swatches[0].r, images::interface_swatches[0].g,
+                                    images::interface_swatches[0].b};
+
+// Where the progress screen differs from the plain fill (window pixels):
+// inside its panel, and on its bar's filled part, there at any fraction.
+const int progress_marks[2][2] = {{300, 450}, {18, 585}};
+
+// The first of (x, y) and the marks that does not show the fill; -1 when
+// all do, -2 when the window could not be read.
+int program_off_fill(unsigned long window, int x, int y, window_colour& seen)
+{
+    const int points[3][2] = {{progress_marks[0][0], progress_marks[0][1]},
+                              {progress_marks[1][0], progress_marks[1][1]}, {x, y}};
+    for (int i = 0; i < 3; ++i) {
+        if (!x_window_pixel(window, points[i][0], points[i][1], seen.r, seen.g, seen.b))
+            return -2;
+        if (!(seen == program_fill))
+            return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+::testing::AssertionResult program_wait_window_fill(unsigned long window, int x, int y)
+{
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!(r == fill.r && g == fill.g && b == fill.b) && std::chrono::steady_clock::now() < until)
-        if (!x_window_pixel(window, x, y, r, g, b))
-            return false;
-    return r == fill.r && g == fill.g && b == fill.b;
+    window_colour seen;
+    int off = program_off_fill(window, x, y, seen);
+    while (off >= 0 && std::chrono::steady_clock::now() < until)
+        off = program_off_fill(window, x, y, seen);
+    if (off == -1)
+        return ::testing::AssertionSuccess();
+    if (off == -2)
+        return ::testing::AssertionFailure() << "the window could not be read";
+    const int px = off < 2 ? progress_marks[off][0] : x, py = off < 2 ? progress_marks[off][1] : y;
+    return ::testing::AssertionFailure()
+           << (off < 2 ? "no frame of the main loop came: " : "the main loop's frame ") << "pixel (" << px << ", "
+           << py << ") is (" << seen.r << ", " << seen.g << ", " << seen.b << "), not the window fill ("
+           << program_fill.r << ", " << program_fill.g << ", " << program_fill.b << ")"
+           << program_window_saved(window);
+}
+
+std::string program_window_saved(unsigned long window)
+{
+    static int count = 0;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = (test != nullptr ? std::string(test->test_suite_name()) + "." + test->name()
+                                              : std::string("program")) +
+                             "-" + std::to_string(++count);
+    const std::string path = png_file_screen_path(name);
+    return x_save_window_png(window, path) ? "; window saved as " + path : "; the window could not be saved";
 }
 
 std::vector<std::string> program_args(const std::string& text)

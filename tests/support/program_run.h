@@ -6,6 +6,8 @@
 // the X helpers, and waits for its exit code.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -48,11 +50,19 @@ private:
     bool ended_ = false;
 };
 
-// Waits up to 20 s for the frames' window fill (colour 39, which start-up
-// takes from the interface image's swatch) at (x, y) of `window`: a new
-// window shows the progress screen first, for a moment. True once the pixel
-// has that colour.
-bool program_wait_window_fill(unsigned long window, int x, int y);
+// Waits up to 20 s for a frame of the main loop, then checks that it shows
+// the window fill (colour 39, which start-up takes from the interface
+// image's swatch) at (x, y) of `window`, counted from its top left. A new
+// window shows the progress screen first, whose background is that fill
+// too: a main-loop frame is told from it by the fill where the progress
+// screen has its panel and its bar's filled part. On failure the window is
+// saved (program_window_saved).
+::testing::AssertionResult program_wait_window_fill(unsigned long window, int x, int y);
+
+// For a failing check of the program's window: saves it as a PNG named
+// after the running test in <build>/screens and returns "; window saved as
+// <path>" (or says it could not be saved), to end the failure message.
+std::string program_window_saved(unsigned long window);
 
 // `text` split at blanks, for the argument lines tests write.
 std::vector<std::string> program_args(const std::string& text);
