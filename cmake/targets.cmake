@@ -32,11 +32,14 @@ endfunction()
 # its path (tests/files/file_ops_test.cpp gives files_file_ops_test).
 # tests/support/*.cpp is a helper library shared by all of them; its
 # test_main.cpp is every test program's main. tests/support/preload holds
-# the preload library that speeds up the clock of a program a test runs.
+# the preload libraries for programs a test runs: one speeds up the clock,
+# one saves the frames the program presents.
 function(vol_tests)
   include(GoogleTest)
   add_library(vol_fast_clock MODULE ${CMAKE_SOURCE_DIR}/tests/support/preload/fast_clock.c)
   target_link_libraries(vol_fast_clock PRIVATE ${CMAKE_DL_LIBS})
+  add_library(vol_swap_capture MODULE ${CMAKE_SOURCE_DIR}/tests/support/preload/swap_capture.cpp)
+  target_link_libraries(vol_swap_capture PRIVATE ${CMAKE_DL_LIBS})
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
   if(NOT support)
     set(support ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
@@ -45,8 +48,9 @@ function(vol_tests)
   target_link_libraries(vol_testsupport PUBLIC vol_all GTest::gtest GTest::gmock X11::X11)
   target_compile_definitions(vol_testsupport PUBLIC
     VOL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VOL_BINARY_DIR="${CMAKE_BINARY_DIR}"
-    VOL_FAST_CLOCK_LIB="$<TARGET_FILE:vol_fast_clock>")
-  add_dependencies(vol_testsupport vol_fast_clock)
+    VOL_FAST_CLOCK_LIB="$<TARGET_FILE:vol_fast_clock>"
+    VOL_SWAP_CAPTURE_LIB="$<TARGET_FILE:vol_swap_capture>")
+  add_dependencies(vol_testsupport vol_fast_clock vol_swap_capture)
 
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*_test.cpp)
   foreach(test ${tests})

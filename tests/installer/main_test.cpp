@@ -9,12 +9,21 @@
 #include <X11/Xlib.h>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <string>
 
+#include "graphics/ogl_gl.h"
+#include "graphics/ogl_screen.h"
+#include "graphics/ogl_state.h"
+#include "graphics/tex_startup.h"
 #include "tests/support/program_run.h"
+#include "tests/support/tex_fixture.h"
 #include "tests/support/x_client.h"
 #include "tests/support/xvfb.h"
+#include "ui/popup.h"
+#include "ui/progress_screen.h"
 
 namespace fs = std::filesystem;
 
@@ -96,6 +105,68 @@ TEST(InstallerProgram, LoadsItsImagesWithNothingMissing)
         EXPECT_EQ(log.find("PNG"), std::string::npos) << log;
         EXPECT_EQ(prog.read("err.txt"), "") << lang;
     }
+}
+
+// The whole window of a frame the program presented (rows bottom-up), as
+// this process draws it with `paint`.
+ProgramFrame drawn(const std::function<void()>& paint)
+{
+    ProgramFrame f{OGL_screen.window_width, OGL_screen.window_height, {}};
+    f.rgba.resize(size_t(f.width) * size_t(f.height) * 4);
+    paint();
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, f.rgba.data());
+    return f;
+}
+
+// The pixels of two frames that differ by more than a rounding step.
+int frame_difference(const ProgramFrame& a, const ProgramFrame& b)
+{
+    if (a.width != b.width || a.height != b.height || a.rgba.size() != b.rgba.size())
+        return -1;
+    int n = 0;
+    for (size_t i = 0; i < a.rgba.size(); i += 4)
+        n += std::abs(a.rgba[i] - b.rgba[i]) > 8 || std::abs(a.rgba[i + 1] - b.rgba[i + 1]) > 8 ||
+             std::abs(a.rgba[i + 2] - b.rgba[i + 2]) > 8;
+    return n;
+}
+
+// Start-up presents its progress screen, "Will init plugins." and then
+// "Starting application.", before the main loop's first frame. The frames
+// the program presented (saved by the swap-capture library) are compared
+// with the same screens drawn in this process from the same images.
+TEST(InstallerProgram, ShowsItsProgressScreenBeforeTheFirstFrame)
+{
+    ASSERT_TRUE(xvfb_shared().ok()) << xvfb_shared().why();
+    ProgramRun prog;
+    ASSERT_TRUE(prog.start({}, prog.frame_capture_env()));
+    const unsigned long window = prog.wait_window(30000);
+    ASSERT_NE(window, 0u) << prog.read("err.txt") << prog.log();
+    EXPECT_TRUE(program_wait_window_fill(window, 400, 300));
+    ASSERT_TRUE(x_send_close_request(window));
+    EXPECT_EQ(prog.wait_exit(20000), 0) << prog.read("err.txt");
+    const std::vector<ProgramFrame> frames = prog.presented_frames();
+    ASSERT_GE(frames.size(), 3u);
+
+    TexTestWindow gl;
+    ASSERT_TRUE(gl.ok()) << gl.why();
+    TEX_startup_images();
+    POPUP_set_type(-1);
+    // Both texts come without a fraction, as the first and second calls: 0.02.
+    const ProgramFrame plugins = drawn([] { PROGRESS_paint("Will init plugins.", 0.02f); });
+    const ProgramFrame starting = drawn([] { PROGRESS_paint("Starting application.", 0.02f); });
+    const ProgramFrame fill = drawn(OGL_fill_window);
+    ASSERT_GT(frame_difference(plugins, starting), 50) << "the two texts differ";
+    ASSERT_GT(frame_difference(plugins, fill), 50);
+
+    EXPECT_EQ(frame_difference(frames[0], plugins), 0) << "the first frame shows \"Will init plugins.\"";
+    EXPECT_EQ(frame_difference(frames[1], starting), 0) << "the second \"Starting application.\"";
+    size_t first = 0;
+    while (first < frames.size() && frame_difference(frames[first], fill) != 0)
+        ++first;
+    EXPECT_LT(first, frames.size()) << "a frame of the main loop shows the window fill";
+    EXPECT_GE(first, 2u);
+    TEX_startup_close();
 }
 
 TEST(InstallerProgram, CloseSignalsLeaveThroughTheFullQuit)

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -137,6 +138,31 @@ int ProgramRun::run_until_closed(const std::vector<std::string>& args, int timeo
 std::string ProgramRun::read(const std::string& name) const
 {
     return core_read_file((fs::path(dir_) / name).string());
+}
+
+std::vector<std::string> ProgramRun::frame_capture_env() const
+{
+    std::error_code ec;
+    fs::create_directories(fs::path(dir_) / "frames", ec);
+    // A sanitizer build's runtime would refuse to come second to the library.
+    return {"LD_PRELOAD=" VOL_SWAP_CAPTURE_LIB, "SWAP_CAPTURE_DIR=" + dir_ + "/frames",
+            "ASAN_OPTIONS=verify_asan_link_order=0"};
+}
+
+std::vector<ProgramFrame> ProgramRun::presented_frames() const
+{
+    std::vector<ProgramFrame> frames;
+    for (int n = 0;; ++n) {
+        const std::string bytes = read("frames/swap-" + std::to_string(n) + ".rgba");
+        int32_t size[2] = {0, 0};
+        if (bytes.size() < sizeof size)
+            return frames;
+        std::memcpy(size, bytes.data(), sizeof size);
+        ProgramFrame f{size[0], size[1], std::vector<unsigned char>(bytes.begin() + sizeof size, bytes.end())};
+        if (f.width <= 0 || f.height <= 0 || f.rgba.size() != size_t(f.width) * size_t(f.height) * 4)
+            return frames;
+        frames.push_back(std::move(f));
+    }
 }
 
 namespace {

@@ -11,6 +11,12 @@
 #include <string>
 #include <vector>
 
+// One frame the program presented, as the swap-capture library saved it.
+struct ProgramFrame {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;   // rows bottom-up, 4 bytes a pixel
+};
+
 class ProgramRun {
 public:
     ProgramRun();    // the folder and the copy; see ok()
@@ -42,6 +48,12 @@ public:
 
     std::string read(const std::string& name) const;   // a file of its folder; "" when missing
     std::string log() const { return read("Volnair Installer Log.txt"); }
+
+    // The environment for start() that preloads the swap-capture library:
+    // the first 16 frames the program presents are saved in its folder.
+    std::vector<std::string> frame_capture_env() const;
+    // Those frames, in the order they were presented.
+    std::vector<ProgramFrame> presented_frames() const;
 
 private:
     std::string dir_;

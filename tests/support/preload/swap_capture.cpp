@@ -1,0 +1,68 @@
+// Preloaded into the real program by its tests (LD_PRELOAD): before SDL
+// presents each of the first frames, saves the back buffer as
+// $SWAP_CAPTURE_DIR/swap-<n>.rgba (n from 0): the width and the height as
+// two native 32-bit words, then the rows bottom-up, 4 bytes a pixel. It
+// sees what the user is shown, frame by frame, even frames that show for a
+// moment only, such as the start-up progress screen.
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using swap_fn = void (*)(void*);
+using size_fn = void (*)(void*, int*, int*);
+using get_fn = void (*)(unsigned, int*);
+using buffer_fn = void (*)(unsigned);
+using read_fn = void (*)(int, int, int, int, unsigned, unsigned, void*);
+
+constexpr int frames_kept = 16;
+constexpr unsigned gl_back = 0x0405, gl_read_buffer = 0x0C02, gl_rgba = 0x1908, gl_unsigned_byte = 0x1401;
+
+template <typename F>
+F entry(void* handle, const char* name)
+{
+    return reinterpret_cast<F>(dlsym(handle, name));
+}
+
+void save_back_buffer(void* window, const std::string& path)
+{
+    const auto drawable = entry<size_fn>(RTLD_DEFAULT, "SDL_GL_GetDrawableSize");
+    const auto get = entry<get_fn>(RTLD_DEFAULT, "glGetIntegerv");
+    const auto set_read = entry<buffer_fn>(RTLD_DEFAULT, "glReadBuffer");
+    const auto read = entry<read_fn>(RTLD_DEFAULT, "glReadPixels");
+    if (!drawable || !get || !set_read || !read)
+        return;
+    int32_t size[2] = {0, 0};
+    drawable(window, &size[0], &size[1]);
+    if (size[0] <= 0 || size[1] <= 0)
+        return;
+    std::vector<unsigned char> px(static_cast<size_t>(size[0]) * static_cast<size_t>(size[1]) * 4);
+    int was = 0;
+    get(gl_read_buffer, &was);
+    set_read(gl_back);
+    read(0, 0, size[0], size[1], gl_rgba, gl_unsigned_byte, px.data());
+    set_read(static_cast<unsigned>(was));
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(size, sizeof size, 1, f);
+        std::fwrite(px.data(), px.size(), 1, f);
+        std::fclose(f);
+    }
+}
+
+}  // namespace
+
+extern "C" void SDL_GL_SwapWindow(void* window)
+{
+    static const auto next = entry<swap_fn>(RTLD_NEXT, "SDL_GL_SwapWindow");
+    static int count = 0;
+    const char* dir = std::getenv("SWAP_CAPTURE_DIR");
+    if (dir != nullptr && count < frames_kept)
+        save_back_buffer(window, std::string(dir) + "/swap-" + std::to_string(count++) + ".rgba");
+    if (next)
+        next(window);
+}
