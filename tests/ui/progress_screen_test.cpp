@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/hl_progress.h"
 #include "graphics/color_table.h"
+#include "graphics/ogl_font.h"
 #include "graphics/ogl_gl.h"
 #include "graphics/tex_startup.h"
 #include "tests/support/tex_fixture.h"
@@ -71,6 +73,87 @@ TEST(ProgressScreen, DrawsOnlyOnceThePopupStateIsSet)
     EXPECT_GT(bright(20, 55, 240, 72, 100), 30) << "the status text (grey)";
     EXPECT_GT(bright(20, 205, 300, 222), 30) << "the address";
     EXPECT_EQ(bright(20, 90, 460, 190, 100), 0) << "nothing else in the panel";
+    HL_set_progress_hooks({});
+}
+
+// The whole back buffer, read once.
+struct screen_read {
+    std::vector<unsigned char> px = std::vector<unsigned char>(800 * 600 * 4);
+    screen_read()
+    {
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, 800, 600, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    }
+    std::vector<int> at(int x, int y) const
+    {
+        const unsigned char* p = &px[(static_cast<size_t>(y) * 800 + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    // Pixels in the box whose three channels are all above `level`.
+    int ink(int x0, int y0, int x1, int y1, int level) const
+    {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const std::vector<int> p = at(x, y);
+                n += p[0] > level && p[1] > level && p[2] > level;
+            }
+        return n;
+    }
+    // The last column of the bar's row showing the filled part's blue.
+    int filled_end() const
+    {
+        int end = -1;
+        for (int x = 0; x < 800; ++x)
+            if (at(x, 15)[2] > at(x, 15)[0] + 40)
+                end = x;
+        return end;
+    }
+};
+
+TEST(ProgressScreen, PresentsThePanelTheBarToItsFractionAndTheStatusLine)
+{
+    TexTestWindow window;
+    ASSERT_TRUE(window.ok()) << window.why();
+    TEX_startup_images();
+    // The screen is painted as PROGRESS_draw paints it, and read before it
+    // would be presented (the real program's test sees the presented frames).
+    HL_set_progress_hooks({[] { return POPUP_state_set; }, PROGRESS_paint});
+    POPUP_set_type(-1);
+    const std::vector<int> background = {images::interface_swatches[0].r, images::interface_swatches[0].g,
+                                         images::interface_swatches[0].b};
+    const struct {
+        const char* text;
+        float fraction;   // < 0: none, after `count` calls without one
+        int count;
+        float shown;      // the bar's fraction
+    } cases[] = {
+        {"Will init plugins.", -1, 0, 0.02f},
+        {"Starting application.", 0.25f, 0, 0.25f},
+        {"Loading bitmap RESOURCE:map.png.", 0.5f, 0, 0.5f},
+        {"W", 0.01f, 0, 0.02f},
+        {"Starting application.", -1, 60, 0.6f},
+        {"Will init plugins.", 7.0f, 0, 1.0f},
+    };
+    for (const auto& c : cases) {
+        HL_progress_count = c.count;
+        HL_draw_progress(c.text, c.fraction < 0 ? nullptr : &c.fraction);
+        EXPECT_EQ(HL_progress_count, c.count + (c.fraction < 0)) << c.text;
+        const screen_read screen;
+        EXPECT_EQ(screen.at(600, 400), background) << c.text;
+        const std::vector<int> panel = screen.at(300, 150);
+        EXPECT_LT(panel[0] + panel[1] + panel[2], 3 * 110) << c.text;
+        EXPECT_NE(panel, background) << c.text;
+        // The bar runs from 8 to 1016 (past the window's right edge).
+        const float end = 8 + c.shown * 1008;
+        EXPECT_NEAR(screen.filled_end(), std::min(end, 799.0f), 3) << c.text << " at " << c.shown;
+        // The status line at (22, 60): ink as wide as its text, none after it.
+        const int width = static_cast<int>(FONT_string_width(c.text));
+        EXPECT_GT(screen.ink(20, 55, 24 + width, 72, 100), 8) << c.text;
+        EXPECT_EQ(screen.ink(26 + width, 50, 470, 80, 100), 0) << c.text;
+        EXPECT_EQ(screen.ink(20, 90, 460, 190, 100), 0) << "nothing else in the panel";
+        EXPECT_EQ(screen.ink(480, 40, 800, 600, 100), 0) << "nothing right of the panel";
+    }
     HL_set_progress_hooks({});
 }
 
