@@ -130,13 +130,13 @@ TEST(UiHooksProgram, UnknownLanguageShowsTheChooserAndTheChoiceTakesEffect)
     ASSERT_TRUE(run.start({"--lang=nl"}, unknown_locale));
     const unsigned long window = run.wait_window(30000);
     ASSERT_NE(window, 0u) << run.read("err.txt");
-    ASSERT_TRUE(wait_popup(window, true)) << "the chooser";
+    ASSERT_TRUE(wait_popup(window, true)) << "the chooser" << program_window_saved(window);
     key(window, "Escape");                  // does not close the chooser
     click(window, choice_x, choice_y(2));   // German
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(popup_shown(window));
+    EXPECT_TRUE(popup_shown(window)) << program_window_saved(window);
     click(window, accept_x, accept_y);
-    EXPECT_TRUE(wait_popup(window, false));
+    EXPECT_TRUE(wait_popup(window, false)) << program_window_saved(window);
     ASSERT_TRUE(x_send_close_request(window));
     EXPECT_EQ(run.wait_exit(30000), 0);
     const std::string log = run.log();
@@ -150,9 +150,9 @@ TEST(UiHooksProgram, ChooserAcceptedWithEnterKeepsEnglish)
     ASSERT_TRUE(run.start({}, {"LC_ALL=tlh_XX", "LC_MESSAGES=", "LANG=tlh_XX"}));
     const unsigned long window = run.wait_window(30000);
     ASSERT_NE(window, 0u) << run.read("err.txt");
-    ASSERT_TRUE(wait_popup(window, true)) << "the chooser";
+    ASSERT_TRUE(wait_popup(window, true)) << "the chooser" << program_window_saved(window);
     key(window, "Return");
-    EXPECT_TRUE(wait_popup(window, false));
+    EXPECT_TRUE(wait_popup(window, false)) << program_window_saved(window);
     ASSERT_TRUE(x_send_close_request(window));
     EXPECT_EQ(run.wait_exit(30000), 0);
     const std::string log = run.log();
@@ -169,7 +169,7 @@ TEST(UiHooksProgram, KnownLanguageShowsNoChooser)
     // The chooser would come before the first frame: once a frame shows
     // the window fill in the middle, start-up is past it.
     EXPECT_TRUE(program_wait_window_fill(window, 400, 300)) << "a pop-up covers the middle";
-    EXPECT_FALSE(popup_shown(window));
+    EXPECT_FALSE(popup_shown(window)) << program_window_saved(window);
     ASSERT_TRUE(x_send_close_request(window));
     EXPECT_EQ(run.wait_exit(30000), 0);
     EXPECT_NE(run.log().find(" ==== CHANGING LANGUAGE TO: Fran"), std::string::npos);
