@@ -1,8 +1,10 @@
-// DDS header reader.
+// DDS files.
 #include "graphics/tex_dds.h"
 
 #include <cstring>
 
+#include "core/hl_log.h"
+#include "core/hl_memory.h"
 #include "files/vmap.h"
 
 static uint32_t tex_dds_u32(const unsigned char* p)
@@ -34,4 +36,45 @@ int TEX_read_dds_header(const std::string&, VMAP_file& source, const unsigned ch
     image.has_mipmaps = (flags & 0x20000) && (caps & 0x400000);
     *data = h + 128;
     return 1;
+}
+
+bool TEX_dds_usable(const std::string& name, const TEX_image& image, int64_t have)
+{
+    if (!image.has_mipmaps)
+        return false;
+    if (image.width < 1 || image.height < 1 || image.width > TEX_max_side || image.height > TEX_max_side) {
+        HL_log << "TEX: " << name << " claims a DDS size of " << image.width << " x " << image.height << "\n";
+        return false;
+    }
+    const int64_t chain = TEX_image_byte_size(image);
+    if (chain <= 0 || chain > have) {
+        HL_log << "TEX: " << name << " holds " << have << " bytes of DDS data, its chain needs " << chain << "\n";
+        return false;
+    }
+    return true;
+}
+
+unsigned char* TEX_take_dds_chain(const unsigned char* data, int64_t have, float reduction, TEX_image& image)
+{
+    int64_t offset = 0;
+    TEX_image level = image;
+    level.has_mipmaps = 0;
+    while (reduction > 1.0f) {
+        offset += TEX_image_byte_size(level);
+        if (level.width > 1) level.width /= 2;
+        if (level.height > 1) level.height /= 2;
+        reduction /= 2;
+    }
+    level.has_mipmaps = 1;
+    const int64_t chain = TEX_image_byte_size(level);
+    if (chain <= 0 || offset + chain > have || chain > INT32_MAX)
+        return nullptr;
+    auto* block = static_cast<unsigned char*>(MEM_malloc(static_cast<int>(chain)));
+    if (block == nullptr)
+        return nullptr;
+    std::memcpy(block, data + offset, static_cast<size_t>(chain));
+    image = level;
+    if (TEX_flip_image(image, block) && image.format == TEX_fmt_dxt1_rgb)
+        image.format = TEX_fmt_dxt1_rgba;
+    return block;
 }

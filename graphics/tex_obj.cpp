@@ -96,39 +96,14 @@ struct decoded {
 // A DDS chain: skips levels for the reduction r, copies and flips the rest.
 bool tex_take_dds(TEX_obj& t, VMAP_file& file, const unsigned char* data, float r, decoded& d)
 {
-    TEX_image& img = d.image;
-    if (!img.has_mipmaps)
-        return false;
-    if (img.width < 1 || img.height < 1 || img.width > TEX_max_side || img.height > TEX_max_side) {
-        HL_log << "TEX: " << t.name_ << " claims a DDS size of " << img.width << " x " << img.height << "\n";
-        return false;
-    }
-    if (!tex_pow2(img.width) || !tex_pow2(img.height))
+    if (!tex_pow2(d.image.width) || !tex_pow2(d.image.height))
         ZAZIZU_alert(0, "Error: the texture", t.name_, "is DDS but its size is not power of 2.", "", t_quit,
                      "TEX_obj", __LINE__);
-    int64_t offset = 0;
-    TEX_image level = img;
-    level.has_mipmaps = 0;
-    while (r > 1.0f) {
-        offset += TEX_image_byte_size(level);
-        if (level.width > 1) level.width /= 2;
-        if (level.height > 1) level.height /= 2;
-        r /= 2;
-    }
-    level.has_mipmaps = 1;
-    const int64_t chain = TEX_image_byte_size(level);
-    const int64_t have = file.end - reinterpret_cast<const char*>(data);
-    if (chain <= 0 || offset + chain > have)
-        return false;
-    d.owned = d.data = static_cast<unsigned char*>(MEM_malloc(static_cast<int>(chain)));
+    d.owned = d.data = TEX_take_dds_chain(data, file.end - reinterpret_cast<const char*>(data), r, d.image);
     if (d.data == nullptr)
         return false;
-    std::memcpy(d.data, data + offset, static_cast<size_t>(chain));
-    img = level;
-    if (TEX_flip_image(img, d.data) && img.format == TEX_fmt_dxt1_rgb)
-        img.format = TEX_fmt_dxt1_rgba;
-    t.width = img.width;
-    t.height = img.height;
+    t.width = d.image.width;
+    t.height = d.image.height;
     return true;
 }
 
@@ -155,7 +130,8 @@ bool tex_decode_file(TEX_obj& t, int wanted, int rule, decoded& d)
     bool usable = false, is_dds = false;
     if (std::memcmp(file.begin, "DDS ", 4) == 0) {
         is_dds = TEX_read_dds_header(path, file, &dds_data, d.image) == 1;
-        usable = is_dds && d.image.has_mipmaps && (!tex_compressed(d.image.format) || OGL_caps.tex_comp_avail);
+        usable = is_dds && (!tex_compressed(d.image.format) || OGL_caps.tex_comp_avail) &&
+                 TEX_dds_usable(path, d.image, file.end - reinterpret_cast<const char*>(dds_data));
     }
     if (!usable && file.begin[0] == 'B' && file.begin[1] == 'M') {
         is_dds = false;

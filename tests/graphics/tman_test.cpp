@@ -213,6 +213,34 @@ TEST_F(TmanFixture, OversizedAndBrokenFilesAreMissing)
     dds.replace(84, 4, "DXT1");
     dds += std::string(8, '\0');
     EXPECT_EQ(TMAN_load(0, 41, 0x202, 2, write("nomips.dds", dds)), 0) << "no mipmap count";
+
+    // DDS headers that lie about their sizes (BGRA, so no compression is
+    // needed): refused as missing, never the size checks' fatal alerts.
+    const auto bgra = [](uint32_t w, uint32_t h, size_t data) {
+        return image_dds_bytes(image_dds_chain(w, h, data, 0x41));
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool loads;
+    } cases[] = {
+        {"4 x 4 with its chain", bgra(4, 4, 84), true},
+        {"width 0", bgra(0, 4, 84), false},
+        {"height 0", bgra(4, 0, 84), false},
+        {"width 4096", bgra(4096, 4, 84), false},
+        {"sides that read as negative", bgra(0xFFFFFFFCu, 4, 84), false},
+        {"data shorter than the chain", bgra(4, 4, 83), false},
+        {"a header and nothing after it", bgra(64, 64, 0), false},
+    };
+    int ref = 43;
+    core_log_capture log;
+    for (const auto& c : cases) {
+        EXPECT_EQ(TMAN_load(0, ref, 0x2, 2, write("lies/" + std::to_string(ref) + ".dds", c.bytes)), c.loads ? ref : 0)
+            << c.what;
+        EXPECT_EQ(TMAN_get_obj(ref)->byte_size > 0, c.loads) << c.what;
+        ++ref;
+    }
+    EXPECT_NE(log.text().find("claims a DDS size of 0 x 4"), std::string::npos) << log.text();
 }
 
 TEST_F(TmanFixture, MagentaBmpPixelsBecomeTransparent)

@@ -58,6 +58,39 @@ std::string image_png_bytes(const image_png_spec& s)
     return out;
 }
 
+std::string image_dds_bytes(const image_dds_spec& spec)
+{
+    std::string s(128, '\0');
+    const auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    s.replace(0, 4, "DDS ");
+    put(4, 124);   // the header's own size
+    put(8, spec.flags);
+    put(12, spec.height);
+    put(16, spec.width);
+    put(20, spec.pitch);
+    put(28, spec.levels);
+    put(76, 32);   // the pixel format's size
+    put(80, spec.pf_flags);
+    std::string fourcc = spec.fourcc;
+    fourcc.resize(4, '\0');
+    s.replace(84, 4, fourcc);
+    put(108, spec.caps);
+    return s + spec.data;
+}
+
+image_dds_spec image_dds_chain(uint32_t width, uint32_t height, size_t data, uint32_t pf_flags)
+{
+    image_dds_spec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.pf_flags = pf_flags;
+    spec.data = std::string(data, '\x11');
+    return spec;
+}
+
 image_mapped::image_mapped(const std::string& bytes) : path(dir.path + "image.bin")
 {
     std::ofstream(path, std::ios::binary) << bytes;
