@@ -6,7 +6,10 @@
 #include <cmath>
 #include <vector>
 
+#include <zlib.h>
+
 #include "core/hl_memory.h"
+#include "tests/support/core_runtime.h"
 #include "tests/support/image_fixture.h"
 
 namespace {
@@ -81,6 +84,18 @@ TEST(TexPng, ChannelRulesChooseTheFormat)
     palette_trns.palette = {9, 8, 7};
     palette_trns.trns = {40};
     palette_trns.pixels = {0};
+    // A tRNS key makes the one grey or RGB value transparent (16-bit samples).
+    image_png_spec grey_trns = grey;
+    grey_trns.width = 2;
+    grey_trns.pixels = {77, 99};
+    grey_trns.trns = {0, 77};
+    image_png_spec rgb_trns = rgb;
+    rgb_trns.width = 2;
+    rgb_trns.pixels = {1, 2, 3, 1, 2, 4};
+    rgb_trns.trns = {0, 1, 0, 2, 0, 3};
+    image_png_spec grey_rgb_trns = rgb_trns;
+    grey_rgb_trns.pixels = {90, 90, 90, 60, 60, 60};
+    grey_rgb_trns.trns = {0, 90, 0, 90, 0, 90};
     const struct {
         const char* what;
         image_png_spec spec;
@@ -95,6 +110,14 @@ TEST(TexPng, ChannelRulesChooseTheFormat)
         {"grey + alpha, keep RGB: alpha dropped", grey_alpha, TEX_fmt_rgb, TEX_keep_format, TEX_fmt_rgb, {77, 77, 77}},
         {"tRNS counts as alpha", palette_trns, TEX_fmt_rgb, TEX_follow_alpha, TEX_fmt_rgba, {9, 8, 7, 40}},
         {"RGB as alpha: grey", grey_rgb, TEX_fmt_alpha, TEX_keep_format, TEX_fmt_alpha, {90}},
+        {"grey tRNS key, follow the file", grey_trns, TEX_fmt_rgb, TEX_follow_file, TEX_fmt_rgba,
+         {77, 77, 77, 0, 99, 99, 99, 255}},
+        {"grey tRNS key, keep RGB: no alpha", grey_trns, TEX_fmt_rgb, TEX_keep_format, TEX_fmt_rgb,
+         {77, 77, 77, 99, 99, 99}},
+        {"RGB tRNS key, follow alpha", rgb_trns, TEX_fmt_rgb, TEX_follow_alpha, TEX_fmt_rgba,
+         {1, 2, 3, 0, 1, 2, 4, 255}},
+        {"grey RGB tRNS key as alpha: no alpha", grey_rgb_trns, TEX_fmt_alpha, TEX_keep_format, TEX_fmt_alpha,
+         {90, 60}},
     };
     for (const auto& c : cases) {
         TEX_image img;
@@ -153,22 +176,77 @@ TEST(TexPng, DamagedFilesFailWithoutABlock)
     corrupt[good.size() - 20] ^= 0x5A;   // inside the image data or its checksum
     std::string lying = good;
     lying[16 + 2] = 0x10;                // IHDR width 0x00100002 (far too wide)
+    const std::string overran = "PNG Read Error, overran end of buffer!";
     const struct {
         const char* what;
         std::string bytes;
+        std::string message;   // libpng's, in the alert; empty: no alert
     } cases[] = {
-        {"truncated in the data", good.substr(0, good.size() - 30)},
-        {"only the signature and the header", good.substr(0, 33)},
-        {"corrupt data", corrupt},
-        {"header claims an enormous width", lying},
-        {"fewer than 8 bytes", good.substr(0, 7)},
+        {"truncated in the data", good.substr(0, good.size() - 30), overran},
+        {"only the signature and the header", good.substr(0, 33), overran},
+        {"corrupt data", corrupt, "IDAT: incorrect data check"},
+        {"header claims an enormous width", lying, "IHDR: CRC error"},
+        {"fewer than 8 bytes", good.substr(0, 7), ""},
     };
     for (const auto& c : cases) {
+        core_log_capture log;
         TEX_image img;
         int result = -1;
         decode(c.bytes, TEX_fmt_rgba, 1, 0, 0, img, &result);
         EXPECT_EQ(result, 0) << c.what;
+        // The information alert, once: its four lines and where it came from.
+        const std::string text = log.text();
+        if (c.message.empty()) {
+            EXPECT_EQ(text.find("PNG error!"), std::string::npos) << c.what << "\n" << text;
+            continue;
+        }
+        EXPECT_EQ(core_count(text, "PNG error!\n"), 1) << c.what << "\n" << text;
+        EXPECT_NE(text.find("PNG error!\n" + c.message + "\ntest.png\n\n(TEX_png line "), std::string::npos)
+            << c.what << "\n" << text;
     }
+}
+
+// `png` with the header's width and height replaced and its checksum made
+// good again, so libpng accepts the header.
+std::string with_header_size(std::string png, uint32_t width, uint32_t height)
+{
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = static_cast<char>(width >> (24 - 8 * i));
+        png[20 + i] = static_cast<char>(height >> (24 - 8 * i));
+    }
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17);   // type and data
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+    return png;
+}
+
+// Headers within libpng's own limits (a million pixels a side) but beyond
+// the largest texture: our check refuses them before a block is allocated
+// (a million squared RGBA pixels would not even fit the allocator's count),
+// with its log line and no libpng error.
+TEST(TexPng, HeaderSizesThatLibpngAcceptsAreRefusedBeforeAllocation)
+{
+    const std::string good = image_png_bytes(rgba_2x2());
+    const struct {
+        uint32_t width, height;
+    } cases[] = {{1000000, 1000000}, {2049, 2}, {2, 2049}, {1000000, 1}};
+    for (const auto& c : cases) {
+        core_log_capture log;
+        TEX_image img;
+        int result = -1;
+        EXPECT_TRUE(decode(with_header_size(good, c.width, c.height), TEX_fmt_rgba, 1, 0, 0, img, &result).empty());
+        EXPECT_EQ(result, 0) << c.width << " x " << c.height;
+        const std::string text = log.text();
+        EXPECT_NE(text.find("PNG: test.png is " + std::to_string(c.width) + " x " + std::to_string(c.height) +
+                            " pixels, outside 1 to 2048\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("PNG error!"), std::string::npos) << text;
+    }
+    // The same rewrite at a size that fits decodes as before.
+    TEX_image img;
+    EXPECT_EQ(decode(with_header_size(good, 2, 2), TEX_fmt_rgba, 0, 0, 0, img),
+              decode(good, TEX_fmt_rgba, 0, 0, 0, img));
 }
 
 TEST(TexPng, SizesAreCheckedBeforeDecoding)
