@@ -13,6 +13,7 @@
 #include "graphics/ogl_state.h"
 #include "graphics/ogl_view.h"
 #include "graphics/ogl_window.h"
+#include "graphics/tex_bind.h"
 #include "tests/support/png_file.h"
 #include "tests/support/xvfb.h"
 
@@ -39,6 +40,7 @@ GlTestWindow::GlTestWindow()
     OGL_init_extensions();
     OGL_init_state_defaults();
     OGL_forget_state_cache();
+    TEX_reset_bind_cache();   // a new context has no texture bound
     ok_ = true;
 }
 
