@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/hl_progress.h"
+#include "core/thread_pool.h"
 #include "graphics/ogl_caps.h"
 #include "graphics/ogl_gl.h"
 #include "graphics/ogl_state.h"
@@ -106,6 +107,117 @@ TEST_F(TmanFixture, MissingPolicies)
     EXPECT_FALSE(TMAN_missing_scenery_pending());
 }
 
+// Every policy but 0 logs the missing texture; 1 to 3 raise their notice's
+// flag; 4 is fatal (below); any other value only logs. The texture binds grey.
+TEST_F(TmanFixture, EachMissingPolicy)
+{
+    const struct {
+        int policy;
+        bool logged, scenery, aircraft, other;
+    } cases[] = {
+        {0, false, false, false, false}, {1, true, true, false, false}, {2, true, false, true, false},
+        {3, true, false, false, true},   {5, true, false, false, false}, {200, true, false, false, false},
+    };
+    for (const auto& c : cases) {
+        TMAN_reset();   // fresh flags
+        TMAN_init();
+        core_log_capture log;
+        const std::string name = dir.path + "policy" + std::to_string(c.policy) + ".png";
+        EXPECT_EQ(TMAN_load(c.policy, 21, 2, 2, name), 0) << c.policy;
+        EXPECT_EQ(log.text().find("WARNING: we are missing the texture: " + name + ".\n") != std::string::npos,
+                  c.logged)
+            << c.policy;
+        EXPECT_EQ(TMAN_missing_scenery_pending(), c.scenery) << c.policy;
+        EXPECT_EQ(TMAN_missing_aircraft_pending(), c.aircraft) << c.policy;
+        EXPECT_EQ(TMAN_missing_other_pending(), c.other) << c.policy;
+        TMAN_bind(21, 0, 0);
+        EXPECT_EQ(bound_texture(), 934) << c.policy;
+    }
+    EXPECT_EQ(TMAN_missing_other_ack(), 0);
+    EXPECT_EQ(TMAN_missing_other_ack(), 1);
+    EXPECT_FALSE(TMAN_missing_other_pending());
+}
+
+// The red channel of the first pixel of the texture bound on unit 0.
+int first_red()
+{
+    std::vector<unsigned char> px(4 * 4 * 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px[0];
+}
+
+// An automatic texture shared by several users: one object, loaded once,
+// its count one a user; the pool's reference is taken when the load is
+// queued and dropped after the load ran; a missing one shows grey to all.
+TEST_F(TmanFixture, SharedTexturesCountTheirUsers)
+{
+    core_log_capture log;
+    const int raw = 0x80002;   // RGBA without gamma correction
+    const std::string a = write("dir/a.png", rgba_png(4, 4, 200));
+    const TMAN_ref ref = TMAN_load(0, 0, raw, 2, a);
+    write("dir/a.png", rgba_png(4, 4, 50));   // changed behind the manager's back
+    EXPECT_EQ(TMAN_load(0, 0, raw, 2, dir.path + "dir/sub/../a.png"), ref);
+    EXPECT_EQ(TMAN_load(0, 0, raw, 2, a), ref);
+    TEX_obj* t = TMAN_get_obj(ref);
+    EXPECT_EQ(t->refcount.load(), 3);
+    TMAN_bind(ref, 0, 0);
+    EXPECT_EQ(first_red(), 200) << "loaded once, by the first user";
+
+    UTL_threadpool pool(0);   // holds what is queued; the test runs it
+    t->queue_load(&pool);
+    t->queue_load(&pool);     // already queued: no second reference
+    EXPECT_EQ(t->load_queued.load(), 1);
+    EXPECT_EQ(t->refcount.load(), 4);
+    EXPECT_EQ(t->run(-1), 0) << "the manager keeps the object";
+    EXPECT_EQ(t->load_queued.load(), 0);
+    EXPECT_EQ(t->refcount.load(), 3);
+    TMAN_bind(ref, 0, 0);
+    EXPECT_EQ(first_red(), 50) << "the queued load read the file again";
+    t->queue_load(&pool);
+    EXPECT_EQ(t->refcount.load(), 4) << "queued again once the load ran";
+    t->run(-1);
+
+    const std::string gone = dir.path + "dir/gone.png";
+    const TMAN_ref missing = TMAN_load(3, 0, 2, 2, gone);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(TMAN_load(3, 0, 2, 2, gone), missing);
+    EXPECT_EQ(TMAN_get_obj(missing)->refcount.load(), 4);
+    EXPECT_EQ(core_count(log.text(), "WARNING: we are missing the texture: " + gone), 1) << "tried once";
+    TMAN_bind(missing, 0, 0);
+    EXPECT_EQ(bound_texture(), 934);
+}
+
+// A manual texture re-pointed at a missing file shows grey but keeps its GL
+// texture, which its next good load fills again; the grey texture itself
+// outlives its slot.
+TEST_F(TmanFixture, GreyFallbackOfAReplacedTexture)
+{
+    const int raw = 0x80002;
+    const std::string good = write("good.png", rgba_png(4, 4, 200));
+    ASSERT_EQ(TMAN_load(0, 70, raw, 2, good), 70);
+    const unsigned name = TMAN_get_obj(70)->gl_name.load();
+    EXPECT_EQ(TMAN_load(0, 70, 2, 2, dir.path + "gone.png"), 0);
+    TMAN_bind(70, 0, 0);
+    EXPECT_EQ(bound_texture(), 934);
+    EXPECT_EQ(TMAN_get_obj(70)->gl_name.load(), name);
+    EXPECT_TRUE(glIsTexture(name));
+    ASSERT_EQ(TMAN_load(0, 70, raw, 2, good), 70);
+    TMAN_bind(70, 0, 0);
+    EXPECT_EQ(bound_texture(), static_cast<GLint>(name));
+    EXPECT_EQ(first_red(), 200);
+
+    TMAN_unload(70);
+    EXPECT_FALSE(glIsTexture(name)) << "an unloaded texture's name is deleted";
+    EXPECT_EQ(TMAN_load(0, 71, 2, 2, dir.path + "gone.png"), 0);
+    TMAN_unload(TMAN_ref_grey);
+    EXPECT_TRUE(glIsTexture(TMAN_ref_grey)) << "934 is never deleted";
+    TMAN_bind(71, 0, 0);
+    EXPECT_EQ(bound_texture(), 934);
+    unsigned char px[2 * 2 * 4] = {};
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    EXPECT_EQ(px[0], 130);
+}
+
 // The fatal notices come before any GL call, so these run without a window
 // (a child that shares the parent's X connection cannot end cleanly).
 TEST(Tman, FatalNoticesComeBeforeAnyUpload)
@@ -127,6 +239,9 @@ TEST_F(TmanFixture, ConsistencyChecksEndTheProgram)
     EXPECT_DEATH(TMAN_load(0, -1, 2, 2, "x.png"), "Trying to bind too low or high a manual_ref!");
     EXPECT_DEATH(TMAN_load(0, 5, 2, 3, "x.png"), "Trying to create an invalid texture load_time!");
     EXPECT_DEATH(TMAN_unload(1243), "dynamic textures should be released");
+    EXPECT_EQ(TMAN_load(0, 1241, 2, 2, dir.path + "none.png"), 0);
+    TMAN_get_obj(1241)->refcount = -1;
+    EXPECT_DEATH(TMAN_get_obj(1241)->add_ref(), "Ref count never went positive");
     EXPECT_EQ(TMAN_load(0, 1242, 2, 2, dir.path + "none.png"), 0) << "1242 is a manual ref";
     TMAN_unload(600);   // never loaded: nothing happens
     TMAN_unload(1242);
