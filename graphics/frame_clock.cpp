@@ -159,3 +159,8 @@ void FRAME_phase_mark(const char* phase, int print_total)
         frame_step.last_total = seconds;
     }
 }
+
+void FRAME_phase_restart()
+{
+    frame_step.last_mark = FRAME_microseconds();
+}

@@ -59,4 +59,7 @@ void FRAME_update_at(float now);
 // the last total. Writes to the log only while FRAME_phase_timing is set,
 // which nothing in the program does.
 void FRAME_phase_mark(const char* phase, int print_total);
+// Starts the phase timer's next interval now, writing nothing: the next
+// mark measures from here.
+void FRAME_phase_restart();
 extern int FRAME_phase_timing;

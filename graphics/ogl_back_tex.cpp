@@ -7,6 +7,7 @@
 
 #include "core/hl_alert.h"
 #include "core/thread_pool.h"
+#include "graphics/frame_clock.h"
 #include "graphics/ogl_gl.h"
 #include "graphics/ogl_screen.h"
 #include "graphics/ogl_state.h"
@@ -37,6 +38,7 @@ void OGL_back_tex_load()
     }
     if (coded.empty())
         return;
+    FRAME_phase_restart();   // the next frame phase does not count the coding
     const bool main = !THREAD_ready() || THREAD_is_main();
     if (main)
         ogl_set_state(true, 1, true, 1, true, true);

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <thread>
 #include <vector>
 
+#include "graphics/frame_clock.h"
 #include "graphics/ogl_gl.h"
 #include "graphics/ogl_screen.h"
 #include "graphics/tex_obj.h"
@@ -69,6 +73,44 @@ TEST_F(BackTex, TilesHoldTheirPartOfThePicture)
         EXPECT_EQ(px[3], t.a) << t.ref;
         EXPECT_EQ(px[(511 * 512 + 511) * 4 + 0], t.r) << t.ref;
     }
+}
+
+// The interval the phase timer logs for a mark right after `load`, in
+// microseconds, with an old previous mark: `load` starting at t0 is given
+// every microsecond that passed since t0 as `since_start`.
+double phase_after(const std::function<void()>& load, double& since_start)
+{
+    FRAME_phase_timing = 1;
+    FRAME_phase_mark("before", 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const uint64_t t0 = FRAME_microseconds();
+    load();
+    core_log_capture log;
+    FRAME_phase_mark("after", 0);
+    since_start = static_cast<double>(FRAME_microseconds() - t0);
+    FRAME_phase_timing = 0;
+    const std::string text = log.text();
+    const size_t at = text.find("after | ");
+    return at == std::string::npos ? -1 : std::stod(text.substr(at + 8)) * 10;
+}
+
+TEST_F(BackTex, PhaseTimerMeasuresFromTheEndOfTheCoding)
+{
+    core_in_temp_folder here;
+    image_png_spec s;
+    s.width = s.height = 64;
+    s.pixels.assign(64 * 64 * 4, 90);
+    std::filesystem::create_directories("Resources/bitmaps");
+    std::ofstream("Resources/bitmaps/intro.png", std::ios::binary) << image_png_bytes(s);
+    double since_start = 0;
+    OGL_screen.popup_type = -1;
+    const double loaded = phase_after(OGL_back_tex_load, since_start);
+    EXPECT_GE(loaded, 0);
+    EXPECT_LE(loaded, since_start) << "the load set the previous mark";
+    ASSERT_TRUE(TMAN_is_loaded(397));
+    OGL_screen.popup_type = 0;
+    const double idle = phase_after(OGL_back_tex_load, since_start);
+    EXPECT_GE(idle, 50000) << "nothing loaded: the mark stays";
 }
 
 // Before any GL call, so without a window.
