@@ -60,10 +60,8 @@ const unsigned char* const FONT_coverage_table = coverage.v;
 FONT_face::FONT_face(int32_t ref)
     : tex_ref(ref), direct(FONT_direct_codes), direct_has(FONT_direct_codes, 0) {}
 
-const FONT_glyph* FONT_face::find(int32_t code) const
+const FONT_glyph* FONT_face::find_other(int32_t code) const
 {
-    if (code >= 0 && code < FONT_direct_codes)
-        return direct_has[code] ? &direct[code] : nullptr;
     const auto it = glyphs.find(code);
     return it == glyphs.end() ? nullptr : &it->second;
 }
@@ -194,26 +192,16 @@ float FONT_tex_mem()
 
 // ---- Text -------------------------------------------------------------
 
+// FONT_render_glyph with the cached cell's look-up inlined.
+static inline float font_advance(FONT_face* face, int32_t code)
+{
+    const FONT_glyph* g = face->find(code);
+    return g != nullptr ? g->advance : FONT_render_glyph(face, code);
+}
+
 static bool font_continuation(unsigned char b)
 {
     return (b & 0xC0) == 0x80;
-}
-
-int32_t FONT_next_char(const char*& p, const char* end)
-{
-    const auto lead = static_cast<unsigned char>(*p);
-    int more = 0;
-    int32_t c = 0;
-    if (lead < 0x80) c = lead;
-    else if ((lead & 0xE0) == 0xC0) { c = lead & 0x1F; more = 1; }
-    else if ((lead & 0xF0) == 0xE0) { c = lead & 0x0F; more = 2; }
-    else if ((lead & 0xF8) == 0xF0) { c = lead & 0x07; more = 3; }
-    for (int i = 1; i <= more && p + i < end; ++i)
-        c = (c << 6) | (static_cast<unsigned char>(p[i]) & 0x3F);
-    ++p;
-    while (p < end && font_continuation(static_cast<unsigned char>(*p)))
-        ++p;
-    return c;
 }
 
 float FONT_range_width(const char* begin, const char* end)
@@ -223,7 +211,7 @@ float FONT_range_width(const char* begin, const char* end)
     FONT_face* face = FONT_get_face(FONT_regular);
     float w = 0;
     for (const char* p = begin; p < end;)
-        w += FONT_render_glyph(face, FONT_next_char(p, end));
+        w += font_advance(face, FONT_next_char(p, end));
     return w;
 }
 
@@ -244,7 +232,7 @@ const char* FONT_fit_prefix(const char* begin, const char* end, float width)
     const char* p = begin;
     while (p < end) {
         const char* q = p;
-        total += FONT_render_glyph(face, FONT_next_char(q, end));
+        total += font_advance(face, FONT_next_char(q, end));
         if (total > width)
             return p;
         p = q;
@@ -264,7 +252,7 @@ const char* FONT_fit_suffix(const char* begin, const char* end, float width)
         while (s > begin && font_continuation(static_cast<unsigned char>(*s)))
             --s;
         const char* q = s;
-        total += FONT_render_glyph(face, FONT_next_char(q, end));
+        total += font_advance(face, FONT_next_char(q, end));
         if (total > width)
             return p;
         p = s;
@@ -302,7 +290,7 @@ void FONT_layout(FONT_face* face, const char* begin, const char* end, float wrap
                 wb = w;
             }
             const int32_t code = FONT_next_char(q, end);
-            const float adv = face != nullptr ? std::trunc(FONT_render_glyph(face, code)) : 0.0f;
+            const float adv = face != nullptr ? std::trunc(font_advance(face, code)) : 0.0f;
             w += fixed != 0 ? fixed : adv;
         }
         if (q >= end || b == p) {

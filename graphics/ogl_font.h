@@ -50,7 +50,15 @@ struct FONT_face {
     FONT_face(const FONT_face&) = delete;
     FONT_face& operator=(const FONT_face&) = delete;
     // The cell of `code`, or null when the character was never rendered.
-    const FONT_glyph* find(int32_t code) const;
+    const FONT_glyph* find(int32_t code) const
+    {
+        if (code >= 0 && code < FONT_direct_codes)
+            return direct_has[code] ? &direct[code] : nullptr;
+        return find_other(code);
+    }
+
+private:
+    const FONT_glyph* find_other(int32_t code) const;   // the hash map's cell
 };
 
 constexpr int FONT_cache_width = 1024;
@@ -75,8 +83,24 @@ extern const unsigned char* const FONT_coverage_table;
 
 // The next character of the UTF-8 text at `p` (before `end`); moves `p`
 // to the next byte that is not a continuation byte. A stray continuation
-// byte or 0xF8..0xFF reads as 0.
-int32_t FONT_next_char(const char*& p, const char* end);
+// byte or 0xF8..0xFF reads as 0. Inline: every measured or drawn
+// character passes here.
+inline int32_t FONT_next_char(const char*& p, const char* end)
+{
+    const auto lead = static_cast<unsigned char>(*p);
+    int more = 0;
+    int32_t c = 0;
+    if (lead < 0x80) c = lead;
+    else if ((lead & 0xE0) == 0xC0) { c = lead & 0x1F; more = 1; }
+    else if ((lead & 0xF0) == 0xE0) { c = lead & 0x0F; more = 2; }
+    else if ((lead & 0xF8) == 0xF0) { c = lead & 0x07; more = 3; }
+    for (int i = 1; i <= more && p + i < end; ++i)
+        c = (c << 6) | (static_cast<unsigned char>(p[i]) & 0x3F);
+    ++p;
+    while (p < end && (static_cast<unsigned char>(*p) & 0xC0) == 0x80)
+        ++p;
+    return c;
+}
 
 // Widths in the regular font (sums of the advances, single precision).
 float FONT_string_width(const std::string& text);   // up to the first zero byte
@@ -111,6 +135,20 @@ void FONT_upload_cache(FONT_face* face);
 // and returns its advance; an uncached or failed character emits nothing
 // and gives 0.
 float FONT_draw_glyph(FONT_face* face, int32_t code, float x, float y);
+
+// A text's glyph quads, as FONT_draw_string hands them to GL.
+struct FONT_quads {
+    FONT_face* face = nullptr;   // the face of the text's style
+    std::vector<float> v;        // (s, t, x, y) per vertex, four vertices a glyph; only grows
+    size_t floats = 0;           // how many floats of `v` the last text filled
+};
+
+// The text work of FONT_draw_string without a GL call: lays `text` out at
+// window position (x, y) (the origin already added) and writes the quads of
+// its glyphs with ink into `out`; returns the y of the line after the last.
+float FONT_string_quads(float x, float y, const std::string& text, float wrap, int style, int align,
+                        FONT_quads& out);
+
 // Draws UTF-8 `text` in colour `colour` at (x, y) relative to the current
 // pop-up's origin: style (0 regular, 1 bold, 2-4 bold with a fixed advance
 // of 6, 8, 10), alignment (0 left, 1 centred, 2 right of x), wrapping when

@@ -21,23 +21,19 @@ void FONT_upload_cache(FONT_face* face)
 }
 
 // The cached glyph's quad at pen (x, y): four (s, t, x, y) vertices into
-// `out`, image top row (t0) at the top edge. Returns false when the
-// character has no image to draw.
-static bool font_glyph_quad(const FONT_face* face, const FONT_glyph* g, float x, float y, float* out)
+// `out`, image top row (t0) at the top edge; `inv_rows` is 1 / the cache's
+// rows, a power of two, so the product equals the quotient.
+static inline void font_glyph_quad(const FONT_glyph* g, float x, float y, float inv_rows, float* out)
 {
-    if (g->x1 <= g->x0 || face->cache_rows == 0)
-        return false;
-    const float rows = static_cast<float>(face->cache_rows);
-    const float s0 = g->x0 / 1024.0f, s1 = g->x1 / 1024.0f, t0 = g->y0 / rows, t1 = g->y1 / rows;
+    const float s0 = g->x0 / 1024.0f, s1 = g->x1 / 1024.0f, t0 = g->y0 * inv_rows, t1 = g->y1 * inv_rows;
     const float X0 = std::floor(x + g->left), Y0 = std::floor(y + g->bottom);
     const float X1 = X0 + static_cast<float>(g->x1 - g->x0), Y1 = Y0 + static_cast<float>(g->y1 - g->y0);
     const float v[16] = {s0, t1, X0, Y0, s0, t0, X0, Y1, s1, t0, X1, Y1, s1, t1, X1, Y0};
     std::memcpy(out, v, sizeof v);
-    return true;
 }
 
 // A usable cell of `code`, or null (tab, never rendered, or failed).
-static const FONT_glyph* font_cell(const FONT_face* face, int32_t code)
+static inline const FONT_glyph* font_cell(const FONT_face* face, int32_t code)
 {
     if (code == 9)
         return nullptr;
@@ -50,61 +46,87 @@ float FONT_draw_glyph(FONT_face* face, int32_t code, float x, float y)
     const FONT_glyph* g = font_cell(face, code);
     if (g == nullptr)
         return 0;
-    float v[16];
-    if (font_glyph_quad(face, g, x, y, v))
+    if (g->x1 > g->x0 && face->cache_rows > 0) {
+        float v[16];
+        font_glyph_quad(g, x, y, 1.0f / static_cast<float>(face->cache_rows), v);
         for (int i = 0; i < 4; ++i) {
             glTexCoord2f(v[4 * i], v[4 * i + 1]);
             glVertex2f(v[4 * i + 2], v[4 * i + 3]);
         }
+    }
     return g->advance;
+}
+
+// The quads of one laid-out line from pen position `pen` into `out`;
+// returns the floats written. The cache has rows.
+static size_t font_line_quads(const FONT_face* face, const FONT_line& line, float pen, float y, float fixed,
+                              float* out)
+{
+    const float inv_rows = 1.0f / static_cast<float>(face->cache_rows);
+    float* q = out;
+    for (const char* p = line.begin; p < line.end;) {
+        const FONT_glyph* g = font_cell(face, FONT_next_char(p, line.end));
+        if (g != nullptr && g->x1 > g->x0) {
+            font_glyph_quad(g, pen, y, inv_rows, q);
+            q += 16;
+        }
+        pen += fixed != 0 ? fixed : (g != nullptr ? g->advance : 0.0f);
+    }
+    return static_cast<size_t>(q - out);
+}
+
+float FONT_string_quads(float x, float y, const std::string& text, float wrap, int style, int align,
+                        FONT_quads& out)
+{
+    int font = 0;
+    float fixed = 0;
+    FONT_style(style, font, fixed);
+    FONT_face* face = FONT_get_face(font);
+    out.face = face;
+    out.floats = 0;
+    static std::vector<FONT_line> lines;   // main thread only; kept to spare allocations
+    FONT_layout(face, text.data(), text.data() + text.size(), wrap, fixed, lines);
+    // Every glyph takes a byte at least: room for the whole text, made once.
+    if (out.v.size() < 16 * text.size())
+        out.v.resize(16 * text.size());
+    const bool ink = face->cache_rows > 0;   // else no glyph drawn so far has pixels
+    const bool wrapping = wrap > 0.0f && wrap < 9999.0f;
+    for (const FONT_line& line : lines) {
+        const float pen = align == 1 ? x - 0.5f * line.width : align == 2 ? x - line.width : x;
+        if (ink)
+            out.floats += font_line_quads(face, line, pen, y, fixed, out.v.data() + out.floats);
+        if (wrapping)
+            y -= 10.0f;
+    }
+    return y;
+}
+
+// All lines share the state and the texture; their quads go to GL as one
+// vertex array, which costs a fraction of a call per vertex.
+static void font_draw_quads(int colour, const FONT_quads& quads)
+{
+    ogl_set_state(true, 1, true, 1, true, true);
+    const float* rgb = COLOR_table.rgb[colour];
+    ogl_set_color(rgb[0], rgb[1], rgb[2], 1.0f, colour >= COLOR_first_untinted ? 1 : 0);
+    TMAN_bind(quads.face->tex_ref, 0, 0);
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), quads.v.data());
+    glVertexPointer(2, GL_FLOAT, 4 * sizeof(float), quads.v.data() + 2);
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(quads.floats / 4));
+    glPopClientAttrib();
 }
 
 float FONT_draw_string(int colour, float x, float y, const std::string& text, float wrap, int style, int align)
 {
     if (text.empty())
         return y;
-    int font = 0;
-    float fixed = 0;
-    FONT_style(style, font, fixed);
     const float ox = OGL_screen.origin_x, oy = OGL_screen.origin_y;
-    x += ox;
-    y += oy;
-    FONT_face* face = FONT_get_face(font);
-    const bool wrapping = wrap > 0.0f && wrap < 9999.0f;
-    static std::vector<FONT_line> lines;   // main thread only; kept to spare allocations
-    FONT_layout(face, text.data(), text.data() + text.size(), wrap, fixed, lines);
-    FONT_upload_cache(face);   // the layout has rendered every character drawn
-    const bool ink = face->cache_rows > 0;   // else no glyph drawn so far has pixels: nothing to bind
-    // All lines share the state and the texture; their quads go to GL as
-    // one vertex array, which costs a fraction of a call per vertex.
-    static std::vector<float> quads;   // (s, t, x, y) per vertex
-    quads.clear();
-    for (const FONT_line& line : lines) {
-        float pen = align == 1 ? x - 0.5f * line.width : align == 2 ? x - line.width : x;
-        for (const char* p = line.begin; ink && p < line.end;) {
-            const FONT_glyph* g = font_cell(face, FONT_next_char(p, line.end));
-            if (g != nullptr) {
-                quads.resize(quads.size() + 16);
-                if (!font_glyph_quad(face, g, pen, y, quads.data() + quads.size() - 16))
-                    quads.resize(quads.size() - 16);
-            }
-            pen += fixed != 0 ? fixed : (g != nullptr ? g->advance : 0.0f);
-        }
-        if (wrapping)
-            y -= 10.0f;
-    }
-    if (!quads.empty()) {
-        ogl_set_state(true, 1, true, 1, true, true);
-        const float* rgb = COLOR_table.rgb[colour];
-        ogl_set_color(rgb[0], rgb[1], rgb[2], 1.0f, colour >= COLOR_first_untinted ? 1 : 0);
-        TMAN_bind(face->tex_ref, 0, 0);
-        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), quads.data());
-        glVertexPointer(2, GL_FLOAT, 4 * sizeof(float), quads.data() + 2);
-        glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(quads.size() / 4));
-        glPopClientAttrib();
-    }
-    return y - oy;
+    static FONT_quads quads;   // main thread only; kept to spare allocations
+    const float end_y = FONT_string_quads(x + ox, y + oy, text, wrap, style, align, quads);
+    FONT_upload_cache(quads.face);   // the layout has rendered every character drawn
+    if (quads.floats > 0)
+        font_draw_quads(colour, quads);
+    return end_y - oy;
 }

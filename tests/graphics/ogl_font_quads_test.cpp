@@ -1,0 +1,123 @@
+// The glyph quads text drawing hands to GL, cut without a context: one
+// quad a glyph with ink, at whole pixels from the pen, with the texture
+// coordinates of the glyph's cache cell, in the lines and places the layout
+// and the alignment give.
+#include "graphics/ogl_font.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct quad {
+    float s0, t0, s1, t1;   // texture corners (t0 the image's top row)
+    float x0, y0, x1, y1;   // screen corners, y up
+};
+
+quad quad_at(const FONT_quads& q, size_t i)
+{
+    const float* v = q.v.data() + 16 * i;   // bottom-left, top-left, top-right, bottom-right
+    return {v[4], v[5], v[8], v[1], v[2], v[3], v[10], v[11]};
+}
+
+size_t quad_count(const FONT_quads& q)
+{
+    return q.floats / 16;
+}
+
+TEST(FontQuads, OneQuadAGlyphWithInk)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        float wrap;
+        int style;
+        size_t quads;
+        float end_y;   // drawn at y 300
+    } cases[] = {
+        {"spaces have no ink", "AB C", 9999, 0, 3, 300},
+        {"tabs and stray bytes draw nothing", "A\tB\x80" "C", 9999, 0, 3, 300},
+        {"Cyrillic and accents", "\xD0\x96\xC3\xA9", 9999, 0, 2, 300},
+        {"bold with a fixed advance", "abcd", 9999, 2, 4, 300},
+        {"wrapped lines are 10 units apart", "abcd efgh", 30, 2, 8, 280},
+        {"a line end ends a wrapped line", "ab\ncd", 500, 0, 4, 280},
+        {"unwrapped, a line end stays on the line", "ab\ncd", 9999, 0, 4, 300},
+    };
+    FONT_quads q;
+    for (const auto& c : cases) {
+        EXPECT_EQ(FONT_string_quads(100, 300, c.text, c.wrap, c.style, 0, q), c.end_y) << c.what;
+        EXPECT_EQ(quad_count(q), c.quads) << c.what;
+        EXPECT_EQ(q.face, FONT_get_face(c.style == 0 ? FONT_regular : FONT_bold)) << c.what;
+    }
+}
+
+TEST(FontQuads, QuadsSitOnWholePixelsOverTheirCells)
+{
+    FONT_face* face = FONT_get_face(FONT_regular);
+    FONT_quads q;
+    const std::string text = "Wg\xD0\x96";
+    FONT_string_quads(100.4f, 300.6f, text, 9999, 0, 0, q);
+    ASSERT_EQ(quad_count(q), 3u);
+    const int32_t codes[] = {'W', 'g', 0x416};
+    float pen = 100.4f;
+    for (size_t i = 0; i < 3; ++i) {
+        const FONT_glyph* g = face->find(codes[i]);
+        ASSERT_NE(g, nullptr);
+        const quad r = quad_at(q, i);
+        EXPECT_EQ(r.x0, std::floor(pen + g->left)) << i;
+        EXPECT_EQ(r.y0, std::floor(300.6f + g->bottom)) << i;
+        EXPECT_EQ(r.x1 - r.x0, g->x1 - g->x0) << i;
+        EXPECT_EQ(r.y1 - r.y0, g->y1 - g->y0) << i;
+        EXPECT_EQ(r.s0 * 1024, g->x0) << i;
+        EXPECT_EQ(r.s1 * 1024, g->x1) << i;
+        EXPECT_EQ(r.t0 * face->cache_rows, g->y0) << i;
+        EXPECT_EQ(r.t1 * face->cache_rows, g->y1) << i;
+        pen += g->advance;
+    }
+    EXPECT_LT(quad_at(q, 1).y0, quad_at(q, 0).y0) << "the descender of g reaches below W";
+}
+
+TEST(FontQuads, AlignmentStartsThePenByTheLineWidth)
+{
+    FONT_face* face = FONT_get_face(FONT_regular);
+    const std::string text = "Align me";
+    std::vector<FONT_line> lines;
+    FONT_layout(face, text.data(), text.data() + text.size(), 9999, 0, lines);
+    ASSERT_EQ(lines.size(), 1u);
+    const float width = lines[0].width;
+    EXPECT_EQ(width, std::trunc(width)) << "a sum of whole advances";
+    const float starts[] = {400, 400 - 0.5f * width, 400 - width};
+    for (int align = 0; align < 3; ++align) {
+        FONT_quads q;
+        FONT_string_quads(400, 300, text, 9999, 0, align, q);
+        ASSERT_EQ(quad_count(q), 7u) << align;
+        float pen = starts[align];
+        size_t i = 0;
+        for (char c : text) {
+            const FONT_glyph* g = face->find(c);
+            ASSERT_NE(g, nullptr);
+            if (g->x1 > g->x0) {
+                EXPECT_EQ(quad_at(q, i).x0, std::floor(pen + g->left)) << align << " " << c;
+                ++i;
+            }
+            pen += g->advance;
+        }
+    }
+}
+
+TEST(FontQuads, AShortTextAfterALongOneCountsOnlyItsOwn)
+{
+    FONT_quads q;
+    FONT_string_quads(0, 300, std::string(300, 'x'), 9999, 0, 0, q);
+    EXPECT_EQ(quad_count(q), 300u);
+    FONT_string_quads(0, 300, "xy", 9999, 0, 0, q);
+    EXPECT_EQ(quad_count(q), 2u);
+    EXPECT_EQ(quad_at(q, 0).x0, std::floor(FONT_get_face(FONT_regular)->find('x')->left));
+    FONT_string_quads(0, 300, std::string(900, 'x'), 9999, 0, 0, q);
+    EXPECT_EQ(quad_count(q), 900u);
+}
+
+}  // namespace
