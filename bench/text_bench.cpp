@@ -3,12 +3,18 @@
 // the four languages' texts use, and under a real context (a private Xvfb)
 // their first draw with the cache uploads, and the redraw of a full screen
 // of cached text (goal: at most 1 ms of CPU; the GL work is finished
-// outside the timed part).
+// outside the timed part). A last run does the redraw's work in our code
+// alone, without a GL call (layout and quads), and the summary line splits
+// the redraw's CPU between it and the GL driver.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench/bench_summary.h"
 #include "bench/bench_window.h"
 #include "graphics/ogl_font.h"
 #include "graphics/ogl_gl.h"
@@ -22,6 +28,22 @@ const char* const bench_sentences[] = {
     "Das Installationsprogramm lädt die Demo von mehreren Spiegelservern gleichzeitig herunter. ",
     "Программа установки загружает демоверсию сразу с нескольких серверов. ",
 };
+
+std::vector<std::string> g_summary;
+double g_redraw_us = 0;           // main-thread CPU of one cached redraw, GL included
+double g_redraw_process_us = 0;   // the process's, with the finish and the rasterising threads
+
+double cpu_us(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return ts.tv_sec * 1e6 + ts.tv_nsec * 1e-3;
+}
+
+double thread_cpu_us()
+{
+    return cpu_us(CLOCK_THREAD_CPUTIME_ID);
+}
 
 std::string bench_paragraph(size_t chars)
 {
@@ -98,28 +120,72 @@ void BM_GlyphCacheFirstDraw(benchmark::State& state)
 }
 BENCHMARK(BM_GlyphCacheFirstDraw)->Unit(benchmark::kMicrosecond);
 
+// 56 lines of about 100 characters fill the 800 x 600 window.
+std::vector<std::string> screen_lines()
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < 56; ++i)
+        lines.push_back(bench_paragraph(100 + i % 4));
+    return lines;
+}
+
 void BM_ScreenRedrawCached(benchmark::State& state)
 {
     if (!bench_window_ready(state, bench_tex_window()))
         return;
-    // 56 lines of about 100 characters fill the 800 x 600 window.
-    std::vector<std::string> lines;
-    for (int i = 0; i < 56; ++i)
-        lines.push_back(bench_paragraph(100 + i % 4));
+    const std::vector<std::string> lines = screen_lines();
     for (const std::string& l : lines)
         FONT_draw_string(0, 5, 590, l, 9999, 0, 0);
     glFinish();
+    double cpu = 0;
+    const double p0 = cpu_us(CLOCK_PROCESS_CPUTIME_ID);
     for (auto _ : state) {
+        const double t0 = thread_cpu_us();
         for (size_t i = 0; i < lines.size(); ++i)
             FONT_draw_string(0, 5, 590 - 10.5f * i, lines[i], 9999, 0, 0);
+        cpu += thread_cpu_us() - t0;
         state.PauseTiming();
         glFinish();
         state.ResumeTiming();
     }
+    g_redraw_us = cpu / static_cast<double>(state.iterations());
+    g_redraw_process_us = (cpu_us(CLOCK_PROCESS_CPUTIME_ID) - p0) / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ScreenRedrawCached)->Unit(benchmark::kMicrosecond);
 
+// The same redraw's work in our code without a GL call: every line laid
+// out and its glyph quads cut, as FONT_draw_string hands them to GL.
+void BM_ScreenRedrawWithoutGl(benchmark::State& state)
+{
+    const std::vector<std::string> lines = screen_lines();
+    FONT_quads quads;
+    for (const std::string& l : lines)
+        FONT_string_quads(5, 590, l, 9999, 0, 0, quads);   // glyphs cached
+    const double t0 = thread_cpu_us();
+    for (auto _ : state)
+        for (size_t i = 0; i < lines.size(); ++i) {
+            FONT_string_quads(5, 590 - 10.5f * i, lines[i], 9999, 0, 0, quads);
+            benchmark::DoNotOptimize(quads.v.data());
+        }
+    const double ours = (thread_cpu_us() - t0) / static_cast<double>(state.iterations());
+    char line[300];
+    if (g_redraw_us > 0)
+        std::snprintf(line, sizeof line,
+                      "screen redraw: %.0f us CPU (goal <= 1000 us: %s); our code's work without GL %.0f us "
+                      "(%.0f %%), the GL driver the rest; with the finish and the driver's rasterising "
+                      "threads the process spends %.0f us",
+                      g_redraw_us, g_redraw_us <= 1000 ? "met" : "missed", ours, 100 * ours / g_redraw_us,
+                      g_redraw_process_us);
+    else
+        std::snprintf(line, sizeof line, "screen redraw: no GL run; our code's work without GL %.0f us", ours);
+    g_summary.assign(1, line);
+}
+BENCHMARK(BM_ScreenRedrawWithoutGl)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return bench_main_with_summary(argc, argv, g_summary);
+}
