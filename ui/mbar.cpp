@@ -152,10 +152,10 @@ void MBAR_mouse_down()
     if (hit >= 0) {
         bar.open_menu = hit == bar.open_menu ? -1 : hit;
         MBAR_take_press();
-        return;
-    }
-    if (!MBAR_pick_item())
+    } else if (!MBAR_pick_item()) {
         bar.open_menu = -1;
+    }
+    bar.list_owner = 0;   // a press anywhere closes an open list
 }
 
 void MBAR_mouse_up()

@@ -71,6 +71,8 @@ bool MBAR_mouse_over();
 // Takes this frame's press for a menu title or a list: its time and place
 // kept, no widget after the caller sees it.
 void MBAR_take_press();
+// A press on a menu title opens or closes its menu; elsewhere it picks the
+// open menu's item under it or closes the menu. An open text list closes.
 void MBAR_mouse_down();
 void MBAR_mouse_up();
 bool MBAR_pick_item();

@@ -43,12 +43,6 @@ static void ui_popup_size(float* w, float* h)
     *h = OGL_screen.popup_height;
 }
 
-static void ui_menu_mouse_down()
-{
-    MBAR_mouse_down();
-    MBAR_menu_bar.list_owner = 0;   // a press anywhere closes an open list
-}
-
 static int ui_menu_mouse_over()
 {
     return MBAR_mouse_over() ? 1 : 0;
@@ -79,7 +73,7 @@ void UI_fill_frame_hooks(HL_frame_hooks& h)
     h.popup_size = ui_popup_size;
     h.update_bindings = KEY_update_bindings;
     h.menu_mouse_over = ui_menu_mouse_over;
-    h.menu_mouse_down = ui_menu_mouse_down;
+    h.menu_mouse_down = MBAR_mouse_down;
     h.menu_mouse_up = MBAR_mouse_up;
     h.begin_widgets = BTN_begin_frame;
     h.texture_notices = UI_texture_notices;

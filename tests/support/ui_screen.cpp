@@ -63,10 +63,8 @@ void ui_frame(const std::vector<PLAT_message>& msgs, const std::function<void()>
         HL_window_proc(m);
     g_now += 0.02f;
     FRAME_update_at(g_now);
-    if (MBAR_mouse_over()) {
+    if (MBAR_mouse_over())
         MBAR_mouse_down();
-        MBAR_menu_bar.list_owner = 0;
-    }
     BTN_begin_frame();
     draw();   // the wizard's place, or a modal pop-up's content
     HL_frame_overlay();
