@@ -86,7 +86,6 @@ void UI_fill_frame_hooks(HL_frame_hooks& h)
 
 void UI_choose_language()
 {
-    LANG_current = LANG_none;
     LANG_current = LANG_choose_start();
 }
 

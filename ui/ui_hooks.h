@@ -19,8 +19,8 @@ void UI_fill_clock_hooks(FRAME_hooks& hooks);       // a press drops the field f
 // The toolkit's own seam: the folder chooser's pop-up.
 void UI_set_own_hooks();
 
-// Start-up: the start language (none first, then "--lang" or the locale;
-// it stays none when neither names one the program has).
+// Start-up: the start language from "--lang" or the locale; none when
+// neither names one the program has.
 void UI_choose_language();
 // Start-up: the menu bar emptied and the pop-up state set (type -1).
 void UI_startup_gui();
