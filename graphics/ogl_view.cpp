@@ -184,12 +184,7 @@ void OGL_matrix_frustum(float* m, float left, float right, float bottom, float t
 
 void OGL_swap_buffers()
 {
-    float r = 1, g = 1, b = 1, a = 1;
-    OGL_tint_color(&r, &g, &b, &a, 1);
-    if (double(a) > 0.99)
-        glColor3f(r, g, b);
-    else
-        glColor4f(r, g, b, a);
+    ogl_set_color(1, 1, 1, 1, 1);
     FRAME_phase_mark("sb1", 0);
     PLAT_gl_swap(OGL_window_set.swap_window);
     FRAME_phase_mark("sb2", 0);
