@@ -2,7 +2,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "graphics/color_table.h"
 #include "graphics/ogl_font.h"
 #include "graphics/ogl_gl.h"
 #include "graphics/ogl_screen.h"
@@ -106,8 +105,7 @@ float FONT_string_quads(float x, float y, const std::string& text, float wrap, i
 static void font_draw_quads(int colour, const FONT_quads& quads)
 {
     ogl_set_state(true, 1, true, 1, true, true);
-    const float* rgb = COLOR_table.rgb[colour];
-    ogl_set_color(rgb[0], rgb[1], rgb[2], 1.0f, colour >= COLOR_first_untinted ? 1 : 0);
+    ogl_set_id_color(colour, 1.0f);
     TMAN_bind(quads.face->tex_ref, 0, 0);
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);

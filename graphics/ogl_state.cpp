@@ -133,7 +133,7 @@ void ogl_set_color(float red, float green, float blue, float alpha, int no_tint)
         glColor4f(red, green, blue, alpha);
 }
 
-static void ogl_set_id_color(COLOR_id id, float alpha)
+void ogl_set_id_color(COLOR_id id, float alpha)
 {
     const float* rgb = COLOR_table.rgb[id];
     ogl_set_color(rgb[0], rgb[1], rgb[2], alpha, id >= COLOR_first_untinted ? 1 : 0);

@@ -68,6 +68,8 @@ void OGL_tint_color(float* red, float* green, float* blue, float* alpha, int no_
 
 // The same, set as GL's colour: glColor3f when alpha is above 0.99, else glColor4f.
 void ogl_set_color(float red, float green, float blue, float alpha, int no_tint);
+// The colour of table slot `id` at `alpha`, tinted below COLOR_first_untinted.
+void ogl_set_id_color(COLOR_id id, float alpha);
 
 // Binds texture `ref` to unit 0 with the environment mode; set by the
 // texture manager when it starts. Null: textured quads use what is bound.
