@@ -440,15 +440,18 @@ static void http_net_check(const std::string& server, const std::string& path)
                      path, t_crash, "http", 355);
 }
 
+bool HTTP_server_name_ok(const std::string& server)
+{
+    return !server.empty() &&
+           std::none_of(server.begin(), server.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x21; });
+}
+
 // A server or path we refuse to put on the wire: empty, or holding a byte
 // below 0x21 (a path may hold spaces, which go out as "%20").
 static bool http_target_ok(const std::string& server, const std::string& path)
 {
-    if (server.empty() || path.empty())
+    if (!HTTP_server_name_ok(server) || path.empty())
         return false;
-    for (unsigned char ch : server)
-        if (ch < 0x21)
-            return false;
     for (unsigned char ch : path)
         if (ch < 0x21 && ch != ' ')
             return false;

@@ -160,6 +160,10 @@ extern const std::string HTTP_user_agent;
 // Grows the four per-index tables of HTTP_client to index + 1 entries.
 void HTTP_reserve_slots(HTTP_connection_index index);
 
+// True when `server` can go on the wire as a host name: not empty, and no
+// blank or control byte (below 0x21).
+bool HTTP_server_name_ok(const std::string& server);
+
 // One step of fetching http://server/path into `local` on connection index
 // k (see the comment at its definition for the order of things). server is a
 // host name without a slash, path begins with "/"; backslashes in both count

@@ -1,9 +1,8 @@
 // Server list reader.
 #include "installer/servers/server_list.h"
 
-#include <algorithm>
-
 #include "core/hl_log.h"
+#include "files/http.h"
 #include "files/vmap.h"
 #include "installer/directory/text_scan.h"
 #include "installer/servers/notices.h"
@@ -83,10 +82,9 @@ bool INST_server_list_read(VMAP_file& map)
 int INST_server_list_add(INST_server_rec&& rec)
 {
     const std::string& host = rec.host;
-    // The client sends a host as it stands: a blank or a control byte in it
-    // fails every request, so such a record is useless.
-    const bool host_ok = !host.empty() && host.back() != '/' && host.back() != '\\' &&
-                         std::none_of(host.begin(), host.end(), [](char c) { return static_cast<unsigned char>(c) < 0x21; });
+    // The client sends a host as it stands: one it would refuse fails every
+    // request, so such a record is useless.
+    const bool host_ok = HTTP_server_name_ok(host) && host.back() != '/' && host.back() != '\\';
     const bool path_ok = !rec.path.empty() && rec.path.front() == '/';
     if (!host_ok || !path_ok) {
         HL_log << "SERVERS: dropped a server record the HTTP client cannot use: host '" << host
