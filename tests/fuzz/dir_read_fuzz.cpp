@@ -12,6 +12,7 @@
 #include "files/vmap.h"
 #include "installer/directory/dir_read.h"
 #include "installer/directory/file_table.h"
+#include "tests/support/files_fixture.h"
 
 static void check(bool ok)
 {
@@ -68,9 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The header check, then the body from where it left the cursor.
     VMAP_file f;
-    f.begin = f.cursor = size ? begin : nullptr;
-    f.end = size ? end : nullptr;
-    f.in_memory = 1;
+    files_view_bytes(f, begin, size);
     static const int versions[] = {840, 900, 0};
     if (size && f.check_file(VMAP_text, versions, "INSTALLER") != 0) {
         check(f.cursor >= begin && f.cursor <= end);

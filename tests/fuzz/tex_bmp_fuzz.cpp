@@ -8,6 +8,7 @@
 #include "core/hl_memory.h"
 #include "files/vmap.h"
 #include "graphics/tex_bmp.h"
+#include "tests/support/files_fixture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -23,13 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         bytes[i] = 0;
     const int format = data[0] % 3 == 0 ? TEX_fmt_alpha : data[0] % 3 == 1 ? TEX_fmt_rgb : TEX_fmt_rgba;
     VMAP_file f;
-    f.begin = f.cursor = bytes.data();
-    f.end = bytes.data() + bytes.size();
-    f.in_memory = 1;
+    files_view_bytes(f, bytes.data(), bytes.size());
     TEX_image image;
     unsigned char* block = nullptr;
     if (TEX_read_bmp("fuzz.bmp", f, &block, 0, format, 0, (data[0] >> 2) & 1, image) == 1)
         MEM_free(block);
-    f.begin = f.cursor = f.end = nullptr;
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "core/hl_memory.h"
 #include "files/vmap.h"
 #include "graphics/tex_dds.h"
+#include "tests/support/files_fixture.h"
 
 static bool fuzz_pow2(int v)
 {
@@ -23,9 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<char> bytes = {'D', 'D', 'S', ' '};
     bytes.insert(bytes.end(), data + 1, data + size);
     VMAP_file f;
-    f.begin = f.cursor = bytes.data();
-    f.end = bytes.data() + bytes.size();
-    f.in_memory = 1;
+    files_view_bytes(f, bytes.data(), bytes.size());
     TEX_image image;
     const unsigned char* pixels = nullptr;
     if (TEX_read_dds_header("fuzz.dds", f, &pixels, image) == 1) {
@@ -36,6 +35,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 MEM_free(block);
         }
     }
-    f.begin = f.cursor = f.end = nullptr;
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "core/hl_memory.h"
 #include "files/vmap.h"
 #include "graphics/tex_png.h"
+#include "tests/support/files_fixture.h"
 
 static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
@@ -25,9 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<char> bytes(signature, signature + 8);
     bytes.insert(bytes.end(), data + 2, data + size);
     VMAP_file f;
-    f.begin = f.cursor = bytes.data();
-    f.end = bytes.data() + bytes.size();
-    f.in_memory = 1;
+    files_view_bytes(f, bytes.data(), bytes.size());
     TEX_image image;
     if (own_block) {
         unsigned char* block = nullptr;
@@ -40,6 +39,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             TEX_read_png("fuzz.png", f, &block, static_cast<int64_t>(buffer.size()), format, 16, 0, rule, gamma,
                          image);
     }
-    f.begin = f.cursor = f.end = nullptr;
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "tests/support/core_runtime.h"
+#include "tests/support/files_fixture.h"
 #include "files/lang.h"
 #include "files/vmap.h"
 
@@ -27,9 +28,7 @@ static void fuzz_header(const uint8_t* data, size_t size, int type, const char* 
     if (size)
         std::memcpy(bytes.get(), data, size);
     VMAP_file f;
-    f.begin = f.cursor = size ? bytes.get() : nullptr;
-    f.end = size ? bytes.get() + size : nullptr;
-    f.in_memory = 1;
+    files_view_bytes(f, bytes.get(), size);
     static const int versions[] = {900, 10, 840, 0};
     std::string rest;
     int v = f.check_file(type, versions, word, &rest);

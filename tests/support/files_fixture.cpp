@@ -8,6 +8,8 @@
 #include <archive_entry.h>
 #include <minizip/zip.h>
 
+#include "files/vmap.h"
+
 bool files_write(const std::string& path, const std::string& data)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -74,4 +76,11 @@ std::vector<size_t> files_find_signature(const std::string& bytes, unsigned sign
             at.push_back(i);
     }
     return at;
+}
+
+void files_view_bytes(VMAP_file& f, const char* bytes, size_t size)
+{
+    f.begin = f.cursor = size ? bytes : nullptr;
+    f.end = size ? bytes + size : nullptr;
+    f.in_memory = 1;
 }

@@ -1,10 +1,14 @@
-// Fixtures of the file tests and benchmarks: writing plain files, and zip
-// and 7z archives built with the archive libraries' own writers (so the
-// readers are tested against archives made by someone else's code).
+// Fixtures of the file tests and benchmarks: writing plain files, zip and
+// 7z archives built with the archive libraries' own writers (so the readers
+// are tested against archives made by someone else's code), and a mapped
+// file's view over bytes in memory.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
+
+struct VMAP_file;
 
 // Writes `data` to `path` (replacing it); false when it cannot.
 bool files_write(const std::string& path, const std::string& data);
@@ -25,3 +29,8 @@ bool files_make_7z(const std::string& path, const std::vector<files_item>& items
 
 // Offsets of every occurrence of the 4-byte little-endian `signature`.
 std::vector<size_t> files_find_signature(const std::string& bytes, unsigned signature);
+
+// Points `f` at the `size` bytes at `bytes` as a built-in resource is
+// viewed: nothing is unmapped when it goes. No bytes give the view of an
+// empty file (begin null).
+void files_view_bytes(VMAP_file& f, const char* bytes, size_t size);
