@@ -201,8 +201,12 @@ int program_off_fill(unsigned long window, int x, int y, window_colour& seen)
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     window_colour seen;
     int off = program_off_fill(window, x, y, seen);
-    while (off >= 0 && std::chrono::steady_clock::now() < until)
+    // A short rest between reads leaves the CPU to the program drawing
+    // the frame, and still sees the frame within the one after it.
+    while (off >= 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
         off = program_off_fill(window, x, y, seen);
+    }
     if (off == -1)
         return ::testing::AssertionSuccess();
     if (off == -2)
