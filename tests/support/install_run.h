@@ -53,16 +53,16 @@ struct install_run_result {
 // (to stop the run half-way, say).
 using install_line_fn = std::function<void(int pid, const std::string& line)>;
 
-// Runs headless-install from `work` (a test folder) with `args`; HOME,
-// XDG_DATA_HOME and TMPDIR point below `work`. Folder sizes are sampled
-// every few milliseconds while it runs (see install_watch.h). `wrapper`
-// (optional) goes before the tool's own argv: a program that sets the
-// scene and then runs its arguments.
 // A `wrapper` for install_run_headless under which the tool's clock runs
 // `speed` times as fast (tests/support/preload/fast_clock.c): at 10 its 30 s
 // rests and 60 s time-outs pass in 3 s and 6 s.
 std::vector<std::string> install_fast_clock(int speed);
 
+// Runs headless-install from `work` (a test folder) with `args`; HOME,
+// XDG_DATA_HOME and TMPDIR point below `work`. Folder sizes are sampled
+// every few milliseconds while it runs (see install_watch.h). `wrapper`
+// (optional) goes before the tool's own argv: a program that sets the
+// scene and then runs its arguments.
 install_run_result install_run_headless(const std::string& work, const std::vector<std::string>& args,
                                         const install_line_fn& on_line = nullptr,
                                         const std::vector<std::string>& wrapper = {});
