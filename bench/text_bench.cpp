@@ -8,12 +8,11 @@
 // the redraw's CPU between it and the GL driver.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench/bench_cpu.h"
 #include "bench/bench_summary.h"
 #include "bench/bench_window.h"
 #include "graphics/ogl_font.h"
@@ -33,16 +32,9 @@ std::vector<std::string> g_summary;
 double g_redraw_us = 0;           // main-thread CPU of one cached redraw, GL included
 double g_redraw_process_us = 0;   // the process's, with the finish and the rasterising threads
 
-double cpu_us(clockid_t clock)
-{
-    timespec ts{};
-    clock_gettime(clock, &ts);
-    return ts.tv_sec * 1e6 + ts.tv_nsec * 1e-3;
-}
-
 double thread_cpu_us()
 {
-    return cpu_us(CLOCK_THREAD_CPUTIME_ID);
+    return 1e6 * bench_cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
 }
 
 std::string bench_paragraph(size_t chars)
@@ -138,7 +130,7 @@ void BM_ScreenRedrawCached(benchmark::State& state)
         FONT_draw_string(0, 5, 590, l, 9999, 0, 0);
     glFinish();
     double cpu = 0;
-    const double p0 = cpu_us(CLOCK_PROCESS_CPUTIME_ID);
+    const double p0 = 1e6 * bench_cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
     for (auto _ : state) {
         const double t0 = thread_cpu_us();
         for (size_t i = 0; i < lines.size(); ++i)
@@ -149,7 +141,8 @@ void BM_ScreenRedrawCached(benchmark::State& state)
         state.ResumeTiming();
     }
     g_redraw_us = cpu / static_cast<double>(state.iterations());
-    g_redraw_process_us = (cpu_us(CLOCK_PROCESS_CPUTIME_ID) - p0) / static_cast<double>(state.iterations());
+    g_redraw_process_us =
+        (1e6 * bench_cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - p0) / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ScreenRedrawCached)->Unit(benchmark::kMicrosecond);

@@ -13,6 +13,7 @@
 // any GL call, which bounds the runtime share our code can owe.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_cpu.h"
 #include "bench/bench_summary.h"
 
 #include <link.h>
@@ -127,13 +128,6 @@ struct sampler {
     }
 };
 
-double cpu_seconds(clockid_t clock)
-{
-    timespec ts{};
-    clock_gettime(clock, &ts);
-    return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
-
 // ---- the frame -------------------------------------------------------------
 
 std::string g_fields[10];
@@ -172,7 +166,7 @@ void BM_WidgetFrame(benchmark::State& state)
     sampler s;
     for (auto& c : g_samples)
         c = 0;
-    const double p0 = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID), t0 = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
+    const double p0 = bench_cpu_seconds(CLOCK_PROCESS_CPUTIME_ID), t0 = bench_cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
     long frames = 0;
     g_sampling = true;
     for (auto _ : state) {
@@ -181,8 +175,8 @@ void BM_WidgetFrame(benchmark::State& state)
         ++frames;
     }
     g_sampling = false;
-    const double process = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - p0;
-    const double main_thread = cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - t0;
+    const double process = bench_cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - p0;
+    const double main_thread = bench_cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - t0;
     long total = 0;
     for (auto& c : g_samples)
         total += c;
@@ -216,7 +210,7 @@ void BM_WidgetFrameWithoutGl(benchmark::State& state)
     std::string left, right, help, l1, l2;
     std::string field = "field text 0";
     edit_owner owner(field, 200);
-    const double t0 = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
+    const double t0 = bench_cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
     long frames = 0;
     for (auto _ : state) {
         ++frames;
@@ -245,7 +239,7 @@ void BM_WidgetFrameWithoutGl(benchmark::State& state)
     }
     char line[200];
     std::snprintf(line, sizeof line, "the same frame's work in our code without GL: %.1f us",
-                  frames > 0 ? (cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - t0) * 1e6 / frames : 0.0);
+                  frames > 0 ? (bench_cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - t0) * 1e6 / frames : 0.0);
     g_summary.resize(1);
     g_summary.push_back(line);
 }

@@ -16,8 +16,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <ctime>
 
+#include "bench/bench_cpu.h"
 #include "bench/bench_window.h"
 #include "core/hl_event.h"
 #include "core/hl_init.h"
@@ -54,11 +54,6 @@ void bare_frame(bool paced)
     PLAT_gl_swap(0);
 }
 
-double process_seconds()
-{
-    return double(std::clock()) / CLOCKS_PER_SEC;
-}
-
 void BM_ProgramIdleFrame(benchmark::State& state)
 {
     if (!bench_window_ready(state, bench_window()))
@@ -89,14 +84,14 @@ void BM_IdleAgainstBare(benchmark::State& state)
     double program = 0, bare = 0;
     long rounds = 0;
     for (auto _ : state) {
-        double t = process_seconds();
+        double t = bench_cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
         for (int i = 0; i < frames; ++i)
             HL_run_frame();
-        program += process_seconds() - t;
-        t = process_seconds();
+        program += bench_cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - t;
+        t = bench_cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
         for (int i = 0; i < frames; ++i)
             bare_frame(true);
-        bare += process_seconds() - t;
+        bare += bench_cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - t;
         ++rounds;
     }
     const double n = double(rounds) * frames;
