@@ -110,7 +110,7 @@ bool PLAT_display_set_mode(int index, int i)
         return true;
     }
     SDL_DisplayMode m;
-    if (index >= 4 || !plat_sdl_mode(index, i, m))   // a wanted mode is kept for 4 displays
+    if (!plat_keeps_wanted(index) || !plat_sdl_mode(index, i, m))
         return false;
     const int w = plat_fullscreen_window_on(index);
     if (w >= 0 && SDL_SetWindowDisplayMode(plat_video.window[w], &m) != 0)
@@ -127,7 +127,7 @@ void PLAT_display_restore(int index)
             plat_display.current[size_t(index)] = d->desktop;
         return;
     }
-    if (index < 0 || index >= 4)
+    if (!plat_keeps_wanted(index))
         return;
     plat_video.has_wanted[index] = false;
     const int w = plat_fullscreen_window_on(index);

@@ -6,6 +6,15 @@
 #include <SDL2/SDL.h>
 #include <string>
 
+// Displays 0 to 3 can keep a wanted full-screen mode; a switch on any
+// other is refused.
+constexpr int plat_wanted_displays = 4;
+
+inline bool plat_keeps_wanted(int display)
+{
+    return display >= 0 && display < plat_wanted_displays;
+}
+
 struct plat_video_state {
     bool started = false;               // SDL's video subsystem is up
     int owner_pid = 0;                  // the process that started it
@@ -13,8 +22,8 @@ struct plat_video_state {
     SDL_Window* window[2] = {};         // 0 the main window, 1 the second
     SDL_GLContext context[2] = {};      // each window's own context
     bool fullscreen[2] = {};            // the window is in full-screen mode
-    bool has_wanted[4] = {};            // display i has a wanted full-screen mode
-    SDL_DisplayMode wanted[4] = {};     // ... and this is it
+    bool has_wanted[plat_wanted_displays] = {};         // display i has a wanted full-screen mode
+    SDL_DisplayMode wanted[plat_wanted_displays] = {};  // ... and this is it
     std::string error;                  // text of the last failure
 };
 extern plat_video_state plat_video;

@@ -277,7 +277,7 @@ bool PLAT_window_set_fullscreen(int index, bool fullscreen)
     SDL_Window* w = plat_video.window[index];
     if (fullscreen) {
         const int display = SDL_GetWindowDisplayIndex(w);
-        if (display >= 0 && display < 4 && plat_video.has_wanted[display] &&
+        if (plat_keeps_wanted(display) && plat_video.has_wanted[display] &&
             SDL_SetWindowDisplayMode(w, &plat_video.wanted[display]) != 0)
             return plat_video_fail("display mode");
     }

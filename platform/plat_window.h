@@ -82,7 +82,7 @@ void PLAT_window_set_caption(int index, bool caption);
 // Moves the window's outer corner to (x, y) and sets its client size.
 void PLAT_window_place(int index, int x, int y, int width, int height);
 
-// Full screen in the display's wanted mode (PLAT_display_want_mode), or
+// Full screen in the display's wanted mode (PLAT_display_set_mode), or
 // windowed. False when the system refuses the switch.
 bool PLAT_window_set_fullscreen(int index, bool fullscreen);
 
