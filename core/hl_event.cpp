@@ -21,12 +21,6 @@ void HL_frame_set_hooks(const HL_frame_hooks& hooks)
     hl_event.hooks = hooks;
 }
 
-static void hl_step(void (*step)())
-{
-    if (step)
-        step();
-}
-
 static int hl_popup_type()
 {
     return hl_event.hooks.popup_type ? hl_event.hooks.popup_type() : 0;
@@ -61,8 +55,8 @@ static void hl_close_box_test()
 
 void HL_close_popup()
 {
-    hl_step(hl_event.hooks.close_boxes_pressed);
-    hl_step(hl_event.hooks.swap_buffers);
+    HL_run_step(hl_event.hooks.close_boxes_pressed);
+    HL_run_step(hl_event.hooks.swap_buffers);
     BTN_input.enter = 0;
     BTN_input.escape = 0;
     hl_set_popup_type(0);
@@ -98,19 +92,19 @@ void HL_run_frame()
     }
     hl_event.last_pump = HL_microseconds();
     hl_phase("event", 0);
-    hl_step(h.frame_clock);
-    hl_step(h.update_bindings);
+    HL_run_step(h.frame_clock);
+    HL_run_step(h.update_bindings);
     if (h.menu_mouse_over && h.menu_mouse_over()) {
-        hl_step(h.menu_mouse_down);
+        HL_run_step(h.menu_mouse_down);
         hl_close_box_test();
     }
-    hl_step(h.begin_widgets);
+    HL_run_step(h.begin_widgets);
     if (!(h.popup_shown && h.popup_shown()))
-        hl_step(h.wizard_frame);
+        HL_run_step(h.wizard_frame);
     HL_frame_overlay();
-    hl_step(h.end_frame);
+    HL_run_step(h.end_frame);
     hl_phase("sbuff", 0);
-    hl_step(h.delete_released_textures);
+    HL_run_step(h.delete_released_textures);
     hl_phase("oglwork", 0);
     hl_phase("finish", 1);
 }
@@ -120,11 +114,11 @@ void HL_frame_overlay()
     const HL_frame_hooks& h = hl_event.hooks;
     if (hl_popup_type() == 0) {
         THREAD_drain_reports(1);
-        hl_step(h.texture_notices);
+        HL_run_step(h.texture_notices);
     }
     if (h.draw_tips)
         h.draw_tips(hl_popup_type());
-    hl_step(h.draw_menus);
+    HL_run_step(h.draw_menus);
 }
 
 // A release ends the click that opened a menu or list (within 1 s and 3
@@ -176,13 +170,13 @@ void HL_window_proc(const PLAT_message& msg)
     case PLAT_msg_button_down:
         BTN_input.right_button = msg.button == 1 ? 1 : 0;
         BTN_input.mouse_down = 1;
-        hl_step(h.menu_mouse_down);
+        HL_run_step(h.menu_mouse_down);
         hl_close_box_test();
         break;
     case PLAT_msg_button_up:
         BTN_input.mouse_up = 1;
         if (!hl_release_is_click())
-            hl_step(h.menu_mouse_up);
+            HL_run_step(h.menu_mouse_up);
         break;
     case PLAT_msg_wheel:
         BTN_input.wheel += msg.wheel / 120;

@@ -50,12 +50,6 @@ void HL_display_set_hooks(const HL_display_hooks& hooks)
 
 static void hl_startup_interface();
 
-static void hl_run(void (*step)())
-{
-    if (step)
-        step();
-}
-
 void HL_check_display_size(int starting)
 {
     const HL_display_hooks& d = hl_display;
@@ -94,10 +88,10 @@ static void hl_open_window()
                      "If you reset the resolution, you can try launching Volnair again, since I "
                      "am resetting Volnair to default resolution now.",
                      t_quit, "hl_init", 805);
-    hl_run(s.set_window_count);
-    hl_run(s.init_view_metrics);
-    hl_run(s.init_extensions);
-    hl_run(s.init_state_defaults);
+    HL_run_step(s.set_window_count);
+    HL_run_step(s.init_view_metrics);
+    HL_run_step(s.init_extensions);
+    HL_run_step(s.init_state_defaults);
 }
 
 // Start-up steps 5 and 6: the (then emptied) root folder and the log in
@@ -124,12 +118,12 @@ void HL_startup(int argc, char** argv)
     CMD_parse_command_line(argc > 0 && argv[0] != nullptr ? argv[0] : "");
     THREAD_init();
     const HL_startup_hooks& s = hl_startup_steps;
-    hl_run(s.screen_defaults);
-    hl_run(s.choose_language);
+    HL_run_step(s.screen_defaults);
+    HL_run_step(s.choose_language);
     hl_open_window();
     const uintptr_t a = reinterpret_cast<uintptr_t>(HL_scratch_array);
     HL_scratch_pixels = HL_scratch_array + ((16 - a % 16) % 16);
-    hl_run(s.start_textures);
+    HL_run_step(s.start_textures);
     // After the main window, extension detection and the texture manager.
     THREAD_start_workers();
     HL_init_tables();   // also seeds the generator that later random choices draw from
@@ -142,20 +136,20 @@ void HL_startup(int argc, char** argv)
 static void hl_startup_interface()
 {
     const HL_startup_hooks& s = hl_startup_steps;
-    hl_run(s.load_images);
-    hl_run(s.start_gui);
-    hl_run(s.init_view_metrics);
+    HL_run_step(s.load_images);
+    HL_run_step(s.start_gui);
+    HL_run_step(s.init_view_metrics);
     HL_gui_ready = 1;
-    hl_run(s.language_check);
+    HL_run_step(s.language_check);
     HL_draw_progress("Will init plugins.", nullptr);
     DREF_start_registry();
     CMD_activate_remote_commands();
     HL_init_plugins();
     CMD_apply_dref_options();
-    hl_run(s.reset_key_bindings);
+    HL_run_step(s.reset_key_bindings);
     HL_apply_language();
     HL_draw_progress("Starting application.", nullptr);
-    hl_run(s.close_images);
+    HL_run_step(s.close_images);
 }
 
 void HL_watch_close_signals()

@@ -6,6 +6,7 @@
 #include "core/hl_init.h"
 #include "core/hl_log.h"
 #include "core/hl_options.h"
+#include "core/hl_utils.h"
 #include "core/thread_pool.h"
 
 // The higher layers' shut-down steps (see HL_quit_hooks).
@@ -16,24 +17,18 @@ void HL_quit_set_hooks(const HL_quit_hooks& hooks)
     hl_quit_steps = hooks;
 }
 
-static void hl_quit_step(void (*step)())
-{
-    if (step)
-        step();
-}
-
 void HL_quit(int full)
 {
     if (full == 1 && !CMD_has_option("--fps_test") && !CMD_has_option("--qa_script")) {
-        hl_quit_step(hl_quit_steps.save_preferences);
-        hl_quit_step(hl_quit_steps.reset_key_bindings);
+        HL_run_step(hl_quit_steps.save_preferences);
+        HL_run_step(hl_quit_steps.reset_key_bindings);
     }
     if (full == 1)
         THREAD_shutdown();
     HL_check_display_size(0);
-    hl_quit_step(hl_quit_steps.destroy_windows);
-    hl_quit_step(hl_quit_steps.unregister_class);
-    hl_quit_step(hl_quit_steps.remove_temp_folder);
+    HL_run_step(hl_quit_steps.destroy_windows);
+    HL_run_step(hl_quit_steps.unregister_class);
+    HL_run_step(hl_quit_steps.remove_temp_folder);
     HL_log_close();
 }
 
