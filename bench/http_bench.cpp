@@ -16,7 +16,7 @@
 
 #include "files/http.h"
 #include "graphics/frame_clock.h"
-#include "installer/inst_startup.h"
+#include "installer/app/app_startup.h"
 #include "tests/support/mirror.h"
 #include "tests/support/nginx.h"
 
@@ -166,7 +166,7 @@ void BM_IdlePoll(benchmark::State& st)
 
 int main(int argc, char** argv)
 {
-    INST_set_hooks();
+    APP_connect_layers();
     const char* smoke = std::getenv("VOL_BENCH_SMOKE");
     setup.smoke = smoke && *smoke && std::string(smoke) != "0";
     setup.big_size = setup.smoke ? (4u << 20) : (256u << 20);

@@ -30,7 +30,7 @@
 
 #include "installer/directory/dir_read.h"
 #include "installer/directory/file_table.h"
-#include "installer/inst_startup.h"
+#include "installer/app/app_startup.h"
 #include "installer/planning/inst_settings.h"
 #include "installer/planning/plan_scan.h"
 #include "installer/planning/plan_select.h"
@@ -307,7 +307,7 @@ BENCHMARK(BM_SignatureScan)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRe
 
 int main(int argc, char** argv)
 {
-    INST_set_hooks();
+    APP_connect_layers();
     if (!smoke()) {
         benchmark::RegisterBenchmark("BM_LargeFiles", BM_LargeFiles)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark("BM_ParallelMirrors", BM_ParallelMirrors)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

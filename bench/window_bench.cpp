@@ -22,7 +22,7 @@
 #include "core/hl_event.h"
 #include "core/hl_init.h"
 #include "graphics/ogl_gl.h"
-#include "installer/inst_startup.h"
+#include "installer/app/app_startup.h"
 #include "platform/plat_input.h"
 #include "platform/plat_window.h"
 #include "tests/support/gl_window.h"
@@ -35,7 +35,7 @@ namespace {
 GlTestWindow& bench_window()
 {
     xvfb_shared();
-    INST_set_hooks();
+    APP_connect_layers();
     static GlTestWindow window;
     return window;
 }

@@ -25,3 +25,8 @@ struct BTN_input_rec {
     int key_held = 0;                 // a key is down
 };
 extern BTN_input_rec BTN_input;
+
+// The start of a frame: the per-frame edges and flags (cursor mode, Enter,
+// Escape, Delete, the mouse-down and mouse-up edges, key-down) back to 0.
+// Held states, the mouse place and the press time stay.
+void BTN_clear_frame_input();

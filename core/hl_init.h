@@ -1,51 +1,17 @@
-// Framework start-up: `HL_startup` brings the services up in a fixed order
-// (crash filter, log, banner, system report, command line, ...), and the
-// framework's globals live here. Runs once, on the main thread, before any
-// other thread exists. Steps that belong to higher layers run through
-// HL_startup_hooks, which the program sets before calling HL_startup.
+// The framework's globals and the start-up steps that are the framework's
+// own: the log beside the program, the close signals, the scratch image, the
+// random and trigonometric tables, the display-size rule. The program's top
+// module calls them in start-up order, once, on the main thread, before any
+// other thread exists.
 #pragma once
 
 #include <string>
 
-// Start-up steps owned by higher layers, in the order run; a null entry is
-// skipped. Each runs at its place in HL_startup's sequence.
-struct HL_startup_hooks {
-    void (*set_granularity)(int bytes) = nullptr;   // the mapped files' allocation granularity
-    void (*screen_defaults)() = nullptr;     // window 800 x 600, texture resolution, no multisampling
-    void (*choose_language)() = nullptr;     // the start language from "--lang" or the locale, or none
-    int (*create_window)() = nullptr;        // the main window and its GL context; 1 on success
-    void (*set_window_count)() = nullptr;    // 1 + the second-monitor windows
-    void (*init_view_metrics)() = nullptr;   // interface units and the 2D view
-    void (*init_extensions)() = nullptr;     // capability detection, its log and notices
-    void (*init_state_defaults)() = nullptr; // the GL state record's rendering defaults
-    void (*start_textures)() = nullptr;      // the texture manager and its grey texture
-    void (*load_images)() = nullptr;         // the built-in images, texture 359, the interface colours
-    void (*start_gui)() = nullptr;           // the menu bar emptied, the pop-up state set (type -1)
-    void (*language_check)() = nullptr;      // the language chooser when no language was found
-    void (*reset_key_bindings)() = nullptr;  // the default key bindings
-    void (*close_images)() = nullptr;        // the interface image's mapping released
-};
-void HL_startup_set_hooks(const HL_startup_hooks& hooks);
-
-// The display of the graphics layer, for the display-size check; a null
-// entry is skipped.
-struct HL_display_hooks {
-    // Monitor 0's current mode; outputs written only when it could be read.
-    void (*get_display_mode)(int* width, int* height, int* bits, int* refresh) = nullptr;
-    // Full screen wanted at a mode of at least width x height: a smaller
-    // stored full-screen size is raised, taking `bits` and `refresh` with it.
-    void (*want_fullscreen)(int width, int height, int bits, int refresh) = nullptr;
-    int (*fullscreen)() = nullptr;                 // the full-screen flag
-    void (*set_fullscreen)(int mode) = nullptr;    // 0 windowed, 2 full screen again
-    void (*set_display_bits)(int bits) = nullptr;  // the desktop's colour depth
-};
-void HL_display_set_hooks(const HL_display_hooks& hooks);
-
-// At start (`starting` 1), a desktop narrower than 1024 or lower than 768
-// pixels puts the program into full screen at a mode of at least 1024 x 768
-// with the desktop's depth and refresh; at quit (0), back to windowed mode
-// and the desktop's mode. Then the desktop's colour depth is read again.
-void HL_check_display_size(int starting);
+// The display-size rule: a desktop narrower than 1024 or lower than 768
+// pixels puts the program into full screen at a mode of at least 1024 x 768.
+bool HL_display_too_small(int width, int height);
+constexpr int HL_min_display_width = 1024;
+constexpr int HL_min_display_height = 768;
 
 // The simulator root folder put in front of relative paths. Start-up fills
 // and at once empties it; read-only afterwards.
@@ -76,12 +42,16 @@ extern int HL_scratch_height;
 extern const char* const HL_log_file_name;
 
 // SIGINT and SIGTERM become close requests: each sets HL_quit_flag, so the
-// program leaves through its full quit. Part of HL_startup; programs that
-// start otherwise call it themselves.
+// program leaves through its full quit.
 void HL_watch_close_signals();
 
-// Framework start-up; `argv[0]` is the whole command-line text (`argc` 1).
-void HL_startup(int argc, char** argv);
+// The root folder filled from the program's path and at once emptied, then
+// the log opened (truncated) in the program's folder; the crash filter
+// notes crashes there. A log that cannot be opened loses what is written.
+void HL_open_log();
+
+// Points HL_scratch_pixels at the first 16-byte-aligned byte of its array.
+void HL_init_scratch();
 
 // The plug-in start-up hook; does nothing.
 void HL_init_plugins();

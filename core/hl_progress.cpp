@@ -3,18 +3,20 @@
 
 #include <algorithm>
 
+#include "core/btn_input.h"
+
 int HL_progress_count = 0;
 
-static HL_progress_hooks hl_progress;   // filled by the window's layers at start-up
+static HL_progress_drawer hl_progress_draw = nullptr;   // the toolkit's (HL_set_progress_drawer)
 
-void HL_set_progress_hooks(const HL_progress_hooks& hooks)
+void HL_set_progress_drawer(HL_progress_drawer draw)
 {
-    hl_progress = hooks;
+    hl_progress_draw = draw;
 }
 
 void HL_draw_progress(const std::string& text, const float* fraction)
 {
-    if (hl_progress.ready == nullptr || !hl_progress.ready())
+    if (!BTN_input.ui_ready)
         return;
     float f = 0;
     if (fraction != nullptr) {
@@ -26,6 +28,6 @@ void HL_draw_progress(const std::string& text, const float* fraction)
     if (!(f >= 0.02f))   // also a fraction that is not a number
         f = 0.02f;
     f = std::min(f, 1.0f);
-    if (hl_progress.draw != nullptr)
-        hl_progress.draw(text, f);
+    if (hl_progress_draw != nullptr)
+        hl_progress_draw(text, f);
 }

@@ -1,20 +1,14 @@
-// Shut-down: `HL_quit` takes the framework down in a fixed order, in a full
-// form (normal end) and a short one (fatal alerts: no preferences, no thread
-// shut-down). It does not end the process; callers do, with the exit codes
-// of HL_exit_code. Steps owned by higher layers run through HL_quit_hooks,
-// which the program sets at start-up; a step that is not set, or whose
-// object does not exist, does nothing.
+// Shut-down as the lower layers see it: `HL_quit` runs the program's quit,
+// which the program's top module sets once at start-up (HL_set_quit), in a
+// full form (normal end) and a short one (fatal alerts: no preferences, no
+// thread shut-down). The alerts, a report shown off the main thread and the
+// launch of another program call it. It does not end the process; callers
+// do, with the exit codes of HL_exit_code.
 #pragma once
 
-// Steps of the shut-down that belong to higher layers, in the order run.
-struct HL_quit_hooks {
-    void (*save_preferences)() = nullptr;    // writes the installer preferences
-    void (*reset_key_bindings)() = nullptr;  // key map back to defaults
-    void (*destroy_windows)() = nullptr;     // window 1 (if any), then window 0
-    void (*unregister_class)() = nullptr;    // the "V-System" window class
-    void (*remove_temp_folder)() = nullptr;  // the run's private temporary folder
-};
-void HL_quit_set_hooks(const HL_quit_hooks& hooks);
+// The program's quit; null: HL_quit runs only the framework's own part
+// (threads when full, then the log closed).
+void HL_set_quit(void (*quit)(int full));
 
 // Process exit codes of the ways the program ends.
 enum HL_exit_code : int {
@@ -23,10 +17,14 @@ enum HL_exit_code : int {
     HL_exit_abort = 1,      // t_crash or nested alert; any fatal alert in test mode
 };
 
-// `full` 1: preferences (unless "--fps_test" or "--qa_script"), key bindings,
-// thread shut-down, display (HL_check_display_size), windows, window class, temporary folder, log. `full` 0: the same
-// without preferences, key bindings and threads. Reports nothing.
+// `full` 1: the whole shut-down, preferences included (unless the settings
+// are kept, below); `full` 0: the short one, without preferences, key
+// bindings and threads. Reports nothing.
 void HL_quit(int full);
+
+// False under "--fps_test" or "--qa_script", whose runs leave the
+// preference files as they were.
+bool HL_quit_writes_settings();
 
 // Ends the process at once with the code: no exit handlers, no destructors.
 [[noreturn]] void HL_abort(int code);

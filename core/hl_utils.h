@@ -1,7 +1,6 @@
 // Small framework routines used across the program: the program's own path,
-// the last component of a path, the random-range routine, number formatting,
-// the program-wide clock and the call of a hook step. No state except the
-// clock's start value, `HL_case_sensitive` and HL_utils_hooks (set once at
+// the last component of a path, the random-range routine, number formatting
+// and the program-wide clock. No state except the clock's start value, `HL_case_sensitive` and HL_utils_hooks (set once at
 // start-up, before other threads exist); all but `HL_rand_range` may run on
 // any thread.
 #pragma once
@@ -16,13 +15,6 @@ struct HL_utils_hooks {
     std::string* (*native_to_path)(std::string& path) = nullptr;
 };
 void HL_utils_set_hooks(const HL_utils_hooks& hooks);
-
-// Runs a hook table's step; a null step is skipped.
-inline void HL_run_step(void (*step)())
-{
-    if (step)
-        step();
-}
 
 // Printed by the system report; `HL_app_path` sets it to 0.
 extern int HL_case_sensitive;

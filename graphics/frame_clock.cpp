@@ -3,12 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "core/btn_input.h"
 #include "core/hl_log.h"
 #include "graphics/color_table.h"
-#include "graphics/ogl_screen.h"
-#include "graphics/ogl_window.h"
 
 FRAME_clock_rec FRAME_clock;
 
@@ -51,7 +50,6 @@ void FRAME_clear()
 // ---- The per-frame step and the phase timer --------------------------------
 
 static struct {
-    FRAME_hooks hooks;                  // what the higher layers provide
     float prev_a = 0, prev_b = 0;       // the two frame-time paths' previous times
     float mouse_x = 999, mouse_y = 999; // the mouse at the previous update
     uint64_t last_mark = 0;             // phase timer: microseconds of the previous mark
@@ -62,15 +60,11 @@ int FRAME_phase_timing = 0;
 
 static void frame_reset_step()
 {
-    const FRAME_hooks hooks = frame_step.hooks;
     frame_step = {};
-    frame_step.hooks = hooks;
 }
 
-void FRAME_set_hooks(const FRAME_hooks& hooks)
-{
-    frame_step.hooks = hooks;
-}
+// The record is zero-filled again when the program ends.
+[[maybe_unused]] static const int frame_exit_registered = std::atexit(FRAME_clear);
 
 // The bounds of one frame's interval: about 1/999.9 and exactly 1/19.9 s.
 static float frame_clamp(float d)
@@ -78,17 +72,20 @@ static float frame_clamp(float d)
     return std::clamp(d, 0.0010001f, 0.0502513f);
 }
 
-// With no pop-up (or two windows) the frame time is smoothed; under an
-// ordinary pop-up it is the raw interval; under an alert or a framework
-// dialog (994 to 999) it keeps its value. The path that does not run
-// follows the clock, so the first frame after a switch measures one
-// ordinary interval.
-static void frame_times(float now)
+FRAME_timing FRAME_timing_for(int popup_type, int window_count)
+{
+    if (popup_type == 0 || window_count == 2)
+        return FRAME_time_smoothed;
+    return popup_type >= 994 && popup_type <= 999 ? FRAME_time_kept : FRAME_time_raw;
+}
+
+// The path that does not run follows the clock, so the first frame after a
+// switch measures one ordinary interval.
+static void frame_times(float now, FRAME_timing timing)
 {
     FRAME_clock_rec& c = FRAME_clock;
-    const int popup = OGL_screen.popup_type;
-    const bool path_a = popup == 0 || OGL_set_window_count(-1) == 2;
-    const bool path_b = !path_a && (popup < 994 || popup > 999);
+    const bool path_a = timing == FRAME_time_smoothed;
+    const bool path_b = timing == FRAME_time_raw;
     if (path_a) {
         c.smoothed_frame_time = 0.75f * c.smoothed_frame_time + 0.25f * frame_clamp(now - frame_step.prev_a);
         c.frame_time = c.smoothed_frame_time * c.time_rate;
@@ -107,8 +104,6 @@ static void frame_mouse(float now)
         BTN_input.mouse_held = 1;
         BTN_input.idle_stamp = now;
         BTN_input.press_time = now;
-        if (frame_step.hooks.drop_focus)
-            frame_step.hooks.drop_focus();
     }
     if (BTN_input.mouse_up)
         BTN_input.mouse_held = 0;
@@ -132,18 +127,18 @@ static void frame_pulse(float now)
     COLOR_table.pulse = p;
 }
 
-void FRAME_update_at(float now)
+void FRAME_update_at(float now, FRAME_timing timing)
 {
     FRAME_clock.now = now;
     ++FRAME_clock.frames;
-    frame_times(now);
+    frame_times(now, timing);
     frame_mouse(now);
     frame_pulse(now);
 }
 
-void FRAME_update()
+void FRAME_update(FRAME_timing timing)
 {
-    FRAME_update_at(FRAME_tick());
+    FRAME_update_at(FRAME_tick(), timing);
 }
 
 void FRAME_phase_mark(const char* phase, int print_total)

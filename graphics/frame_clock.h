@@ -35,25 +35,30 @@ float FRAME_tick();
 void FRAME_set_now(float seconds);
 void FRAME_advance(float seconds);
 
-// Exit handler: back to the starting values.
+// Back to the starting values; also the record's exit handler, registered
+// when the program is loaded.
 void FRAME_clear();
 
-// What the higher layers provide; a null entry is skipped.
-struct FRAME_hooks {
-    void (*drop_focus)() = nullptr;   // the text fields lose the keyboard focus
+// How a frame's time is measured: smoothed (no pop-up, or two windows),
+// the raw interval (an ordinary pop-up), or kept as it was (an alert or a
+// framework dialog, 994 to 999, however long it stays up).
+enum FRAME_timing : int {
+    FRAME_time_smoothed = 0,
+    FRAME_time_raw = 1,
+    FRAME_time_kept = 2,
 };
-void FRAME_set_hooks(const FRAME_hooks& hooks);
+
+// The timing for the current pop-up type and window count.
+FRAME_timing FRAME_timing_for(int popup_type, int window_count);
 
 // The per-frame step, at the start of the frame's "event" phase: ticks the
-// clock, counts the frame, updates the frame time (smoothed with no pop-up
-// up, raw under the framework's ordinary pop-ups, kept while an alert or a
-// framework dialog is up; always clamped to 1/999.9 to 1/19.9 s), turns
-// the mouse edges into the held state, press time and idle stamp, and
-// writes the pulsing colours 89 to 94.
-void FRAME_update();
+// clock, counts the frame, updates the frame time as `timing` says (always
+// clamped to 1/999.9 to 1/19.9 s), turns the mouse edges into the held
+// state, press time and idle stamp, and writes the pulsing colours 89 to 94.
+void FRAME_update(FRAME_timing timing = FRAME_time_smoothed);
 
 // The same step at a given clock reading (seconds since the first tick).
-void FRAME_update_at(float now);
+void FRAME_update_at(float now, FRAME_timing timing = FRAME_time_smoothed);
 
 // Marks the start of a frame phase; `print_total` also writes the time since
 // the last total. Writes to the log only while FRAME_phase_timing is set,

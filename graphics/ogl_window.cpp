@@ -210,6 +210,22 @@ void OGL_get_display_mode(int* width, int* height, int* bits, int* refresh)
     OGL_get_monitor_mode(0, nullptr, nullptr, width, height, bits, refresh);
 }
 
+void OGL_check_display_size(int starting)
+{
+    int w = HL_min_display_width, h = HL_min_display_height, bits = 0, refresh = 0;   // unread: the window stands
+    OGL_get_display_mode(&w, &h, &bits, &refresh);
+    if (starting) {
+        if (HL_display_too_small(w, h))
+            OGL_want_fullscreen(HL_min_display_width, HL_min_display_height, bits, refresh);
+        if (OGL_screen.fullscreen)
+            OGL_set_fullscreen(2);
+    } else {
+        OGL_set_fullscreen(0);
+    }
+    OGL_get_display_mode(nullptr, nullptr, &bits, nullptr);
+    OGL_screen.display_bits = bits;
+}
+
 void OGL_unregister_window_class()
 {
     PLAT_video_stop();

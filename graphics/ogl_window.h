@@ -36,6 +36,13 @@ void OGL_set_fullscreen(int mode);
 // with `bits` and `refresh` as the mode's depth and rate.
 void OGL_want_fullscreen(int width, int height, int bits, int refresh);
 
+// At start (`starting` 1), a desktop too small for the program
+// (HL_display_too_small) wants full screen at a mode of at least 1024 x 768
+// with the desktop's depth and refresh, and a wanted full screen is applied;
+// at quit (0), back to windowed mode and the desktop's mode. Then the
+// desktop's colour depth is read again into OGL_screen.display_bits.
+void OGL_check_display_size(int starting);
+
 // Destroys window 1 when there are two, then window 0.
 void OGL_destroy_windows();
 

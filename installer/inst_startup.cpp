@@ -1,123 +1,18 @@
-// The installer's start-up steps after the framework's.
+// The installer's own start-up steps.
 #include "installer/inst_startup.h"
 
-#include "core/hl_alert.h"
-#include "core/hl_event.h"
-#include "core/hl_init.h"
 #include "core/hl_log.h"
 #include "core/hl_options.h"
-#include "core/hl_quit.h"
-#include "core/hl_utils.h"
 #include "files/file_path.h"
-#include "files/http.h"
-#include "files/lang.h"
 #include "files/pref.h"
-#include "files/vmap.h"
-#include "graphics/frame_clock.h"
-#include "graphics/ogl_extensions.h"
-#include "graphics/ogl_screen.h"
-#include "graphics/ogl_state.h"
-#include "graphics/ogl_view.h"
-#include "graphics/ogl_window.h"
-#include "graphics/tex_obj.h"
-#include "graphics/tex_startup.h"
 #include "installer/planning/inst_settings.h"
 #include "installer/planning/plan_totals.h"
 #include "installer/servers/registry.h"
 #include "installer/servers/server_check.h"
 #include "installer/servers/server_list.h"
+#include "installer/servers/server_options.h"
 #include "installer/transfers/xfer_expand.h"
 #include "installer/transfers/xfer_loop.h"
-#include "ui/key_map.h"
-#include "ui/progress_screen.h"
-#include "ui/ui_hooks.h"
-
-// Writes "Volnair Installer.prf"; a failed write keeps the old file.
-static void inst_save_preferences()
-{
-    PREF_settings.PREF_io(PREF_installer_file, PREF_write);
-}
-
-static void inst_apply_language()
-{
-    if (LANG_current == LANG_english)
-        LANG_reset();
-    else
-        LANG_load(LANG_current);
-}
-
-// The window, its display and its frame: graphics and the toolkit under the
-// framework's start-up, quit and main loop. Until the wizard exists the
-// frame draws the window fill.
-static void inst_window_hooks(HL_startup_hooks& startup, HL_quit_hooks& quit)
-{
-    startup.screen_defaults = OGL_screen_defaults;
-    startup.create_window = [] { return OGL_create_window(0); };
-    startup.set_window_count = [] { OGL_set_window_count(1 + OGL_window_set.second_monitor); };
-    startup.init_view_metrics = [] { OGL_init_view_metrics(0); };
-    startup.init_extensions = OGL_init_extensions;
-    startup.init_state_defaults = OGL_init_state_defaults;
-    startup.start_textures = TEX_startup_manager;
-    startup.load_images = TEX_startup_images;
-    startup.choose_language = UI_choose_language;
-    startup.start_gui = UI_startup_gui;
-    startup.language_check = UI_language_check;
-    startup.reset_key_bindings = [] { KEY_reset_bindings(0); };
-    startup.close_images = TEX_startup_close;
-    PROGRESS_install();
-    quit.destroy_windows = OGL_destroy_windows;
-    quit.unregister_class = OGL_unregister_window_class;
-
-    HL_display_hooks display;
-    display.get_display_mode = OGL_get_display_mode;
-    display.want_fullscreen = OGL_want_fullscreen;
-    display.fullscreen = [] { return OGL_screen.fullscreen; };
-    display.set_fullscreen = OGL_set_fullscreen;
-    display.set_display_bits = [](int bits) { OGL_screen.display_bits = bits; };
-    HL_display_set_hooks(display);
-
-    HL_frame_hooks frame;
-    frame.mouse_point = OGL_mouse_point;
-    frame.now = FRAME_now;
-    frame.phase_mark = FRAME_phase_mark;
-    frame.frame_clock = FRAME_update;
-    frame.wizard_frame = OGL_fill_window;
-    frame.delete_released_textures = TEX_delete_queued;
-    frame.swap_buffers = OGL_swap_buffers;
-    UI_fill_frame_hooks(frame);
-    HL_frame_set_hooks(frame);
-}
-
-void INST_set_hooks()
-{
-    HL_startup_hooks startup;
-    startup.set_granularity = VMAP_set_granularity;
-    HL_quit_hooks quit;
-    quit.save_preferences = inst_save_preferences;
-    quit.remove_temp_folder = FILE_os_dir_remove_temp;
-    UI_fill_quit_hooks(quit);
-    inst_window_hooks(startup, quit);
-    HL_startup_set_hooks(startup);
-    HL_quit_set_hooks(quit);
-
-    HL_alert_hooks alert;
-    alert.apply_language = inst_apply_language;
-    UI_fill_alert_hooks(alert);
-    HL_alert_set_hooks(alert);
-
-    FRAME_hooks clock;
-    UI_fill_clock_hooks(clock);
-    FRAME_set_hooks(clock);
-    UI_set_own_hooks();
-
-    HL_utils_hooks utils;
-    utils.native_to_path = FILE_native_to_path;
-    HL_utils_set_hooks(utils);
-
-    HTTP_hooks http;
-    http.now = FRAME_now;
-    HTTP_set_hooks(http);
-}
 
 // One line per operating-system folder, as the support staff read them.
 static void inst_log_os_dirs()

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "core/btn_input.h"
-#include "core/hl_event.h"
+#include "ui/ui_frame.h"
 #include "core/hl_vars.h"
 #include "graphics/ogl_screen.h"
 #include "ui/butn_field.h"

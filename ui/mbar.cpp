@@ -87,7 +87,12 @@ int MBAR_item_at(const MBAR_menu& menu, float x, float y)
     return -1;
 }
 
-void INST_app_menu_command(int) {}
+int MBAR_take_command()
+{
+    const int command = MBAR_menu_bar.chosen_command;
+    MBAR_menu_bar.chosen_command = -1;
+    return command;
+}
 
 // ---- the mouse and drawing ---------------------------------------------
 
@@ -184,7 +189,7 @@ bool MBAR_pick_item()
         bar.chosen_for = bar.list_owner;
         bar.list_owner = 0;
     } else {
-        INST_app_menu_command(m->items[i].command);
+        bar.chosen_command = m->items[i].command;
     }
     bar.open_menu = -1;
     BTN_input.mouse_down = 0;

@@ -40,6 +40,7 @@ struct MBAR_bar {
     int list_owner = 0;             // id of the text list whose drop-down is open
     int chosen_for = 0;             // id of the list whose choice is not yet collected
     int chosen_item = 0;
+    int chosen_command = -1;        // command of the item chosen in a bar menu, not yet taken; -1 none
     int slide = 0;                  // rows the open drop-down is moved down to fit
     float press_time = 0;           // frame-clock seconds of the press that opened it
     float press_x = 0, press_y = 0; // where that press fell
@@ -79,5 +80,6 @@ bool MBAR_pick_item();
 void MBAR_draw_bar();
 void MBAR_draw_menu();
 
-// The application's handler of chosen menu items; does nothing here.
-void INST_app_menu_command(int command);
+// The command of the bar-menu item chosen since the last call, or -1; the
+// program's frame takes it for its command handler.
+int MBAR_take_command();

@@ -1,14 +1,12 @@
 // The start-up progress screen's drawing.
 #include "ui/progress_screen.h"
 
-#include "core/hl_progress.h"
 #include "graphics/ogl_font.h"
 #include "graphics/ogl_screen.h"
 #include "graphics/ogl_state.h"
 #include "graphics/ogl_view.h"
 #include "graphics/tex_obj.h"
 #include "ui/butn_frame.h"
-#include "ui/popup.h"
 
 void PROGRESS_paint(const std::string& text, float f)
 {
@@ -28,9 +26,4 @@ void PROGRESS_draw(const std::string& text, float f)
 {
     PROGRESS_paint(text, f);
     OGL_swap_buffers();
-}
-
-void PROGRESS_install()
-{
-    HL_set_progress_hooks({[] { return POPUP_state_set; }, PROGRESS_draw});
 }

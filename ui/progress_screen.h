@@ -1,6 +1,6 @@
 // The drawing of the start-up progress screen: the window fill, a panel
 // with the maker's address, the bar and the status line, presented at once.
-// PROGRESS_install puts it behind the core's progress hooks. Main thread.
+// HL_draw_progress draws through PROGRESS_draw. Main thread.
 #pragma once
 
 #include <string>
@@ -9,5 +9,3 @@
 void PROGRESS_paint(const std::string& text, float fraction);
 // PROGRESS_paint, then presents it.
 void PROGRESS_draw(const std::string& text, float fraction);
-// Hands PROGRESS_draw and the pop-up state test to HL_draw_progress.
-void PROGRESS_install();

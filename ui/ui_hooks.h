@@ -1,22 +1,15 @@
-// The toolkit's side of the seams that the core layer owns: the frame's
-// steps (pop-up state, menu bar, widgets, tips, key messages, the frame end,
-// the missing-texture notices), the alert's pop-up, the start-up steps of
-// the interface (menu bar and pop-up state, language check with its
-// chooser, key bindings) and the folder chooser's pop-up. The program calls
-// the fillers once, before the framework starts. No state.
+// The toolkit's start-up steps, which the program's start-up calls in
+// order (the start language, the menu bar and pop-up state, the language
+// check with its chooser, the missing-texture notices of the overlay), and
+// its entries of the lower layers' seams: the alert's pop-up and the folder
+// chooser's pop-up. No state.
 #pragma once
 
-struct FRAME_hooks;
 struct HL_alert_hooks;
-struct HL_frame_hooks;
-struct HL_quit_hooks;
 
-// Each writes the toolkit's entries into `hooks`, leaving the others.
-void UI_fill_frame_hooks(HL_frame_hooks& hooks);
-void UI_fill_alert_hooks(HL_alert_hooks& hooks);    // the alert's pop-up
-void UI_fill_quit_hooks(HL_quit_hooks& hooks);      // the key bindings' reset
-void UI_fill_clock_hooks(FRAME_hooks& hooks);       // a press drops the field focus
-// The toolkit's own seam: the folder chooser's pop-up.
+// Writes the toolkit's entry (the alert's pop-up) into `hooks`, leaving the others.
+void UI_fill_alert_hooks(HL_alert_hooks& hooks);
+// The toolkit's own seam: the folder chooser's pop-up; the progress screen's drawing.
 void UI_set_own_hooks();
 
 // Start-up: the start language from "--lang" or the locale; none when

@@ -15,7 +15,7 @@
 #include "core/hl_options.h"
 #include "core/thread_pool.h"
 #include "files/lang.h"
-#include "installer/inst_startup.h"
+#include "installer/app/app_startup.h"
 #include "tests/support/core_runtime.h"
 
 namespace {
@@ -172,7 +172,7 @@ TEST(HlAlert, PopUpSeamOnceTheWindowExists)
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(location, "(shown line 2)");
     HL_gui_ready = 0;
-    INST_set_hooks();
+    APP_connect_layers();
 }
 
 // The opener gets the target as its one argument; nothing reads it as shell.

@@ -182,51 +182,15 @@ TEST(HlInit, SeedsOfTwoStartsDiffer)
     EXPECT_NE(draws[0], draws[1]) << draws[0] << draws[1];
 }
 
-// The display-size check at start and at quit, against a desktop of the
-// given size: which full-screen wish it makes and what it switches.
-TEST(HlInit, DisplaySizeCheck)
+// The display-size rule: full screen below 1024 x 768 either way.
+TEST(HlInit, DisplaySizeRule)
 {
-    static int desk_w, desk_h, fullscreen;
-    static std::string calls;
-    HL_display_hooks d;
-    d.get_display_mode = [](int* w, int* h, int* bits, int* hz) {
-        if (w)
-            *w = desk_w;
-        if (h)
-            *h = desk_h;
-        if (bits)
-            *bits = 16;
-        if (hz)
-            *hz = 75;
-    };
-    d.want_fullscreen = [](int w, int h, int bits, int hz) {
-        fullscreen = 1;
-        calls += "want " + std::to_string(w) + "x" + std::to_string(h) + "x" + std::to_string(bits) +
-                 "@" + std::to_string(hz) + " ";
-    };
-    d.fullscreen = [] { return fullscreen; };
-    d.set_fullscreen = [](int mode) { calls += "set" + std::to_string(mode) + " "; };
-    d.set_display_bits = [](int bits) { calls += "bits" + std::to_string(bits) + " "; };
-    HL_display_set_hooks(d);
     const struct {
-        int w, h, starting;
-        const char* calls;
-    } rows[] = {
-        {1280, 1024, 1, "bits16 "},
-        {1024, 768, 1, "bits16 "},
-        {1023, 900, 1, "want 1024x768x16@75 set2 bits16 "},
-        {1280, 700, 1, "want 1024x768x16@75 set2 bits16 "},
-        {800, 600, 0, "set0 bits16 "},
-    };
-    for (const auto& r : rows) {
-        desk_w = r.w;
-        desk_h = r.h;
-        fullscreen = 0;
-        calls.clear();
-        HL_check_display_size(r.starting);
-        EXPECT_EQ(calls, r.calls) << r.w << "x" << r.h;
-    }
-    INST_set_hooks();
+        int w, h;
+        bool small;
+    } rows[] = {{1280, 1024, false}, {1024, 768, false}, {1023, 900, true}, {1280, 767, true}, {800, 600, true}};
+    for (const auto& r : rows)
+        EXPECT_EQ(HL_display_too_small(r.w, r.h), r.small) << r.w << "x" << r.h;
 }
 
 } // namespace

@@ -1,6 +1,8 @@
-// The progress screen's rule for the bar: nothing before the pop-up state
-// is set, a hundredth a call without a fraction, clamped to 0.02 .. 1.
+// The progress screen's rule for the bar: nothing before the interface is
+// ready, a hundredth a call without a fraction, clamped to 0.02 .. 1.
 #include "core/hl_progress.h"
+
+#include "core/btn_input.h"
 
 #include <gtest/gtest.h>
 
@@ -9,19 +11,18 @@
 
 namespace {
 
-int ready_flag = 0;
 std::vector<float> drawn;
 
 TEST(HlProgress, BarAdvancesAHundredthACall)
 {
-    HL_set_progress_hooks({[] { return ready_flag; }, [](const std::string&, float f) { drawn.push_back(f); }});
+    HL_set_progress_drawer([](const std::string&, float f) { drawn.push_back(f); });
     HL_progress_count = 0;
-    ready_flag = 0;
+    BTN_input.ui_ready = 0;
     HL_draw_progress("Will init plugins.", nullptr);
     EXPECT_TRUE(drawn.empty());
-    EXPECT_EQ(HL_progress_count, 0) << "nothing counted before the pop-up state";
+    EXPECT_EQ(HL_progress_count, 0) << "nothing counted before the interface is ready";
 
-    ready_flag = 1;
+    BTN_input.ui_ready = 1;
     for (int i = 0; i < 102; ++i)
         HL_draw_progress("x", nullptr);
     ASSERT_EQ(drawn.size(), 102u);
@@ -37,7 +38,8 @@ TEST(HlProgress, BarAdvancesAHundredthACall)
         HL_draw_progress("x", &f);
     EXPECT_EQ(drawn, (std::vector<float>{0.02f, 0.3f, 1.0f, 0.02f}));
     EXPECT_EQ(HL_progress_count, 102) << "a given fraction does not count";
-    HL_set_progress_hooks({});
+    HL_set_progress_drawer(nullptr);
+    BTN_input.ui_ready = 0;
 }
 
 }  // namespace

@@ -1,53 +1,33 @@
-// Shut-down: the order of its steps in the full and the short form.
+// Shut-down as the lower layers call it, and the abrupt end.
 #include "core/hl_quit.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "core/hl_init.h"
 #include "core/hl_log.h"
 #include "core/hl_options.h"
 #include "core/thread_pool.h"
-#include "installer/inst_startup.h"
+#include "installer/app/app_startup.h"
 #include "tests/support/core_runtime.h"
 
 namespace {
 
-std::string steps;
+int program_quits = -1;   // the `full` of the last program quit
 
-TEST(HlQuit, StepsOfFullAndShortShutDown)
+// The lower layers' quit runs the program's when one is set, else the
+// framework's own part: the threads (full form only), then the log closed.
+TEST(HlQuit, RunsTheProgramsQuitOrTheFrameworksPart)
 {
-    HL_quit_hooks hooks;
-    hooks.save_preferences = [] { steps += "p"; };
-    hooks.reset_key_bindings = [] { steps += "k"; };
-    hooks.destroy_windows = [] { steps += "w"; };
-    hooks.unregister_class = [] { steps += "c"; };
-    hooks.remove_temp_folder = [] { steps += "t"; };
-    HL_quit_set_hooks(hooks);
-    HL_display_hooks display;   // the display goes back to windowed mode
-    display.set_fullscreen = [](int mode) { steps += mode == 0 ? "d" : "?"; };
-    HL_display_set_hooks(display);
-    struct row {
+    const struct {
         int full;
-        const char* option;
-        const char* steps;
         bool threads_stopped;
-    } rows[] = {
-        {1, "", "pkdwct", true},
-        {1, "--qa_script", "dwct", true},
-        {1, "--fps_test", "dwct", true},
-        {0, "", "dwct", false},
-    };
-    for (const row& r : rows) {
+    } rows[] = {{1, true}, {0, false}};
+    HL_set_quit(nullptr);
+    for (const auto& r : rows) {
         core_log_capture log;
-        CMD_options.clear();
-        if (*r.option)
-            CMD_options[r.option] = "";
         THREAD_init();
-        steps.clear();
         HL_quit(r.full);
-        EXPECT_EQ(steps, r.steps) << r.full << r.option;
         EXPECT_FALSE(HL_log.is_open()) << "the log is closed last";
         const std::string text = core_read_file(log.file);
         EXPECT_EQ(text.find("Clean exit from threads.\n") != std::string::npos, r.threads_stopped);
@@ -55,10 +35,28 @@ TEST(HlQuit, StepsOfFullAndShortShutDown)
         if (!r.threads_stopped)
             THREAD_shutdown();
     }
-    INST_set_hooks();
-    CMD_options.clear();
+    HL_set_quit([](int full) { program_quits = full; });
+    for (int full : {1, 0}) {
+        HL_quit(full);
+        EXPECT_EQ(program_quits, full);
+    }
+    APP_connect_layers();
 }
 
+TEST(HlQuit, SettingsAreKeptUnderTestRuns)
+{
+    const struct {
+        const char* option;
+        bool writes;
+    } rows[] = {{"", true}, {"--qa_script", false}, {"--fps_test", false}};
+    for (const auto& r : rows) {
+        CMD_options.clear();
+        if (*r.option)
+            CMD_options[r.option] = "";
+        EXPECT_EQ(HL_quit_writes_settings(), r.writes) << r.option;
+    }
+    CMD_options.clear();
+}
 
 TEST(HlQuit, AbortSkipsExitHandlers)
 {

@@ -264,7 +264,7 @@ TEST(ThreadPool, ReportShownOffTheMainThreadEndsTheProcess)
     const core_child_end end = core_run_child(dir.path, [&] {
         HL_log_open(dir.path + "log.txt");
         CMD_options.clear();
-        HL_quit_set_hooks(HL_quit_hooks{});   // no preference file of the user
+        HL_set_quit(nullptr);   // the framework's part only: no preference file of the user
         THREAD_init();
         THREAD_pool = new UTL_threadpool(1);
         UTL_thread_handle h = nullptr, w = nullptr;

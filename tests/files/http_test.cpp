@@ -19,7 +19,7 @@
 #include "core/thread_pool.h"
 #include "files/file_error.h"
 #include "graphics/frame_clock.h"
-#include "installer/inst_startup.h"
+#include "installer/app/app_startup.h"
 #include "tests/support/mirror.h"
 #include "tests/support/nginx.h"
 
@@ -238,7 +238,7 @@ TEST(Http, ActivityIsStampedWithTheClockHook)
     EXPECT_GE(plain->last_activity, float(before) - 0.001f);
     EXPECT_LE(plain->last_activity, float(HL_seconds()) + 0.001f);
     HTTP_connection_close(plain);
-    INST_set_hooks();
+    APP_connect_layers();
     FRAME_set_now(0);
 }
 

@@ -59,7 +59,6 @@ struct FrameStep : ::testing::Test {
         OGL_screen = OGL_screen_rec{};
         BTN_input = BTN_input_rec{};
     }
-    void TearDown() override { FRAME_set_hooks({}); }
 };
 
 TEST_F(FrameStep, FrameTimeIsClampedAndSmoothed)
@@ -94,31 +93,38 @@ TEST_F(FrameStep, PopUpsChooseTheFrameTimePath)
     const float smoothed = FRAME_clock.smoothed_frame_time;
 
     // Under the alert the times keep their values, however long it is up.
-    OGL_screen.popup_type = 994;
-    FRAME_update_at(1.5f);
-    FRAME_update_at(9.0f);
+    const FRAME_timing alert = FRAME_timing_for(994, 1);
+    FRAME_update_at(1.5f, alert);
+    FRAME_update_at(9.0f, alert);
     EXPECT_FLOAT_EQ(FRAME_clock.smoothed_frame_time, smoothed);
     EXPECT_FLOAT_EQ(FRAME_clock.frame_time, smoothed);
 
     // Back without a pop-up, the first frame measures an ordinary interval.
-    OGL_screen.popup_type = 0;
-    FRAME_update_at(9.02f);
+    FRAME_update_at(9.02f, FRAME_timing_for(0, 1));
     EXPECT_NEAR(FRAME_clock.smoothed_frame_time, 0.75f * smoothed + 0.25f * 0.02f, 1e-5);
 
     // Under the preferences pop-up the interval is taken raw.
-    OGL_screen.popup_type = 2;
-    FRAME_update_at(9.05f);
+    FRAME_update_at(9.05f, FRAME_timing_for(2, 1));
     EXPECT_NEAR(FRAME_clock.frame_time, 0.03f, 1e-5);
     EXPECT_NEAR(FRAME_clock.smoothed_frame_time, 0.03f, 1e-5);
 }
 
-int focus_drops = 0;
+TEST_F(FrameStep, TimingOfPopUpTypesAndWindowCounts)
+{
+    const struct {
+        int popup, windows;
+        FRAME_timing timing;
+    } rows[] = {
+        {0, 1, FRAME_time_smoothed}, {2, 2, FRAME_time_smoothed}, {994, 2, FRAME_time_smoothed},
+        {1, 1, FRAME_time_raw},      {2, 1, FRAME_time_raw},      {993, 1, FRAME_time_raw},
+        {1000, 1, FRAME_time_raw},   {994, 1, FRAME_time_kept},   {999, 1, FRAME_time_kept},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(FRAME_timing_for(r.popup, r.windows), r.timing) << r.popup << " " << r.windows;
+}
 
 TEST_F(FrameStep, MouseEdgesAndIdleStamp)
 {
-    FRAME_hooks hooks;
-    hooks.drop_focus = [] { ++focus_drops; };
-    FRAME_set_hooks(hooks);
     BTN_input.mouse_x = 100;
     BTN_input.mouse_y = 100;
     FRAME_update_at(1.0f);   // the first update sees a move from (999, 999)
@@ -134,7 +140,6 @@ TEST_F(FrameStep, MouseEdgesAndIdleStamp)
     EXPECT_EQ(BTN_input.mouse_held, 1);
     EXPECT_FLOAT_EQ(BTN_input.idle_stamp, 3.0f);
     EXPECT_FLOAT_EQ(BTN_input.press_time, 3.0f);
-    EXPECT_EQ(focus_drops, 1);
 
     BTN_input.mouse_down = 0;
     BTN_input.mouse_up = 1;

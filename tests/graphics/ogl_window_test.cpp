@@ -223,8 +223,7 @@ TEST(OglWindow, SecondWindowOnTheRight)
     OGL_unregister_window_class();
 }
 
-// The display-size check of start-up and quit with the program's own hooks,
-// over a fake desktop smaller than 1024 x 768: full screen at 1024 x 768
+// The display-size check of start-up and quit over a fake desktop smaller than 1024 x 768: full screen at 1024 x 768
 // with the desktop's depth and refresh, and the desktop's mode back at quit.
 TEST(OglWindow, SmallDesktopGoesFullScreenAndComesBack)
 {
@@ -234,7 +233,7 @@ TEST(OglWindow, SmallDesktopGoesFullScreenAndComesBack)
     PLAT_fake_displays(&displays);
     OGL_screen = OGL_screen_rec{};
     OGL_screen_defaults();
-    HL_check_display_size(1);
+    OGL_check_display_size(1);
     EXPECT_EQ(OGL_screen.fullscreen, 1);
     EXPECT_EQ(OGL_screen.fullscreen_width, 1024);
     EXPECT_EQ(OGL_screen.fullscreen_height, 768);
@@ -251,7 +250,7 @@ TEST(OglWindow, SmallDesktopGoesFullScreenAndComesBack)
     OGL_set_fullscreen(2);   // full screen again
     EXPECT_EQ(PLAT_fake_display_switches(), 2);
 
-    HL_check_display_size(0);
+    OGL_check_display_size(0);
     EXPECT_EQ(OGL_screen.fullscreen, 0);
     OGL_get_display_mode(&w, nullptr, nullptr, nullptr);
     EXPECT_EQ(w, 800) << "the desktop's own mode at quit";
@@ -260,11 +259,47 @@ TEST(OglWindow, SmallDesktopGoesFullScreenAndComesBack)
     displays[0].desktop = {1024, 768, 24, 60};
     PLAT_fake_displays(&displays);
     OGL_screen = OGL_screen_rec{};
-    HL_check_display_size(1);
+    OGL_check_display_size(1);
     EXPECT_EQ(OGL_screen.fullscreen, 0);
     EXPECT_EQ(PLAT_fake_display_switches(), 0);
     PLAT_fake_displays(nullptr);
     EXPECT_EQ(OGL_set_window_count(-1), 1);
+}
+
+// The check against desktops of each size: the full-screen wish it makes
+// (at least 1024 x 768, the desktop's depth and refresh), what it switches,
+// and the depth it reads back.
+TEST(OglWindow, DisplaySizeCheckOfEachDesktop)
+{
+    const struct {
+        int w, h, starting;
+        int fullscreen, fs_w, fs_h, switches;
+    } rows[] = {
+        {1280, 1024, 1, 0, 0, 0, 0},
+        {1024, 768, 1, 0, 0, 0, 0},
+        {1023, 900, 1, 1, 1024, 768, 1},
+        {1280, 700, 1, 1, 1024, 768, 1},
+        {800, 600, 0, 0, 0, 0, 0},
+    };
+    for (const auto& r : rows) {
+        std::vector<PLAT_fake_display> displays(1);
+        displays[0].desktop = {r.w, r.h, 16, 75};
+        displays[0].modes = {{r.w, r.h, 16, 75}, {1024, 768, 16, 75}, {1280, 768, 16, 75}};
+        PLAT_fake_displays(&displays);
+        OGL_screen = OGL_screen_rec{};
+        OGL_screen.fullscreen_width = OGL_screen.fullscreen_height = 0;
+        OGL_check_display_size(r.starting);
+        EXPECT_EQ(OGL_screen.fullscreen, r.fullscreen) << r.w << "x" << r.h;
+        if (r.fullscreen) {
+            EXPECT_EQ(OGL_screen.fullscreen_width, r.fs_w) << r.w << "x" << r.h;
+            EXPECT_EQ(OGL_screen.fullscreen_height, r.fs_h) << r.w << "x" << r.h;
+            EXPECT_EQ(OGL_screen.fullscreen_bits, 16);
+            EXPECT_EQ(OGL_screen.fullscreen_refresh, 75);
+        }
+        EXPECT_EQ(PLAT_fake_display_switches(), r.switches) << r.w << "x" << r.h;
+        EXPECT_EQ(OGL_screen.display_bits, 16) << "the desktop's depth read back";
+    }
+    PLAT_fake_displays(nullptr);
 }
 
 TEST(OglWindow, NoWindowWithoutADisplay)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/btn_input.h"
 #include "core/hl_progress.h"
 #include "core/thread_pool.h"
 #include "graphics/ogl_caps.h"
@@ -252,8 +253,8 @@ std::vector<std::string> progress_texts;
 
 TEST_F(TmanFixture, ProgressTextForSlowLoads)
 {
-    HL_set_progress_hooks({[] { return 1; },
-                           [](const std::string& text, float) { progress_texts.push_back(text); }});
+    BTN_input.ui_ready = 1;
+    HL_set_progress_drawer([](const std::string& text, float) { progress_texts.push_back(text); });
     progress_texts.clear();
     const std::string path = write("map.png", rgba_png(2, 2));
     const struct {
@@ -281,7 +282,8 @@ TEST_F(TmanFixture, ProgressTextForSlowLoads)
     progress_texts.clear();
     TMAN_load(0, 363, 2, 2, path);   // right after the previous load
     EXPECT_TRUE(progress_texts.empty());
-    HL_set_progress_hooks({});
+    HL_set_progress_drawer(nullptr);
+    BTN_input.ui_ready = 0;
 }
 
 TEST_F(TmanFixture, OddSizedPngIsPaddedToPowersOfTwo)

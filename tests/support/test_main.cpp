@@ -1,7 +1,7 @@
 // The main of every test program: the lower layers' hooks are filled as the
 // program fills them, so each module is tested as it runs in the program.
 // A test that sets hooks of its own puts the program's back with
-// INST_set_hooks() when it ends.
+// APP_connect_layers() when it ends.
 //
 // Two guards keep a test program honest:
 // - A fatal alert ends the program through exit(0). Should one end the test
@@ -20,7 +20,7 @@
 
 #include <unistd.h>
 
-#include "installer/inst_startup.h"
+#include "installer/app/app_startup.h"
 #include "tests/support/core_runtime.h"
 
 namespace {
@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     if (private_tmp)
         ::setenv("TMPDIR", own.c_str(), 1);
 
-    INST_set_hooks();
+    APP_connect_layers();
     ::testing::InitGoogleTest(&argc, argv);
     if (!child) {
         tests_pid = ::getpid();

@@ -4,16 +4,14 @@
 #include <cctype>
 
 #include "core/btn_input.h"
-#include "core/hl_event.h"
 #include "graphics/frame_clock.h"
 #include "graphics/ogl_screen.h"
 #include "graphics/ogl_view.h"
 #include "graphics/tex_startup.h"
-#include "installer/inst_startup.h"
 #include "ui/butn_field.h"
 #include "ui/mbar.h"
 #include "ui/popup.h"
-#include "ui/ui_hooks.h"
+#include "ui/ui_frame.h"
 
 namespace {
 float g_now = 100.0f;   // frame-clock seconds of the last frame
@@ -28,13 +26,6 @@ UiScreen::UiScreen()
     TEX_startup_images();
     TEX_startup_close();
     TEX_load_elements_image();
-    HL_frame_hooks hooks;
-    UI_fill_frame_hooks(hooks);
-    hooks.now = FRAME_now;
-    hooks.frame_clock = FRAME_update;
-    hooks.mouse_point = OGL_mouse_point;
-    hooks.swap_buffers = OGL_swap_buffers;
-    HL_frame_set_hooks(hooks);
     MBAR_reset(1);
     BTN_input = BTN_input_rec();
     g_now = 100.0f;
@@ -45,8 +36,6 @@ UiScreen::UiScreen()
 
 UiScreen::~UiScreen()
 {
-    HL_frame_set_hooks(HL_frame_hooks());
-    INST_set_hooks();
     MBAR_reset(1);
     BTN_begin_frame();
     BTN_drop_focus();
@@ -55,16 +44,12 @@ UiScreen::~UiScreen()
 void ui_frame(const std::vector<PLAT_message>& msgs, const std::function<void()>& draw)
 {
     OGL_swap_buffers();   // the last frame's picture out of the back buffer
-    BTN_input.cursor_mode = 0;
-    BTN_input.enter = BTN_input.escape = BTN_input.del = 0;
-    BTN_input.mouse_down = BTN_input.mouse_up = 0;
-    BTN_input.key_down = 0;
+    BTN_clear_frame_input();
     for (const PLAT_message& m : msgs)
         HL_window_proc(m);
     g_now += 0.02f;
-    FRAME_update_at(g_now);
-    if (MBAR_mouse_over())
-        MBAR_mouse_down();
+    FRAME_update_at(g_now, FRAME_timing_for(OGL_screen.popup_type, 1));
+    UI_after_clock();
     BTN_begin_frame();
     draw();   // the wizard's place, or a modal pop-up's content
     HL_frame_overlay();

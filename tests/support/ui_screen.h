@@ -1,7 +1,6 @@
 // The toolkit under a real window for widget tests: the GL test window with
 // a fresh texture manager, the built-in images and interface colours loaded
-// as start-up loads them, the frame's hooks filled as the program fills them, and a
-// frame that runs as the main loop's does, with its window messages handed
+// as start-up loads them, and a frame that runs as the program's does, with its window messages handed
 // to the real window procedure instead of coming from the X server.
 // Screen checks read the back buffer after a frame's widgets drew.
 #pragma once
@@ -21,7 +20,8 @@ struct UiScreen {
 };
 
 // One frame at the frame clock's time + 0.02 s: the per-frame input cleared,
-// `msgs` through HL_window_proc, the frame clock, the widgets' frame start,
+// `msgs` through HL_window_proc, the frame clock, the toolkit's press
+// handling (focus, menu replay), the widgets' frame start,
 // `draw` (in place of the wizard), the overlay (tips, menus). The buffers
 // are swapped by the next frame, so the back buffer shows this one.
 void ui_frame(const std::vector<PLAT_message>& msgs, const std::function<void()>& draw);

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "installer/inst_startup.h"
+#include "installer/app/app_startup.h"
 #include "tests/support/core_runtime.h"
 
 namespace {
@@ -28,7 +28,7 @@ struct chooser_env {
     {
         setenv("PATH", old_path.c_str(), 1);
         unsetenv("VOLNAIR_CHOOSE_FOLDER");
-        INST_set_hooks();
+        APP_connect_layers();
     }
     // A zenity that records its arguments one a line and prints `answer`.
     void fake_zenity(const std::string& answer, int status)

@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/btn_input.h"
 #include "core/hl_progress.h"
 #include "graphics/color_table.h"
 #include "graphics/ogl_font.h"
 #include "graphics/ogl_gl.h"
 #include "graphics/tex_startup.h"
+#include "installer/app/app_startup.h"
 #include "tests/support/tex_fixture.h"
 #include "tools/make-images/interface_layout.h"
 #include "ui/popup.h"
@@ -45,16 +47,15 @@ TEST(ProgressScreen, DrawsOnlyOnceThePopupStateIsSet)
     TexTestWindow window;
     ASSERT_TRUE(window.ok()) << window.why();
     TEX_startup_images();
-    PROGRESS_install();
-    POPUP_state_set = 0;
+    BTN_input.ui_ready = 0;
     HL_progress_count = 0;
     HL_draw_progress("Will init plugins.", nullptr);
-    EXPECT_EQ(HL_progress_count, 0) << "nothing before the pop-up state";
+    EXPECT_EQ(HL_progress_count, 0) << "nothing before the first pop-up type";
 
     // The hooks draw and present; the check paints the same into the back buffer.
     std::vector<float> fractions;
     static std::vector<float>* seen = &fractions;
-    HL_set_progress_hooks({[] { return POPUP_state_set; }, [](const std::string&, float f) { seen->push_back(f); }});
+    HL_set_progress_drawer([](const std::string&, float f) { seen->push_back(f); });
     POPUP_set_type(-1);
     HL_draw_progress("Will init plugins.", nullptr);
     EXPECT_EQ(fractions, std::vector<float>{0.02f});
@@ -73,7 +74,7 @@ TEST(ProgressScreen, DrawsOnlyOnceThePopupStateIsSet)
     EXPECT_GT(bright(20, 55, 240, 72, 100), 30) << "the status text (grey)";
     EXPECT_GT(bright(20, 205, 300, 222), 30) << "the address";
     EXPECT_EQ(bright(20, 90, 460, 190, 100), 0) << "nothing else in the panel";
-    HL_set_progress_hooks({});
+    APP_connect_layers();
 }
 
 // The whole back buffer, read once.
@@ -118,7 +119,7 @@ TEST(ProgressScreen, PresentsThePanelTheBarToItsFractionAndTheStatusLine)
     TEX_startup_images();
     // The screen is painted as PROGRESS_draw paints it, and read before it
     // would be presented (the real program's test sees the presented frames).
-    HL_set_progress_hooks({[] { return POPUP_state_set; }, PROGRESS_paint});
+    HL_set_progress_drawer(PROGRESS_paint);
     POPUP_set_type(-1);
     const std::vector<int> background = {images::interface_swatches[0].r, images::interface_swatches[0].g,
                                          images::interface_swatches[0].b};
@@ -154,7 +155,7 @@ TEST(ProgressScreen, PresentsThePanelTheBarToItsFractionAndTheStatusLine)
         EXPECT_EQ(screen.ink(20, 90, 460, 190, 100), 0) << "nothing else in the panel";
         EXPECT_EQ(screen.ink(480, 40, 800, 600, 100), 0) << "nothing right of the panel";
     }
-    HL_set_progress_hooks({});
+    APP_connect_layers();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "files/file_path.h"
 #include "graphics/frame_clock.h"
 #include "installer/directory/file_table.h"
+#include "installer/app/app_startup.h"
 #include "installer/inst_startup.h"
 #include "installer/planning/inst_settings.h"
 #include "installer/planning/plan_scan.h"
@@ -132,23 +133,11 @@ static std::string headless_dest(int argc, char** argv)
     return std::string();
 }
 
-// The framework start-up steps that need no window: crash filter, the log
-// beside the program with banner and system report, close signals as quit
-// requests, the command line, the thread bookkeeping, and the random
-// generator seeded as the program seeds it.
+// The services the program starts with, then the random generator seeded
+// as the program seeds it.
 static void headless_startup(int argc, char** argv)
 {
-    CRASH_install_filter();
-    std::string folder;
-    FILE_os_dir(os_dir_this_app, folder);
-    const std::string log = folder + HL_log_file_name;
-    if (HL_log_open(log) == 0)
-        CRASH_set_log_path(log);
-    HL_watch_close_signals();
-    HL_log_banner();
-    HL_log_system_report();
-    CMD_parse_command_line(CMD_join_arguments(argc, argv).c_str());
-    THREAD_init();
+    APP_start_services(CMD_join_arguments(argc, argv));
     HL_init_tables();
 }
 
@@ -208,7 +197,7 @@ static int headless_install(headless_state& s)
 
 int main(int argc, char** argv)
 {
-    INST_set_hooks();
+    APP_connect_layers();
     headless_startup(argc, argv);
     headless_state s;
     s.start = HL_seconds();
