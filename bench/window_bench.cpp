@@ -1,8 +1,8 @@
 // The window's frames under a private Xvfb with Mesa's software renderer,
 // side by side in one run:
-//   program idle frame   one HL_run_frame of the program with no input (its
-//                        hooks as the program sets them: the window fill and
-//                        the frame end); frames per second against the wall
+//   program idle frame   one frame of the program with no input (APP_frame:
+//                        the window fill and the frame end); frames per
+//                        second against the wall
 //                        clock (goal: at least 50)
 //   bare clear and swap  a loop of ours that only pumps the events, clears
 //                        the window and swaps, under the same driver, as
@@ -19,9 +19,9 @@
 
 #include "bench/bench_cpu.h"
 #include "bench/bench_window.h"
-#include "core/hl_event.h"
 #include "core/hl_init.h"
 #include "graphics/ogl_gl.h"
+#include "installer/app/app_frame.h"
 #include "installer/app/app_startup.h"
 #include "platform/plat_input.h"
 #include "platform/plat_window.h"
@@ -30,7 +30,7 @@
 
 namespace {
 
-// One window for the whole run, with the program's hooks. The X server is
+// One window for the whole run, the layers connected as the program connects them. The X server is
 // started first, so that it ends after the window at exit.
 GlTestWindow& bench_window()
 {
@@ -60,7 +60,7 @@ void BM_ProgramIdleFrame(benchmark::State& state)
         return;
     for (auto _ : state) {
         HL_quit_flag = 0;
-        HL_run_frame();
+        APP_frame();
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -86,7 +86,7 @@ void BM_IdleAgainstBare(benchmark::State& state)
     for (auto _ : state) {
         double t = bench_cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
         for (int i = 0; i < frames; ++i)
-            HL_run_frame();
+            APP_frame();
         program += bench_cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - t;
         t = bench_cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
         for (int i = 0; i < frames; ++i)

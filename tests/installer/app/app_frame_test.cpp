@@ -1,0 +1,139 @@
+// The program's frame on a real window under Xvfb: the first frame's pop-up
+// state, the edges of the last pump cleared, the overlay's notices waiting
+// while a pop-up is up, a press dropping the field focus, input sent from
+// outside arriving at the right interface place, frames coming every 16 ms
+// or so without input, and the close request.
+#include "installer/app/app_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "core/btn_input.h"
+#include "core/hl_init.h"
+#include "graphics/frame_clock.h"
+#include "graphics/ogl_screen.h"
+#include "graphics/tman.h"
+#include "platform/plat_window.h"
+#include "tests/support/core_runtime.h"
+#include "tests/support/gl_window.h"
+#include "tests/support/mirror.h"
+#include "tests/support/x_client.h"
+#include "ui/butn_field.h"
+#include "ui/popup.h"
+
+namespace {
+
+struct AppFrame : ::testing::Test {
+    void SetUp() override
+    {
+        ASSERT_TRUE(window.ok()) << window.why();
+        BTN_input = BTN_input_rec{};
+        HL_quit_flag = 0;
+        run_frames_for(100);
+    }
+    void run_frames_for(int ms)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end)
+            APP_frame();
+    }
+    GlTestWindow window;
+};
+
+TEST_F(AppFrame, StartUpPopUpTypeBecomesNone)
+{
+    // The first frame ran in SetUp; a type of -1 left by a start-up turns
+    // into 0 at the next frame.
+    OGL_screen.popup_type = -1;
+    APP_frame();
+    EXPECT_EQ(OGL_screen.popup_type, 0);
+    EXPECT_EQ(BTN_input.ui_ready, 1) << "the pop-up state was applied";
+}
+
+TEST_F(AppFrame, FrameClearsTheEdgesOfTheLastPump)
+{
+    BTN_input.mouse_down = BTN_input.mouse_up = 1;
+    BTN_input.enter = BTN_input.escape = BTN_input.del = 1;
+    BTN_input.cursor_mode = 2;
+    BTN_input.key_down = 1;
+    APP_frame();
+    EXPECT_EQ(BTN_input.mouse_down + BTN_input.mouse_up + BTN_input.enter + BTN_input.escape +
+                  BTN_input.del + BTN_input.key_down,
+              0);
+}
+
+TEST_F(AppFrame, NoticesWaitWhileAPopUpIsUp)
+{
+    core_log_capture log;
+    HL_gui_ready = 0;   // the notice shows as the message box
+    TMAN_reset();
+    TMAN_missing_other_raise();
+    POPUP_set_type(2);
+    APP_frame();
+    EXPECT_TRUE(TMAN_missing_other_pending()) << "no notice under a pop-up";
+    POPUP_set_type(0);
+    ::testing::internal::CaptureStderr();
+    APP_frame();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(TMAN_missing_other_pending()) << "shown in the first frame without one";
+    EXPECT_EQ(core_count(log.text(), "(hl_event line 103)"), 1);
+}
+
+TEST_F(AppFrame, PressDropsTheFieldFocus)
+{
+    BTN_field_register(5, BTN_keys_text_field, 1);
+    ASSERT_EQ(BTN_focused_field(), 5);
+    ASSERT_EQ(mirror_run({"xdotool", "mousemove", "--window", std::to_string(PLAT_window_system_id(0)), "700",
+                          "500", "click", "1"}),
+              0);
+    for (int i = 0; i < 200 && BTN_focused_field() != 0; ++i)
+        APP_frame();
+    EXPECT_EQ(BTN_focused_field(), 0);
+}
+
+TEST_F(AppFrame, MouseReachesTheWindowProcedureInInterfaceUnits)
+{
+    const std::string w = std::to_string(PLAT_window_system_id(0));
+    const struct {
+        int column, row;
+    } places[] = {{0, 0}, {799, 599}, {120, 450}};
+    for (const auto& p : places) {
+        ASSERT_EQ(mirror_run({"xdotool", "mousemove", "--window", w, std::to_string(p.column),
+                              std::to_string(p.row), "click", "1"}),
+                  0);
+        bool down = false, up = false;
+        for (int i = 0; i < 200 && !(down && up); ++i) {
+            APP_frame();
+            down = down || BTN_input.mouse_down;
+            up = up || BTN_input.mouse_up;
+        }
+        EXPECT_TRUE(down && up) << "the click did not arrive";
+        EXPECT_EQ(BTN_input.mouse_x, float(p.column));
+        EXPECT_EQ(BTN_input.mouse_y, float(600 - p.row)) << "row " << p.row;
+        EXPECT_EQ(BTN_input.mouse_held, 0) << "pressed and released";
+        EXPECT_GT(BTN_input.press_time, 0.0f);
+    }
+}
+
+TEST_F(AppFrame, FramesKeepComingWithoutInput)
+{
+    const unsigned long before = FRAME_clock.frames;
+    run_frames_for(1000);
+    const unsigned long frames = FRAME_clock.frames - before;
+    EXPECT_GE(frames, 30u) << "a frame waits at most 16 ms for input";
+    EXPECT_LE(frames, 2000u) << "an idle frame waits for input";
+    EXPECT_EQ(HL_quit_flag, 0);
+}
+
+TEST_F(AppFrame, CloseRequestSetsTheQuitFlag)
+{
+    ASSERT_TRUE(x_send_close_request(PLAT_window_system_id(0)));
+    for (int i = 0; i < 200 && !HL_quit_flag; ++i)
+        APP_frame();
+    EXPECT_EQ(HL_quit_flag, 1);
+    HL_quit_flag = 0;
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+// The toolkit's part of the frame, through the real window procedure under
+// Xvfb: the close boxes of ordinary pop-ups, the click rule of a release on
+// a menu, the wheel, keys, repaint and close request, the first frame's
+// pop-up state, and a press dropping the text fields' focus.
+#include "ui/ui_frame.h"
+
+#include <gtest/gtest.h>
+
+#include "core/btn_input.h"
+#include "core/hl_init.h"
+#include "graphics/frame_clock.h"
+#include "graphics/ogl_screen.h"
+#include "tests/support/ui_screen.h"
+#include "ui/butn_field.h"
+#include "ui/key_map.h"
+#include "ui/mbar.h"
+#include "ui/popup.h"
+
+namespace {
+
+PLAT_message message(int kind, int x = 0, int y = 0)
+{
+    PLAT_message m;
+    m.kind = kind;
+    m.x = x;
+    m.y = y;
+    return m;
+}
+
+TEST(UiFrame, CloseBoxesOfOrdinaryPopUps)
+{
+    UiScreen ui;
+    ASSERT_TRUE(ui.ok()) << ui.why();
+    const struct {
+        int type;
+        float x, y;
+        bool closes;
+    } rows[] = {
+        {1, 0, 280, true},    {1, 25, 300, true},  {1, 25.5f, 290, false}, {1, 12, 279.5f, false},
+        {2, 375, 280, true},  {2, 400, 300, true}, {2, 374.5f, 290, false}, {1, 200, 290, false},
+        {994, 10, 290, false}, {999, 390, 290, false}, {0, 10, 290, false},
+    };
+    for (const auto& r : rows) {
+        OGL_screen.popup_type = r.type;
+        OGL_screen.popup_width = 400;
+        OGL_screen.popup_height = 300;
+        BTN_input.mouse_x = r.x;
+        BTN_input.mouse_y = r.y;
+        BTN_input.enter = BTN_input.escape = 1;
+        HL_window_proc(message(PLAT_msg_button_down));
+        const bool closed = r.type != 0 && OGL_screen.popup_type == 0;
+        EXPECT_EQ(closed, r.closes) << r.type << " at " << r.x << ", " << r.y;
+        EXPECT_EQ(BTN_input.enter == 0 && BTN_input.escape == 0, r.closes);
+        // Closing starts the screen under it clean: the press is not seen there.
+        EXPECT_EQ(BTN_input.mouse_down, r.closes ? 0 : 1);
+    }
+    POPUP_set_type(1);
+    BTN_input.enter = 1;
+    HL_close_popup();
+    EXPECT_EQ(OGL_screen.popup_type, 0);
+    EXPECT_EQ(BTN_input.enter, 0);
+}
+
+// A bar menu with one item around (100, 100); the release picks it unless
+// it ends the click that opened the menu. The chosen command waits for the
+// frame to take it.
+TEST(UiFrame, ReleaseOfTheClickThatOpenedAMenu)
+{
+    UiScreen ui;
+    ASSERT_TRUE(ui.ok()) << ui.why();
+    const struct {
+        float now, x, y;
+        bool menu_release;
+    } rows[] = {
+        {10.5f, 101, 101, false},   // the opening click's own release
+        {10.5f, 103, 101, true},    // 3 units away
+        {10.5f, 101, 97, true},
+        {11.0f, 101, 101, true},    // a second later
+    };
+    for (const auto& r : rows) {
+        MBAR_reset(1);
+        MBAR_item item;
+        item.text = "Item";
+        item.command = 7;
+        item.rect = {90, 90, 110, 110};
+        MBAR_menu_bar.menus[0].items = {item};
+        MBAR_menu_bar.open_menu = 0;
+        OGL_screen.popup_type = 0;
+        BTN_input.press_time = 10.0f;
+        BTN_input.click_x = 100;
+        BTN_input.click_y = 100;
+        BTN_input.mouse_x = r.x;
+        BTN_input.mouse_y = r.y;
+        FRAME_set_now(r.now);
+        HL_window_proc(message(PLAT_msg_button_up));
+        EXPECT_EQ(BTN_input.mouse_up, 1);
+        EXPECT_EQ(MBAR_take_command(), r.menu_release ? 7 : -1) << r.now << " " << r.x << "," << r.y;
+        EXPECT_EQ(MBAR_take_command(), -1) << "taken once";
+    }
+    MBAR_reset(1);
+}
+
+TEST(UiFrame, MouseWheelKeysRepaintAndClose)
+{
+    UiScreen ui;
+    ASSERT_TRUE(ui.ok()) << ui.why();
+    HL_window_proc(message(PLAT_msg_mouse_move, 120, 450));
+    EXPECT_EQ(BTN_input.mouse_x, 120.0f) << "no pop-up: interface units are the pixels";
+    EXPECT_EQ(BTN_input.mouse_y, 450.0f);
+
+    PLAT_message wheel = message(PLAT_msg_wheel);
+    BTN_input.wheel = 0;
+    wheel.wheel = 240;
+    HL_window_proc(wheel);
+    EXPECT_EQ(BTN_input.wheel, 2);
+    wheel.wheel = -100;
+    HL_window_proc(wheel);
+    EXPECT_EQ(BTN_input.wheel, 2) << "less than a notch adds nothing";
+    wheel.wheel = -360;
+    HL_window_proc(wheel);
+    EXPECT_EQ(BTN_input.wheel, -1);
+
+    // Enter reaches the key translation, which raises its flag.
+    for (const PLAT_message& m : ui_tap(KEY_code_return, '\r')) {
+        HL_window_proc(m);
+        if (m.kind == PLAT_msg_key_down) {
+            EXPECT_EQ(BTN_input.enter, 1);
+            EXPECT_EQ(BTN_input.key_down + BTN_input.key_held, 2);
+        }
+    }
+    EXPECT_EQ(BTN_input.key_held, 0);
+
+    PLAT_message right = message(PLAT_msg_button_down);
+    right.button = 1;
+    HL_window_proc(right);
+    EXPECT_EQ(BTN_input.right_button, 1);
+
+    EXPECT_EQ(HL_quit_flag, 0);
+    HL_window_proc(message(PLAT_msg_close));
+    EXPECT_EQ(HL_quit_flag, 1);
+    HL_quit_flag = 0;
+
+    POPUP_set_type(2);
+    const float width = OGL_screen.popup_width;
+    BTN_input.wheel = 5;
+    OGL_screen.popup_width = 1;
+    HL_window_proc(message(PLAT_msg_paint));
+    EXPECT_EQ(OGL_screen.popup_type, 2);
+    EXPECT_EQ(OGL_screen.popup_width, width) << "a repaint applies the current pop-up again";
+    EXPECT_EQ(BTN_input.wheel, 0);
+    POPUP_set_type(0);
+}
+
+TEST(UiFrame, PressDropsTheFieldFocus)
+{
+    UiScreen ui;
+    ASSERT_TRUE(ui.ok()) << ui.why();
+    std::string text = "abc";
+    auto draw = [&] { BTN_text_field(200, 300, text, 40, "", 200, 1); };
+    ui_frame({}, draw);
+    ASSERT_NE(BTN_focused_field(), 0);
+    ui_frame({ui_move(600, 100), ui_press(600, 100), ui_release(600, 100)}, [] {});
+    EXPECT_EQ(BTN_focused_field(), 0) << "a press away from every field";
+}
+
+}  // namespace
