@@ -34,6 +34,7 @@
 #include "installer/planning/inst_settings.h"
 #include "installer/planning/plan_scan.h"
 #include "installer/planning/plan_select.h"
+#include "installer/planning/target_os.h"
 #include "tests/support/install_run.h"
 #include "tests/support/nginx.h"
 
@@ -270,7 +271,7 @@ void BM_SignatureScan(benchmark::State& state)
     run_tool(r, work.path() + "/tool", 4);
     INST_dir_read(install_release_folder(r.dir.path() + "/root", r.hosts[0].c_str()) + "directory.txt");
     INST_install_path = inst;
-    INST_target_os = 3;
+    INST_target_os = INST_OS_LIN;
     std::vector<std::string> md5sum = {"md5sum"};
     double bytes = 0;
     for (const auto& e : fs::recursive_directory_iterator(inst))
