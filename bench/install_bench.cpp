@@ -32,6 +32,7 @@
 #include "installer/directory/file_table.h"
 #include "installer/inst_startup.h"
 #include "installer/planning/inst_settings.h"
+#include "installer/planning/plan_prepare.h"
 #include "installer/planning/plan_scan.h"
 #include "installer/planning/plan_select.h"
 #include "installer/planning/target_os.h"
@@ -281,10 +282,7 @@ void BM_SignatureScan(benchmark::State& state)
         }
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        uint32_t cursor = 0;
-        float progress = 0;
-        while (!INST_plan_scan_signatures(cursor, 0, progress)) {
-        }
+        INST_plan_prepare();   // the tally it adds is one pass over the table
         const double pool = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         t0 = std::chrono::steady_clock::now();
         checksum_task(0, int32_t(INST_file_table.size()), 0).run();

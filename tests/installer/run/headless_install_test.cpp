@@ -5,7 +5,7 @@
 #include "installer/planning/inst_settings.h"
 #include "files/http.h"
 #include "graphics/frame_clock.h"
-#include "installer/planning/plan_scan.h"
+#include "installer/planning/plan_prepare.h"
 #include "installer/planning/plan_select.h"
 #include "installer/planning/plan_totals.h"
 #include "installer/planning/target_os.h"
@@ -391,12 +391,9 @@ TEST_F(HeadlessInstall, MirrorFaultsGiveTheSameResult)
     mirror->fault(INSTALL_HOSTS[1], "*", "short", 1);
     mirror->fault(INSTALL_HOSTS[0], "*", "drop", 1);
     INST_install_path = dest;
-    uint32_t cursor = 0;
-    float progress = 0;
-    ASSERT_EQ(INST_plan_scan_signatures(cursor, 0, progress), 1);
-    INST_plan_set_kinds(1, 1);
-    INST_plan_clear_tile_selection();
-    INST_plan_tally();
+    ASSERT_FALSE(fs::exists(dest));   // a new folder: nothing local, everything wanted is fetched
+    INST_plan_prepare();
+    EXPECT_EQ(INST_totals.files_to_install, int32_t(want.size()));
 
     int result = INST_RUN_GOING;
     float seen = -1;
