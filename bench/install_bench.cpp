@@ -32,8 +32,10 @@
 #include "installer/directory/file_table.h"
 #include "installer/app/app_startup.h"
 #include "installer/planning/inst_settings.h"
+#include "installer/planning/plan_prepare.h"
 #include "installer/planning/plan_scan.h"
 #include "installer/planning/plan_select.h"
+#include "installer/planning/target_os.h"
 #include "tests/support/install_run.h"
 #include "tests/support/nginx.h"
 
@@ -270,7 +272,7 @@ void BM_SignatureScan(benchmark::State& state)
     run_tool(r, work.path() + "/tool", 4);
     INST_dir_read(install_release_folder(r.dir.path() + "/root", r.hosts[0].c_str()) + "directory.txt");
     INST_install_path = inst;
-    INST_target_os = 3;
+    INST_target_os = INST_OS_LIN;
     std::vector<std::string> md5sum = {"md5sum"};
     double bytes = 0;
     for (const auto& e : fs::recursive_directory_iterator(inst))
@@ -280,10 +282,7 @@ void BM_SignatureScan(benchmark::State& state)
         }
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        uint32_t cursor = 0;
-        float progress = 0;
-        while (!INST_plan_scan_signatures(cursor, 0, progress)) {
-        }
+        INST_plan_prepare();   // the tally it adds is one pass over the table
         const double pool = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         t0 = std::chrono::steady_clock::now();
         checksum_task(0, int32_t(INST_file_table.size()), 0).run();

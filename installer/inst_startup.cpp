@@ -47,7 +47,7 @@ static void inst_reset_state()
     INST_action_code = INST_ACTION_NOT_NEEDED;
     INST_totals.kb_to_download = 0;
     INST_totals.kb_to_install = 0;
-    INST_target_os = 2;
+    INST_target_os = INST_OS_DEFAULT;
 }
 
 // Ties the installer's globals to their preference keys (the proxy keys are
@@ -70,11 +70,14 @@ void INST_startup()
     INST_reg_read();
 }
 
-int INST_target_os_of(const std::string& value)
+INST_os INST_target_os_of(const std::string& value)
 {
-    const char* const names[] = {"ALL", "APL", "IBM", "LIN"};
-    for (int i = 0; i < 4; ++i)
-        if (value == names[i])
-            return i;
-    return 2;
+    static const struct {
+        const char* name;
+        INST_os os;
+    } names[] = {{"ALL", INST_OS_ALL}, {"APL", INST_OS_APL}, {"IBM", INST_OS_IBM}, {"LIN", INST_OS_LIN}};
+    for (const auto& n : names)
+        if (value == n.name)
+            return n.os;
+    return INST_OS_DEFAULT;
 }

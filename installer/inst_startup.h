@@ -5,11 +5,14 @@
 // registration list of installed copies. Main thread, once.
 #pragma once
 
+#include "installer/planning/target_os.h"
+
 #include <string>
 
 // All the steps above, in that order.
 void INST_startup();
 
-// The target system that the "--os" value names: "ALL" 0, "APL" 1, "IBM" 2,
-// "LIN" 3, compared whole and case-sensitively; any other value gives 2.
-int INST_target_os_of(const std::string& value);
+// The target system that the "--os" value names ("ALL", "APL", "IBM" or
+// "LIN", compared whole and case-sensitively); any other value gives
+// INST_OS_DEFAULT.
+INST_os INST_target_os_of(const std::string& value);

@@ -1,6 +1,7 @@
 // Directory file reader.
 #include "installer/directory/dir_read.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "core/hl_alert.h"
@@ -56,7 +57,7 @@ static bool dir_path_fits(const std::string& path)
     return true;
 }
 
-static int32_t dir_clamp_os(int32_t code) { return code < 0 ? 0 : (code > 6 ? 6 : code); }
+static int32_t dir_clamp_os(int32_t code) { return std::clamp(code, 0, INST_OS_CODE_LAST); }
 
 // One FILE line after its keyword. Returns 1 when its path names no file.
 static int dir_file_line(TXT_cursor& t, dir_reading& r, std::string& no_file_path)

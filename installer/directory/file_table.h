@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// OS codes of FILE lines run from 0 to this; the reader clamps others into it.
+inline constexpr int32_t INST_OS_CODE_LAST = 6;
+
 // One accepted FILE line of the directory file.
 struct INST_file_version {
     int32_t os_code = 0;          // 0 every system, 1 APL, 2 IBM, 3 LIN, 4..6 others (6 counts as LIN)

@@ -7,6 +7,6 @@
 #include <string>
 
 extern std::string INST_install_path; // install folder, ends in "/" when Install starts
-extern int INST_target_os;            // 0 all systems, 1 APL, 2 IBM, 3 LIN
+extern int INST_target_os;            // an INST_os (target_os.h), INST_OS_DEFAULT at start
 extern int INST_log_actions;          // non-zero: file actions go to the log
 extern std::string INST_temp_folder;  // private temporary folder, ends in "/"

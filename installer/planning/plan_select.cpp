@@ -3,6 +3,7 @@
 #include "installer/directory/file_table.h"
 #include "installer/directory/tile_files.h"
 #include "installer/planning/inst_settings.h"
+#include "installer/planning/target_os.h"
 #include "files/lang.h"
 
 
@@ -22,9 +23,9 @@ int INST_plan_wants(int32_t is_tile, int32_t os_code)
     const int kind_on = is_tile ? INST_want_tiles : INST_want_non_tiles;
     if (!kind_on)
         return 0;
-    // Code 6 is a second code for LIN; codes 4 and 5 only for "all systems".
-    const bool os_ok = INST_target_os == 0 || os_code == INST_target_os || os_code == 0 ||
-                       (os_code == 6 && INST_target_os == 3);
+    // Code 0 is a file for every system; codes 4 and 5 only "all systems" want.
+    const bool os_ok = INST_target_os == INST_OS_ALL || os_code == INST_target_os || os_code == INST_OS_ALL ||
+                       (os_code == INST_OS_CODE_LIN_TOO && INST_target_os == INST_OS_LIN);
     return os_ok ? 1 : 0;
 }
 

@@ -15,6 +15,7 @@
 #include "files/file_path.h"
 #include "files/http.h"
 #include "installer/planning/inst_settings.h"
+#include "installer/planning/target_os.h"
 #include "installer/servers/server_list.h"
 #include "tests/support/core_runtime.h"
 
@@ -22,12 +23,13 @@ namespace {
 
 TEST(InstStartup, TargetSystemNames)
 {
+    // Only the four names, whole and in capitals; anything else is this system.
     const struct {
         const char* value;
-        int os;
+        INST_os os;
     } rows[] = {
-        {"ALL", 0}, {"APL", 1}, {"IBM", 2}, {"LIN", 3},
-        {"lin", 2}, {"Linux", 2}, {"LIN ", 2}, {"", 2},
+        {"ALL", INST_OS_ALL}, {"APL", INST_OS_APL}, {"IBM", INST_OS_IBM}, {"LIN", INST_OS_LIN},
+        {"ibm", INST_OS_LIN}, {"IBM ", INST_OS_LIN}, {"Linux", INST_OS_LIN}, {"", INST_OS_LIN},
     };
     for (const auto& r : rows)
         EXPECT_EQ(INST_target_os_of(r.value), r.os) << r.value;
@@ -76,8 +78,9 @@ TEST_F(InstStartupRun, ReadsTheTargetSystemAndThePreferences)
     const struct {
         const char* option;     // "" for none
         const char* value;
-        int os;
-    } rows[] = {{"--os", "LIN", 3}, {"--os", "Linux", 2}, {"--os", "", 2}, {"", "", 2}, {"--os", "ALL", 0}};
+        INST_os os;
+    } rows[] = {{"--os", "IBM", INST_OS_IBM}, {"--os", "LIN", INST_OS_LIN}, {"--os", "Windows", INST_OS_LIN},
+                {"--os", "", INST_OS_LIN},    {"", "", INST_OS_LIN},        {"--os", "ALL", INST_OS_ALL}};
     for (const auto& r : rows) {
         CMD_options.clear();
         if (*r.option)

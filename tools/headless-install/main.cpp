@@ -21,8 +21,7 @@
 #include "installer/app/app_startup.h"
 #include "installer/inst_startup.h"
 #include "installer/planning/inst_settings.h"
-#include "installer/planning/plan_scan.h"
-#include "installer/planning/plan_select.h"
+#include "installer/planning/plan_prepare.h"
 #include "installer/planning/plan_totals.h"
 #include "installer/run/install_run.h"
 #include "installer/servers/server_check.h"
@@ -163,13 +162,7 @@ static int headless_settings(int argc, char** argv)
 // end. Prints the last line; returns the exit code.
 static int headless_install(headless_state& s)
 {
-    uint32_t cursor = 0;
-    float progress = 0;
-    while (!INST_plan_scan_signatures(cursor, 0, progress)) {
-    }
-    INST_plan_set_kinds(1, 1);
-    INST_plan_clear_tile_selection();
-    INST_plan_tally();
+    INST_plan_prepare();
     int result = INST_RUN_GOING;
     while (result == INST_RUN_GOING && !HL_quit_flag) {
         headless_frame(s, "installing");

@@ -1,6 +1,7 @@
 #include "installer/planning/inst_settings.h"
 #include "installer/planning/plan_decide.h"
 #include "installer/planning/plan_select.h"
+#include "installer/planning/target_os.h"
 #include "tests/support/install_fixture.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ struct PlanDecide : ::testing::Test {
     {
         INST_file_table.clear();
         INST_install_path = "/inst/";
-        INST_target_os = 2;
+        INST_target_os = INST_OS_IBM;
         INST_plan_set_kinds(1, 1);
         INST_plan_clear_tile_selection();
         INST_ask_modified_file_hook = scripted_answer;

@@ -2,6 +2,7 @@
 #include "installer/planning/inst_settings.h"
 #include "installer/planning/plan_scan.h"
 #include "installer/planning/plan_select.h"
+#include "installer/planning/target_os.h"
 #include "core/hl_thread.h"
 #include "tests/support/install_fixture.h"
 
@@ -18,7 +19,7 @@ struct PlanScan : ::testing::Test {
     void SetUp() override
     {
         INST_file_table.clear();
-        INST_target_os = 2;
+        INST_target_os = INST_OS_IBM;
         INST_plan_set_kinds(1, 1);
         INST_install_path = tmp.path + "inst/";
         log_path = tmp.path + "log.txt";

@@ -1,5 +1,6 @@
 #include "installer/planning/inst_settings.h"
 #include "installer/planning/plan_select.h"
+#include "installer/planning/target_os.h"
 #include "tests/support/install_fixture.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ struct SelectFixture : ::testing::Test {
     void TearDown() override
     {
         INST_file_table.clear();
-        INST_target_os = 2;
+        INST_target_os = INST_OS_DEFAULT;
         INST_plan_set_kinds(1, 1);
     }
 };
@@ -24,14 +25,14 @@ using PlanSelect = SelectFixture;
 
 TEST_F(PlanSelect, OsCodeAgainstEveryTarget)
 {
-    // Rows: os_code 0..6; columns: target 0 (all), 1 APL, 2 IBM, 3 LIN.
+    // Rows: os_code 0..6; columns: the targets ALL, APL, IBM, LIN.
     const int wanted[7][4] = {
         {1, 1, 1, 1}, {1, 1, 0, 0}, {1, 0, 1, 0}, {1, 0, 0, 1},
         {1, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 1},
     };
     for (int code = 0; code <= 6; ++code)
         install_add_entry({install_version("R/f" + std::to_string(code), "GONE", code)});
-    for (int target = 0; target <= 3; ++target) {
+    for (int target = INST_OS_ALL; target <= INST_OS_LIN; ++target) {
         INST_target_os = target;
         for (int code = 0; code <= 6; ++code)
             EXPECT_EQ(INST_plan_is_wanted(unsigned(code), 0), wanted[code][target])
@@ -45,7 +46,7 @@ TEST_F(PlanSelect, KindFiltersDropTheirKindWhateverTheSystem)
     INST_file_version tile = install_version("R/tile", "GONE", 0);
     tile.is_tile = 1;
     install_add_entry({tile});
-    INST_target_os = 0;
+    INST_target_os = INST_OS_ALL;
 
     INST_plan_set_kinds(2, 0);   // 2 counts as on
     EXPECT_EQ(INST_plan_is_wanted(0, 0), 1);

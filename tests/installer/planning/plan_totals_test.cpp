@@ -1,6 +1,7 @@
 #include "installer/planning/inst_settings.h"
 #include "installer/planning/plan_select.h"
 #include "installer/planning/plan_totals.h"
+#include "installer/planning/target_os.h"
 #include "tests/support/install_fixture.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ struct PlanTotals : ::testing::Test {
     void SetUp() override
     {
         INST_file_table.clear();
-        INST_target_os = 2;
+        INST_target_os = INST_OS_IBM;
         INST_plan_set_kinds(1, 1);
         INST_plan_clear_tile_selection();
     }

@@ -5,9 +5,10 @@
 #include "installer/planning/inst_settings.h"
 #include "files/http.h"
 #include "graphics/frame_clock.h"
-#include "installer/planning/plan_scan.h"
+#include "installer/planning/plan_prepare.h"
 #include "installer/planning/plan_select.h"
 #include "installer/planning/plan_totals.h"
+#include "installer/planning/target_os.h"
 #include "installer/run/install_run.h"
 #include "installer/servers/server_check.h"
 #include "installer/servers/server_list.h"
@@ -65,7 +66,7 @@ struct HeadlessInstall : ::testing::Test {
                                                   "--os=" + os, "--pref:_log_actions=1", "--dest=" + dest_arg});
     }
     // The newest versions of the catalogue's files that `target` wants.
-    std::vector<INST_file_version> wanted_versions(int target)
+    std::vector<INST_file_version> wanted_versions(INST_os target)
     {
         INST_dir_read(install_release_folder(root, INSTALL_HOSTS[0]) + "directory.txt");
         INST_target_os = target;
@@ -78,7 +79,7 @@ struct HeadlessInstall : ::testing::Test {
         return out;
     }
     // The relative paths and signatures the catalogue wants for `target`.
-    std::map<std::string, std::string> wanted(int target)
+    std::map<std::string, std::string> wanted(INST_os target)
     {
         std::map<std::string, std::string> out;
         for (const INST_file_version& v : wanted_versions(target)) {
@@ -94,7 +95,7 @@ struct HeadlessInstall : ::testing::Test {
     // once in a run for `target`: the check's own files and one archive per
     // slot, each within what the catalogue lists for it; the installed
     // files, and one of them a second time while it is expanded.
-    std::pair<std::uintmax_t, std::uintmax_t> disk_bounds(int target)
+    std::pair<std::uintmax_t, std::uintmax_t> disk_bounds(INST_os target)
     {
         const std::string release = install_release_folder(root, INSTALL_HOSTS[0]);
         std::uintmax_t tmp = fs::file_size(root + "/www.quennard-research.example/serverlist9.txt") +
@@ -152,7 +153,8 @@ struct HeadlessInstall : ::testing::Test {
 
 TEST_F(HeadlessInstall, NewFolderReceivesExactlyTheWantedFiles)
 {
-    for (const auto& [target, name] : std::vector<std::pair<int, std::string>>{{3, "LIN"}, {1, "APL"}}) {
+    const std::vector<std::pair<INST_os, std::string>> targets = {{INST_OS_LIN, "LIN"}, {INST_OS_APL, "APL"}};
+    for (const auto& [target, name] : targets) {
         fs::remove_all(dest);
         const install_run_result r = run(name, dest);
         ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
@@ -184,7 +186,7 @@ TEST_F(HeadlessInstall, TerseHeadersInstall)
     mirror->fault(INSTALL_HOSTS[1], "*", "lowercase", -1, 1);   // "HTTP/1.1 200 "
     const install_run_result r = run("LIN", dest);
     ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
-    EXPECT_EQ(installed(), wanted(3));
+    EXPECT_EQ(installed(), wanted(INST_OS_LIN));
     EXPECT_EQ(r.log.find("HTTP Error"), std::string::npos);
     EXPECT_EQ(r.log.find("Timeout for"), std::string::npos);
 }
@@ -195,8 +197,8 @@ TEST_F(HeadlessInstall, TerseHeadersInstall)
 // folders stay within what the catalogue allows.
 TEST_F(HeadlessInstall, EndlessAnswersEndAndTheInstallCompletes)
 {
-    const auto want = wanted(3);
-    const auto bounds = disk_bounds(3);
+    const auto want = wanted(INST_OS_LIN);
+    const auto bounds = disk_bounds(INST_OS_LIN);
     const struct {
         const char* kind;
         int arg;
@@ -233,7 +235,7 @@ TEST_F(HeadlessInstall, EndlessAnswersEndAndTheInstallCompletes)
 // with its problem, memory and folders within what the catalogue allows.
 TEST_F(HeadlessInstall, BombArchiveStopsWithinTheListedSize)
 {
-    const auto want = wanted(3);
+    const auto want = wanted(INST_OS_LIN);
     const auto victim = std::next(want.begin(), 3);
     const std::string name = fs::path(victim->first).filename().string();
     std::uintmax_t archive = 0;
@@ -258,7 +260,7 @@ TEST_F(HeadlessInstall, BombArchiveStopsWithinTheListedSize)
         const size_t end = text.find(' ', field);
         return text.substr(0, field) + std::to_string((archive + 1023) / 1024) + text.substr(end);
     }));
-    const auto bounds = disk_bounds(3);
+    const auto bounds = disk_bounds(INST_OS_LIN);
     const install_run_result r = run("LIN", dest);
     EXPECT_EQ(r.exit_code, 1);
     ASSERT_FALSE(r.lines.empty());
@@ -275,7 +277,7 @@ TEST_F(HeadlessInstall, BombArchiveStopsWithinTheListedSize)
 // install completes with everything else.
 TEST_F(HeadlessInstall, OverlongCatalogueNamesAreSkipped)
 {
-    const auto want = wanted(3);
+    const auto want = wanted(INST_OS_LIN);
     std::string deep;
     while (deep.size() <= 4200)
         deep += "folder/";
@@ -284,7 +286,7 @@ TEST_F(HeadlessInstall, OverlongCatalogueNamesAreSkipped)
         return text + "DIR Volnair 9 Demo/\nFILE F 3 0 1 1 0123456789abcdef0123456789abcdef " + huge +
                "\nFILE F 3 0 1 1 0123456789abcdef0123456789abcdef " + deep + "file.txt\n";
     }));
-    const auto bounds = disk_bounds(3);
+    const auto bounds = disk_bounds(INST_OS_LIN);
     const install_run_result r = run("LIN", dest);
     ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
     EXPECT_EQ(installed(), want);
@@ -302,7 +304,7 @@ TEST_F(HeadlessInstall, OverlongCatalogueNamesAreSkipped)
 // completes without sitting out the failing mirror's 30 s rest.
 TEST_F(HeadlessInstall, MirrorFailingForeverLeavesTheOthersToFinish)
 {
-    const auto want = wanted(3);
+    const auto want = wanted(INST_OS_LIN);
     for (const auto& [rel, md5] : want)
         mirror->fault(INSTALL_HOSTS[0], archive_request(rel), "500");
     const install_run_result r = run("LIN", dest);
@@ -323,7 +325,7 @@ TEST_F(HeadlessInstall, MirrorFailingForeverLeavesTheOthersToFinish)
 // came before it whole.
 TEST_F(HeadlessInstall, ArchiveFailingOnEveryMirrorEndsTheRun)
 {
-    const auto want = wanted(3);
+    const auto want = wanted(INST_OS_LIN);
     const std::string victim = std::next(want.begin(), 2)->first;
     for (const char* host : INSTALL_HOSTS)
         mirror->fault(host, archive_request(victim), "404");
@@ -358,7 +360,7 @@ TEST_F(HeadlessInstall, ArchiveFailingOnEveryMirrorEndsTheRun)
 // body instead of waiting for them.
 TEST_F(HeadlessInstall, MirrorFaultsGiveTheSameResult)
 {
-    const auto want = wanted(3);
+    const auto want = wanted(INST_OS_LIN);
     auto it = want.begin();
     for (int i = 0; i < 3; ++i, ++it) {
         const std::string zip = archive_request(it->first);
@@ -375,7 +377,7 @@ TEST_F(HeadlessInstall, MirrorFaultsGiveTheSameResult)
     INST_temp_folder = work.path() + "/tmp/";
     fs::create_directories(INST_temp_folder);
     setenv("XDG_DATA_HOME", (work.path() + "/data").c_str(), 1);
-    INST_target_os = 3;
+    INST_target_os = INST_OS_LIN;
     FRAME_set_now(10.0f);
     for (int frame = 0; frame < 100000 && INST_server_state != INST_server_ready; ++frame) {
         INST_server_check_step();
@@ -389,12 +391,9 @@ TEST_F(HeadlessInstall, MirrorFaultsGiveTheSameResult)
     mirror->fault(INSTALL_HOSTS[1], "*", "short", 1);
     mirror->fault(INSTALL_HOSTS[0], "*", "drop", 1);
     INST_install_path = dest;
-    uint32_t cursor = 0;
-    float progress = 0;
-    ASSERT_EQ(INST_plan_scan_signatures(cursor, 0, progress), 1);
-    INST_plan_set_kinds(1, 1);
-    INST_plan_clear_tile_selection();
-    INST_plan_tally();
+    ASSERT_FALSE(fs::exists(dest));   // a new folder: nothing local, everything wanted is fetched
+    INST_plan_prepare();
+    EXPECT_EQ(INST_totals.files_to_install, int32_t(want.size()));
 
     int result = INST_RUN_GOING;
     float seen = -1;
@@ -427,7 +426,7 @@ TEST_F(HeadlessInstall, MirrorFaultsGiveTheSameResult)
 
 TEST_F(HeadlessInstall, BadArchivesEndWithTheProblem)
 {
-    const auto want = wanted(3);
+    const auto want = wanted(INST_OS_LIN);
     const std::string victim = std::next(want.begin(), 5)->first;
     // Does not compress, so its middle is the entry's data; small enough that
     // its archive is within the size the catalogue lists, so it downloads.
@@ -479,7 +478,7 @@ TEST_F(HeadlessInstall, BadArchivesEndWithTheProblem)
 // lines, the first after a second, each a second after the one before.
 TEST_F(HeadlessInstall, ProgressLineOnceASecond)
 {
-    const auto want = wanted(3);
+    const auto want = wanted(INST_OS_LIN);
     std::uintmax_t size = 0;
     const std::string largest = largest_archive(want, size);
     const int piece = int(std::max<std::uintmax_t>(1, size / 7000));   // each piece follows a 0.5 ms pause
@@ -506,7 +505,7 @@ TEST_F(HeadlessInstall, ProgressLineOnceASecond)
 // once) ends about as soon as the few files it needs are in.
 TEST_F(HeadlessInstall, EntriesForOtherSystemsAreWalkedPastQuickly)
 {
-    const auto want = wanted(3);
+    const auto want = wanted(INST_OS_LIN);
     ASSERT_TRUE(install_edit_catalogue(root, [](const std::string& text) {
         return text + install_other_system_lines(300000);
     }));
@@ -521,7 +520,7 @@ TEST_F(HeadlessInstall, EntriesForOtherSystemsAreWalkedPastQuickly)
 // the private temporary folder is gone, and every file installed is whole.
 TEST_F(HeadlessInstall, CloseSignalStopsTheRunCleanly)
 {
-    const auto want = wanted(3);
+    const auto want = wanted(INST_OS_LIN);
     const std::string largest = trickle_largest_archive(want);
     for (int sig : {SIGTERM, SIGINT}) {
         fs::remove_all(dest);
@@ -557,7 +556,7 @@ TEST_F(HeadlessInstall, CloseSignalStopsTheRunCleanly)
 // installs as usual.
 TEST_F(HeadlessInstall, FolderOfAKilledRunIsRemovedByTheNext)
 {
-    const auto want = wanted(3);
+    const auto want = wanted(INST_OS_LIN);
     trickle_largest_archive(want);
     const std::vector<std::string> args = {"--pref:_proxy_host=127.0.0.1",
                                            "--pref:_proxy_port_int=" + std::to_string(mirror->port()), "--os=LIN",
