@@ -175,8 +175,10 @@ static int tex_png_decode(tex_png_state& s, tex_png_io& io, unsigned char** bloc
         std::memset(*block, 0, static_cast<size_t>(size));
     for (int i = 0; i < image.height; ++i)
         s.rows[i] = *block + (image.height - 1 - i) * stride;   // top file row goes last
+    // The rows are all there is to read: what follows the image data (the
+    // end chunk and anything after it) is never looked at, so a file whose
+    // tail is missing or damaged still decodes.
     png_read_image(s.png, s.rows);
-    png_read_end(s.png, nullptr);
     return 1;
 }
 

@@ -5,6 +5,9 @@
 
 #include <SDL2/SDL.h>
 #include <string>
+#include <vector>
+
+#include "platform/plat_window.h"
 
 // Displays 0 to 3 can keep a wanted full-screen mode; a switch on any
 // other is refused.
@@ -21,14 +24,19 @@ struct plat_video_state {
     bool inherited = false;             // this process was forked from the owner: never start here
     SDL_Window* window[2] = {};         // 0 the main window, 1 the second
     SDL_GLContext context[2] = {};      // each window's own context
+    PLAT_window_spec opened[2];         // what each window was opened with (its pixel format) ...
+    int opened_depth[2] = {};           // ... and the depth buffer it got
+    std::vector<SDL_GLContext> workers; // threads' own contexts on window 0, closed with it
     bool fullscreen[2] = {};            // the window is in full-screen mode
     bool has_wanted[plat_wanted_displays] = {};         // display i has a wanted full-screen mode
     SDL_DisplayMode wanted[plat_wanted_displays] = {};  // ... and this is it
     std::string error;                  // text of the last failure
+    int error_code = 0;                 // errno at the last failure; 0 when the system named none
 };
 extern plat_video_state plat_video;
 
-// Records SDL's text of the last failure with `what` in front; returns false.
+// Records SDL's text of the last failure with `what` in front, and errno
+// (which a step that wants its own code clears first); returns false.
 bool plat_video_fail(const char* what);
 
 // True in the process that started the video system. A process forked from

@@ -2,16 +2,20 @@
 #include "platform/plat_window.h"
 
 #include <SDL2/SDL_syswm.h>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <unistd.h>
 
 #include "platform/plat_video_local.h"
 
 plat_video_state plat_video;
+static std::mutex plat_workers_lock;   // guards plat_video.workers
 
 bool plat_video_fail(const char* what)
 {
+    plat_video.error_code = errno;
     plat_video.error = std::string(what) + ": " + SDL_GetError();
     return false;
 }
@@ -98,21 +102,37 @@ std::string PLAT_video_error()
     return plat_video.error;
 }
 
-static void plat_set_gl_attributes(const PLAT_window_spec& spec, int depth)
+int PLAT_video_error_code()
+{
+    return plat_video.error_code;
+}
+
+// Asks SDL for the pixel format and context of `spec`; false when SDL
+// refuses an attribute.
+static bool plat_set_gl_attributes(const PLAT_window_spec& spec, int depth)
 {
     const bool low = spec.color_bits == 16;
     SDL_GL_ResetAttributes();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, low ? 5 : 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, low ? 6 : 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, low ? 5 : 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, spec.samples > 0 ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, spec.samples > 0 ? spec.samples : 0);
-    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, spec.share_lists ? 1 : 0);
+    const struct {
+        SDL_GLattr attr;
+        int value;
+    } wanted[] = {
+        {SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY},
+        {SDL_GL_RED_SIZE, low ? 5 : 8},
+        {SDL_GL_GREEN_SIZE, low ? 6 : 8},
+        {SDL_GL_BLUE_SIZE, low ? 5 : 8},
+        {SDL_GL_ALPHA_SIZE, 0},
+        {SDL_GL_DEPTH_SIZE, depth},
+        {SDL_GL_STENCIL_SIZE, 0},
+        {SDL_GL_DOUBLEBUFFER, 1},
+        {SDL_GL_MULTISAMPLEBUFFERS, spec.samples > 0 ? 1 : 0},
+        {SDL_GL_MULTISAMPLESAMPLES, spec.samples > 0 ? spec.samples : 0},
+        {SDL_GL_SHARE_WITH_CURRENT_CONTEXT, spec.share_lists ? 1 : 0},
+    };
+    bool ok = true;
+    for (const auto& a : wanted)
+        ok = SDL_GL_SetAttribute(a.attr, a.value) == 0 && ok;
+    return ok;
 }
 
 static bool plat_try_open(int index, const PLAT_window_spec& spec, int depth)
@@ -140,6 +160,8 @@ static bool plat_try_open(int index, const PLAT_window_spec& spec, int depth)
     }
     plat_video.window[index] = w;
     plat_video.context[index] = c;
+    plat_video.opened[index] = spec;
+    plat_video.opened_depth[index] = depth;
     return true;
 }
 
@@ -156,6 +178,15 @@ bool PLAT_window_open(int index, const PLAT_window_spec& spec)
     return true;
 }
 
+// Deletes the threads' own contexts, which draw on window 0.
+static void plat_close_workers()
+{
+    std::lock_guard<std::mutex> hold(plat_workers_lock);
+    for (SDL_GLContext c : plat_video.workers)
+        SDL_GL_DeleteContext(c);
+    plat_video.workers.clear();
+}
+
 void PLAT_window_close(int index)
 {
     if (!plat_index_ok(index) || !plat_video.window[index])
@@ -167,6 +198,8 @@ void PLAT_window_close(int index)
     }
     if (SDL_GL_GetCurrentContext() == plat_video.context[index])
         SDL_GL_MakeCurrent(nullptr, nullptr);
+    if (index == 0)
+        plat_close_workers();
     SDL_GL_DeleteContext(plat_video.context[index]);
     SDL_DestroyWindow(plat_video.window[index]);
     plat_video.window[index] = nullptr;
@@ -228,14 +261,69 @@ unsigned long PLAT_window_system_id(int index)
 
 bool PLAT_gl_make_current(int window_index, int context_index)
 {
+    errno = 0;
     if (window_index < 0 || context_index < 0)
-        return SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
+        return SDL_GL_MakeCurrent(nullptr, nullptr) == 0 || plat_video_fail("OpenGL context release");
     if (!PLAT_window_exists(window_index) || !plat_index_ok(context_index) ||
         !plat_video.context[context_index])
         return false;
     if (SDL_GL_MakeCurrent(plat_video.window[window_index], plat_video.context[context_index]) != 0)
         return plat_video_fail("OpenGL context current");
     return true;
+}
+
+void* PLAT_gl_context(int index)
+{
+    return plat_index_ok(index) ? plat_video.context[index] : nullptr;
+}
+
+// A new context on window 0: made while window 0's context is current on
+// this thread, so that SDL shares with it; null on failure.
+static SDL_GLContext plat_worker_create(SDL_Window* w)
+{
+    errno = 0;
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    SDL_GLContext c = SDL_GL_CreateContext(w);
+    if (c == nullptr)
+        plat_video_fail("worker OpenGL context");
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    return c;
+}
+
+PLAT_worker_step PLAT_gl_worker_context()
+{
+    SDL_Window* w = plat_video.window[0];
+    if (w == nullptr || plat_video.context[0] == nullptr || !plat_video_owned()) {
+        plat_video.error = "worker OpenGL context: no main window";
+        plat_video.error_code = 0;
+        return PLAT_worker_window;
+    }
+    // The context takes the window's pixel format: the attributes it was opened with.
+    errno = 0;
+    if (!plat_set_gl_attributes(plat_video.opened[0], plat_video.opened_depth[0])) {
+        plat_video_fail("worker pixel format");
+        return PLAT_worker_format;
+    }
+    errno = 0;
+    if (SDL_GL_MakeCurrent(w, plat_video.context[0]) != 0) {
+        plat_video_fail("worker OpenGL context: the main context to share with");
+        return PLAT_worker_share;
+    }
+    SDL_GLContext c = plat_worker_create(w);
+    if (c == nullptr) {
+        SDL_GL_MakeCurrent(nullptr, nullptr);
+        return PLAT_worker_create;
+    }
+    errno = 0;
+    if (SDL_GL_MakeCurrent(w, c) != 0) {
+        plat_video_fail("worker OpenGL context current");
+        SDL_GL_MakeCurrent(nullptr, nullptr);
+        SDL_GL_DeleteContext(c);
+        return PLAT_worker_current;
+    }
+    std::lock_guard<std::mutex> hold(plat_workers_lock);
+    plat_video.workers.push_back(c);
+    return PLAT_worker_done;
 }
 
 bool PLAT_gl_set_swap_interval(int interval)

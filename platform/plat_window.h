@@ -3,7 +3,8 @@
 // context, make a context current, set the swap interval, swap, look up GL
 // entry points, restyle, move and size a window, show or hide the cursor.
 // Holds the video system's state and up to two windows (index 0 the main
-// one, 1 the second-monitor one). Main thread only; no SDL type shows here.
+// one, 1 the second-monitor one). Main thread only, but for a worker's own
+// context (below); no SDL type shows here.
 #pragma once
 
 #include <string>
@@ -22,6 +23,9 @@ void PLAT_video_stop();
 
 // The text of the last failure of this layer (the system's own words).
 std::string PLAT_video_error();
+
+// The system's error number (errno) at the last failure; 0 when it named none.
+int PLAT_video_error_code();
 
 // A window to make, with an OpenGL compatibility context of its own.
 struct PLAT_window_spec {
@@ -65,6 +69,30 @@ unsigned long PLAT_window_system_id(int index);
 // Makes the context of window `context_index` current on window
 // `window_index`, or no context current when either is -1. False on failure.
 bool PLAT_gl_make_current(int window_index, int context_index);
+
+// Window `index`'s own context as an opaque handle; null when it has none.
+void* PLAT_gl_context(int index);
+
+// Steps of giving a thread its own context, in the order they run; a
+// failure returns the step it stopped at.
+enum PLAT_worker_step : int {
+    PLAT_worker_done = 0,     // the thread's own context is current on it
+    PLAT_worker_window,       // window 0 (with its context) does not exist
+    PLAT_worker_format,       // window 0's pixel format cannot be asked for again
+    PLAT_worker_share,        // window 0's context cannot be taken as the one to share with
+    PLAT_worker_create,       // the new context cannot be made
+    PLAT_worker_current,      // the new context cannot be made current
+};
+
+// Gives the calling thread an OpenGL context of its own, on window 0's
+// pixel format and sharing textures and lists with window 0's context, and
+// makes it current on this thread. Made off the main thread (as is that
+// thread's later PLAT_gl_make_current(-1, -1)), while the main thread has
+// released window 0's context and waits until this returns. The context
+// lives until window 0 closes; its thread releases it before that. Returns
+// PLAT_worker_done, or the failed step with PLAT_video_error and
+// PLAT_video_error_code set and no context current on this thread.
+PLAT_worker_step PLAT_gl_worker_context();
 
 // Sets the swap interval of the current context (0: swaps never wait for
 // the retrace). False when the driver refuses it.

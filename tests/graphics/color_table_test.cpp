@@ -11,7 +11,7 @@ TEST(ColorTable, GammaCorrectionTable)
     EXPECT_EQ(COLOR_table.gamma_on, 1) << "1.8 differs from 2.5";
     const struct {
         int in, out;
-    } rows[] = {{0, 0}, {1, 5}, {128, 155}, {254, 254}, {255, 255}};
+    } rows[] = {{0, 0}, {1, 5}, {16, 35}, {64, 94}, {128, 155}, {192, 208}, {254, 254}, {255, 255}};
     for (const auto& r : rows)
         EXPECT_EQ(COLOR_table.gamma_table[r.in], r.out) << r.in;
     for (int i = 1; i < 256; ++i)

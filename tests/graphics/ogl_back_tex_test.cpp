@@ -105,8 +105,10 @@ TEST_F(BackTex, PhaseTimerMeasuresFromTheEndOfTheCoding)
     double since_start = 0;
     OGL_screen.popup_type = -1;
     const double loaded = phase_after(OGL_back_tex_load, since_start);
-    EXPECT_GE(loaded, 0);
-    EXPECT_LE(loaded, since_start) << "the load set the previous mark";
+    ASSERT_NE(loaded, -1) << "no phase line after the load";
+    // The load restarts the interval once its picture is coded, so what is
+    // logged holds the tile uploads only, never the whole load since t0.
+    EXPECT_LT(loaded, since_start) << "the load set the previous mark after its coding";
     ASSERT_TRUE(TMAN_is_loaded(397));
     OGL_screen.popup_type = 0;
     const double idle = phase_after(OGL_back_tex_load, since_start);

@@ -206,6 +206,44 @@ TEST(TexPng, DamagedFilesFailWithoutABlock)
     }
 }
 
+// The reader stops once the image rows are decoded: whatever follows the
+// image data (the end chunk, or bytes after it) is never read, so damage
+// there costs nothing.
+TEST(TexPng, DamageAfterTheImageDataIsNotRead)
+{
+    const std::string good = image_png_bytes(rgba_2x2());
+    ASSERT_EQ(good.substr(good.size() - 8, 4), "IEND");
+    const std::string body = good.substr(0, good.size() - 12);   // up to the end chunk
+    std::string bad_crc = good;
+    bad_crc.back() ^= 0x01;
+    std::string bad_type = good;
+    bad_type[good.size() - 8] = 'X';
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"no end chunk", body},
+        {"end chunk cut short", good.substr(0, good.size() - 3)},
+        {"end chunk with a wrong checksum", bad_crc},
+        {"end chunk with a damaged name", bad_type},
+        {"garbage in its place", body + std::string(12, '\xA5')},
+    };
+    TEX_image want;
+    const auto pixels = decode(good, TEX_fmt_rgba, 0, 0, 0, want);
+    ASSERT_EQ(pixels, (std::vector<unsigned char>{70, 80, 90, 0, 100, 110, 120, 255,   // bottom row
+                                                  10, 20, 30, 255, 40, 50, 60, 128}));
+    for (const auto& c : cases) {
+        core_log_capture log;
+        TEX_image img;
+        int result = -1;
+        EXPECT_EQ(decode(c.bytes, TEX_fmt_rgba, 0, 0, 0, img, &result), pixels) << c.what;
+        EXPECT_EQ(result, 1) << c.what;
+        EXPECT_EQ(img.width, 2) << c.what;
+        EXPECT_EQ(img.format, TEX_fmt_rgba) << c.what;
+        EXPECT_EQ(log.text().find("PNG error!"), std::string::npos) << c.what << "\n" << log.text();
+    }
+}
+
 // `png` with the header's width and height replaced and its checksum made
 // good again, so libpng accepts the header.
 std::string with_header_size(std::string png, uint32_t width, uint32_t height)

@@ -73,27 +73,26 @@ TEST(TexUtils, DxtBlocksOfAShortLevelTurnOverToo)
 {
     // A 4 x 4 level is a single block row: its pixel rows still reverse.
     auto block = dxt1(0xFFFF, 0x0000, {0x01, 0x02, 0x03, 0x00});
-    const auto before = block;
     TEX_flip_level(TEX_fmt_dxt1_rgb, block.data(), 4, 4, 8);
-    EXPECT_EQ(block[4], before[7]);
-    EXPECT_EQ(block[7], before[4]);
+    // White and black are their own gamma correction: only the rows move.
+    EXPECT_EQ(block, dxt1(0xFFFF, 0x0000, {0x00, 0x03, 0x02, 0x01}));
 }
 
-TEST(TexUtils, Dxt5AlphaFlipTwiceIsIdentity)
+TEST(TexUtils, Dxt5AlphaFlipReversesTheIndexRows)
 {
-    std::vector<unsigned char> b = {200, 10, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0, 0, 0, 0, 0, 0, 0, 0};
+    // Alpha index rows 0x111, 0x222, 0x333, 0x444 (top first), 12 bits each,
+    // packed two to a 3-byte group, the upper row in the high bits.
+    std::vector<unsigned char> b = {200, 10, 0x11, 0x21, 0x22, 0x33, 0x43, 0x44, 1, 2, 3, 4, 5, 6, 7, 8};
     const auto before = b;
     TEX_flip_dxt5_alpha(b.data());
-    EXPECT_NE(b, before);
-    EXPECT_EQ(b[0], 200);
-    EXPECT_EQ(b[1], 10);
+    // Rows 0x444, 0x333, 0x222, 0x111; end alphas and the colour half stay.
+    EXPECT_EQ(b, (std::vector<unsigned char>{200, 10, 0x44, 0x34, 0x33, 0x22, 0x12, 0x11, 1, 2, 3, 4, 5, 6, 7, 8}));
     TEX_flip_dxt5_alpha(b.data());
     EXPECT_EQ(b, before);
 }
 
 TEST(TexUtils, DxtColourFixKeepsTheColourMode)
 {
-    const unsigned char* g = TEX_gamma_table();
     // Two colours one green step apart: mapped through the table they may
     // meet; colour 0 must stay above colour 1 (four-colour mode).
     for (unsigned green = 0; green < 63; ++green) {
@@ -105,19 +104,6 @@ TEST(TexUtils, DxtColourFixKeepsTheColourMode)
     auto three = dxt1(0x0000, 0x001F, {0xE4, 0, 0, 0});
     TEX_dxt_fix_colors(three.data());
     EXPECT_LE(three[0] | (three[1] << 8), three[2] | (three[3] << 8));
-    EXPECT_EQ(g[0], 0);
-}
-
-TEST(TexUtils, GammaTable)
-{
-    const unsigned char* g = TEX_gamma_table();
-    EXPECT_EQ(g[0], 0);
-    EXPECT_EQ(g[1], 5);
-    EXPECT_EQ(g[128], 155);
-    EXPECT_EQ(g[254], 254);
-    EXPECT_EQ(g[255], 255);
-    for (int i = 1; i < 256; ++i)
-        EXPECT_GE(g[i], g[i - 1]);
 }
 
 TEST(TexUtils, BleedAlphaReachesTwoPixels)

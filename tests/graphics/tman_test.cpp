@@ -90,24 +90,6 @@ TEST_F(TmanFixture, AutomaticRefsByName)
     EXPECT_EQ(bound_texture(), 934);
 }
 
-TEST_F(TmanFixture, MissingPolicies)
-{
-    core_log_capture log;
-    EXPECT_EQ(TMAN_load(0, 20, 2, 2, dir.path + "quiet.png"), 0);
-    EXPECT_EQ(log.text().find("missing"), std::string::npos);
-    TMAN_bind(20, 0, 0);
-    EXPECT_EQ(bound_texture(), 934) << "an occupied slot without an image binds grey";
-
-    EXPECT_FALSE(TMAN_missing_scenery_pending());
-    EXPECT_EQ(TMAN_load(1, 21, 2, 2, dir.path + "scenery.png"), 0);
-    EXPECT_NE(log.text().find("WARNING: we are missing the texture: " + dir.path + "scenery.png.\n"), std::string::npos);
-    EXPECT_TRUE(TMAN_missing_scenery_pending());
-    EXPECT_FALSE(TMAN_missing_other_pending());
-    EXPECT_EQ(TMAN_missing_scenery_ack(), 0);
-    EXPECT_EQ(TMAN_missing_scenery_ack(), 1);
-    EXPECT_FALSE(TMAN_missing_scenery_pending());
-}
-
 // Every policy but 0 logs the missing texture; 1 to 3 raise their notice's
 // flag; 4 is fatal (below); any other value only logs. The texture binds grey.
 TEST_F(TmanFixture, EachMissingPolicy)
@@ -128,15 +110,28 @@ TEST_F(TmanFixture, EachMissingPolicy)
         EXPECT_EQ(log.text().find("WARNING: we are missing the texture: " + name + ".\n") != std::string::npos,
                   c.logged)
             << c.policy;
-        EXPECT_EQ(TMAN_missing_scenery_pending(), c.scenery) << c.policy;
-        EXPECT_EQ(TMAN_missing_aircraft_pending(), c.aircraft) << c.policy;
-        EXPECT_EQ(TMAN_missing_other_pending(), c.other) << c.policy;
+        const struct {
+            const char* what;
+            bool raised;
+            bool (*pending)();
+            int (*ack)();
+        } flags[] = {
+            {"scenery", c.scenery, TMAN_missing_scenery_pending, TMAN_missing_scenery_ack},
+            {"aircraft", c.aircraft, TMAN_missing_aircraft_pending, TMAN_missing_aircraft_ack},
+            {"other", c.other, TMAN_missing_other_pending, TMAN_missing_other_ack},
+        };
+        for (const auto& f : flags) {
+            EXPECT_EQ(f.pending(), f.raised) << c.policy << " " << f.what;
+            if (!f.raised)
+                continue;
+            // A raised notice is acknowledged once and then stays quiet.
+            EXPECT_EQ(f.ack(), 0) << c.policy << " " << f.what;
+            EXPECT_EQ(f.ack(), 1) << c.policy << " " << f.what;
+            EXPECT_FALSE(f.pending()) << c.policy << " " << f.what;
+        }
         TMAN_bind(21, 0, 0);
         EXPECT_EQ(bound_texture(), 934) << c.policy;
     }
-    EXPECT_EQ(TMAN_missing_other_ack(), 0);
-    EXPECT_EQ(TMAN_missing_other_ack(), 1);
-    EXPECT_FALSE(TMAN_missing_other_pending());
 }
 
 // The red channel of the first pixel of the texture bound on unit 0.
