@@ -22,6 +22,7 @@
 #include "graphics/ogl_state.h"
 #include "graphics/ogl_view.h"
 #include "graphics/ogl_window.h"
+#include "graphics/ogl_worker.h"
 #include "graphics/tex_startup.h"
 #include "installer/app/app_frame.h"
 #include "installer/app/app_quit.h"
@@ -42,6 +43,7 @@ void APP_connect_layers()
 {
     HL_set_frame(APP_frame);
     HL_set_quit(APP_quit);
+    OGL_install_thread_hooks();
 
     HL_alert_hooks alert;
     alert.apply_language = app_apply_language;

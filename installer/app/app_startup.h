@@ -9,7 +9,8 @@
 #include <string>
 
 // Connects the up-calls that lower layers make while running: the program's
-// frame for the modal loops, its quit for the fatal alerts, the alert's
+// frame for the modal loops, its quit for the fatal alerts, a worker's GL
+// context for the thread layer, the alert's
 // pop-up and translation, the progress screen's and the folder chooser's
 // drawing, the download client's clock, the program's path form. Called
 // first thing by the program, by tools that run its steps and by tests.

@@ -19,17 +19,21 @@
 namespace {
 
 // Brings the layer up for one test and down again.
+// The thread layer alone: no graphics behind its GL hooks, so no threaded GL.
 struct thread_layer {
     thread_layer()
     {
         CMD_options.clear();
+        THREAD_gl = THREAD_gl_hooks{};
         THREAD_init();
     }
     ~thread_layer()
     {
         THREAD_shutdown();
         CMD_options.clear();
+        THREAD_gl = program_gl;
     }
+    THREAD_gl_hooks program_gl = THREAD_gl;   // as the program connected them
 };
 
 std::vector<exce_class> take_reports(UTL_queue* q)
