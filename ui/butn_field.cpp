@@ -27,31 +27,39 @@ struct btn_field {
 static struct {
     std::vector<btn_field> fields;               // registered since BTN_begin_frame
     int focus = 0;                               // focused field id, 0 none
-    BTN_key_entry queue[BTN_key_queue_size];     // keys for the focused field
+    BTN_key_entry queue[BTN_key_queue_size];     // keys waiting for their fields, in order
     int count = 0;                               // entries in use at the front
     int high_surrogate = 0;                      // first half of a pair awaiting its second
 } btn_keys;
 
-static void btn_flush_queue_entries()
+static bool btn_field_drawn(int id)
 {
-    for (BTN_key_entry& e : btn_keys.queue)
-        e = BTN_key_entry();
-    btn_keys.count = 0;
+    for (const btn_field& f : btn_keys.fields)
+        if (f.id == id)
+            return true;
+    return false;
 }
 
-static void btn_flush_queue()
+// Keeps the entries that `keep` accepts, in order, at the queue's front;
+// freed entries (id 0) go.
+template <typename Keep>
+static void btn_keep_keys(Keep keep)
 {
-    btn_flush_queue_entries();
-    btn_keys.high_surrogate = 0;
+    int n = 0;
+    for (int i = 0; i < btn_keys.count; ++i)
+        if (btn_keys.queue[i].id != 0 && keep(btn_keys.queue[i]))
+            btn_keys.queue[n++] = btn_keys.queue[i];
+    for (int i = n; i < btn_keys.count; ++i)
+        btn_keys.queue[i] = BTN_key_entry();
+    btn_keys.count = n;
 }
 
-// Every change of the focus empties the queue, so no key reaches a field
-// it was not typed for.
-static void btn_set_focus(int id)
+static bool btn_has_keys(int id)
 {
-    if (id != btn_keys.focus)
-        btn_flush_queue();
-    btn_keys.focus = id;
+    for (int i = 0; i < btn_keys.count; ++i)
+        if (btn_keys.queue[i].id == id)
+            return true;
+    return false;
 }
 
 int BTN_field_id(float x, float y)
@@ -87,22 +95,34 @@ bool BTN_key_allowed(uint32_t mask, int ch, int code, int flags)
     return (mask & need) != 0;
 }
 
+static void btn_forget_parked(bool all);
+
+// Every field is drawn every frame, so keys for a field that the last frame
+// did not draw would only reach another field drawn later at its place.
 void BTN_begin_frame()
 {
+    btn_keep_keys([](const BTN_key_entry& e) { return btn_field_drawn(e.id); });
+    btn_forget_parked(false);
     btn_keys.fields.clear();
 }
 
 void BTN_drop_focus()
 {
-    btn_set_focus(0);
-    btn_flush_queue();
+    btn_keys.focus = 0;
+}
+
+void BTN_drop_keys()
+{
+    btn_keep_keys([](const BTN_key_entry&) { return false; });
+    btn_keys.high_surrogate = 0;
+    btn_forget_parked(true);
 }
 
 int BTN_field_register(int id, uint32_t mask, int take_focus)
 {
     btn_keys.fields.push_back({id, mask});
     if (take_focus)
-        btn_set_focus(id);
+        btn_keys.focus = id;
     return btn_keys.focus == id && id != 0 ? 1 : 0;
 }
 
@@ -116,7 +136,7 @@ static int btn_tab_to_first(int code, int flags)
 {
     if (!btn_is_tab_down(code, flags) || btn_keys.fields.empty())
         return 0;
-    btn_set_focus(btn_keys.fields.front().id);
+    btn_keys.focus = btn_keys.fields.front().id;
     return 1;
 }
 
@@ -133,13 +153,13 @@ int BTN_field_take_key(int ch, int code, int flags)
             at = i;
     if (at < 0) {
         // The focused field was not drawn in the last frame.
-        btn_set_focus(0);
+        btn_keys.focus = 0;
         return btn_tab_to_first(code, flags);
     }
     const btn_field& f = btn_keys.fields[at];
     if (btn_is_tab_down(code, flags) && !(f.mask & BTN_keys_tab)) {
         const int step = (flags & KEY_flag_shift) ? n - 1 : 1;
-        btn_set_focus(btn_keys.fields[(at + step) % n].id);
+        btn_keys.focus = btn_keys.fields[(at + step) % n].id;
         return 1;
     }
     if (!BTN_key_allowed(f.mask, ch, code, flags) || btn_keys.count >= BTN_key_queue_size)
@@ -165,15 +185,34 @@ const BTN_key_entry& BTN_key_queue_at(int index)
 
 // ---- the field and the engine's callbacks ------------------------------
 
+namespace {
+// Where a field's editing stood: its selection and scroll.
+struct btn_place {
+    int id = 0;                   // the field; 0 none
+    int start = 0, end = 0;       // selection
+    int caret_at_end = 1;         // the engine's caret side
+    float scroll[2] = {0, 0};
+};
+}   // namespace
+
 // The field being edited, as the engine's callbacks see it.
 static struct {
     EDIT_state* edit = nullptr;   // the one editing state, made on first use
     int edit_id = 0;              // the field it last served
-    float x = 0, y = 0, width = 0;// place of the focused field (whole units; y one below)
-    std::string* text = nullptr;  // the focused field's text
+    btn_place parked;             // a field it left that still had the focus or waiting keys
+    float x = 0, y = 0, width = 0;// place of the served field (whole units; y one below)
+    std::string* text = nullptr;  // the served field's text, during its call only
     int changed = 0;              // its text changed in this call
     float scroll[2] = {0, 0};     // scroll offset
 } btn_edit;
+
+static void btn_forget_parked(bool all)
+{
+    if (all || !btn_field_drawn(btn_edit.parked.id))
+        btn_edit.parked = btn_place();
+    if (all)
+        btn_edit.edit_id = 0;
+}
 
 static void btn_cb_bounds(EDIT_state*, EDIT_rect* r)
 {
@@ -305,13 +344,10 @@ static void btn_type_unit(int unit, int extend)
 // Uses and frees the queued keys of field `id`, in order.
 static void btn_use_keys(int id)
 {
-    bool left = false;
     for (int i = 0; i < btn_keys.count; ++i) {
         BTN_key_entry& e = btn_keys.queue[i];
-        if (e.id != id || (e.character == 0 && e.code == 0)) {
-            left = left || e.id != 0;
+        if (e.id != id)
             continue;
-        }
         const BTN_key_entry k = e;
         e = BTN_key_entry();
         if (k.flags & KEY_flag_up)
@@ -336,8 +372,7 @@ static void btn_use_keys(int id)
             btn_type_unit(k.character, k.flags & KEY_flag_shift);
         }
     }
-    if (!left)
-        btn_flush_queue_entries();
+    btn_keep_keys([](const BTN_key_entry&) { return true; });   // closes the gaps
 }
 
 // Clamps the engine's selection into the text as it is now.
@@ -348,9 +383,48 @@ static void btn_clamp_selection()
     EDIT_set_selection(btn_edit.edit, a, b);
 }
 
-// The focused field's frame work: the engine serves it, the mouse and the
-// queued keys edit it.
-static void btn_field_edit(int id, float x, float y, float width, std::string& text, bool clicked)
+static btn_place btn_place_now()
+{
+    const EDIT_state* s = btn_edit.edit;
+    return {btn_edit.edit_id, s->sel_start, s->sel_end, s->caret_at_end, {btn_edit.scroll[0], btn_edit.scroll[1]}};
+}
+
+static void btn_place_restore(const btn_place& p)
+{
+    EDIT_set_selection(btn_edit.edit, p.start, p.end);
+    btn_edit.edit->caret_at_end = p.caret_at_end;
+    btn_edit.scroll[0] = p.scroll[0];
+    btn_edit.scroll[1] = p.scroll[1];
+}
+
+// The engine turns to field `id`. A field that comes by Tab or by asking has
+// its whole text selected, one that comes by a click gets the caret at the
+// click. A field that the engine left while it still had the focus or
+// waiting keys gets its place back, so its keys land where they were typed.
+static void btn_engine_to(int id, const std::string& text, bool clicked)
+{
+    if (btn_edit.edit_id == id)
+        return;
+    const btn_place left = btn_place_now();
+    if (btn_edit.parked.id == id) {
+        btn_place_restore(btn_edit.parked);
+        btn_edit.parked = btn_place();
+    } else {
+        btn_edit.scroll[0] = btn_edit.scroll[1] = 0;
+        if (!clicked)
+            EDIT_set_selection(btn_edit.edit, 0, static_cast<int>(text.size()));
+    }
+    if (left.id != 0 && (left.id == btn_keys.focus || btn_has_keys(left.id)))
+        btn_edit.parked = left;
+    btn_edit.edit_id = id;
+    EDIT_relayout_all(btn_edit.edit);
+}
+
+// A served field's frame work: the focused one, or one whose keys wait in
+// the queue (typed before the focus moved on). The mouse edits only the
+// focused one; the queued keys edit either.
+static void btn_field_edit(int id, float x, float y, float width, std::string& text, bool clicked,
+                           bool focused)
 {
     btn_edit.x = std::trunc(x);
     btn_edit.y = std::trunc(y - 1);
@@ -360,18 +434,11 @@ static void btn_field_edit(int id, float x, float y, float width, std::string& t
         text = EDIT_utf8_clean(text.data(), text.data() + text.size());
         btn_edit.changed = 1;
     }
-    if (btn_edit.edit_id != id) {
-        // Focus that came by Tab or by asking selects the whole text.
-        btn_edit.scroll[0] = btn_edit.scroll[1] = 0;
-        if (!clicked)
-            EDIT_set_selection(btn_edit.edit, 0, static_cast<int>(text.size()));
-        EDIT_relayout_all(btn_edit.edit);
-    }
-    btn_edit.edit_id = id;
+    btn_engine_to(id, text, clicked);
     btn_clamp_selection();
-    if (BTN_input.mouse_down)
+    if (focused && BTN_input.mouse_down)
         EDIT_click(btn_edit.edit, BTN_input.mouse_x, BTN_input.mouse_y, 0);
-    else if (BTN_input.mouse_held)
+    else if (focused && BTN_input.mouse_held)
         EDIT_drag(btn_edit.edit, BTN_input.mouse_x, BTN_input.mouse_y);
     btn_use_keys(id);
 }
@@ -404,18 +471,19 @@ int BTN_text_field(float x, float y, std::string& text, unsigned max_length,
     const bool clicked = MBAR_menu_bar.open_menu == -1 && BTN_input.mouse_down && inside;
     const int take = clicked || (take_focus && btn_keys.focus == 0);
     const bool focused = BTN_field_register(id, BTN_keys_text_field, take) == 1;
+    const bool served = focused || btn_has_keys(id);
     btn_edit.changed = 0;
-    if (focused)
-        btn_field_edit(id, x, y, width, text, clicked);
+    if (served)
+        btn_field_edit(id, x, y, width, text, clicked, focused);
     btn_field_draw(x, y, width, text, label, focused);
     if (btn_edit.changed && text.size() > max_length) {
         text.resize(EDIT_utf8_cut(text, max_length));
-        if (focused) {
+        if (served) {
             btn_clamp_selection();
             EDIT_relayout_all(btn_edit.edit);
         }
     }
-    if (focused)
+    if (served)
         btn_edit.text = nullptr;   // the caller's string may not outlive the call
     return btn_edit.changed;
 }

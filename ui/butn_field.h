@@ -1,7 +1,8 @@
 // Text fields: the one-line editable field, the per-frame list of fields
 // drawn, one keyboard focus moved by clicks, Tab and Shift+Tab, the key
-// filter and its queue (64 keys, emptied whenever the focus or the pop-up
-// changes), cut, copy and paste, and the editing engine's callbacks. The
+// filter and its queue (64 keys, each kept for its field across a change of
+// the focus, dropped when its field is not drawn in the next frame or the
+// pop-up changes), cut, copy and paste, and the editing engine's callbacks. The
 // caller owns the text, which holds valid UTF-8 only; this module keeps the
 // focus, the queue and the one editing state. Main thread only.
 #pragma once
@@ -40,10 +41,14 @@ int BTN_field_id(float x, float y);
 // True when `mask` lets a field take the key.
 bool BTN_key_allowed(uint32_t mask, int character, int code, int flags);
 
-// Forgets the fields registered so far (once a frame, before the screens).
+// Forgets the fields registered so far (once a frame, before the screens),
+// and the queued keys of fields that were not among them.
 void BTN_begin_frame();
-// No field has the focus; the key queue is emptied.
+// No field has the focus; queued keys still reach their fields.
 void BTN_drop_focus();
+// Empties the key queue and forgets what the fields were editing (a pop-up
+// switch: nothing typed on the old screen reaches a field of the new one).
+void BTN_drop_keys();
 // Appends a field to this frame's list; with `take_focus` it gets the
 // focus. Returns 1 when it has the focus.
 int BTN_field_register(int id, uint32_t mask, int take_focus);

@@ -95,6 +95,7 @@ void POPUP_set_type(int type)
         s.popup_shown = 1;
     }
     BTN_drop_focus();
+    BTN_drop_keys();
     MBAR_menu_bar.open_menu = -1;
     s.popup_type = type;
     POPUP_centre(s.window_width, s.window_height, s.ui_scale, s.popup_width, s.popup_height, &s.origin_x,

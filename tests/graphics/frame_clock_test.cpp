@@ -148,6 +148,14 @@ TEST_F(FrameStep, MouseEdgesAndIdleStamp)
     EXPECT_EQ(BTN_input.mouse_held, 0);
     EXPECT_FLOAT_EQ(BTN_input.idle_stamp, 4.0f);
     EXPECT_FLOAT_EQ(BTN_input.press_time, 3.0f);
+
+    // A press and its release in one frame: a click, and the mouse is not held after it.
+    BTN_input.mouse_down = 1;
+    BTN_input.mouse_up = 1;
+    FRAME_update_at(5.0f);
+    EXPECT_EQ(BTN_input.mouse_held, 0);
+    EXPECT_FLOAT_EQ(BTN_input.press_time, 5.0f);
+    EXPECT_EQ(focus_drops, 2);
 }
 
 TEST_F(FrameStep, PulseColours)

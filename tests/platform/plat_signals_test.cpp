@@ -8,8 +8,10 @@
 
 namespace {
 
-// In a child: the first signal only sets the flag, the process goes on; the
-// second ends it as the system would.
+const char survived[] = "went on after the first signal\n";
+
+// In a child: the first signal only sets the flag, the process goes on (and
+// says so); the second ends it as the system would.
 void signal_twice(int sig)
 {
     int flag = 0;
@@ -18,6 +20,8 @@ void signal_twice(int sig)
     raise(sig);
     if (flag != 1)
         _exit(11);
+    if (write(2, survived, sizeof survived - 1) < 0)
+        _exit(13);
     raise(sig);
     _exit(12);
 }
@@ -25,7 +29,7 @@ void signal_twice(int sig)
 TEST(PlatSignals, FirstCloseSignalSetsTheFlagTheSecondEnds)
 {
     for (int sig : {SIGINT, SIGTERM})
-        EXPECT_EXIT(signal_twice(sig), ::testing::KilledBySignal(sig), "") << sig;
+        EXPECT_EXIT(signal_twice(sig), ::testing::KilledBySignal(sig), "went on after the first signal") << sig;
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ UiScreen::~UiScreen()
     MBAR_reset(1);
     BTN_begin_frame();
     BTN_drop_focus();
+    BTN_drop_keys();
 }
 
 void ui_frame(const std::vector<PLAT_message>& msgs, const std::function<void()>& draw)

@@ -9,7 +9,9 @@
 #include "graphics/ogl_screen.h"
 #include "tests/support/gl_window.h"
 #include "tests/support/ui_screen.h"
+#include "ui/butn.h"
 #include "ui/key_map.h"
+#include "ui/popup.h"
 
 namespace {
 
@@ -28,9 +30,14 @@ struct FieldKeys : ::testing::Test {
     {
         OGL_screen.popup_type = 0;
         BTN_drop_focus();
+        BTN_drop_keys();
         frame_with_two_fields();
     }
-    void TearDown() override { BTN_drop_focus(); }
+    void TearDown() override
+    {
+        BTN_drop_focus();
+        BTN_drop_keys();
+    }
 };
 
 TEST_F(FieldKeys, TabMovesTheFocusAround)
@@ -104,27 +111,34 @@ TEST_F(FieldKeys, MaskDecidesWhatIsQueued)
     EXPECT_EQ(BTN_key_queue_at(0).flags, down);
 }
 
-TEST_F(FieldKeys, QueueIsBoundedAndEmptiedOnFocusChange)
+// Keys wait for their field across a change of the focus; they go when
+// their field is not drawn in the next frame, or all of them at a pop-up switch.
+TEST_F(FieldKeys, QueueIsBoundedAndKeepsKeysUntilTheirFieldIsGone)
 {
-    BTN_field_take_key(9, 9, down);
-    for (int i = 0; i < BTN_key_queue_size; ++i)
+    BTN_field_take_key(9, 9, down);                   // field 1
+    for (int i = 0; i < BTN_key_queue_size - 1; ++i)
         ASSERT_EQ(BTN_field_take_key('x', 88, down), 1) << i;
-    EXPECT_EQ(BTN_field_take_key('x', 88, down), 0);   // full: nothing more
+    EXPECT_EQ(BTN_field_take_key(9, 9, down), 1);     // focus to field 2
+    EXPECT_EQ(BTN_key_queue_count(), BTN_key_queue_size - 1);
+    EXPECT_EQ(BTN_field_take_key('y', 89, down), 1);
+    EXPECT_EQ(BTN_key_queue_at(BTN_key_queue_size - 1).id, 2);
+    EXPECT_EQ(BTN_field_take_key('y', 89, down), 0);  // full: nothing more
+    BTN_drop_focus();                                 // a click
     EXPECT_EQ(BTN_key_queue_count(), BTN_key_queue_size);
+    EXPECT_EQ(BTN_key_queue_at(0).id, 1);
 
-    BTN_field_take_key(9, 9, down);                   // focus to field 2
+    // A frame draws field 2 only; at the start of the next, field 1's keys go.
+    BTN_begin_frame();
+    BTN_field_register(2, BTN_keys_text_field, 0);
+    BTN_begin_frame();
+    ASSERT_EQ(BTN_key_queue_count(), 1);
+    EXPECT_EQ(BTN_key_queue_at(0).id, 2);
+    EXPECT_EQ(BTN_key_queue_at(0).character, 'y');
+    EXPECT_EQ(BTN_key_queue_at(1).id, 0);
+
+    BTN_drop_keys();
     EXPECT_EQ(BTN_key_queue_count(), 0);
     EXPECT_EQ(BTN_key_queue_at(0).id, 0);
-    BTN_field_take_key('y', 89, down);
-    EXPECT_EQ(BTN_key_queue_count(), 1);
-    BTN_drop_focus();
-    EXPECT_EQ(BTN_key_queue_count(), 0);
-
-    // Registering the focused field again keeps its keys.
-    BTN_field_register(2, BTN_keys_text_field, 1);
-    BTN_field_take_key('y', 89, down);
-    EXPECT_EQ(BTN_field_register(2, BTN_keys_text_field, 1), 1);
-    EXPECT_EQ(BTN_key_queue_count(), 1);
 }
 
 TEST_F(FieldKeys, AlertKeepsEveryKey)
@@ -272,6 +286,59 @@ TEST_F(TwoFields, TextStaysWithinItsLengthAndValidUtf8)
     EXPECT_EQ(a, "\xF0\x9F\x98\x80" "a");
 }
 
+std::vector<PLAT_message> join(std::initializer_list<std::vector<PLAT_message>> parts)
+{
+    std::vector<PLAT_message> out;
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// Keys typed in the same frame as a Tab or a click reach the field they were
+// typed into, wherever the focus goes; each field keeps its caret, so what
+// is typed next lands where it should.
+TEST_F(TwoFields, KeysTypedBeforeAFocusChangeInOneFrameReachTheirField)
+{
+    ASSERT_TRUE(ui.ok()) << ui.why();
+    const int a_end = 299, a_y = 303, b_y = 253;   // a press there puts the caret at the end
+    const struct {
+        const char* what;
+        int start_y;                     // the field focused first, caret at its end
+        std::vector<PLAT_message> burst;
+        std::string a, b;                // after the burst's frame
+        int focus;
+        std::string a_next, b_next;      // after typing "!" in the next frame
+    } cases[] = {
+        {"Tab", a_y, join({ui_type("xy"), ui_tap(9, 9), ui_type("pq")}), "alphaxy", "pq", id_b, "alphaxy", "pq!"},
+        {"Shift+Tab", b_y, join({ui_type("xy"), ui_tap(9, 9, PLAT_mod_shift), ui_type("pq")}), "pq", "betaxy",
+         id_a, "pq!", "betaxy"},
+        {"press outside", a_y, join({ui_type("xyz"), {ui_move(50, 50), ui_press(50, 50)}}), "alphaxyz", "beta", 0,
+         "alphaxyz", "beta"},
+        {"press into the field below", a_y, join({ui_type("xyz"), {ui_move(101, b_y), ui_press(101, b_y)}}),
+         "alphaxyz", "beta", id_b, "alphaxyz", "!beta"},
+        {"press into the field above", b_y, join({ui_type("xy"), {ui_move(101, a_y), ui_press(101, a_y)}}),
+         "alpha", "betaxy", id_a, "!alpha", "betaxy"},
+    };
+    for (const auto& c : cases) {
+        BTN_drop_focus();
+        BTN_drop_keys();
+        a = "alpha";
+        b = "beta";
+        frame({});
+        frame({ui_move(a_end, c.start_y), ui_press(a_end, c.start_y)});
+        frame({ui_release(a_end, c.start_y)});
+        frame(c.burst);
+        EXPECT_EQ(a, c.a) << c.what;
+        EXPECT_EQ(b, c.b) << c.what;
+        EXPECT_EQ(BTN_focused_field(), c.focus) << c.what;
+        frame({ui_release(0, 0)});
+        frame(ui_type("!"));
+        EXPECT_EQ(a, c.a_next) << c.what;
+        EXPECT_EQ(b, c.b_next) << c.what;
+        EXPECT_EQ(BTN_key_queue_count(), 0) << c.what;
+    }
+}
+
 TEST_F(TwoFields, AlertKeepsKeysFromTheFields)
 {
     ASSERT_TRUE(ui.ok()) << ui.why();
@@ -287,6 +354,36 @@ TEST_F(TwoFields, AlertKeepsKeysFromTheFields)
 }   // namespace
 
 namespace {
+
+// The folder pop-up's shape: a field that asks for the focus, its path
+// selected, and an OK button drawn after it that takes the path.
+TEST(ButnFieldPopUp, PathStartsSelectedPasteReplacesItOkTakesEveryKey)
+{
+    UiScreen ui;
+    ASSERT_TRUE(ui.ok()) << ui.why();
+    std::string path = "/home/", taken;
+    auto popup = [&] {
+        BTN_text_field(30, 300, path, 4096, "", 300, 1);
+        if (BTN_button(180, 18, 80, 0, BTN_mode_normal, "OK", "-"))
+            taken = path;
+    };
+    ui_frame({}, popup);
+    CLIP_set_text("/data/");
+    ui_frame(ui_tap('V', 0, PLAT_mod_ctrl), popup);
+    EXPECT_EQ(path, "/data/");   // the selected path replaced, not added to
+    ui_frame(ui_tap(39, 0), popup);   // Right: the caret after the pasted text
+    ui_frame(join({ui_type("xyz"), {ui_move(180, 18), ui_press(180, 18)}}), popup);
+    EXPECT_EQ(taken, "/data/xyz");
+    ui_frame({ui_release(180, 18)}, popup);
+
+    // Opened again at the same place, it starts with its path selected again.
+    POPUP_set_type(POPUP_open);
+    path = "/home/";
+    ui_frame({}, popup);
+    ui_frame(ui_type("q"), popup);
+    EXPECT_EQ(path, "q");
+    POPUP_set_type(0);
+}
 
 // The caret is a line in colour 50 whose alpha is the colour table's pulse;
 // a selection is filled in colour 62 behind the text.

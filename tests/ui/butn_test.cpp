@@ -55,7 +55,8 @@ TEST(Butn, PushButtonActsOnMouseDownAndShowsItsPressedLook)
     const struct {
         int x, y;
         int counts;
-    } presses[] = {{350, 300, 1}, {450, 310, 1}, {349, 300, 0}, {400, 311, 0}, {400, 289, 0}};
+    } presses[] = {{350, 300, 1}, {450, 310, 1}, {400, 290, 1}, {350, 290, 1}, {349, 300, 0},
+                   {451, 300, 0}, {400, 311, 0}, {400, 289, 0}};
     for (const auto& p : presses) {
         clicks = 0;
         ui_frame({ui_move(p.x, p.y), ui_press(p.x, p.y)}, draw);
@@ -73,13 +74,19 @@ TEST(Butn, PushButtonActsOnMouseDownAndShowsItsPressedLook)
     EXPECT_TRUE(same(front_pixel(360, 293), normal)) << "no pressed look in plain mode";
     ui_frame({ui_release(400, 300)}, plain_button);
 
-    // Width 0 fits the label: a press just outside "OK" + 21 misses.
-    int ok = 0;
-    auto fitted = [&] { ok += BTN_button(200, 100, 0, 0, BTN_mode_plain, "OK", "-"); };
-    ui_frame({ui_move(200, 100), ui_press(200, 100)}, fitted);
-    EXPECT_EQ(ok, 1);
-    ui_frame({ui_move(200 + 40, 100), ui_press(240, 100)}, fitted);
-    EXPECT_EQ(ok, 1);
+    // Width 0 fits the label: "OK" is 15 wide, the button 15 + 21, so its
+    // box runs from 182 to 218.
+    const struct {
+        int x;
+        int counts;
+    } fitted_presses[] = {{200, 1}, {218, 1}, {182, 1}, {219, 0}, {181, 0}};
+    for (const auto& p : fitted_presses) {
+        int ok = 0;
+        auto fitted = [&] { ok += BTN_button(200, 100, 0, 0, BTN_mode_plain, "OK", "-"); };
+        ui_frame({ui_move(p.x, 100), ui_press(p.x, 100)}, fitted);
+        ui_frame({ui_release(p.x, 100)}, fitted);
+        EXPECT_EQ(ok, p.counts) << p.x;
+    }
 }
 
 TEST(Butn, HelpTextFromTheWidgetUnderTheMouse)
@@ -285,14 +292,22 @@ TEST(Butn, ListHitBoxKeepsTheFullWidthInANarrowerLanguage)
     const int saved = LANG_current;
     LANG_current = LANG_german;   // drawn 0.9 as wide, hit as wide as the widest item
     int sel = 0;
-    const std::string items = "Macintosh-Windows-Linux";
-    float widest = 0;
-    for (const char* item : {"Macintosh", "Windows", "Linux"})
-        widest = std::max(widest, std::trunc(FONT_string_width(item)));
-    // The right edge of the hit box: x + 10 + widest / 2 + 15, past the drawn frame's.
-    const int edge = static_cast<int>(400 + 10 + widest / 2 + 15);
-    ui_frame({ui_move(edge, 303), ui_press(edge, 303)}, [&] { BTN_text_list(400, 300, &sel, items, "", '-'); });
-    EXPECT_EQ(MBAR_menu_bar.open_menu, MBAR_list_slot);
+    auto list = [&] { BTN_text_list(400, 300, &sel, "Macintosh-Windows-Linux", "", '-'); };
+    // "Macintosh", the widest item, is 53 wide: the frame is drawn 0.9 x 53 + 28
+    // wide about 410 (to 447.85), the hit box 53 + 30 (to 451.5).
+    const struct {
+        int x;
+        bool opens;
+    } presses[] = {{451, true}, {452, false}, {369, true}, {368, false}};
+    for (const auto& p : presses) {
+        MBAR_menu_bar.open_menu = -1;
+        MBAR_menu_bar.list_owner = 0;
+        ui_frame({ui_move(p.x, 303), ui_press(p.x, 303)}, list);
+        EXPECT_EQ(MBAR_menu_bar.open_menu == MBAR_list_slot, p.opens) << p.x;
+        ui_frame({ui_release(p.x, 303)}, list);
+    }
+    MBAR_menu_bar.open_menu = -1;
+    MBAR_menu_bar.list_owner = 0;
     LANG_current = saved;
 }
 

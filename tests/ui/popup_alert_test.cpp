@@ -116,10 +116,11 @@ TEST_F(AlertPopup, LanguageChooserSetsTheLanguage)
     std::vector<int> langs;
     LANG_available(langs);
     ASSERT_GE(langs.size(), 3u);
+    // Escape first: had it closed the chooser, the choice after it would be lost.
     // German is the third choice: its box at (W/2 - 25, 180 - 40) = (185, 140).
-    auto commands = click_at(185, 143);
-    for (const auto& c : std::vector<std::vector<std::string>>{{"key", "--window", window, "Escape"}})
-        commands.push_back(c);   // Escape does not close the chooser
+    std::vector<std::vector<std::string>> commands = {{"key", "--window", window, "Escape"}};
+    for (const auto& c : click_at(185, 143))
+        commands.push_back(c);
     for (const auto& c : click_at(210, 18))
         commands.push_back(c);   // "Accept"
     {
