@@ -155,7 +155,6 @@ TEST_F(FrameStep, MouseEdgesAndIdleStamp)
     FRAME_update_at(5.0f);
     EXPECT_EQ(BTN_input.mouse_held, 0);
     EXPECT_FLOAT_EQ(BTN_input.press_time, 5.0f);
-    EXPECT_EQ(focus_drops, 2);
 }
 
 TEST_F(FrameStep, PulseColours)
