@@ -79,18 +79,11 @@ inline const char* PLAT_utf8_char_start(const char* begin, const char* pos, cons
     return s < at && s + PLAT_utf8_decode(s, e, cp) > at ? begin + (s - b) : pos;
 }
 
-// The start of the character that ends at `pos` (a character start after
-// `begin`, or the end): the well-formed sequence that ends there, else the
-// one broken byte before it.
-inline const char* PLAT_utf8_prev(const char* begin, const char* pos)
+// The start of the character before `pos` (begin < pos <= end), the one
+// that holds the byte before `pos`.
+inline const char* PLAT_utf8_prev(const char* begin, const char* pos, const char* end)
 {
-    const auto* b = reinterpret_cast<const unsigned char*>(begin);
-    const auto* at = reinterpret_cast<const unsigned char*>(pos);
-    const unsigned char* s = at - 1;
-    while (s > b && at - s < 4 && PLAT_utf8_is_continuation(*s))
-        --s;
-    uint32_t cp = 0;
-    return PLAT_utf8_decode(s, at, cp) == at - s ? begin + (s - b) : pos - 1;
+    return PLAT_utf8_char_start(begin, pos - 1, end);
 }
 
 // True when [begin, end) is well-formed UTF-8 throughout.

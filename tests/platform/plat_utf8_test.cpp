@@ -75,8 +75,8 @@ TEST(PlatUtf8, BackwardStepsAgreeWithTheForwardScan)
         const char* end = begin + c.bytes.size();
         const std::vector<const char*> starts = starts_of(c.bytes);
         std::vector<const char*> back;
-        for (const char* p = end; p > begin; p = PLAT_utf8_prev(begin, p))
-            back.insert(back.begin(), PLAT_utf8_prev(begin, p));
+        for (const char* p = end; p > begin; p = PLAT_utf8_prev(begin, p, end))
+            back.insert(back.begin(), PLAT_utf8_prev(begin, p, end));
         EXPECT_EQ(back, starts) << c.what;
         size_t k = 0;
         for (const char* p = begin; p < end; ++p) {
@@ -89,7 +89,10 @@ TEST(PlatUtf8, BackwardStepsAgreeWithTheForwardScan)
     const std::string euro = "\xE2\x82\xAC";
     const char* b = euro.data() + 1;
     EXPECT_EQ(PLAT_utf8_char_start(b, b + 1, b + 2), b + 1);
-    EXPECT_EQ(PLAT_utf8_prev(b, b + 2), b + 1);
+    EXPECT_EQ(PLAT_utf8_prev(b, b + 2, b + 2), b + 1);
+    // From inside a character the step back lands on its start.
+    const char* e = euro.data();
+    EXPECT_EQ(PLAT_utf8_prev(e, e + 2, e + 3), e);
 }
 
 TEST(PlatUtf8, EncodesEveryLengthAndDecodesBack)
