@@ -7,8 +7,8 @@
 //   lead byte cut short by the end or by a byte that is no continuation
 //   byte, an overlong form, an encoded surrogate, a value above U+10FFFF) is
 //   one character U+FFFD of that one byte; the next character starts after it.
-// So a broken text never yields a surrogate, a NUL or a value above
-// U+10FFFF, and the character starts are those of a scan from the text's
+// So no text yields a surrogate or a value above U+10FFFF, a broken byte
+// never reads as NUL, and the character starts are those of a scan from the text's
 // start; the backward steps find the same ones. No state, no system header,
 // any thread; inline, because every measured and drawn glyph passes here.
 #pragma once
@@ -59,6 +59,7 @@ inline uint32_t PLAT_utf8_next(const char*& p, const char* end)
     return cp;
 }
 
+// True for a byte 10xxxxxx, which never starts a well-formed sequence.
 inline bool PLAT_utf8_is_continuation(unsigned char b)
 {
     return (b & 0xC0) == 0x80;
