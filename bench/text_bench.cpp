@@ -17,6 +17,7 @@
 #include "bench/bench_window.h"
 #include "graphics/ogl_font.h"
 #include "graphics/ogl_gl.h"
+#include "platform/plat_utf8.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ void BM_GlyphFirstRender(benchmark::State& state)
         FONT_load(FONT_regular);   // an empty cache
         state.ResumeTiming();
         for (const char* p = all.data(); p < all.data() + all.size();)
-            FONT_render_glyph(face, FONT_next_char(p, all.data() + all.size()));
+            FONT_render_glyph(face, PLAT_utf8_next(p, all.data() + all.size()));
     }
     state.counters["cache_rows"] = face->cache_rows;
 }

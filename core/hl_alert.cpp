@@ -12,6 +12,7 @@
 #include "core/hl_options.h"
 #include "core/hl_quit.h"
 #include "core/hl_utils.h"
+#include "platform/plat_utf8.h"
 #include "core/memory_log.h"
 #include "core/thread_pool.h"
 #include "platform/plat_shell.h"
@@ -101,10 +102,8 @@ std::string HL_alert_box_text(const std::string& line1, const std::string& line2
 {
     std::string text = line1 + "\n\n" + line2 + "\n\n" + line3 + "\n\n" + line4;
     if (text.size() >= hl_box_capacity) {
-        size_t cut = hl_box_capacity - 1;
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-            --cut;                          // never split a UTF-8 sequence
-        text.resize(cut);
+        const char* b = text.data();   // never split a UTF-8 character
+        text.resize(static_cast<size_t>(PLAT_utf8_char_start(b, b + hl_box_capacity - 1, b + text.size()) - b));
     }
     return text;
 }

@@ -8,6 +8,7 @@
 #include "core/hl_alert.h"
 #include "core/hl_utils.h"
 #include "files/file_ops.h"
+#include "platform/plat_utf8.h"
 
 int STR_digit_value(const char* c)
 {
@@ -102,59 +103,19 @@ void STR_no_op(const std::string&) {}
 void UTF_8_to_16(const std::string& in, std::u16string& out)
 {
     out.clear();
-    const size_t n = in.size();
-    size_t i = 0;
-    while (i < n) {
-        const unsigned char b = static_cast<unsigned char>(in[i]);
-        uint32_t cp = 0;
-        size_t more = 0;
-        if (b < 0x80) {
-            cp = b;
-        } else if ((b & 0xE0) == 0xC0) {
-            cp = b & 0x1F;
-            more = 1;
-        } else if ((b & 0xF0) == 0xE0) {
-            cp = b & 0x0F;
-            more = 2;
-        } else if ((b & 0xF8) == 0xF0) {
-            cp = b & 0x07;
-            more = 3;
-        }
-        if (n - i - 1 < more) {
-            cp = 0xFFFD; // cut off by the end of the text
-        } else {
-            for (size_t k = 1; k <= more; ++k)
-                cp = (cp << 6) | (static_cast<unsigned char>(in[i + k]) & 0x3F);
-        }
-        ++i;
-        while (i < n && (static_cast<unsigned char>(in[i]) & 0xC0) == 0x80)
-            ++i;
-        if (cp <= 0xFFFF) {
-            out.push_back(static_cast<char16_t>(cp));
-        } else {
-            out.push_back(static_cast<char16_t>(0xD800 | (((cp - 0x10000) >> 10) & 0x3FF)));
-            out.push_back(static_cast<char16_t>(0xDC00 | (cp & 0x3FF)));
-        }
+    const char* p = in.data();
+    const char* end = p + in.size();
+    while (p < end) {
+        uint16_t units[2];
+        const int n = PLAT_utf16_units(PLAT_utf8_next(p, end), units);
+        out.append(units, units + n);
     }
 }
 
 static void str_append_utf8(std::string& out, uint32_t cp)
 {
-    if (cp <= 0x7F) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp <= 0x7FF) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp <= 0xFFFF) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
+    char bytes[4];
+    out.append(bytes, static_cast<size_t>(PLAT_utf8_encode(cp, bytes)));
 }
 
 void UTF_16_to_8(const std::u16string& in, std::string& out)

@@ -35,8 +35,9 @@ void STR_next_numbered_file(const std::string& base, const std::string& ext, std
 // Accepts a text and does nothing.
 void STR_no_op(const std::string& text);
 
-// `out` := UTF-16 of the UTF-8 `in`. Never fails: malformed bytes give
-// U+0000 or are skipped; a sequence cut off by the end gives U+FFFD.
+// `out` := UTF-16 of the UTF-8 `in`. Never fails: broken input follows the
+// decoder's rule (platform/plat_utf8.h), each byte that begins no
+// well-formed sequence gives one U+FFFD, so no lone surrogate comes out.
 void UTF_8_to_16(const std::string& in, std::u16string& out);
 
 // `out` := UTF-8 of the UTF-16 `in`. Never fails: lone surrogates (a high

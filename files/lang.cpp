@@ -12,6 +12,7 @@
 #include "core/hl_utils.h"
 #include "files/hl_string.h"
 #include "files/vmap.h"
+#include "platform/plat_utf8.h"
 
 int LANG_current = LANG_none;
 
@@ -100,21 +101,6 @@ static void lang_split_label(std::string text, std::string& left, std::string& r
     right = text.substr(bar + 1, brace != std::string::npos && brace > bar ? brace - bar - 1 : std::string::npos);
 }
 
-static bool lang_valid_utf8(std::string_view s)
-{
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 9;
-        if (more == 9 || s.size() - i <= more)
-            return false;
-        for (size_t k = 1; k <= more; k++)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += more + 1;
-    }
-    return true;
-}
-
 static void lang_log_error(const std::string& entry, const char* message)
 {
     HL_log << "ERROR: language file line '" << entry << message << "\n";
@@ -130,7 +116,7 @@ static void lang_check_entry(const std::string& entry, const std::string& englis
     std::sort(b.begin(), b.end());
     if (a != b)
         lang_log_error(entry, "' has incorrect translated parameters.");
-    if (!lang_valid_utf8(entry))
+    if (!PLAT_utf8_valid(entry.data(), entry.data() + entry.size()))
         lang_log_error(entry, "' contains invalid UTF8 characters.");
     std::string el, er, eh, tl, tr, th;
     lang_split_label(english, el, er, eh);

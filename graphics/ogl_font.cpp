@@ -11,6 +11,7 @@
 #include "core/hl_vars.h"
 #include "files/lang.h"
 #include "files/resources.h"
+#include "platform/plat_utf8.h"
 
 namespace {
 
@@ -199,11 +200,6 @@ static inline float font_advance(FONT_face* face, int32_t code)
     return g != nullptr ? g->advance : FONT_render_glyph(face, code);
 }
 
-static bool font_continuation(unsigned char b)
-{
-    return (b & 0xC0) == 0x80;
-}
-
 float FONT_range_width(const char* begin, const char* end)
 {
     if (begin == end)
@@ -211,7 +207,7 @@ float FONT_range_width(const char* begin, const char* end)
     FONT_face* face = FONT_get_face(FONT_regular);
     float w = 0;
     for (const char* p = begin; p < end;)
-        w += font_advance(face, FONT_next_char(p, end));
+        w += font_advance(face, PLAT_utf8_next(p, end));
     return w;
 }
 
@@ -232,7 +228,7 @@ const char* FONT_fit_prefix(const char* begin, const char* end, float width)
     const char* p = begin;
     while (p < end) {
         const char* q = p;
-        total += font_advance(face, FONT_next_char(q, end));
+        total += font_advance(face, PLAT_utf8_next(q, end));
         if (total > width)
             return p;
         p = q;
@@ -248,11 +244,9 @@ const char* FONT_fit_suffix(const char* begin, const char* end, float width)
     float total = 0;
     const char* p = end;
     while (p > begin) {
-        const char* s = p - 1;
-        while (s > begin && font_continuation(static_cast<unsigned char>(*s)))
-            --s;
+        const char* s = PLAT_utf8_prev(begin, p, end);
         const char* q = s;
-        total += font_advance(face, FONT_next_char(q, end));
+        total += font_advance(face, PLAT_utf8_next(q, end));
         if (total > width)
             return p;
         p = s;
@@ -289,7 +283,7 @@ void FONT_layout(FONT_face* face, const char* begin, const char* end, float wrap
                 b = q;
                 wb = w;
             }
-            const int32_t code = FONT_next_char(q, end);
+            const int32_t code = PLAT_utf8_next(q, end);
             const float adv = face != nullptr ? std::trunc(font_advance(face, code)) : 0.0f;
             w += fixed != 0 ? fixed : adv;
         }

@@ -80,27 +80,9 @@ float FONT_tex_mem();
 extern const unsigned char* const FONT_coverage_table;
 
 // ---- Text -------------------------------------------------------------
-
-// The next character of the UTF-8 text at `p` (before `end`); moves `p`
-// to the next byte that is not a continuation byte. A stray continuation
-// byte or 0xF8..0xFF reads as 0. Inline: every measured or drawn
-// character passes here.
-inline int32_t FONT_next_char(const char*& p, const char* end)
-{
-    const auto lead = static_cast<unsigned char>(*p);
-    int more = 0;
-    int32_t c = 0;
-    if (lead < 0x80) c = lead;
-    else if ((lead & 0xE0) == 0xC0) { c = lead & 0x1F; more = 1; }
-    else if ((lead & 0xF0) == 0xE0) { c = lead & 0x0F; more = 2; }
-    else if ((lead & 0xF8) == 0xF0) { c = lead & 0x07; more = 3; }
-    for (int i = 1; i <= more && p + i < end; ++i)
-        c = (c << 6) | (static_cast<unsigned char>(p[i]) & 0x3F);
-    ++p;
-    while (p < end && (static_cast<unsigned char>(*p) & 0xC0) == 0x80)
-        ++p;
-    return c;
-}
+// Characters are read with the program's one UTF-8 decoder
+// (platform/plat_utf8.h): a broken byte is one character U+FFFD, measured
+// and drawn like any other.
 
 // Widths in the regular font (sums of the advances, single precision).
 float FONT_string_width(const std::string& text);   // up to the first zero byte

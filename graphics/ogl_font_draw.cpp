@@ -7,6 +7,7 @@
 #include "graphics/ogl_screen.h"
 #include "graphics/ogl_state.h"
 #include "graphics/tman.h"
+#include "platform/plat_utf8.h"
 
 void FONT_upload_cache(FONT_face* face)
 {
@@ -64,7 +65,7 @@ static size_t font_line_quads(const FONT_face* face, const FONT_line& line, floa
     const float inv_rows = 1.0f / static_cast<float>(face->cache_rows);
     float* q = out;
     for (const char* p = line.begin; p < line.end;) {
-        const FONT_glyph* g = font_cell(face, FONT_next_char(p, line.end));
+        const FONT_glyph* g = font_cell(face, PLAT_utf8_next(p, line.end));
         if (g != nullptr && g->x1 > g->x0) {
             font_glyph_quad(g, pen, y, inv_rows, q);
             q += 16;

@@ -1,6 +1,9 @@
 // SDL events turned into the window procedure's messages.
 #include "platform/plat_input.h"
 
+#include <cstring>
+
+#include "platform/plat_utf8.h"
 #include "platform/plat_video_local.h"
 
 // Windows virtual-key numbers of the keys whose SDL keycode is no letter,
@@ -84,37 +87,6 @@ static int plat_mods_of(Uint16 mod)
            ((mod & KMOD_CTRL) ? PLAT_mod_ctrl : 0);
 }
 
-// The first code point of UTF-8 `s` as UTF-16 units (one or a pair) into
-// `out` and their count in `units` (0 for an empty or broken text). Returns
-// the bytes read, at least 1 unless `s` is empty.
-static int plat_utf16_of(const char* s, uint16_t out[2], int* units)
-{
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
-    *units = 0;
-    if (p[0] == 0)
-        return 0;
-    int len = p[0] < 0x80 ? 1 : (p[0] & 0xE0) == 0xC0 ? 2 : (p[0] & 0xF0) == 0xE0 ? 3
-              : (p[0] & 0xF8) == 0xF0 ? 4 : 0;
-    if (len == 0)
-        return 1;
-    uint32_t cp = len == 1 ? p[0] : p[0] & (0x7F >> len);
-    for (int i = 1; i < len; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return i;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if (cp < 0x10000) {
-        out[0] = uint16_t(cp);
-        *units = 1;
-    } else {
-        cp -= 0x10000;
-        out[0] = uint16_t(0xD800 + (cp >> 10));
-        out[1] = uint16_t(0xDC00 + (cp & 0x3FF));
-        *units = 2;
-    }
-    return len;
-}
-
 // The window's height in pixels, for y counted from the bottom.
 static int plat_height_of(int window)
 {
@@ -155,7 +127,9 @@ static int plat_key_down(const SDL_KeyboardEvent& k, PLAT_message_proc proc)
     if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
         next.type == SDL_TEXTINPUT) {
         SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
-        plat_utf16_of(next.text.text, units, &n);
+        const char* p = next.text.text;
+        if (*p)
+            n = PLAT_utf16_units(PLAT_utf8_next(p, p + std::strlen(p)), units);
     }
     m.character = units[0];
     plat_key_characters(k.keysym, m);
@@ -169,20 +143,17 @@ static int plat_key_down(const SDL_KeyboardEvent& k, PLAT_message_proc proc)
     return 1;
 }
 
-// Text typed without a key of its own (an input method): one key-down
-// message without a key number per UTF-16 unit.
-static int plat_text(const SDL_TextInputEvent& t, PLAT_message_proc proc)
+int PLAT_text_messages(int window, const char* text, PLAT_message_proc proc)
 {
     int count = 0;
-    const char* s = t.text;
-    while (*s) {
+    const char* end = text + std::strlen(text);
+    for (const char* p = text; p < end;) {
         uint16_t units[2] = {0, 0};
-        int n = 0;
-        s += plat_utf16_of(s, units, &n);
+        const int n = PLAT_utf16_units(PLAT_utf8_next(p, end), units);
         for (int i = 0; i < n; ++i) {
             PLAT_message m;
             m.kind = PLAT_msg_key_down;
-            m.window = plat_window_index_of(t.windowID);
+            m.window = window;
             m.character = units[i];
             proc(m);
             ++count;
@@ -245,7 +216,7 @@ static int plat_dispatch(const SDL_Event& e, PLAT_message_proc proc)
         proc(m);
         return 1;
     case SDL_TEXTINPUT:
-        return plat_text(e.text, proc);
+        return PLAT_text_messages(plat_window_index_of(e.text.windowID), e.text.text, proc);
     default:
         return 0;
     }

@@ -47,5 +47,11 @@ using PLAT_message_proc = void (*)(const PLAT_message& msg);
 // Returns the number of messages handed on (events of no interest make none).
 int PLAT_pump_messages(PLAT_message_proc proc);
 
+// Text typed without a key of its own (an input method) into `window`: hands
+// `proc` one key-down message without a key number per UTF-16 unit of the
+// zero-terminated UTF-8 `text`, a broken byte as U+FFFD (never a lone
+// surrogate). Returns the number of messages.
+int PLAT_text_messages(int window, const char* text, PLAT_message_proc proc);
+
 // Waits at most `ms` milliseconds for any event; true when one is waiting.
 bool PLAT_wait_for_input(int ms);

@@ -4,69 +4,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/plat_utf8.h"
+
 // ---- UTF-8 -------------------------------------------------------------
-
-static bool edit_is_cont(unsigned char b)
-{
-    return (b & 0xC0) == 0x80;
-}
-
-// Length of the well-formed sequence at `p`, or 0 when it is ill-formed.
-static int edit_seq_len(const unsigned char* p, const unsigned char* end)
-{
-    const unsigned char b = p[0];
-    if (b < 0x80)
-        return 1;
-    int n;
-    uint32_t min, cp;
-    if (b >= 0xC2 && b <= 0xDF) {
-        n = 2, min = 0x80, cp = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        n = 3, min = 0x800, cp = b & 0x0F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        n = 4, min = 0x10000, cp = b & 0x07;
-    } else {
-        return 0;
-    }
-    if (end - p < n)
-        return 0;
-    for (int i = 1; i < n; ++i) {
-        if (!edit_is_cont(p[i]))
-            return 0;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return n;
-}
 
 bool EDIT_utf8_valid(const char* begin, const char* end)
 {
-    auto p = reinterpret_cast<const unsigned char*>(begin);
-    auto e = reinterpret_cast<const unsigned char*>(end);
-    while (p < e) {
-        const int n = edit_seq_len(p, e);
-        if (n == 0)
-            return false;
-        p += n;
-    }
-    return true;
+    return PLAT_utf8_valid(begin, end);
 }
 
 std::string EDIT_utf8_clean(const char* begin, const char* end)
 {
     std::string out;
-    auto p = reinterpret_cast<const unsigned char*>(begin);
-    auto e = reinterpret_cast<const unsigned char*>(end);
-    while (p < e) {
-        const int n = edit_seq_len(p, e);
-        if (n == 0) {
-            ++p;
-            continue;
-        }
-        out.append(reinterpret_cast<const char*>(p), n);
-        p += n;
-    }
+    out.reserve(static_cast<size_t>(end - begin));
+    for (const char* p = begin; p < end;)
+        EDIT_utf8_append(out, PLAT_utf8_next(p, end));   // the same bytes, or U+FFFD
     return out;
 }
 
@@ -74,45 +26,25 @@ size_t EDIT_utf8_cut(const std::string& text, size_t max_bytes)
 {
     if (text.size() <= max_bytes)
         return text.size();
-    size_t cut = max_bytes;
-    while (cut > 0 && edit_is_cont(static_cast<unsigned char>(text[cut])))
-        --cut;
-    return cut;
+    const char* b = text.data();
+    return static_cast<size_t>(PLAT_utf8_char_start(b, b + max_bytes, b + text.size()) - b);
 }
 
 void EDIT_utf8_append(std::string& out, uint32_t cp)
 {
     if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
         return;
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
+    char bytes[4];
+    out.append(bytes, static_cast<size_t>(PLAT_utf8_encode(cp, bytes)));
 }
 
 const char* EDIT_utf8_next(const char* begin, const char* pos, const char* end)
 {
     if (pos >= end)
         return end;
-    while (pos > begin && edit_is_cont(static_cast<unsigned char>(*pos)))
-        --pos;
-    const unsigned char b = static_cast<unsigned char>(*pos);
-    const int n = b < 0xC0 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    ++pos;
-    for (int i = 1; i < n && pos < end && edit_is_cont(static_cast<unsigned char>(*pos)); ++i)
-        ++pos;
-    return pos;
+    const char* p = PLAT_utf8_char_start(begin, pos, end);
+    PLAT_utf8_next(p, end);
+    return p;
 }
 
 int EDIT_utf8_next_offset(const std::string& text, int offset)
@@ -133,10 +65,8 @@ int EDIT_utf8_prev_offset(const std::string& text, int offset)
         return -1;
     if (offset > len)
         offset = len;
-    --offset;
-    while (offset > 0 && edit_is_cont(static_cast<unsigned char>(text[offset])))
-        --offset;
-    return offset;
+    const char* b = text.data();
+    return static_cast<int>(PLAT_utf8_prev(b, b + offset, b + len) - b);
 }
 
 // The C locale's space class.
@@ -176,9 +106,9 @@ static int edit_clamp(const edit_text& t, int offset)
 {
     const int len = t.length();
     offset = std::clamp(offset, 0, len);
-    while (offset > 0 && offset < len && edit_is_cont(static_cast<unsigned char>(t.begin[offset])))
-        --offset;
-    return offset;
+    if (offset == len)
+        return offset;
+    return static_cast<int>(PLAT_utf8_char_start(t.begin, t.begin + offset, t.end) - t.begin);
 }
 
 static int edit_line_count(const EDIT_state* s)

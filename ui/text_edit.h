@@ -92,14 +92,15 @@ EDIT_state* EDIT_create(const EDIT_callbacks& callbacks, void* owner);
 // do nothing. `extend` (Shift) moves one end of the selection.
 void EDIT_handle_key(EDIT_state* s, int code, int extend);
 // Typed text: 1 byte is EDIT_handle_key; any other count replaces the
-// selection, leaving the caret after it. Ill-formed UTF-8 is left out.
+// selection, leaving the caret after it. Each broken byte (see
+// platform/plat_utf8.h) goes in as U+FFFD.
 void EDIT_insert_text(EDIT_state* s, int count, const char* bytes, int extend);
 // Mouse down at (x, y); `extend` moves the nearer-by-rule end of the selection.
 void EDIT_click(EDIT_state* s, float x, float y, int extend);
 // Mouse moved with the button held: the caret's end follows it.
 void EDIT_drag(EDIT_state* s, float x, float y);
 // An edit from outside (a paste): replaces [from, to) (clamped to the text)
-// by the valid UTF-8 of [begin, end), moves the selection with it (the
+// by [begin, end), each broken byte as U+FFFD, moves the selection with it (the
 // selection stays inside the new text), relays out. Does not scroll.
 void EDIT_replace_range(EDIT_state* s, int from, int to, const char* begin, const char* end);
 // Either pointer may be null.
@@ -117,9 +118,11 @@ void EDIT_draw(EDIT_state* s, int caret);
 // past the text is on the last line); -1 before any layout.
 int EDIT_line_of_offset(const EDIT_state* s, int offset);
 
-// UTF-8 helpers for owners (the text field's character callbacks).
-// Start of the character after the one at `pos` (from a continuation byte,
-// back to its lead byte first); never past `end`.
+// UTF-8 helpers for owners (the text field's character callbacks), with the
+// characters of the program's one decoder (platform/plat_utf8.h): a broken
+// byte is a character of its own.
+// Start of the character after the one that holds `pos` (from inside a
+// character, back to its start first); never past `end`.
 const char* EDIT_utf8_next(const char* begin, const char* pos, const char* end);
 // Offset of the next or the previous character start in `text`; at the end
 // the next is offset + 1, at 0 the previous is -1.
@@ -130,7 +133,7 @@ const char* EDIT_word_end(const char* pos, const char* end);
 // True when `text` is well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing above U+10FFFF).
 bool EDIT_utf8_valid(const char* begin, const char* end);
-// `text` with every ill-formed byte left out.
+// `text` with every broken byte replaced by U+FFFD.
 std::string EDIT_utf8_clean(const char* begin, const char* end);
 // The longest prefix of `text` of at most `max_bytes` that ends on a
 // character boundary.

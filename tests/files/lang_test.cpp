@@ -251,6 +251,7 @@ TEST(Lang, LoaderChecksEveryLine)
                         "STRING Dup====First\n"
                         "STRING Dup====Second\n"
                         "STRING Bad\xFF====x\n"
+                        "STRING Surrogate\xED\xA0\x80====x\n"
                         "STRING  Lead====Lead\n"
                         "STRING Tail ====Tail\n"
                         "STRING Help{tip====Aide\n"
@@ -278,6 +279,7 @@ TEST(Lang, LoaderChecksEveryLine)
         "ERROR: language file line '%1:a% x====%2:a% y' has incorrect translated parameters.\n",
         "ERROR: language file line 'Dup====Second' is a second translation of Dup====First\n",
         "ERROR: language file line 'Bad\xFF====x' contains invalid UTF8 characters.\n",
+        "ERROR: language file line 'Surrogate\xED\xA0\x80====x' contains invalid UTF8 characters.\n",
         "ERROR: language file line ' Lead====Lead' does not have the same leading spaces.\n",
         "ERROR: language file line 'Tail ====Tail' does not have the same trailing spaces.\n",
         "ERROR: language file line 'Help{tip====Aide' does not have its help tips correctly formatted.\n",
@@ -286,7 +288,7 @@ TEST(Lang, LoaderChecksEveryLine)
     std::string text = log.text();
     for (const char* line : lines)
         EXPECT_NE(text.find(line), std::string::npos) << line;
-    EXPECT_EQ(core_count(text, "ERROR: "), 8);
+    EXPECT_EQ(core_count(text, "ERROR: "), 9);
     LANG_reset();
 }
 

@@ -12,6 +12,7 @@
 #include "files/file_path.h"
 #include "files/hl_string.h"
 #include "installer/directory/tile_names.h"
+#include "platform/plat_utf8.h"
 
 static void check(bool ok)
 {
@@ -19,20 +20,10 @@ static void check(bool ok)
         std::abort();
 }
 
-// True when every lead byte of `s` has its continuation bytes.
+// True when all of `s` is well-formed UTF-8.
 static bool well_formed_utf8(const std::string& s)
 {
-    for (size_t i = 0; i < s.size();) {
-        const unsigned char b = static_cast<unsigned char>(s[i]);
-        const size_t more = b < 0x80 ? 0 : b < 0xC0 ? 9 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : b < 0xF8 ? 3 : 9;
-        if (more == 9 || s.size() - i - 1 < more)
-            return false;
-        for (size_t k = 1; k <= more; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += more + 1;
-    }
-    return true;
+    return PLAT_utf8_valid(s.data(), s.data() + s.size());
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -44,7 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(wide.size() <= 2 * text.size());
     std::string back;
     UTF_16_to_8(wide, back);
+    // No lone surrogate comes out of broken input, so the way back is
+    // well-formed throughout, and it is the input itself when that was.
     check(well_formed_utf8(back));
+    if (well_formed_utf8(text))
+        check(back == text);
 
     // UTF-16 from the input bytes taken in pairs.
     std::u16string units;

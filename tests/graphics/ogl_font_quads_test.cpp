@@ -39,7 +39,8 @@ TEST(FontQuads, OneQuadAGlyphWithInk)
         float end_y;   // drawn at y 300
     } cases[] = {
         {"spaces have no ink", "AB C", 9999, 0, 3, 300},
-        {"tabs and stray bytes draw nothing", "A\tB\x80" "C", 9999, 0, 3, 300},
+        {"tabs draw nothing, a stray byte draws U+FFFD", "A\tB\x80" "C", 9999, 0, 4, 300},
+        {"an encoded surrogate is three broken bytes", "\xED\xA0\x80", 9999, 0, 3, 300},
         {"Cyrillic and accents", "\xD0\x96\xC3\xA9", 9999, 0, 2, 300},
         {"bold with a fixed advance", "abcd", 9999, 2, 4, 300},
         {"wrapped lines are 10 units apart", "abcd efgh", 30, 2, 8, 280},

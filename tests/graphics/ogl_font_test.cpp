@@ -20,31 +20,32 @@ TEST(OglFont, CoverageCurve)
         EXPECT_EQ(FONT_coverage_table[c.in], c.out) << c.in;
 }
 
-TEST(OglFont, Utf8Decoding)
+// Every broken byte measures as one U+FFFD; fitting steps over it alone and
+// never reads outside the range.
+TEST(OglFont, BrokenBytesMeasureAsReplacementCharacters)
 {
+    FONT_face* face = FONT_get_face(FONT_regular);
+    const float r = FONT_render_glyph(face, 0xFFFD);
+    const float a = FONT_render_glyph(face, 'A');
+    ASSERT_GT(r, 0.0f);
     const struct {
         const char* what;
         std::string bytes;
-        std::vector<int32_t> chars;
+        float width;
     } cases[] = {
-        {"ASCII", "Ab", {'A', 'b'}},
-        {"two-byte", "\xC3\xA9", {0xE9}},
-        {"three-byte", "\xE2\x82\xAC", {0x20AC}},
-        {"four-byte", "\xF0\x9F\x98\x80", {0x1F600}},
-        {"Cyrillic", "\xD0\x96", {0x416}},
-        {"stray continuation bytes are 0 and stepped over", "\x80\x80" "A", {0, 'A'}},
-        {"F8 to FF read as 0", "\xF8" "A\xFF", {0, 'A', 0}},
-        {"a lead byte cut at the end", "A\xE2\x82", {'A', 0x82 & 0x3F ? (0x2 << 6 | 0x02) : 0}},
-        {"a lead byte before a plain byte uses it, then reads it again", "\xC3" "A", {(0x3 << 6) | 0x01, 'A'}},
+        {"a stray continuation byte", "A\x80" "A", a + r + a},
+        {"a lead byte before a plain byte", "\xC3" "A", r + a},
+        {"a sequence cut by the end", "A\xE2\x82", a + r + r},
+        {"an encoded surrogate", "\xED\xA0\x80", r + r + r},
+        {"an overlong form", "\xC0\xAF", r + r},
+        {"U+FFFD itself is one character", "\xEF\xBF\xBD", r},
     };
-    for (const auto& c : cases) {
-        std::vector<int32_t> got;
-        const char* p = c.bytes.data();
-        const char* end = p + c.bytes.size();
-        while (p < end)
-            got.push_back(FONT_next_char(p, end));
-        EXPECT_EQ(got, c.chars) << c.what;
-    }
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(FONT_range_width(c.bytes.data(), c.bytes.data() + c.bytes.size()), c.width) << c.what;
+    const std::string cut = "A\xE2\x82";
+    const char* b = cut.data();
+    EXPECT_EQ(FONT_fit_suffix(b, b + 3, r), b + 2) << "the last broken byte alone fits";
+    EXPECT_EQ(FONT_fit_prefix(b, b + 3, a + r), b + 2);
 }
 
 // Lines of `text` with the fixed advance `a` (no face): as "first|second" texts and widths.
@@ -221,9 +222,9 @@ TEST(OglFont, MeasuringAndFitting)
     const float zh = FONT_range_width(cyr.data(), cyr.data() + 2);
     EXPECT_EQ(FONT_fit_prefix(cyr.data(), cyr.data() + 4, zh), cyr.data() + 2);
     EXPECT_EQ(FONT_fit_suffix(cyr.data(), cyr.data() + 4, zh), cyr.data() + 2);
-    // A range starting on a continuation byte reads it as character 0 and reads nothing before it.
+    // A range starting on a continuation byte reads it as a broken byte and reads nothing before it.
     EXPECT_EQ(FONT_range_width(cyr.data() + 1, cyr.data() + 4),
-              FONT_render_glyph(FONT_get_face(0), 0) + zh);
+              FONT_render_glyph(FONT_get_face(0), 0xFFFD) + zh);
 }
 
 }  // namespace

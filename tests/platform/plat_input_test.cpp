@@ -153,6 +153,36 @@ TEST_F(PlatInput, KeysAsVirtualKeysWithTheirCharacters)
     }
 }
 
+// Typed text becomes one message per UTF-16 unit; broken UTF-8 gives U+FFFD
+// per byte, so an encoded surrogate never reaches a field as a lone one.
+TEST(PlatInputText, TypedTextAsUtf16Units)
+{
+    const struct {
+        const char* what;
+        const char* text;
+        std::vector<uint16_t> units;
+    } cases[] = {
+        {"nothing", "", {}},
+        {"ASCII and two bytes", "a\xC3\xA9", {'a', 0xE9}},
+        {"a pair above U+FFFF", "\xF0\x9F\x98\x80", {0xD83D, 0xDE00}},
+        {"an encoded surrogate", "\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},
+        {"an overlong form", "\xC0\xAFx", {0xFFFD, 0xFFFD, 'x'}},
+        {"a cut sequence", "\xE2\x82", {0xFFFD, 0xFFFD}},
+    };
+    for (const auto& c : cases) {
+        received.clear();
+        EXPECT_EQ(PLAT_text_messages(1, c.text, record), int(c.units.size())) << c.what;
+        std::vector<uint16_t> got;
+        for (const PLAT_message& m : received) {
+            EXPECT_EQ(m.kind, int(PLAT_msg_key_down)) << c.what;
+            EXPECT_EQ(m.key, 0) << c.what;
+            EXPECT_EQ(m.window, 1) << c.what;
+            got.push_back(m.character);
+        }
+        EXPECT_EQ(got, c.units) << c.what;
+    }
+}
+
 TEST_F(PlatInput, WaitEndsWithInputOrAfterItsTime)
 {
     const auto t0 = std::chrono::steady_clock::now();

@@ -203,8 +203,8 @@ TEST(TextEdit, ReplaceFromOutsideMovesTheSelection)
         // A selection that starts before the range keeps its end in the text.
         {0, 6, 2, 4, "", "abef", 0, 4},
         {0, 3, 1, 5, "", "af", 0, 1},
-        // Ill-formed bytes from outside are left out; the range is clamped.
-        {0, 0, 6, 99, "\xC3(\xE2\x82\xAC", "abcdef(\xE2\x82\xAC", 0, 0},
+        // A broken byte from outside comes in as U+FFFD; the range is clamped.
+        {0, 0, 6, 99, "\xC3(\xE2\x82\xAC", "abcdef\xEF\xBF\xBD(\xE2\x82\xAC", 0, 0},
     };
     for (const auto& c : cases) {
         edit_owner o("abcdef", 100);
@@ -227,13 +227,15 @@ TEST(TextEdit, InsertTextAndSelectionClamp)
     EXPECT_EQ(o.text, "a\xE2\x82\xAC" "def");
     EXPECT_EQ(o.start(), 4);
 
-    const std::string bad = "\xFF\xC0\x80ok\xED\xA0\x80";   // no overlongs or surrogates
+    // No overlong form or surrogate goes in: each broken byte is one U+FFFD.
+    const std::string bad = "\xFF\xC0\x80ok\xED\xA0\x80";
+    const std::string r3 = "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD";
     EDIT_insert_text(o.state, static_cast<int>(bad.size()), bad.data(), 0);
-    EXPECT_EQ(o.text, "a\xE2\x82\xAC" "okdef");
-    EXPECT_EQ(o.start(), 6);
+    EXPECT_EQ(o.text, "a\xE2\x82\xAC" + r3 + "ok" + r3 + "def");
+    EXPECT_EQ(o.start(), 24);
 
     EDIT_insert_text(o.state, 1, "Q", 0);
-    EXPECT_EQ(o.text, "a\xE2\x82\xAC" "okQdef");
+    EXPECT_EQ(o.text, "a\xE2\x82\xAC" + r3 + "ok" + r3 + "Qdef");
 
     // Reversed ends swap and flip the caret side; ends land on characters.
     o.select(3, 1);
@@ -320,18 +322,21 @@ TEST(TextEdit, DrawsSelectionTextAndCaret)
 
 TEST(TextEdit, Utf8Helpers)
 {
+    const std::string r = "\xEF\xBF\xBD";   // U+FFFD
     const struct {
         const char* bytes;
         bool valid;
-        const char* clean;
+        std::string clean;
     } cases[] = {
         {"plain", true, "plain"},
         {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true, "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
-        {"\xC0\xAF", false, ""},             // overlong "/"
-        {"\xED\xA0\x80x", false, "x"},       // a surrogate
-        {"\xF4\x90\x80\x80", false, ""},     // above U+10FFFF
-        {"a\xE2\x82", false, "a"},           // cut short
-        {"\x80z", false, "z"},
+        {"\xEF\xBF\xBD", true, r},             // U+FFFD itself
+        // Each broken byte becomes one U+FFFD.
+        {"\xC0\xAF", false, r + r},                 // overlong "/"
+        {"\xED\xA0\x80x", false, r + r + r + "x"},  // a surrogate
+        {"\xF4\x90\x80\x80", false, r + r + r + r}, // above U+10FFFF
+        {"a\xE2\x82", false, "a" + r + r},          // cut short
+        {"\x80z", false, r + "z"},
     };
     for (const auto& c : cases) {
         const std::string s = c.bytes;
@@ -349,6 +354,13 @@ TEST(TextEdit, Utf8Helpers)
     EXPECT_EQ(EDIT_utf8_next_offset(t, 6), 7);
     EXPECT_EQ(EDIT_utf8_prev_offset(t, 6), 3);
     EXPECT_EQ(EDIT_utf8_prev_offset(t, 0), -1);
+    EXPECT_EQ(EDIT_utf8_prev_offset(t, 5), 3);   // from inside a character
+    // In a broken text every broken byte is a character of its own.
+    const std::string broken = "\xE2\x82z";
+    EXPECT_EQ(EDIT_utf8_next_offset(broken, 0), 1);
+    EXPECT_EQ(EDIT_utf8_next_offset(broken, 1), 2);
+    EXPECT_EQ(EDIT_utf8_prev_offset(broken, 2), 1);
+    EXPECT_EQ(EDIT_utf8_cut(broken, 1), 1u);
 
     std::string out;
     for (uint32_t cp : {0x41u, 0xE9u, 0x20ACu, 0x1F600u, 0xD800u, 0x110000u})
