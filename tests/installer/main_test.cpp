@@ -2,7 +2,7 @@
 // option it opens its 800 x 600 window, draws frames and writes the
 // capability log; the window manager's close request ends it with the full
 // shut-down (preferences written, threads stopped, temporary folder gone)
-// and exit code 0, and so do SIGTERM and SIGINT. Without a display it does
+// and exit code 0, and so do SIGTERM, SIGINT and SIGHUP. Without a display it does
 // not run on unseen: it says why on standard error and fails.
 #include <gtest/gtest.h>
 
@@ -172,7 +172,7 @@ TEST(InstallerProgram, ShowsItsProgressScreenBeforeTheFirstFrame)
 TEST(InstallerProgram, CloseSignalsLeaveThroughTheFullQuit)
 {
     ASSERT_TRUE(xvfb_shared().ok()) << xvfb_shared().why();
-    for (const int sig : {SIGTERM, SIGINT}) {
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
         ProgramRun prog;
         ASSERT_TRUE(prog.start({}));
         ASSERT_NE(prog.wait_window(30000), 0u) << sig << " standard error:\n" << prog.read("err.txt");

@@ -522,7 +522,7 @@ TEST_F(HeadlessInstall, CloseSignalStopsTheRunCleanly)
 {
     const auto want = wanted(INST_OS_LIN);
     const std::string largest = trickle_largest_archive(want);
-    for (int sig : {SIGTERM, SIGINT}) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         fs::remove_all(dest);
         std::chrono::steady_clock::time_point sent;
         const install_run_result r = install_run_headless(
