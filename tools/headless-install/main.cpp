@@ -197,7 +197,9 @@ int main(int argc, char** argv)
     if (const int usage = headless_settings(argc, argv))
         return usage;
     int code = 1;
-    if (headless_check_servers(s))
+    if (INST_temp_folder.empty())
+        std::printf("problem: no temporary folder: %s\n", FILE_os_dir_problem(os_dir_temp).c_str());
+    else if (headless_check_servers(s))
         code = headless_install(s);
     else if (HL_quit_flag)
         std::printf("problem: the installation was stopped during the server check\n");
