@@ -19,15 +19,18 @@
 
 int HL_alert_active = 0;
 
-// The higher layers' part of the alerts (see HL_alert_hooks).
-static HL_alert_hooks hl_alert_plug;
+// The alert service's state.
+static struct {
+    HL_alert_hooks plug;   // the higher layers' part of the alerts
+    std::string cause;     // the system's words for the next alert; "" for none
+} hl_alert;
 
 // The message-box text is held in this many bytes, terminator included.
 static constexpr size_t hl_box_capacity = 2000;
 
 void HL_alert_set_hooks(const HL_alert_hooks& hooks)
 {
-    hl_alert_plug = hooks;
+    hl_alert.plug = hooks;
 }
 
 static bool hl_test_mode()
@@ -42,10 +45,14 @@ static void hl_log_lines(const std::string& l1, const std::string& l2, const std
     HL_log.flush();
 }
 
-// The system message box: standard error, never waiting for anyone.
+// The system message box: standard error, never waiting for anyone. The
+// noted cause follows the text and is used up.
 static void hl_message_box(const std::string& text)
 {
     std::fprintf(stderr, "V-System Message\n%s\n", text.c_str());
+    if (!hl_alert.cause.empty())
+        std::fprintf(stderr, "\nCause: %s\n", hl_alert.cause.c_str());
+    hl_alert.cause.clear();
     std::fflush(stderr);
 }
 
@@ -72,8 +79,8 @@ void ZAZIZU_alert(int return_popup, const std::string& line1, const std::string&
     if (!HL_gui_ready || nested) {
         hl_message_box(HL_alert_box_text(line1, line2, line3, line4));
     } else if (!(line1.empty() && line2.empty() && line3.empty() && line4.empty())) {
-        if (hl_alert_plug.popup)
-            hl_alert_plug.popup(return_popup, line1, line2, line3, line4, kind, location);
+        if (hl_alert.plug.popup)
+            hl_alert.plug.popup(return_popup, line1, line2, line3, line4, kind, location);
     }
     const bool fatal = kind == t_quit || kind == t_crash || nested;
     if (kind == t_info || fatal) {
@@ -87,9 +94,14 @@ void ZAZIZU_alert(int return_popup, const std::string& line1, const std::string&
         HL_quit_flag = 1;
         if (kind == t_crash || nested)
             HL_abort(HL_exit_abort);
-        std::exit(HL_exit_normal);
+        std::exit(HL_exit_abort);   // a failure: every script that started us must see it
     }
     HL_alert_active = 0;
+}
+
+void HL_alert_set_cause(const std::string& cause)
+{
+    hl_alert.cause = cause;
 }
 
 std::string HL_alert_location(const char* file, int line)
@@ -143,6 +155,6 @@ void HL_shell_open(const std::string& target)
 
 void HL_apply_language()
 {
-    if (hl_alert_plug.apply_language)
-        hl_alert_plug.apply_language();
+    if (hl_alert.plug.apply_language)
+        hl_alert.plug.apply_language();
 }

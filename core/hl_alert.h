@@ -12,7 +12,7 @@
 enum HL_alert_kind : int {
     t_language = 0,   // the language chooser instead of the four lines
     t_info = 1,       // information; the program goes on
-    t_quit = 2,       // fatal: shuts down, exit code 0
+    t_quit = 2,       // fatal: shuts down, exit code 1
     t_crash = 3,      // failed consistency check: stack crawl, exit code 1
 };
 
@@ -40,6 +40,12 @@ void HL_alert_set_hooks(const HL_alert_hooks& hooks);
 void ZAZIZU_alert(int return_popup, const std::string& line1, const std::string& line2,
                   const std::string& line3, const std::string& line4, int kind,
                   const char* file, int line);
+
+// The system's own words for the failure behind the next alert (the window
+// system's error text when the window cannot be made). The message box shows
+// them below the alert's lines as "Cause: <text>"; the alert then forgets
+// them. Main thread only.
+void HL_alert_set_cause(const std::string& cause);
 
 // "(" file " line " number ")", the number as `HL_int_to_text` writes it.
 std::string HL_alert_location(const char* file, int line);

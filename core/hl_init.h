@@ -41,8 +41,8 @@ extern int HL_scratch_height;
 // The file name of the log in the program's folder.
 extern const char* const HL_log_file_name;
 
-// SIGINT and SIGTERM become close requests: each sets HL_quit_flag, so the
-// program leaves through its full quit.
+// SIGINT, SIGTERM and SIGHUP become close requests: each sets HL_quit_flag,
+// so the program leaves through its full quit.
 void HL_watch_close_signals();
 
 // The root folder filled from the program's path and at once emptied, then

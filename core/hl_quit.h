@@ -12,9 +12,9 @@ void HL_set_quit(void (*quit)(int full));
 
 // Process exit codes of the ways the program ends.
 enum HL_exit_code : int {
-    HL_exit_normal = 0,     // main loop ended, t_quit alert, report off the main thread
+    HL_exit_normal = 0,     // main loop ended, report off the main thread
     HL_exit_relaunch = 1,   // started the simulator or the DVD copy through the shell
-    HL_exit_abort = 1,      // t_crash or nested alert; any fatal alert in test mode
+    HL_exit_abort = 1,      // any fatal alert: t_quit, t_crash or nested, in test mode too
 };
 
 // `full` 1: the whole shut-down, preferences included (unless the settings

@@ -3,14 +3,25 @@
 
 #include "core/hl_log.h"
 #include "core/hl_utils.h"
+#include "files/file_error.h"
 #include "files/hl_string.h"
 #include "platform/plat_system.h"
 
 #include <string_view>
 #include <vector>
 
-// The result of a failed folder lookup.
-static const char* const file_fallback_dir = "C:\\";
+// The folder kinds that are looked up (and can fail): desktop to prefs.
+static constexpr unsigned char file_dir_kinds = os_dir_prefs + 1;
+
+// Module state: why lookups failed, so that each reason is logged once.
+static struct {
+    std::string problem[file_dir_kinds];   // the last failure of each kind; "" after a success
+    std::string logged[file_dir_kinds];    // the failure of each kind last written to the log
+} file_dirs;
+
+// Why a folder below the home folder cannot be found.
+static const char* const file_no_home = "HOME is unset or not an absolute path, and the password database "
+                                        "gives this user no existing home folder";
 
 // Folder text with exactly one trailing "/".
 static std::string file_as_folder(std::string s)
@@ -20,34 +31,55 @@ static std::string file_as_folder(std::string s)
     return s;
 }
 
-// The desktop: $XDG_DESKTOP_DIR, else ~/Desktop/ when it exists, else ~/.
-static bool file_desktop_dir(std::string& out)
+// A folder variable of the environment; a relative value is ignored, as
+// one that would resolve against the current folder.
+static bool file_env_folder(const char* name, std::string& out)
 {
-    if (PLAT_getenv("XDG_DESKTOP_DIR", out)) {
-        out = file_as_folder(out);
-        return true;
-    }
-    std::string home;
-    if (!PLAT_getenv("HOME", home))
+    std::string value;
+    if (!PLAT_getenv(name, value) || value[0] != '/')
         return false;
-    home = file_as_folder(home);
-    out = PLAT_folder_exists(home + "Desktop") ? home + "Desktop/" : home;
+    out = file_as_folder(value);
     return true;
 }
 
+// The desktop: $XDG_DESKTOP_DIR, else ~/Desktop/ when it exists, else ~/.
+// Returns "" or why there is none.
+static std::string file_desktop_dir(std::string& out)
+{
+    if (file_env_folder("XDG_DESKTOP_DIR", out))
+        return "";
+    std::string home;
+    if (!PLAT_home_folder(home))
+        return file_no_home;
+    home = file_as_folder(home);
+    out = PLAT_folder_exists(home + "Desktop") ? home + "Desktop/" : home;
+    return "";
+}
+
 // The per-user data folder $XDG_DATA_HOME/Volnair/ (default
-// ~/.local/share/Volnair/), made when missing.
-static bool file_prefs_dir(std::string& out)
+// ~/.local/share/Volnair/), made when missing. Returns "" or why there is none.
+static std::string file_prefs_dir(std::string& out)
 {
     std::string base;
-    if (!PLAT_getenv("XDG_DATA_HOME", base)) {
+    if (!file_env_folder("XDG_DATA_HOME", base)) {
         std::string home;
-        if (!PLAT_getenv("HOME", home))
-            return false;
-        base = file_as_folder(home) + ".local/share";
+        if (!PLAT_home_folder(home))
+            return file_no_home;
+        base = file_as_folder(home) + ".local/share/";
     }
-    out = file_as_folder(base) + "Volnair/";
-    return PLAT_make_folders(out.substr(0, out.size() - 1), 0700);
+    const std::string folder = base + "Volnair";
+    if (const int err = PLAT_make_folders(folder, 0700))
+        return "cannot make " + folder + ": " + FILE_error_text(err);
+    out = folder + "/";
+    return "";
+}
+
+// This run's private temporary folder. Returns "" or why there is none.
+static std::string file_temp_dir(std::string& out)
+{
+    if (const int err = PLAT_private_temp_folder(out))
+        return "cannot make a private folder in " + PLAT_temp_parent() + ": " + FILE_error_text(err);
+    return "";
 }
 
 // Logs the folders of ended runs that making the temporary folder removed,
@@ -62,6 +94,21 @@ static void file_log_swept_temp_folders()
         HL_log << "TEMP: removed " << folder << ", the temporary folder of a run that has ended\n";
     if (!swept.empty())
         HL_log.flush();
+}
+
+// Notes the outcome of a lookup of `kind`. A failure is logged once, as
+// soon as the log is open; after a success the next failure is new.
+static void file_note_lookup(unsigned char kind, const std::string& problem)
+{
+    static const char* const names[file_dir_kinds] = {"", "", "desktop", "", "temporary", "preferences"};
+    file_dirs.problem[kind] = problem;
+    if (problem.empty())
+        file_dirs.logged[kind].clear();
+    if (problem.empty() || problem == file_dirs.logged[kind] || !HL_log.is_open())
+        return;
+    file_dirs.logged[kind] = problem;
+    HL_log << "FILE: no " << names[kind] << " folder: " << problem << "\n";
+    HL_log.flush();
 }
 
 static bool file_has_drive_prefix(const std::string& s)
@@ -79,18 +126,30 @@ std::string* FILE_os_dir(unsigned char kind, std::string& out)
         HL_app_path(out, 1);
         return &out;
     }
-    std::string found;
-    bool ok = false;
-    if (kind == os_dir_desktop || kind == os_dir_default_apps)
-        ok = file_desktop_dir(found);
+    out.clear();
+    if (kind >= file_dir_kinds)
+        return &out;   // no such folder; nothing to log for a caller's slip
+    if (kind == os_dir_default_apps)
+        kind = os_dir_desktop;   // one lookup, one log line
+    std::string found, problem;
+    if (kind == os_dir_desktop)
+        problem = file_desktop_dir(found);
     else if (kind == os_dir_temp) {
-        ok = PLAT_private_temp_folder(found);
+        problem = file_temp_dir(found);
         file_log_swept_temp_folders();
-    }
-    else if (kind == os_dir_prefs)
-        ok = file_prefs_dir(found);
-    out = ok ? found : file_fallback_dir;
+    } else
+        problem = file_prefs_dir(found);
+    file_note_lookup(kind, problem);
+    if (problem.empty())
+        out = found;
     return FILE_native_to_path(out);
+}
+
+std::string FILE_os_dir_problem(unsigned char kind)
+{
+    if (kind == os_dir_default_apps)
+        kind = os_dir_desktop;
+    return kind < file_dir_kinds ? file_dirs.problem[kind] : "no such folder kind";
 }
 
 std::string* FILE_native_to_path(std::string& s)

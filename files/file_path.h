@@ -21,11 +21,16 @@ enum FILE_os_dir_kind : unsigned char {
     os_dir_prefs = 5,         // the per-user application data folder, ending in "/"
 };
 
-// `out` := the folder of `kind` as a FILE_path; returns &out. Never fails:
-// a failed lookup or an unknown kind gives "C:\" (no trailing "/").
+// `out` := the folder of `kind` as a FILE_path; returns &out. When the
+// folder cannot be found or made, and for an unknown kind, `out` is ""
+// (check it: a file name put after "" would land in the current folder);
+// the reason is logged once, as soon as the log is open, as "FILE: no ...".
 // Making the temporary folder removes those of ended runs beside it; each
 // gets a "TEMP: removed" log line, written once the log is open.
 std::string* FILE_os_dir(unsigned char kind, std::string& out);
+
+// Why the last lookup of `kind` found no folder; "" when it found one.
+std::string FILE_os_dir_problem(unsigned char kind);
 
 // Brings a native path into FILE_path form in place; on this system the
 // two forms are the same, so every byte is kept. Returns &s.

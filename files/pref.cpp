@@ -209,7 +209,7 @@ std::string PREF_path(int id)
     if (id == PREF_installer_file) {
         std::string folder;
         FILE_os_dir(os_dir_prefs, folder);
-        return folder + "Volnair Installer.prf";
+        return folder.empty() ? "" : folder + "Volnair Installer.prf";
     }
     return "";
 }
@@ -322,11 +322,17 @@ static void pref_exchange_screen(PREF_file& file)
 
 int PREF_prefs::PREF_io(int id, int mode)
 {
-    std::string path = PREF_path(id);
-    if (path.empty())
+    const std::string path = PREF_path(id);
+    if (path.empty() && id != PREF_installer_file)
         return EINVAL;
+    // Without the per-user folder (its lookup logged why) nothing is
+    // written, and a read takes the "--pref:" options alone.
+    if (path.empty() && mode == PREF_write)
+        return ENOENT;
     PREF_file file;
-    PREF_file_open(file, path, mode);
+    file.mode = mode;
+    if (!path.empty())
+        PREF_file_open(file, path, mode);
     if (id == PREF_screen_file)
         pref_exchange_screen(file);
     else if (id == PREF_installer_file)

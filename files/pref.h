@@ -38,7 +38,8 @@ void PREF_file_open(PREF_file& file, const std::string& path, int mode);
 // FILE_error of the failed write, the old file kept.
 int PREF_file_close(PREF_file& file);
 
-// The path of a preference file id ("" for an unknown id).
+// The path of a preference file id ("" for an unknown id, and for the
+// installer file when the per-user folder cannot be found or made).
 std::string PREF_path(int id);
 
 // Display settings of file 10 in this order: windowed width, windowed
@@ -75,6 +76,8 @@ std::string* PREF_text(int id, const char* key);
 struct PREF_prefs {
     // Reads (PREF_read) or writes (PREF_write) the whole file `id`.
     // Returns 0, or for a write the FILE_error that kept the old file.
+    // Without a path for the installer file, a read applies the "--pref:"
+    // options alone and a write writes nothing and returns ENOENT.
     int PREF_io(int id, int mode);
 };
 extern PREF_prefs PREF_settings;

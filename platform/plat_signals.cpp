@@ -23,7 +23,7 @@ int PLAT_watch_close_signals(int* flag)
     sigemptyset(&sa.sa_mask);
     // Interrupted calls go on; the first signal restores the default action.
     sa.sa_flags = SA_RESTART | SA_RESETHAND;
-    for (int sig : {SIGINT, SIGTERM})
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
         if (sigaction(sig, &sa, nullptr) != 0)
             return errno;
     return 0;

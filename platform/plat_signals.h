@@ -1,12 +1,12 @@
 // Close requests from outside the program: SIGINT (an interrupt from the
-// terminal) and SIGTERM (a polite kill) set a flag that the caller owns and
-// its main loop reads, instead of ending the process where it stands. The
-// handlers are async-signal-safe: each stores one value. State: the flag's
-// address.
+// terminal), SIGTERM (a polite kill) and SIGHUP (the terminal that started
+// the program has closed) set a flag that the caller owns and its main loop
+// reads, instead of ending the process where it stands. The handlers are
+// async-signal-safe: each stores one value. State: the flag's address.
 #pragma once
 
-// Installs the handlers for SIGINT and SIGTERM; each stores 1 into *flag
-// (an int is stored whole on every system this runs on). A second signal of
-// either kind ends the process as the system would, so a program stuck in
+// Installs the handlers for SIGINT, SIGTERM and SIGHUP; each stores 1 into
+// *flag (an int is stored whole on every system this runs on). A second
+// signal of the same kind ends the process as the system would, so a program stuck in
 // its shut-down can still be stopped. Returns 0 or the errno value.
 int PLAT_watch_close_signals(int* flag);

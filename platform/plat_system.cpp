@@ -12,6 +12,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
@@ -41,6 +42,8 @@ static struct {
     std::vector<std::string> swept; // folders of ended runs removed, not yet handed over
     std::string fake_exe;    // a test's program path
     bool faking = false;     // answer fake_exe instead of the truth
+    std::string fake_home;   // a test's password-database home ("": no entry)
+    bool faking_home = false; // answer fake_home instead of the database
 } plat_sys;
 
 void PLAT_fake_executable_path(const char* path)
@@ -73,24 +76,61 @@ bool PLAT_getenv(const char* name, std::string& out)
     return true;
 }
 
+// The home folder that the password database gives this user; false when
+// it has no entry or its entry names no absolute path.
+static bool plat_password_home(std::string& out)
+{
+    if (plat_sys.faking_home) {
+        out = plat_sys.fake_home;
+        return !out.empty();
+    }
+    std::vector<char> buf(16384);
+    struct passwd pw;
+    struct passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) != 0 || found == nullptr ||
+        pw.pw_dir == nullptr || pw.pw_dir[0] != '/')
+        return false;
+    out = pw.pw_dir;
+    return true;
+}
+
+bool PLAT_home_folder(std::string& out)
+{
+    std::string home;
+    if (PLAT_getenv("HOME", home) && home[0] == '/') {
+        out = home;
+        return true;
+    }
+    if (!plat_password_home(home) || !PLAT_folder_exists(home))
+        return false;
+    out = home;
+    return true;
+}
+
+void PLAT_fake_password_home(const char* home)
+{
+    plat_sys.faking_home = home != nullptr;
+    plat_sys.fake_home = home != nullptr ? home : "";
+}
+
 bool PLAT_folder_exists(const std::string& path)
 {
     struct stat st;
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool PLAT_make_folders(const std::string& path, unsigned mode)
+int PLAT_make_folders(const std::string& path, unsigned mode)
 {
     if (path.empty())
-        return false;
+        return ENOENT;
     for (size_t i = 1; i <= path.size(); ++i) {
         if (i != path.size() && path[i] != '/')
             continue;
         const std::string part = path.substr(0, i);
         if (mkdir(part.c_str(), mode) != 0 && errno != EEXIST)
-            return false;
+            return errno;
     }
-    return PLAT_folder_exists(path);
+    return PLAT_folder_exists(path) ? 0 : ENOTDIR;
 }
 
 // True when `name` has the form of a private temporary folder's name.
@@ -171,23 +211,29 @@ static void plat_sweep_temp_folders(const std::string& parent, const std::string
     closedir(dir);
 }
 
-bool PLAT_private_temp_folder(std::string& out)
+std::string PLAT_temp_parent()
+{
+    std::string base;
+    if (!PLAT_getenv("TMPDIR", base) || base[0] != '/')
+        base = "/tmp";   // a relative one would put the folder below the current one
+    if (base.back() != '/')
+        base += '/';
+    return base;
+}
+
+int PLAT_private_temp_folder(std::string& out)
 {
     if (plat_sys.temp_folder.empty()) {
-        std::string base;
-        if (!PLAT_getenv("TMPDIR", base))
-            base = "/tmp";
-        if (base.back() != '/')
-            base += '/';
+        const std::string base = PLAT_temp_parent();
         std::string templ = base + plat_temp_prefix + "XXXXXX";
         if (mkdtemp(templ.data()) == nullptr)
-            return false;
+            return errno;
         plat_sys.temp_lock = plat_lock_new_folder(templ);
         plat_sys.temp_folder = templ + "/";
         plat_sweep_temp_folders(base, templ);
     }
     out = plat_sys.temp_folder;
-    return true;
+    return 0;
 }
 
 void PLAT_take_swept_temp_folders(std::vector<std::string>& out)

@@ -19,21 +19,36 @@ void PLAT_fake_executable_path(const char* path);
 // The environment value of `name`; false when unset or empty.
 bool PLAT_getenv(const char* name, std::string& out);
 
+// The user's home folder (no final "/" added): $HOME when it is an absolute
+// path, else the home that the password database gives this user when that
+// folder exists. False when neither gives one.
+bool PLAT_home_folder(std::string& out);
+
+// Tests only: makes the password database answer `home` for this user
+// ("": no entry; null: the truth).
+void PLAT_fake_password_home(const char* home);
+
 // True when `path` names an existing folder (symbolic links followed).
 bool PLAT_folder_exists(const std::string& path);
 
-// Creates `path` and its missing parents with `mode`; true when it exists
-// as a folder afterwards.
-bool PLAT_make_folders(const std::string& path, unsigned mode);
+// Creates `path` and its missing parents with `mode`. Returns 0 when it
+// exists as a folder afterwards, else the errno value (ENOTDIR: something
+// else stands there).
+int PLAT_make_folders(const std::string& path, unsigned mode);
 
-// This run's private temporary folder (mode 0700, made once under $TMPDIR
-// or /tmp as "volnair-" and six letters or digits), ending in "/"; false
-// when it cannot be made. The run holds a lock on its ".lock" file for its
+// The folder in which the private temporary folder is made, ending in "/":
+// $TMPDIR when it is an absolute path, else "/tmp/".
+std::string PLAT_temp_parent();
+
+// This run's private temporary folder (mode 0700, made once in
+// PLAT_temp_parent() as "volnair-" and six letters or digits), ending in
+// "/". Returns 0, or the errno value when it cannot be made (`out` is then
+// left alone). The run holds a lock on its ".lock" file for its
 // whole life. Making it removes, without following links, the folders of
 // that form beside it that are this user's and whose runs have ended: the
 // lock is free, or there is no lock file and the folder has not changed
 // for a day. The folder holding the running program stays.
-bool PLAT_private_temp_folder(std::string& out);
+int PLAT_private_temp_folder(std::string& out);
 
 // Hands over the folders (each ending in "/") that making the private
 // temporary folder removed, and forgets them.

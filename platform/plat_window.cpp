@@ -45,6 +45,42 @@ static bool plat_driver_invisible(const char* name)
            std::strcmp(name, "evdev") == 0;
 }
 
+static bool plat_env_set(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// The built-in drivers that show their windows to somebody, as SDL's
+// comma-separated driver list.
+static std::string plat_visible_drivers()
+{
+    std::string list;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (name != nullptr && !plat_driver_invisible(name))
+            list += (list.empty() ? "" : ",") + std::string(name);
+    }
+    return list;
+}
+
+// Starts SDL's video subsystem. Unless SDL_VIDEODRIVER names a driver, only
+// the visible drivers are tried, so that with no display SDL's error text
+// says why each failed instead of an off-screen driver starting.
+static bool plat_video_init()
+{
+    if (!plat_env_set("SDL_VIDEODRIVER"))   // an empty one in the environment too
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, plat_visible_drivers().c_str(), SDL_HINT_OVERRIDE);
+    const bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (ok)
+        return true;
+    plat_video_fail("video start");
+    if (!plat_env_set("DISPLAY") && !plat_env_set("WAYLAND_DISPLAY"))
+        plat_video.error += " (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return false;
+}
+
 bool PLAT_video_start()
 {
     if ((plat_video.started && !plat_video_owned()) || plat_video.inherited) {
@@ -60,10 +96,10 @@ bool PLAT_video_start()
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return plat_video_fail("video start");
-    const char* driver = SDL_GetCurrentVideoDriver();
     const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (!plat_video_init())
+        return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr ||
         (plat_driver_invisible(driver) && (asked == nullptr || std::strstr(asked, driver) == nullptr))) {
         plat_video.error = std::string("video start: no display (driver ") + (driver ? driver : "none") + ")";

@@ -10,9 +10,10 @@
 #include <string>
 
 // Starts the video system; once started, later calls return true at once.
-// False, with the reason in PLAT_video_error(), when it cannot start, or when
-// it fell back to an off-screen or dummy driver that SDL_VIDEODRIVER did not
-// name: such a program would run on with no window anybody can see.
+// Unless SDL_VIDEODRIVER names drivers, only those that show windows are
+// tried: an off-screen or dummy driver would let the program run on with no
+// window anybody can see. False, with the reason in PLAT_video_error() (the
+// window system's own words), when none starts.
 bool PLAT_video_start();
 
 // The running video driver's name ("x11"); empty while stopped.
@@ -21,7 +22,9 @@ std::string PLAT_video_driver();
 // Closes every window and stops the video system. Safe when stopped.
 void PLAT_video_stop();
 
-// The text of the last failure of this layer (the system's own words).
+// The text of the last failure of this layer, in the window system's own
+// words ("video start: x11,wayland,KMSDRM not available ..."); kept until
+// the next failure.
 std::string PLAT_video_error();
 
 // The system's error number (errno) at the last failure; 0 when it named none.

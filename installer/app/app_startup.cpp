@@ -28,6 +28,7 @@
 #include "installer/app/app_quit.h"
 #include "installer/inst_startup.h"
 #include "platform/plat_system.h"
+#include "platform/plat_window.h"
 #include "ui/key_map.h"
 #include "ui/ui_hooks.h"
 
@@ -76,7 +77,8 @@ void APP_start_services(const std::string& command_line)
 static void app_open_window()
 {
     OGL_check_display_size(1);
-    if (OGL_create_window(0) == 0)
+    if (OGL_create_window(0) == 0) {
+        HL_alert_set_cause(PLAT_video_error());
         ZAZIZU_alert(0,
                      "I could not set up the graphics for Volnair! I hope your monitor is at "
                      "1024x768 or higher! It must be!",
@@ -87,6 +89,7 @@ static void app_open_window()
                      "If you reset the resolution, you can try launching Volnair again, since I "
                      "am resetting Volnair to default resolution now.",
                      t_quit, "hl_init", 805);
+    }
     OGL_set_window_count(1 + OGL_window_set.second_monitor);
     OGL_init_view_metrics(0);
     OGL_init_extensions();

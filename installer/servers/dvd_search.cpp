@@ -2,6 +2,7 @@
 #include "installer/servers/dvd_search.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "core/hl_alert.h"
 #include "core/hl_utils.h"
@@ -57,6 +58,8 @@ int INST_dvd_relaunch(const std::string& program, const std::string& temp_folder
     const size_t n = std::min(program.size(), INST_dvd_root.size());
     if (program.compare(0, n, INST_dvd_root, 0, n) != 0)
         return 0;
+    if (temp_folder.empty())
+        return ENOENT;
     std::string name;
     HL_path_file_name(name, program);
     const std::string copy = temp_folder + name;

@@ -23,5 +23,6 @@ int INST_dvd_find(int force);
 // When `program` lies on the product DVD: copies it to `temp_folder` + its
 // file name and, only when the copy succeeded, starts the copy without
 // arguments and ends the process (exit code 1). Returns 0 when not on the
-// disc, else the FILE_error of the failed copy or start (start-up goes on).
+// disc, else the FILE_error of the failed copy or start (start-up goes on);
+// an empty `temp_folder` (none could be made) fails with ENOENT, copying nothing.
 int INST_dvd_relaunch(const std::string& program, const std::string& temp_folder);

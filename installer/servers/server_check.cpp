@@ -81,6 +81,8 @@ void INST_server_check_reset()
 
 void INST_server_check_step()
 {
+    if (INST_temp_folder.empty())
+        return;
     if (INST_server_list.empty()) {
         INST_server_list_stage();
         return;

@@ -40,7 +40,9 @@ inline constexpr int INST_conn_directory = 1;
 void INST_server_check_reset();
 
 // One step: the list stage while INST_server_list is empty, else the
-// directory stage (state 0) or the scan stage (state 1); nothing at 2 or 3.
+// directory stage (state 0) or the scan stage (state 1); nothing at 2 or 3,
+// and nothing while INST_temp_folder is empty (no temporary folder could be
+// made: the fetches would write into the current folder).
 void INST_server_check_step();
 
 // The list stage alone: polls the list fetch; when it is done, checks the

@@ -3,13 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <vector>
 #include <string>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "files/file_error.h"
+#include "platform/plat_system.h"
+#include "tests/support/core_runtime.h"
 
 namespace {
 
@@ -92,6 +99,7 @@ protected:
     void TearDown() override
     {
         FILE_os_dir_remove_temp();
+        PLAT_fake_password_home(nullptr);
         for (const auto& [name, value] : saved) {
             if (value)
                 setenv(name, value->c_str(), 1);
@@ -149,15 +157,75 @@ TEST_F(OsDir, TempFolderIsPrivateAndRemoved)
     EXPECT_TRUE(std::filesystem::is_directory(home)); // the link was not followed
 }
 
-TEST_F(OsDir, FailedLookupsGiveFallback)
+// Without a usable HOME the home folder is the password database's.
+TEST_F(OsDir, HomeFromThePasswordDatabase)
 {
+    const std::string pw = home + "/pw";
+    std::filesystem::create_directory(pw);
+    PLAT_fake_password_home(pw.c_str());
+    for (const char* value : {"", "relative/home"}) {
+        setenv("HOME", value, 1);
+        EXPECT_EQ(dir(os_dir_desktop), pw + "/") << value;
+        EXPECT_EQ(dir(os_dir_prefs), pw + "/.local/share/Volnair/") << value;
+    }
     unsetenv("HOME");
-    EXPECT_EQ(dir(os_dir_desktop), "C:\\");
-    EXPECT_EQ(dir(os_dir_prefs), "C:\\");
-    EXPECT_EQ(dir(6), "C:\\");
-    EXPECT_EQ(dir(255), "C:\\");
+    EXPECT_EQ(dir(os_dir_desktop), pw + "/");
+    PLAT_fake_password_home((home + "/gone").c_str());
+    EXPECT_EQ(dir(os_dir_desktop), "") << "a home that does not exist is none";
+
+    PLAT_fake_password_home(nullptr);   // the real database
+    const struct passwd* entry = getpwuid(getuid());
+    ASSERT_NE(entry, nullptr);
+    if (std::filesystem::is_directory(entry->pw_dir)) {
+        EXPECT_EQ(dir(os_dir_desktop).rfind(std::string(entry->pw_dir) + "/", 0), 0u) << entry->pw_dir;
+    }
+}
+
+// Folder variables that hold relative paths are passed over: nothing is
+// looked up or made below the current folder.
+TEST_F(OsDir, RelativeVariablesAreIgnored)
+{
+    const std::string rel = "file_path_test_rel_" + std::to_string(getpid());
+    for (const char* v : {"XDG_DESKTOP_DIR", "XDG_DATA_HOME", "TMPDIR"})
+        setenv(v, rel.c_str(), 1);
+    EXPECT_EQ(dir(os_dir_desktop), home + "/");
+    EXPECT_EQ(dir(os_dir_prefs), home + "/.local/share/Volnair/");
+    EXPECT_EQ(dir(os_dir_temp).rfind("/tmp/volnair-", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(rel));
+}
+
+// A folder that cannot be found or made is "" (never a stand-in path that
+// would resolve against the current folder), and each reason is logged
+// once however often it is asked for.
+TEST_F(OsDir, FailedLookupsGiveNoFolderAndAreLoggedOnce)
+{
+    core_log_capture log;
+    EXPECT_EQ(dir(os_dir_prefs), home + "/.local/share/Volnair/");
+    unsetenv("HOME");
+    PLAT_fake_password_home("");
     setenv("TMPDIR", "/nonexistent/folder", 1);
-    EXPECT_EQ(dir(os_dir_temp), "C:\\");
+    for (int round = 0; round < 2; ++round) {
+        for (unsigned char kind : {os_dir_desktop, os_dir_default_apps, os_dir_prefs, os_dir_temp})
+            EXPECT_EQ(dir(kind), "") << int(kind);
+        EXPECT_EQ(dir(6), "");
+        EXPECT_EQ(dir(255), "");
+    }
+    EXPECT_NE(FILE_os_dir_problem(os_dir_prefs).find("password database"), std::string::npos);
+    const std::string text = log.text();
+    EXPECT_EQ(core_count(text, "FILE: no preferences folder: HOME is unset"), 1) << text;
+    EXPECT_EQ(core_count(text, "FILE: no desktop folder: "), 1) << text;
+    EXPECT_EQ(core_count(text, "FILE: no temporary folder: cannot make a private folder in /nonexistent/folder/: " +
+                                   FILE_error_text(ENOENT) + "\n"),
+              1)
+        << text;
+    EXPECT_EQ(core_count(text, "FILE: "), 3) << text;
+
+    setenv("HOME", home.c_str(), 1);
+    const std::string blocked = home + "/blocked";
+    std::ofstream(blocked) << "a file where a folder should be";
+    setenv("XDG_DATA_HOME", blocked.c_str(), 1);
+    EXPECT_EQ(dir(os_dir_prefs), "");
+    EXPECT_EQ(FILE_os_dir_problem(os_dir_prefs), "cannot make " + blocked + "/Volnair: " + FILE_error_text(ENOTDIR));
 }
 
 TEST_F(OsDir, ProgramFolderAndFile)

@@ -3,14 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/hl_options.h"
 #include "files/file_ops.h"
 #include "files/http.h"
+#include "platform/plat_system.h"
 #include "tests/support/core_runtime.h"
 #include "tests/support/files_fixture.h"
 
@@ -127,6 +130,29 @@ TEST(Pref, CommandLineWinsOverTheFile)
     std::string written = core_read_file(p.path);
     EXPECT_NE(written.find("_log_actions 1\n"), std::string::npos);
     EXPECT_EQ(written.find("_proxy_host"), std::string::npos);
+}
+
+// With no per-user folder to be found the options still count, and nothing
+// is written anywhere: not into the current folder in its stead.
+TEST(Pref, NoPreferencesFolderWritesNothing)
+{
+    core_temp_dir cwd;
+    const core_child_end end = core_run_child(cwd.path, [] {
+        installer_prefs p;
+        unsetenv("HOME");
+        unsetenv("XDG_DATA_HOME");
+        PLAT_fake_password_home("");
+        CMD_options["--pref:_proxy_host"] = "proxy.example";
+        if (PREF_path(PREF_installer_file) != "")
+            std::_Exit(10);
+        if (PREF_settings.PREF_io(PREF_installer_file, PREF_read) != 0 || p.text("_proxy_host") != "proxy.example")
+            std::_Exit(11);
+        if (PREF_settings.PREF_io(PREF_installer_file, PREF_write) != ENOENT)
+            std::_Exit(12);
+    });
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.code, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(cwd.path)) << "a file landed in the current folder";
 }
 
 TEST(Pref, LineEndsNeverEnterAWrittenValue)

@@ -122,7 +122,7 @@ TEST(BackTexNotice, MissingPictureEndsTheProgram)
     std::vector<unsigned char> scratch(TMAN_scratch_bytes + 16);
     TMAN_scratch_pixels = scratch.data();
     OGL_screen.popup_type = -1;
-    EXPECT_EXIT(OGL_back_tex_load(), ::testing::ExitedWithCode(0), "Trying to load a texture that you do not have!");
+    EXPECT_EXIT(OGL_back_tex_load(), ::testing::ExitedWithCode(1), "Trying to load a texture that you do not have!");
 }
 
 }  // namespace

@@ -133,13 +133,13 @@ TEST(TexBmp, UnsupportedFilesEndTheProgram)
             TEX_image img;
             read(bmp(1, 1, {}, 32), TEX_fmt_rgb, 0, img);
         },
-        ::testing::ExitedWithCode(0), "Wrong bitmap color depth for texture!");
+        ::testing::ExitedWithCode(1), "Wrong bitmap color depth for texture!");
     EXPECT_EXIT(
         {
             TEX_image img;
             read(bmp(1, 1, {}, 24, 1), TEX_fmt_rgb, 0, img);
         },
-        ::testing::ExitedWithCode(0), "Bitmap is compressed!");
+        ::testing::ExitedWithCode(1), "Bitmap is compressed!");
 }
 
 }  // namespace

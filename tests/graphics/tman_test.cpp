@@ -219,11 +219,11 @@ TEST_F(TmanFixture, GreyFallbackOfAReplacedTexture)
 TEST(Tman, FatalNoticesComeBeforeAnyUpload)
 {
     core_in_temp_folder here;
-    EXPECT_EXIT(TMAN_load(4, 22, 2, 2, here.dir.path + "needed.png"), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT(TMAN_load(4, 22, 2, 2, here.dir.path + "needed.png"), ::testing::ExitedWithCode(1),
                 "Trying to load a texture that you do not have!");
     TMAN_scratch_width = 1024;
     TMAN_scratch_height = 300;
-    EXPECT_EXIT(TMAN_load(4, 62, 0, 2, "scratch_array-y"), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT(TMAN_load(4, 62, 0, 2, "scratch_array-y"), ::testing::ExitedWithCode(1),
                 "Error: texture buffer has non-power-of-2 dims");
 }
 

@@ -2,8 +2,8 @@
 // option it opens its 800 x 600 window, draws frames and writes the
 // capability log; the window manager's close request ends it with the full
 // shut-down (preferences written, threads stopped, temporary folder gone)
-// and exit code 0, and so do SIGTERM and SIGINT. Without a display it does
-// not run on unseen.
+// and exit code 0, and so do SIGTERM, SIGINT and SIGHUP. Without a display it does
+// not run on unseen: it says why on standard error and fails.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -172,7 +172,7 @@ TEST(InstallerProgram, ShowsItsProgressScreenBeforeTheFirstFrame)
 TEST(InstallerProgram, CloseSignalsLeaveThroughTheFullQuit)
 {
     ASSERT_TRUE(xvfb_shared().ok()) << xvfb_shared().why();
-    for (const int sig : {SIGTERM, SIGINT}) {
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
         ProgramRun prog;
         ASSERT_TRUE(prog.start({}));
         ASSERT_NE(prog.wait_window(30000), 0u) << sig << " standard error:\n" << prog.read("err.txt");
@@ -191,9 +191,12 @@ TEST(InstallerProgram, NoWindowWithoutADisplay)
     // No display and no driver asked for: SDL would fall back to drawing off
     // screen, where nobody could ever see or close the program.
     ASSERT_TRUE(prog.start({}, {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}));
-    EXPECT_EQ(prog.wait_exit(20000), 0);
+    EXPECT_EQ(prog.wait_exit(20000), 1) << "a program that cannot run ends as a failure";
     const std::string err = prog.read("err.txt");
     EXPECT_NE(err.find("I could not set up the graphics for Volnair!"), std::string::npos) << err;
+    // The window system's own words, not only the alert's guesses.
+    EXPECT_NE(err.find("\nCause: video start: x11"), std::string::npos) << err;
+    EXPECT_NE(err.find("not available (neither DISPLAY nor WAYLAND_DISPLAY is set)\n"), std::string::npos) << err;
     const std::string log = prog.log();
     EXPECT_NE(log.find("OGL: video start"), std::string::npos) << log;
     EXPECT_NE(log.find("(hl_init line 805)"), std::string::npos) << log;

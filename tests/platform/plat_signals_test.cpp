@@ -28,7 +28,7 @@ void signal_twice(int sig)
 
 TEST(PlatSignals, FirstCloseSignalSetsTheFlagTheSecondEnds)
 {
-    for (int sig : {SIGINT, SIGTERM})
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
         EXPECT_EXIT(signal_twice(sig), ::testing::KilledBySignal(sig), "went on after the first signal") << sig;
 }
 

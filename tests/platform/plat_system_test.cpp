@@ -194,7 +194,7 @@ TEST_F(PlatTempSweep, RemovesTheFoldersOfEndedRunsOnly)
     PLAT_fake_executable_path(program.c_str());
 
     std::string own;
-    ASSERT_TRUE(PLAT_private_temp_folder(own));
+    ASSERT_EQ(PLAT_private_temp_folder(own), 0);
     std::vector<std::string> swept, want_swept;
     PLAT_take_swept_temp_folders(swept);
     for (const row& r : rows) {
@@ -219,7 +219,7 @@ TEST_F(PlatTempSweep, RemovesTheFoldersOfEndedRunsOnly)
 TEST_F(PlatTempSweep, OwnFolderIsLockedForTheRunsLife)
 {
     std::string own;
-    ASSERT_TRUE(PLAT_private_temp_folder(own));
+    ASSERT_EQ(PLAT_private_temp_folder(own), 0);
     ASSERT_EQ(own.rfind(parent + "volnair-", 0), 0u) << own;
     EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_FALSE(fs::exists(own + ".lock-new"));

@@ -3,9 +3,9 @@
 // totals of a new destination, then the Install screen's frames. Takes the
 // program's own options plus "--dest=<folder>/" (a folder that must not
 // exist yet). Writes the program's log beside itself, prints one progress
-// line a second and a last line with the outcome. SIGINT and SIGTERM are
-// quit requests: the run ends at the next frame, by the same way out as any
-// other end (the private temporary folder goes). Exit codes: 0 installed,
+// line a second and a last line with the outcome. SIGINT, SIGTERM and SIGHUP
+// are quit requests: the run ends at the next frame, by the same way out as
+// any other end (the private temporary folder goes). Exit codes: 0 installed,
 // 1 the run ended with a problem or was stopped, 2 a usage error.
 #include "core/crash_log.h"
 #include "core/hl_init.h"
@@ -197,7 +197,9 @@ int main(int argc, char** argv)
     if (const int usage = headless_settings(argc, argv))
         return usage;
     int code = 1;
-    if (headless_check_servers(s))
+    if (INST_temp_folder.empty())
+        std::printf("problem: no temporary folder: %s\n", FILE_os_dir_problem(os_dir_temp).c_str());
+    else if (headless_check_servers(s))
         code = headless_install(s);
     else if (HL_quit_flag)
         std::printf("problem: the installation was stopped during the server check\n");

@@ -223,17 +223,17 @@ TEST_F(DirReadFile, RefusedHeaderGivesTwoAndEmptyTable)
 TEST_F(DirReadFile, MissingOrEmptyFileEndsTheProgram)
 {
     core_in_temp_folder here;   // the ending writes the memory log there
-    EXPECT_EXIT(INST_dir_read(dir.path() + "/absent.txt"), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT(INST_dir_read(dir.path() + "/absent.txt"), ::testing::ExitedWithCode(1),
                 "a directory file that does not exist");
     const std::string empty = write("");
-    EXPECT_EXIT(INST_dir_read(empty), ::testing::ExitedWithCode(0), "does not exist");
+    EXPECT_EXIT(INST_dir_read(empty), ::testing::ExitedWithCode(1), "does not exist");
 }
 
 TEST_F(DirReadFile, PathWithNoFileEndsTheProgram)
 {
     const std::string path = write("I\n900\nINSTALLER\nDIR A/folder/\nFILE x 0 0 1 1 s\n");
     core_in_temp_folder here;   // the ending writes the memory log there
-    EXPECT_EXIT(INST_dir_read(path), ::testing::ExitedWithCode(0), "A/folder/");
+    EXPECT_EXIT(INST_dir_read(path), ::testing::ExitedWithCode(1), "A/folder/");
 }
 
 }  // namespace

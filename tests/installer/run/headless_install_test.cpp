@@ -522,7 +522,7 @@ TEST_F(HeadlessInstall, CloseSignalStopsTheRunCleanly)
 {
     const auto want = wanted(INST_OS_LIN);
     const std::string largest = trickle_largest_archive(want);
-    for (int sig : {SIGTERM, SIGINT}) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         fs::remove_all(dest);
         std::chrono::steady_clock::time_point sent;
         const install_run_result r = install_run_headless(
@@ -630,6 +630,30 @@ TEST_F(HeadlessInstall, FullTemporaryFolderIsReportedOnce)
     EXPECT_NE(first, std::string::npos);
     EXPECT_EQ(r.log.find(logged, first + 1), std::string::npos);
     EXPECT_FALSE(fs::exists(dest));
+}
+
+// No private temporary folder can be made (TMPDIR names a folder that does
+// not exist): the run ends at once with the problem and the system's reason,
+// asks no server, and writes nothing into the current folder in its stead.
+TEST_F(HeadlessInstall, NoTemporaryFolderEndsTheRun)
+{
+    const std::string cwd = work.path() + "/cwd";
+    const std::string missing = work.path() + "/no such folder";
+    fs::create_directories(cwd);
+    const install_run_result r = install_run_headless(
+        work.path(),
+        {"--pref:_proxy_host=127.0.0.1", "--pref:_proxy_port_int=" + std::to_string(mirror->port()), "--os=LIN",
+         "--dest=" + dest},
+        nullptr, {"sh", "-c", "cd \"$0\" && export TMPDIR=\"$1\" && shift && exec \"$@\"", cwd, missing});
+    EXPECT_EQ(r.exit_code, 1);
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines.back(), "problem: no temporary folder: cannot make a private folder in " + missing +
+                                  "/: " + FILE_error_text(ENOENT));
+    EXPECT_EQ(core_count(r.log, "FILE: no temporary folder: "), 1) << r.log;
+    EXPECT_TRUE(install_list_tree(cwd).empty());
+    EXPECT_TRUE(mirror->requests().empty());
+    EXPECT_FALSE(fs::exists(dest));
+    EXPECT_FALSE(fs::exists(missing));
 }
 
 TEST_F(HeadlessInstall, UsageErrors)

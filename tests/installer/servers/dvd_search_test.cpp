@@ -114,7 +114,7 @@ TEST_F(DvdSearch, TwoProductDiscsEndTheProgram)
     disc("cd2", "I\n900\nDVD\n");
     mounts(line("iso9660", "cd1") + line("udf", "cd2"));
     core_in_temp_folder here;   // the ending writes the memory log there
-    EXPECT_EXIT(INST_dvd_find(0), ::testing::ExitedWithCode(0), "I found multiple Volnair CDs in the drives!");
+    EXPECT_EXIT(INST_dvd_find(0), ::testing::ExitedWithCode(1), "I found multiple Volnair CDs in the drives!");
 }
 
 TEST_F(DvdSearch, RelaunchCopiesTheProgramAndStartsTheCopy)
