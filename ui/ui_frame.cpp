@@ -16,7 +16,7 @@
 #include "ui/mbar.h"
 #include "ui/popup.h"
 #include "ui/tips.h"
-#include "ui/ui_hooks.h"
+#include "ui/ui_startup.h"
 
 static struct {
     int first_frame_done = 0;   // the first frame applied the pop-up type

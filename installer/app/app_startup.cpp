@@ -30,7 +30,7 @@
 #include "platform/plat_system.h"
 #include "platform/plat_window.h"
 #include "ui/key_map.h"
-#include "ui/ui_hooks.h"
+#include "ui/ui_startup.h"
 
 static void app_apply_language()
 {

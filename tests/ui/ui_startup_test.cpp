@@ -1,7 +1,7 @@
-// The toolkit's start-up steps and frame entries: the language check with
+// The toolkit's start-up steps and the overlay's notices: the language check with
 // its chooser, the missing-texture notices; the chooser and an alert after
 // start-up in the real program under Xvfb, driven with xdotool.
-#include "ui/ui_hooks.h"
+#include "ui/ui_startup.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@
 
 namespace {
 
-TEST(UiHooks, LanguageCheckFallsBackToEnglishWithTheChooser)
+TEST(UiStartup, LanguageCheckFallsBackToEnglishWithTheChooser)
 {
     core_log_capture log;
     HL_gui_ready = 0;   // the chooser shows as the message box here
@@ -41,7 +41,7 @@ TEST(UiHooks, LanguageCheckFallsBackToEnglishWithTheChooser)
     LANG_current = LANG_english;
 }
 
-TEST(UiHooks, EachMissingTextureNoticeShowsOnce)
+TEST(UiStartup, EachMissingTextureNoticeShowsOnce)
 {
     core_log_capture log;
     HL_gui_ready = 0;
@@ -123,7 +123,7 @@ bool wait_popup(unsigned long window, bool shown)
 // A locale that names no language the program has, so only "--lang" counts.
 const std::vector<std::string> unknown_locale = {"LC_ALL=nl_NL.UTF-8", "LC_MESSAGES=", "LANG=nl_NL.UTF-8"};
 
-TEST(UiHooksProgram, UnknownLanguageShowsTheChooserAndTheChoiceTakesEffect)
+TEST(UiStartupProgram, UnknownLanguageShowsTheChooserAndTheChoiceTakesEffect)
 {
     ProgramRun run;
     ASSERT_TRUE(run.ok());
@@ -143,7 +143,7 @@ TEST(UiHooksProgram, UnknownLanguageShowsTheChooserAndTheChoiceTakesEffect)
     EXPECT_NE(log.find(" ==== CHANGING LANGUAGE TO: Deutsch. ===="), std::string::npos) << log;
 }
 
-TEST(UiHooksProgram, ChooserAcceptedWithEnterKeepsEnglish)
+TEST(UiStartupProgram, ChooserAcceptedWithEnterKeepsEnglish)
 {
     ProgramRun run;
     ASSERT_TRUE(run.ok());
@@ -159,7 +159,7 @@ TEST(UiHooksProgram, ChooserAcceptedWithEnterKeepsEnglish)
     EXPECT_EQ(log.find("CHANGING LANGUAGE"), std::string::npos) << log;
 }
 
-TEST(UiHooksProgram, KnownLanguageShowsNoChooser)
+TEST(UiStartupProgram, KnownLanguageShowsNoChooser)
 {
     ProgramRun run;
     ASSERT_TRUE(run.ok());
@@ -254,7 +254,7 @@ const char* const unmappable_alert = "\nVmapped file ran out of memory\n\n\n\n(v
 
 // The information alert waits in its pop-up, logs its lines once it is
 // acknowledged, and the program goes on: its frames, then the full quit.
-TEST(UiHooksProgram, AlertAfterStartUpWaitsInItsPopUpUntilAcknowledged)
+TEST(UiStartupProgram, AlertAfterStartUpWaitsInItsPopUpUntilAcknowledged)
 {
     for (const bool by_click : {true, false}) {
         const char* how = by_click ? "a click on its button" : "Enter";
@@ -296,7 +296,7 @@ TEST(UiHooksProgram, AlertAfterStartUpWaitsInItsPopUpUntilAcknowledged)
 // The language chosen in the chooser is the one of the texts that follow:
 // the alert raised next looks its title and button up in the German table,
 // which has neither, so "--missing_strings" reports both.
-TEST(UiHooksProgram, ChosenLanguageTranslatesTheNextAlert)
+TEST(UiStartupProgram, ChosenLanguageTranslatesTheNextAlert)
 {
     ProgramRun run;
     ASSERT_TRUE(run.ok());

@@ -1,5 +1,5 @@
 // The toolkit's start-up steps and its entries of the lower layers' seams.
-#include "ui/ui_hooks.h"
+#include "ui/ui_startup.h"
 
 #include <algorithm>
 #include <vector>
