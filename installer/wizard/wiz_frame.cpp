@@ -1,0 +1,185 @@
+// The wizard frame.
+#include "installer/wizard/wiz_frame.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/btn_input.h"
+#include "core/hl_alert.h"
+#include "core/hl_init.h"
+#include "files/lang.h"
+#include "graphics/color_table.h"
+#include "graphics/ogl_font.h"
+#include "graphics/ogl_screen.h"
+#include "graphics/ogl_state.h"
+#include "graphics/tex_obj.h"
+#include "installer/wizard/wiz_prefs.h"
+#include "installer/wizard/wiz_welcome.h"
+#include "ui/butn.h"
+#include "ui/butn_frame.h"
+
+const int INST_button_atlas[8][6] = {
+    {0, 0, 0, 0, 0, 0},           {56, 91, 96, 75, 54, 60},     {145, 172, 181, 144, 212, 156},
+    {246, 284, 256, 211, 312, 269}, {357, 477, 422, 346, 480, 421}, {489, 695, 611, 422, 673, 606},
+    {605, 874, 762, 501, 840, 789}, {691, 958, 859, 616, 921, 892},
+};
+
+INST_screen_fn INST_screen_current = INST_screen_welcome;
+INST_screen_fn INST_screen_last = nullptr;
+std::vector<std::string> INST_step_titles;
+std::vector<INST_screen_fn> INST_step_screens;
+
+// Texture refs of the images the frame draws.
+enum { wiz_ref_elements = 362, wiz_ref_background = 364 };
+// Colour ids of the frame's texts.
+enum { wiz_white = 113, wiz_text = 12, wiz_step = 50, wiz_step_current = 73 };
+
+// The word images' pixel rows in the elements image, counted from its bottom.
+struct wiz_look {
+    int bottom, top, pill;
+};
+constexpr wiz_look wiz_hover = {0, 22, 11}, wiz_pressed = {23, 45, 12}, wiz_normal = {46, 68, 11},
+                   wiz_dimmed = {46, 68, 13};
+
+void INST_wizard_reset()
+{
+    INST_screen_current = INST_screen_welcome;
+    INST_screen_last = nullptr;
+    INST_step_titles.clear();
+    INST_step_screens.clear();
+}
+
+int INST_screen_quit(int, INST_screen_record*)
+{
+    HL_quit_flag = 1;
+    return 1;
+}
+
+// A quad with the whole of its texture's part between s0..s1 and t0..t1,
+// corners clockwise from the bottom left.
+static void wiz_quad(int ref, float alpha, float left, float bottom, float right, float top, float s0, float s1,
+                     float t0, float t1, int alpha_mode)
+{
+    const float corners[4][4] = {
+        {left, bottom, s0, t0}, {left, top, s0, t1}, {right, top, s1, t1}, {right, bottom, s1, t0}};
+    OGL_draw_textured_quad(ref, wiz_white, alpha, corners, 1, alpha_mode, 0);
+}
+
+static bool wiz_inside(float left, float bottom, float right, float top)
+{
+    const float x = BTN_input.mouse_x, y = BTN_input.mouse_y;
+    return left <= x && x <= right && bottom <= y && y <= top;
+}
+
+int INST_wizard_image_button(float x, float y, int image, int align, int* width_out, int enabled, int style)
+{
+    const int lang = LANG_current >= 0 && LANG_current < 6 ? LANG_current : 0;
+    const int u0 = INST_button_atlas[image][lang], u1 = INST_button_atlas[image + 1][lang];
+    const float width = float(u1 - u0);
+    if (width_out)
+        *width_out = int(width + 20);
+    const float left = align < 0 ? x - width : align == 0 ? x - width / 2 : x;
+    const float right = left + width, top = y + 22;
+    COLOR_set(wiz_white, 1, 1, 1);
+    const bool over = wiz_inside(left, y, right, top);
+    const wiz_look look = enabled && over ? (BTN_input.mouse_held ? wiz_pressed : wiz_hover)
+                          : style == 2     ? wiz_dimmed
+                                           : wiz_normal;
+    BTN_frame1(look.pill, (left + right) / 2, (y + top) / 2 - 0.5f, width + 20, 0);
+    wiz_quad(wiz_ref_elements, style == 2 ? 0.5f : 1.0f, left, y, right, top, float(u0) / 1024, float(u1) / 1024,
+             float(look.bottom) / 128, float(look.top) / 128, 1);
+    return BTN_input.mouse_down && over ? 1 : 0;
+}
+
+// The background image over the whole window, then the two panels.
+static void wiz_draw_back()
+{
+    const float w = float(OGL_screen.window_width), h = float(OGL_screen.window_height);
+    wiz_quad(wiz_ref_background, 1, 0, 0, w, h, 0, w / 1024, 0, h / 1024, 0);
+    BTN_frame2(23, 10, 50, 190, 453, "", 1);
+    BTN_frame2(23, 210, 50, 580, 453, "", 1);
+}
+
+// The current step (the screen before this frame's call) is lit.
+static void wiz_draw_steps()
+{
+    for (size_t i = 0; i < INST_step_titles.size(); ++i) {
+        const bool current = i < INST_step_screens.size() && INST_step_screens[i] == INST_screen_current;
+        FONT_draw_string(current ? wiz_step_current : wiz_step, 30, 480 - 20 * float(i), INST_step_titles[i], 170,
+                         current ? 1 : 0, 0);
+    }
+}
+
+static void wiz_draw_options(const INST_screen_record& r)
+{
+    for (size_t i = 0; i < r.option_labels.size(); ++i)
+        if (BTN_button(500, 350 - 25 * float(i), 250, 0, BTN_mode_normal, r.option_labels[i], "-") &&
+            i < r.option_targets.size() && r.option_targets[i])
+            INST_screen_current = r.option_targets[i];
+}
+
+// The bar's fill runs from 0.04 of the trough at 0 to all of it at 1.
+static void wiz_draw_progress(const INST_screen_record& r)
+{
+    if (!(r.progress >= 0))   // also not a number
+        return;
+    const float v = std::clamp(0.04f + 0.96f * r.progress, 0.04f, 1.0f);
+    const float right = 240 + 520 * v;
+    BTN_frame1(4, 500, 155, 520, 0);
+    BTN_frame1(5, (240 + right) / 2, 155, right - 240, 0);
+    FONT_draw_string(wiz_text, 242, 120, r.status, 520, 0, 0);
+}
+
+static void wiz_open_order_page()
+{
+    HL_shell_open(std::string("http://") + TEX_maker_site + "/");
+}
+
+// QUIT and OPTIONS on the left (unless the screen ends with QUIT), BUY
+// ONLINE in the middle, the right-hand button and GO BACK on the right.
+static void wiz_draw_bottom_bar(const INST_screen_record& r, int result)
+{
+    const bool ends = r.next == INST_screen_quit;
+    int w = 0;
+    if (!ends) {
+        if (INST_wizard_image_button(30, 12, INST_image_quit, 1, &w, 1, 0) &&
+            (!r.confirm_cancel || r.confirm_cancel()))
+            HL_quit_flag = 1;
+        const int on = r.settings != 0;
+        if (INST_wizard_image_button(30 + float(w) + 10, 12, INST_image_options, 1, &w, on, on ? 0 : 2) && on)
+            INST_screen_general_prefs();
+    }
+    if (INST_wizard_image_button(400, 12, INST_image_buy_online, 0, nullptr, 1, 0))
+        wiz_open_order_page();
+    const int has_next = r.next != nullptr, has_back = r.back != nullptr;
+    if (INST_wizard_image_button(770, 12, ends ? INST_image_quit : INST_image_continue, -1, &w, has_next,
+                                 has_next ? 0 : 2) &&
+        has_next)
+        INST_screen_current = r.next;
+    if (INST_wizard_image_button(770 - float(w + 10), 12, INST_image_go_back, -1, nullptr, has_back,
+                                 has_back ? 0 : 2) &&
+        has_back)
+        INST_screen_current = r.back;
+    if (result != 0 && has_next)
+        INST_screen_current = r.next;
+}
+
+void INST_wizard_frame()
+{
+    COLOR_set(wiz_white, 1, 1, 1);
+    wiz_draw_back();
+    wiz_draw_steps();
+    if (!INST_screen_current) {
+        HL_quit_flag = 1;
+        return;
+    }
+    INST_screen_record r;
+    const INST_screen_fn screen = INST_screen_current;
+    const int result = screen(screen != INST_screen_last ? 1 : 0, &r);
+    INST_screen_last = screen;
+    FONT_draw_string(wiz_text, 500, 480, r.title, 540, 1, 1);
+    FONT_draw_string(wiz_text, 230, 440, r.body, 540, 0, 0);
+    wiz_draw_options(r);
+    wiz_draw_progress(r);
+    wiz_draw_bottom_bar(r, result);
+}

@@ -1,0 +1,76 @@
+// The wizard frame: the installer's whole window outside the pop-ups. Each
+// frame draws the background, the two panels and the step list, calls the
+// current screen once with a fresh screen record, draws what the record
+// holds (title, body, option buttons, progress bar, bottom bar) and makes
+// the move that a click or the screen's result asks for. Screens keep
+// their state in a struct of their own and write the whole record every
+// frame; the frame translates nothing. Owns the current screen and the
+// step list. Main thread only.
+//
+// Moves of one frame, a later one winning:
+//   option button i        -> option_targets[i]
+//   right-hand button      -> next          (dimmed without one)
+//   GO BACK                -> back          (dimmed without one)
+//   screen result non-zero -> next          (when set)
+// A move shows from the next frame on, where the new screen is called with
+// first_entry 1.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct INST_screen_record;
+
+// A screen: `first_entry` is 1 when the frame last called another screen
+// (or none yet). A non-zero result asks for a move to the record's `next`.
+using INST_screen_fn = int (*)(int first_entry, INST_screen_record* record);
+
+// What a screen asks the frame to draw this frame; built fresh every frame.
+struct INST_screen_record {
+    std::string title;                          // centred at the top of the right panel
+    std::string body;                           // under the title, wrapped
+    INST_screen_fn back = nullptr;              // GO BACK's target; none dims it
+    INST_screen_fn next = nullptr;              // the right-hand button's target; INST_screen_quit makes it QUIT
+    float progress = -1.0f;                     // the bar's fraction; negative or not a number: no bar, no status
+    std::string status;                         // the line under the bar
+    int settings = 0;                           // non-zero enables OPTIONS
+    std::vector<std::string> option_labels;     // one option button each, in order
+    std::vector<INST_screen_fn> option_targets; // the screen each option moves to
+    bool (*confirm_cancel)() = nullptr;         // asked by the left QUIT: true quits; none quits at once
+};
+
+// The word images of the bottom bar, left to right in the elements image.
+enum INST_button_image : int {
+    INST_image_quit = 0,
+    INST_image_go_back = 1,
+    INST_image_continue = 2,
+    INST_image_select_all = 3,
+    INST_image_select_none = 4,
+    INST_image_buy_online = 5,
+    INST_image_options = 6,
+};
+
+// The left edge in pixels of each word image (row; row 7 is image 6's
+// right edge) per language (column, LANG_id).
+extern const int INST_button_atlas[8][6];
+
+extern INST_screen_fn INST_screen_current;          // the current screen; only the frame changes it
+extern INST_screen_fn INST_screen_last;             // the screen the frame called last
+extern std::vector<std::string> INST_step_titles;   // translated, filled by Welcome's first entry
+extern std::vector<INST_screen_fn> INST_step_screens;
+
+// One frame of the wizard; the program's frame calls it while no pop-up is up.
+void INST_wizard_frame();
+
+// A word-image button with its pill; y is the image's bottom, `align` -1 x
+// is the right edge, 0 the centre, 1 the left edge. Writes the image width
+// + 20 into `width_out` when given. `style` 2 draws it dimmed. A disabled
+// button shows neither hover nor pressed look. Returns 1 when this frame's
+// mouse-down falls in its box, whatever `enabled` says.
+int INST_wizard_image_button(float x, float y, int image, int align, int* width_out, int enabled, int style);
+
+// The quit pseudo-screen: sets the quit flag and returns 1; writes nothing.
+int INST_screen_quit(int first_entry, INST_screen_record* record);
+
+// The wizard back at its start: Welcome current, no screen called, no steps.
+void INST_wizard_reset();

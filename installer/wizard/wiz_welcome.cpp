@@ -1,0 +1,72 @@
+// The Welcome screen.
+#include "installer/wizard/wiz_welcome.h"
+
+#include <iterator>
+
+#include "files/lang.h"
+#include "installer/servers/registry.h"
+#include "installer/servers/server_options.h"
+#include "installer/transfers/xfer_loop.h"
+#include "installer/wizard/wiz_license.h"
+#include "ui/butn.h"
+
+int INST_eula_agreed = 0;
+
+static std::string wiz_tr(const char* english)
+{
+    std::string out;
+    return LANG_translate(out, english);
+}
+
+// The wizard's six steps. A screen not yet in the program is none: its
+// step is listed and never lit, and nothing moves to it.
+static const struct {
+    const char* title;
+    INST_screen_fn screen;
+} wiz_steps[] = {
+    {"Welcome", INST_screen_welcome}, {"License", INST_screen_license}, {"Check Servers", nullptr},
+    {"Pick Destination", nullptr},   {"Install", nullptr},             {"Finish", nullptr},
+};
+
+INST_screen_fn INST_step_screen(int step)
+{
+    return step >= 0 && step < int(std::size(wiz_steps)) ? wiz_steps[step].screen : nullptr;
+}
+
+// Titles translated now and stored so.
+static void wiz_build_steps()
+{
+    INST_step_titles.clear();
+    INST_step_screens.clear();
+    for (const auto& s : wiz_steps) {
+        INST_step_titles.push_back(wiz_tr(s.title));
+        INST_step_screens.push_back(s.screen);
+    }
+}
+
+static void wiz_welcome_enter()
+{
+    INST_eula_agreed = 0;
+    INST_reg_read();
+    wiz_build_steps();
+    INST_xfer_remove_archives();
+    INST_xfer_reset();
+}
+
+int INST_screen_welcome(int first_entry, INST_screen_record* r)
+{
+    if (first_entry)
+        wiz_welcome_enter();
+    r->title = wiz_tr("Welcome");
+    r->settings = 1;
+    r->body = wiz_tr("I will guide you through the process of installing the web demo of Volnair 9.");
+    if (!INST_install_registry.empty())
+        r->body += wiz_tr("\n\nWarning: you already have Volnair 9 installed on this computer.  Are you sure you "
+                          "want to install a new demo copy of Volnair 9?");
+    r->next = INST_screen_license;
+    BTN_check_box(250, 270, &INST_beta_wanted,
+                  wiz_tr("|Get the new beta as a demo if available. Leave this off unless you want to "
+                         "participate in the Volnair beta program!"),
+                  0);
+    return 0;
+}
