@@ -7,8 +7,7 @@
 
 #include "files/lang.h"
 
-// Largest size shown as it is: 2^40 KB, past any disk, and far inside the
-// range the printf formats print in a few digits.
+// Sizes are held within 2^40 KB either way: past any disk, and short when printed.
 static constexpr double FMT_SIZE_LIMIT_KB = 1099511627776.0;
 
 // `value` with its fraction dropped (towards zero), held inside the int
