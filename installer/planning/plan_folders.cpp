@@ -9,6 +9,8 @@
 
 #include <set>
 
+std::string INST_install_folder_made;
+
 // The user folders every install receives, in the order of creation.
 static const char* const FOLDERS_USER[] = {
     "Output/", "Output/FMS plans", "Output/logbooks", "Output/replays",
@@ -16,10 +18,13 @@ static const char* const FOLDERS_USER[] = {
 };
 
 // Creates one folder level; an existing folder counts as created. Alerts on
-// failure and returns the code, else 0.
-static int folders_create(const std::string& path)
+// failure and returns the code, else 0. `made`, when given, tells whether
+// this call made the folder.
+static int folders_create(const std::string& path, bool* made = nullptr)
 {
     const int err = FILE_create_folder(path);
+    if (made)
+        *made = err == 0;
     if (!FILE_create_failed(err))
         return 0;
     INST_plan_alert_folder_failure(path, err);
@@ -28,6 +33,7 @@ static int folders_create(const std::string& path)
 
 static int folders_make_chain()
 {
+    INST_install_folder_made.clear();
     std::string copy = INST_install_path;
     if (!copy.empty())
         copy.pop_back();
@@ -41,7 +47,11 @@ static int folders_make_chain()
             return err;
         slash = next;
     }
-    return folders_create(copy);
+    bool made = false;
+    const int err = folders_create(copy, &made);
+    if (made)
+        INST_install_folder_made = INST_install_path;
+    return err;
 }
 
 static int folders_make_downloads()

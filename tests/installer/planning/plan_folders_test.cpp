@@ -22,7 +22,11 @@ struct PlanFolders : ::testing::Test {
         INST_plan_set_kinds(1, 1);
         INST_install_path = tmp.path + "deep/er/Install/";
     }
-    void TearDown() override { INST_file_table.clear(); }
+    void TearDown() override
+    {
+        INST_file_table.clear();
+        INST_install_folder_made.clear();
+    }
     static void add(const std::string& path, int to_download, int32_t os = 0)
     {
         INST_file_version v = install_version(path, std::string(32, 'a'), os);
@@ -40,6 +44,7 @@ TEST_F(PlanFolders, MakesChainDownloadAndUserFolders)
     add("R/NotMarked/x", 0);
     add("R/OtherSystem/x", 1, 1);
     EXPECT_EQ(INST_plan_make_folders(), 0);
+    EXPECT_EQ(INST_install_folder_made, INST_install_path);   // this run made it
 
     for (const char* f : {"Aircraft", "Aircraft/General", "Aircraft/\xc3\xa9t\xc3\xa9"})
         EXPECT_TRUE(fs::is_directory(INST_install_path + f)) << f;
@@ -48,8 +53,10 @@ TEST_F(PlanFolders, MakesChainDownloadAndUserFolders)
     EXPECT_FALSE(fs::exists(INST_install_path + "NotMarked"));
     EXPECT_FALSE(fs::exists(INST_install_path + "OtherSystem"));
 
-    // Everything exists now: a second pass succeeds the same way.
+    // Everything exists now: a second pass succeeds the same way, but the
+    // install folder is no longer one this pass made.
     EXPECT_EQ(INST_plan_make_folders(), 0);
+    EXPECT_EQ(INST_install_folder_made, "");
 }
 
 TEST_F(PlanFolders, FailingDownloadFolderStopsThePass)
@@ -74,7 +81,9 @@ TEST_F(PlanFolders, FailingUserFoldersAreOnlyReported)
 TEST_F(PlanFolders, FailingChainReturnsItsCode)
 {
     install_write_file(tmp.path + "deep", "blocks the chain");
+    INST_install_folder_made = INST_install_path;   // as an earlier pass left it
     EXPECT_NE(INST_plan_make_folders(), 0);
+    EXPECT_EQ(INST_install_folder_made, "");
     EXPECT_FALSE(fs::exists(INST_install_path));
 }
 
