@@ -1,4 +1,98 @@
-// The general preferences screen.
+// The general preferences pop-up.
 #include "installer/wizard/wiz_prefs.h"
 
-void INST_screen_general_prefs() {}
+#include "core/hl_event.h"
+#include "core/hl_init.h"
+#include "core/hl_utils.h"
+#include "files/http.h"
+#include "files/lang.h"
+#include "graphics/ogl_screen.h"
+#include "graphics/ogl_state.h"
+#include "installer/planning/inst_settings.h"
+#include "ui/butn.h"
+#include "ui/butn_field.h"
+#include "ui/butn_frame.h"
+#include "ui/popup.h"
+
+// The longest proxy host or port text a field takes, in bytes.
+static constexpr unsigned prefs_field_length = 65;
+
+static std::string prefs_tr(const char* english)
+{
+    std::string out;
+    return LANG_translate(out, english);
+}
+
+// The two panels: the proxy below, the general settings above it up to the
+// pop-up's title.
+static void prefs_draw_panels()
+{
+    float top = 0;
+    BTN_panel(0, 16, -1, -1, -1, 70, prefs_tr("Proxy (if you are behind a firewall with a Proxy)"), nullptr,
+              &top);
+    BTN_panel(0, 16, -1, top, -1, -1, prefs_tr("General Preferences"), nullptr, nullptr);
+}
+
+// The list shows entry target - 1. ALL (0), which only "--os" sets, has no
+// entry: the list shows its first one, and the target stays ALL until the
+// user picks a system.
+static void prefs_os_list()
+{
+    int entry = INST_target_os - 1;
+    if (BTN_text_list(250, 300, &entry, prefs_tr("Macintosh-Windows-Linux"),
+                      prefs_tr("Operating System to download Volnair for:|(Install and copy the entire Volnair "
+                               "folder to another computer if you like)"),
+                      '-'))
+        INST_target_os = entry + 1;
+}
+
+// The proxy fields edit the download client's texts in place; the host
+// field takes the keyboard when no field has it.
+static void prefs_proxy_fields()
+{
+    BTN_text_field(85, 40, HTTP_client.proxy_host, prefs_field_length, prefs_tr("-proxy host"), 455, 1);
+    BTN_text_field(85, 20, HTTP_client.proxy_port_text, prefs_field_length, prefs_tr("-proxy port"), 455, 1);
+    HTTP_client.proxy_port = INST_proxy_port_of(HTTP_client.proxy_port_text);
+}
+
+// One pass over the input of the frame before: the window and the pop-up's
+// frame drawn, then each widget, and the port number taken from the port
+// text as it now reads (so a number that does not match the text is
+// replaced even when nothing is clicked).
+static void prefs_pass()
+{
+    OGL_fill_window();
+    BTN_window_back(1, 24);
+    prefs_draw_panels();
+    prefs_os_list();
+    BTN_check_box(140, 250, &INST_log_actions,
+                  prefs_tr("|Log installer actions. Turn this on to output the installer file downloads and "
+                           "stuff to the file log.txt."),
+                  0);
+    prefs_proxy_fields();
+}
+
+int INST_proxy_port_of(const std::string& text)
+{
+    if (text.empty())
+        return 0;
+    const size_t first = text[0] == '+' || text[0] == '-' ? 1 : 0;
+    const size_t digits = text.size() - first;
+    if (digits < 1 || digits > 9)
+        return -1;
+    for (size_t i = first; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return -1;
+    return HL_text_to_int(text);
+}
+
+void INST_screen_general_prefs()
+{
+    POPUP_set_type(POPUP_prefs);
+    while (OGL_screen.popup_type == POPUP_prefs && !HL_quit_flag) {
+        prefs_pass();
+        HL_run_frame();
+    }
+    if (OGL_screen.popup_type == POPUP_prefs)
+        POPUP_set_type(POPUP_none);   // ended by the quit flag: the window is the wizard's again
+}

@@ -77,6 +77,25 @@ std::string core_log_capture::text()
     return core_read_file(file);
 }
 
+core_env_scope::core_env_scope(const std::vector<std::pair<std::string, std::string>>& values)
+{
+    for (const auto& [name, value] : values) {
+        const char* old = std::getenv(name.c_str());
+        saved.push_back({name, old ? old : "", old != nullptr});
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+}
+
+core_env_scope::~core_env_scope()
+{
+    for (const saved_var& v : saved) {
+        if (v.was_set)
+            setenv(v.name.c_str(), v.value.c_str(), 1);
+        else
+            unsetenv(v.name.c_str());
+    }
+}
+
 core_child_end core_run_child(const std::string& folder, const std::function<void()>& body)
 {
     std::fflush(nullptr);

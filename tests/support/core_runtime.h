@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The folder temporary files of tests go under: $TMPDIR, else /tmp; no
 // final "/".
@@ -40,6 +42,18 @@ struct core_log_capture {
     std::string text();           // flushes the log, then reads the file
     core_temp_dir dir;
     std::string file;
+};
+
+// Sets environment variables (name, value) for the object's life; each
+// is put back as it was (or unset) when the object goes.
+struct core_env_scope {
+    explicit core_env_scope(const std::vector<std::pair<std::string, std::string>>& values);
+    ~core_env_scope();
+    struct saved_var {
+        std::string name, value;
+        bool was_set;
+    };
+    std::vector<saved_var> saved;
 };
 
 // How a child process ended.
