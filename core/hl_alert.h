@@ -58,10 +58,11 @@ std::string HL_alert_box_text(const std::string& line1, const std::string& line2
 // '0' to '9' for 0 to 9; '0' for any other value.
 char HL_digit_char(int value);
 
-// Opens a document or web page with the desktop's opener, spawned with an
-// argument list (never through a shell). Refuses, with a log line, a target
-// that is empty, starts with "-", holds a control byte, or names a scheme
-// other than http or https. The opener's result is not looked at.
+// Opens a document or web page with the desktop's opener (PLAT_opener:
+// VOLNAIR_OPENER or xdg-open), spawned with an argument list (never through
+// a shell). Refuses, with a log line, a target that is empty, starts with
+// "-", holds a control byte, or names a scheme other than http or https.
+// The opener's result is not looked at.
 void HL_shell_open(const std::string& target);
 
 // True when HL_shell_open would hand the target on.

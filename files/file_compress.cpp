@@ -41,6 +41,15 @@ static std::string compress_absolute(const std::string& path)
     return abs;
 }
 
+// Permission bits an extracted file is created with (less the umask): read
+// and write, and of the entry's own mode only the execute bits, so that a
+// program keeps what it needs to start while no archive can ask for a
+// set-id or sticky file.
+static unsigned compress_file_mode(unsigned entry_mode)
+{
+    return 0666 | (entry_mode & 0111);
+}
+
 // True when the entry `name` stays inside the folder it is extracted to
 // (FILE_path_stays_inside); a folder entry's name may end in one "/".
 static bool compress_safe_name(const std::string& name, bool folder)
@@ -105,6 +114,14 @@ static bool compress_take(compress_budget& b, uint64_t n)
     return true;
 }
 
+// The Unix mode of a zip entry: the high half of its external attributes
+// when the system that made it (the high byte of "version made by") is
+// Unix (3); 0 for an entry made elsewhere, whose attributes mean other things.
+static unsigned zip_unix_mode(const unz_file_info64& info)
+{
+    return (info.version >> 8) == 3 ? static_cast<unsigned>(info.external_fa >> 16) & 0xFFFF : 0;
+}
+
 // Writes the current entry of `unz` to `out_path` through a temporary name:
 // nothing replaces the old file unless the entry read whole with a good
 // CRC-32 and was written whole within the budget. Returns 0 or a
@@ -119,7 +136,7 @@ static int zip_to_file(unzFile unz, const std::string& out_path, const unz_file_
         return zip_fail(err, 396, out_path);
     std::string abs = compress_absolute(out_path);
     PLAT_out_file out;
-    err = FILE_is_read_only(abs) ? EACCES : PLAT_out_open(out, abs);
+    err = FILE_is_read_only(abs) ? EACCES : PLAT_out_open(out, abs, compress_file_mode(zip_unix_mode(info)));
     if (err != 0) {
         unzCloseCurrentFile(unz);
         return zip_fail(err, 409, out_path);
@@ -251,7 +268,9 @@ static int un7z_entry(struct archive* a, struct archive_entry* entry, const std:
     if (archive_entry_size_is_set(entry) && uint64_t(archive_entry_size(entry)) > budget.left)
         return FILE_ERR_ZIP_TOO_BIG;
     PLAT_out_file out;
-    int err = PLAT_out_open(out, compress_absolute(out_path));
+    // The reader gives the mode an entry made on Unix stored, and plain
+    // read-write bits for any other.
+    int err = PLAT_out_open(out, compress_absolute(out_path), compress_file_mode(archive_entry_perm(entry)));
     if (err != 0)
         return err;
     unsigned char* buf = compress_buffer();

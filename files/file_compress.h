@@ -2,7 +2,9 @@
 // Entry names that would land outside the destination (absolute, "..", ".",
 // empty components, drive prefixes, control bytes) are refused; each file is
 // written to a temporary name and renamed, so a failed entry leaves no half
-// file; sizes declared by an archive are never trusted for allocation. Data
+// file; sizes declared by an archive are never trusted for allocation. A
+// file whose entry was made on Unix keeps its execute bits (0111, less the
+// umask); every other mode bit an archive stores is ignored. Data
 // streams through bounded buffers, so any file size works in bounded memory.
 // FILE_md5_hex is safe on several threads at once; extraction is main-thread.
 #pragma once

@@ -13,6 +13,7 @@
 #include "files/file_path.h"
 #include "files/hl_string.h"
 #include "platform/plat_files.h"
+#include "platform/plat_shell.h"
 
 // Extensions that give a listed file its kind; ".OZ" is matched on the
 // last three bytes instead.
@@ -282,26 +283,60 @@ int FILE_list_folder(const std::string& folder, int wanted, std::vector<std::str
     return static_cast<int>(names.size());
 }
 
-int FILE_open_and_exit(const std::string& path, const std::string& params, int shut_down)
+// A relative path becomes "./path": never taken as an option, never
+// looked up on PATH.
+static std::string file_spawn_path(const std::string& abs)
 {
-    std::string abs = file_absolute(path);
-    if (!FILE_entry_exists(abs))
-        return ENOENT;
-    if (abs[0] != '/')
-        abs = "./" + abs;  // never taken as an option, never looked up in PATH
-    std::vector<std::string> argv;
-    if (PLAT_is_executable(abs)) {
-        argv.push_back(abs);
-        if (!params.empty())
-            argv.push_back(params);
-    } else {
-        argv.push_back("xdg-open");
-        argv.push_back(abs);
-    }
-    int err = PLAT_spawn(argv);
-    if (err != 0)
-        return err;
+    return abs[0] == '/' ? abs : "./" + abs;
+}
+
+static int file_spawn_program(const std::string& abs, const std::string& params)
+{
+    std::vector<std::string> argv{file_spawn_path(abs)};
+    if (!params.empty())
+        argv.push_back(params);
+    return PLAT_spawn(argv);
+}
+
+// The end after another program started: the full shut-down when asked,
+// then exit code 1 through the C library, so the exit handlers run.
+[[noreturn]] static void file_exit_after_start(int shut_down)
+{
     if (shut_down)
         HL_quit(1);
-    std::exit(1);
+    std::exit(HL_exit_relaunch);
+}
+
+int FILE_open_and_exit(const std::string& path, const std::string& params, int shut_down)
+{
+    const std::string abs = file_absolute(path);
+    if (!FILE_entry_exists(abs))
+        return ENOENT;
+    const int err = PLAT_is_executable(abs) ? file_spawn_program(abs, params)
+                                            : PLAT_spawn({PLAT_opener(), file_spawn_path(abs)});
+    if (err != 0)
+        return err;
+    file_exit_after_start(shut_down);
+}
+
+int FILE_start_program(const std::string& path, const std::string& params)
+{
+    if (path.empty())
+        return ENOENT;
+    const std::string abs = file_absolute(path);
+    PLAT_file_info info;
+    if (const int err = PLAT_lstat(abs, info))
+        return err;
+    if (info.is_link)
+        return ELOOP;
+    if (!PLAT_is_executable(abs))
+        return EACCES;
+    return file_spawn_program(abs, params);
+}
+
+int FILE_run_and_exit(const std::string& path, const std::string& params, int shut_down)
+{
+    if (const int err = FILE_start_program(path, params))
+        return err;
+    file_exit_after_start(shut_down);
 }

@@ -93,9 +93,21 @@ bool FILE_accept_entry(const std::string& folder, const std::string& name, int w
 int FILE_list_folder(const std::string& folder, int wanted, std::vector<std::string>& names,
                      std::vector<int>& kinds);
 
-// Opens a document with the desktop's opener, or starts an executable
-// program directly (`params`, when not empty, is its one argument); never
-// through a shell. On success runs the full shut-down when `shut_down` is set
-// and ends the process with exit code 1. On failure returns an errno value
-// (ENOENT for a missing path) and nothing else happens.
+// Opens a document with the desktop's opener (PLAT_opener), or starts an
+// executable program directly (`params`, when not empty, is its one
+// argument); never through a shell. On success runs the full shut-down when
+// `shut_down` is set and ends the process with exit code 1. On failure
+// returns an errno value (ENOENT for a missing path) and nothing else happens.
 int FILE_open_and_exit(const std::string& path, const std::string& params, int shut_down);
+
+// Starts the program at `path` itself, never through a shell or the opener,
+// and does not wait (`params`, when not empty, is its one argument). Only a
+// regular file the user may execute runs: a missing path gives ENOENT, a
+// symbolic link ELOOP (the link's target was never checked), anything else
+// EACCES; a file the system cannot execute gives the system's error.
+// Returns 0 when the program was started.
+int FILE_start_program(const std::string& path, const std::string& params);
+
+// FILE_start_program, and when the program started, the end that
+// FILE_open_and_exit makes. Returns only on failure, with its errno value.
+int FILE_run_and_exit(const std::string& path, const std::string& params, int shut_down);

@@ -2,6 +2,7 @@
 #include "platform/plat_shell.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 #include <spawn.h>
@@ -25,14 +26,21 @@ static void plat_reap_openers()
     }
 }
 
+std::string PLAT_opener()
+{
+    const char* named = std::getenv("VOLNAIR_OPENER");
+    return named && *named ? named : "xdg-open";
+}
+
 int PLAT_shell_open(const std::string& target)
 {
     plat_reap_openers();
-    std::string program = "xdg-open";
+    std::string program = PLAT_opener();
     std::string arg = target;
     char* argv[] = {program.data(), arg.data(), nullptr};
     pid_t pid = 0;
-    int err = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ);
+    // A name with a "/" is taken as the path itself, any other is looked up on PATH.
+    int err = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
     if (err == 0)
         plat_openers.push_back(pid);
     return err;

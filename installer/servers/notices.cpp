@@ -4,8 +4,7 @@
 #include "core/hl_alert.h"
 #include "core/hl_init.h"
 #include "files/lang.h"
-
-const char* const INST_list_host = "www.quennard-research.example";   // see notices.h
+#include "installer/servers/maker_site.h"
 
 static bool notice_starts_with_nocase(const std::string& text, const char* prefix)
 {
@@ -48,6 +47,6 @@ void INST_server_notice_newer_formats(const std::string& file_path)
     LANG_translate(l2, "In other words, you need to get a new installer!", 0);
     LANG_translate(l3, std::string("No problem... grab it at the download section of ") + INST_list_host + ".", 0);
     ZAZIZU_alert(0, l1, l2, l3, file_path, t_info, "utils", 89);
-    HL_shell_open(std::string("http://") + INST_list_host + "/demo.html");
+    HL_shell_open(INST_demo_page());
     HL_quit_flag = 1;
 }

@@ -1,13 +1,10 @@
 // Installer notices: the two alerts that end the installer when the servers
 // offer something newer than it understands. Each shows an information
 // alert, opens a web page, then sets the quit flag so the program ends after
-// the current frame. Owns the maker's web host setting. Main thread only.
+// the current frame. The pages come from maker_site. Main thread only.
 #pragma once
 
 #include <string>
-
-// The maker's web host: the server list comes from it, the pages below too.
-extern const char* const INST_list_host;
 
 // "There is a newer version ..." alert, then opens `page` when it is an
 // http:// or https:// address (anything else is not opened); sets the quit flag.

@@ -18,6 +18,7 @@
 #include "installer/directory/dir_read.h"
 #include "installer/planning/inst_settings.h"
 #include "installer/planning/plan_totals.h"
+#include "installer/servers/maker_site.h"
 #include "installer/servers/notices.h"
 #include "installer/servers/server_list.h"
 #include "installer/servers/server_options.h"
@@ -98,7 +99,7 @@ void INST_server_list_stage()
     const std::string local = INST_temp_folder + "serverlist9.txt";
     if (!check_fetch_due(INST_list_host, local))
         return;
-    const int result = HTTP_poll_download(INST_conn_server_list, INST_list_host, "/serverlist9.txt", local,
+    const int result = HTTP_poll_download(INST_conn_server_list, INST_list_host, INST_server_list_path, local,
                                           check_server_list_limit);
     if (result != HTTP_running)
         check_fetch_ended(INST_list_host, local, result != HTTP_done);

@@ -12,7 +12,7 @@
 #include "graphics/ogl_font.h"
 #include "graphics/ogl_screen.h"
 #include "graphics/ogl_state.h"
-#include "graphics/tex_obj.h"
+#include "installer/servers/maker_site.h"
 #include "installer/wizard/wiz_prefs.h"
 #include "installer/wizard/wiz_welcome.h"
 #include "ui/butn.h"
@@ -130,11 +130,6 @@ static void wiz_draw_progress(const INST_screen_record& r)
     FONT_draw_string(wiz_text, 242, 120, r.status, 520, 0, 0);
 }
 
-static void wiz_open_order_page()
-{
-    HL_shell_open(std::string("http://") + TEX_maker_site + "/");
-}
-
 // QUIT and OPTIONS on the left (unless the screen ends with QUIT), BUY
 // ONLINE in the middle, the right-hand button and GO BACK on the right.
 static void wiz_draw_bottom_bar(const INST_screen_record& r, int result)
@@ -150,7 +145,7 @@ static void wiz_draw_bottom_bar(const INST_screen_record& r, int result)
             INST_screen_general_prefs();
     }
     if (INST_wizard_image_button(400, 12, INST_image_buy_online, 0, nullptr, 1, 0))
-        wiz_open_order_page();
+        HL_shell_open(INST_order_page());
     const int has_next = r.next != nullptr, has_back = r.back != nullptr;
     if (INST_wizard_image_button(770, 12, ends ? INST_image_quit : INST_image_continue, -1, &w, has_next,
                                  has_next ? 0 : 2) &&

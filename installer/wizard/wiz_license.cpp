@@ -2,7 +2,7 @@
 #include "installer/wizard/wiz_license.h"
 
 #include "files/lang.h"
-#include "graphics/tex_obj.h"
+#include "installer/servers/maker_site.h"
 #include "installer/wizard/wiz_welcome.h"
 #include "ui/butn.h"
 
@@ -17,7 +17,7 @@ int INST_screen_license(int, INST_screen_record* r)
     std::string t;
     r->title = LANG_translate(t, "End User License Agreement");
     wiz_append(r->body, "\n\n");
-    wiz_append(r->body, "See " + std::string(TEX_maker_site) + "/FTD.html" + " \n\n");
+    wiz_append(r->body, "See " + INST_commercial_use_text() + " \n\n");
     wiz_append(r->body, "\n\n");
     wiz_append(r->body, "");
     r->back = INST_screen_welcome;

@@ -203,30 +203,48 @@ TEST(HlAlert, PopUpSeamOnceTheWindowExists)
 }
 
 // The opener gets the target as its one argument; nothing reads it as shell.
+// The opener is xdg-open on PATH unless VOLNAIR_OPENER names another (an
+// empty value names none).
 TEST(HlAlert, ShellOpenSpawnsTheOpenerWithOneArgument)
 {
-    core_temp_dir dir;
-    const std::string bin = dir.path + "bin/";
-    const core_child_end end = core_run_child(dir.path, [&] {
-        std::filesystem::create_directories(bin);
-        {
-            std::ofstream script(bin + "xdg-open");
-            script << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> \"" << dir.path << "opened.txt\"\n";
-        }
-        std::filesystem::permissions(bin + "xdg-open", std::filesystem::perms::owner_all);
-        setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
-        core_log_capture log;
-        HL_shell_open("https://example.org/a b;$(touch pwned)");
-        HL_shell_open("-refused");
-        for (int i = 0; i < 400 && core_read_file(dir.path + "opened.txt").empty(); ++i)
-            usleep(5000);
-        usleep(50000);
-        if (log.text().find("ALERT: refused to open \"-refused\".\n") == std::string::npos)
-            std::_Exit(3);
-    });
-    EXPECT_EQ(end.code, 0);
-    EXPECT_EQ(core_read_file(dir.path + "opened.txt"), "1|https://example.org/a b;$(touch pwned)\n");
-    EXPECT_FALSE(std::filesystem::exists(dir.path + "pwned"));
+    const struct {
+        const char* opener;   // VOLNAIR_OPENER below the folder; null: unset
+        const char* script;   // where the recording opener lies below the folder
+    } ways[] = {
+        {nullptr, "bin/xdg-open"},
+        {"", "bin/xdg-open"},
+        {"tools/record-open", "tools/record-open"},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.script);
+        core_temp_dir dir;
+        const std::string bin = dir.path + "bin/";
+        const core_child_end end = core_run_child(dir.path, [&] {
+            std::filesystem::create_directories(bin);
+            std::filesystem::create_directories(dir.path + "tools");
+            {
+                std::ofstream script(dir.path + way.script);
+                script << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> \"" << dir.path << "opened.txt\"\n";
+            }
+            std::filesystem::permissions(dir.path + way.script, std::filesystem::perms::owner_all);
+            setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
+            if (way.opener)
+                setenv("VOLNAIR_OPENER", (*way.opener ? dir.path + way.opener : std::string()).c_str(), 1);
+            else
+                unsetenv("VOLNAIR_OPENER");
+            core_log_capture log;
+            HL_shell_open("https://example.org/a b;$(touch pwned)");
+            HL_shell_open("-refused");
+            for (int i = 0; i < 400 && core_read_file(dir.path + "opened.txt").empty(); ++i)
+                usleep(5000);
+            usleep(50000);
+            if (log.text().find("ALERT: refused to open \"-refused\".\n") == std::string::npos)
+                std::_Exit(3);
+        });
+        EXPECT_EQ(end.code, 0);
+        EXPECT_EQ(core_read_file(dir.path + "opened.txt"), "1|https://example.org/a b;$(touch pwned)\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.path + "pwned"));
+    }
 }
 
 TEST(HlAlert, ApplyLanguageSwitchesTheTranslation)

@@ -9,6 +9,7 @@
 #include <md5.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "files/file_ops.h"
@@ -327,6 +328,65 @@ TEST(FileCompress, Un7zFailures)
     EXPECT_EQ(FILE_un7z(tmp.path + "damaged.7z", tmp.path + "out/"), 1);
     EXPECT_FALSE(FILE_entry_exists(tmp.path + "x.txt"));
     EXPECT_TRUE(listing(tmp.path + "out/").empty());
+}
+
+// The permission bits of the file at `path`; -1 when it cannot be read.
+int mode_of(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// The process's umask for the object's life.
+struct umask_scope {
+    explicit umask_scope(mode_t mask) : old(::umask(mask)) {}
+    ~umask_scope() { ::umask(old); }
+    mode_t old;
+};
+
+// A file whose entry was made on Unix takes the entry's execute bits and no
+// other of its mode bits, under the umask; the attributes of an entry made
+// elsewhere are not read as a mode. An old file in the way does not lend its
+// mode. Zip and 7z alike (the 7z writer marks its entries as made on Unix).
+TEST(FileCompress, EntriesMadeOnUnixKeepOnlyTheirExecuteBits)
+{
+    const struct {
+        unsigned entry_mode;
+        unsigned made_by;   // zip: the system that made the entry
+        mode_t umask;
+        int file_mode;
+    } cases[] = {
+        {0100755, 3, 022, 0755},
+        {0100644, 3, 022, 0644},
+        {0100700, 3, 000, 0766},   // the entry's missing read bits are not taken either
+        {0100711, 3, 077, 0700},
+        {0104755, 3, 022, 0755},   // set-user-id never
+        {0102755, 3, 002, 0775},   // set-group-id never
+        {0101777, 3, 000, 0777},   // sticky never
+        {0100755, 0, 022, 0644},   // made on MS-DOS: no Unix mode to read
+    };
+    for (bool seven : {false, true}) {
+        for (const auto& c : cases) {
+            if (seven && c.made_by != 3)
+                continue;
+            SCOPED_TRACE(testing::Message() << (seven ? "7z " : "zip ") << std::oct << c.entry_mode << " made by "
+                                            << c.made_by << " umask " << c.umask);
+            core_temp_dir tmp;
+            const std::vector<files_item> items = {{"prog", "#!/bin/sh\n", c.entry_mode, true, c.made_by}};
+            const std::string archive = tmp.path + (seven ? "a.7z" : "a.zip");
+            ASSERT_TRUE(seven ? files_make_7z(archive, items) : files_make_zip(archive, items));
+            ASSERT_TRUE(files_write(tmp.path + "prog", "old"));
+            ASSERT_EQ(chmod((tmp.path + "prog").c_str(), 0600), 0);
+            int err = 0;
+            {
+                umask_scope mask(c.umask);
+                err = seven ? FILE_un7z(archive, tmp.path) : FILE_unzip(archive, tmp.path);
+            }
+            EXPECT_EQ(err, 0);
+            EXPECT_EQ(read(tmp.path + "prog"), "#!/bin/sh\n");
+            EXPECT_EQ(mode_of(tmp.path + "prog"), c.file_mode) << std::oct << mode_of(tmp.path + "prog");
+        }
+    }
 }
 
 }  // namespace

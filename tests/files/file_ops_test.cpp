@@ -287,4 +287,70 @@ TEST(FileOps, OpenAndExitStartsAProgramAndEnds)
     EXPECT_EQ(core_read_file(marker), "one arg; not a shell\n");
 }
 
+// The text of `path` once something is there, waiting up to 2 s for a
+// started program to write it.
+std::string text_when_written(const std::string& path)
+{
+    for (int i = 0; i < 200 && core_read_file(path).empty(); i++)
+        usleep(10000);
+    return core_read_file(path);
+}
+
+// Writes a script at `path` that appends its argument count and first
+// argument to `record`, with the mode bits given.
+void write_recorder(const std::string& path, const std::string& record, unsigned mode)
+{
+    ASSERT_TRUE(files_write(path, "#!/bin/sh\necho \"$#|$1\" >> '" + record + "'\n"));
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+}
+
+TEST(FileOps, OpenAndExitHandsADocumentToTheNamedOpener)
+{
+    core_temp_dir tmp;
+    write_recorder(tmp.path + "opener", tmp.path + "opened", 0755);
+    ASSERT_TRUE(files_write(tmp.path + "notes; $(touch pwned).txt", "a document"));
+    EXPECT_EXIT(
+        {
+            setenv("VOLNAIR_OPENER", (tmp.path + "opener").c_str(), 1);
+            FILE_open_and_exit(tmp.path + "notes; $(touch pwned).txt", "", 0);
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(text_when_written(tmp.path + "opened"), "1|" + tmp.path + "notes; $(touch pwned).txt\n");
+    EXPECT_FALSE(FILE_entry_exists(tmp.path + "pwned"));
+}
+
+// Only an executable regular file is started, and only itself: never a
+// link's target, never through the opener; its one argument reaches it as
+// given.
+TEST(FileOps, StartProgramRunsOnlyAnExecutableFile)
+{
+    core_temp_dir tmp;
+    const std::string record = tmp.path + "started";
+    write_recorder(tmp.path + "prog", record, 0755);
+    write_recorder(tmp.path + "plain", record, 0644);
+    ASSERT_TRUE(files_write(tmp.path + "no format", "neither an interpreter line nor a program\n"));
+    ASSERT_EQ(chmod((tmp.path + "no format").c_str(), 0755), 0);
+    make_dir(tmp.path + "folder/");
+    ASSERT_EQ(symlink((tmp.path + "prog").c_str(), (tmp.path + "link").c_str()), 0);
+    write_recorder(tmp.path + "opener", tmp.path + "opened", 0755);
+    setenv("VOLNAIR_OPENER", (tmp.path + "opener").c_str(), 1);
+    const struct {
+        std::string path;
+        int err;
+    } refused[] = {
+        {"", ENOENT},
+        {tmp.path + "missing", ENOENT},
+        {tmp.path + "plain", EACCES},
+        {tmp.path + "folder", EACCES},
+        {tmp.path + "link", ELOOP},
+        {tmp.path + "no format", ENOEXEC},
+    };
+    for (const auto& r : refused)
+        EXPECT_EQ(FILE_start_program(r.path, "arg"), r.err) << r.path;
+    EXPECT_EQ(FILE_start_program(tmp.path + "prog", "one arg; $(not a shell)"), 0);
+    EXPECT_EQ(text_when_written(record), "1|one arg; $(not a shell)\n");
+    unsetenv("VOLNAIR_OPENER");
+    EXPECT_FALSE(FILE_entry_exists(tmp.path + "opened"));
+}
+
 }  // namespace

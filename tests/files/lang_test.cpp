@@ -7,7 +7,7 @@
 
 #include "core/hl_options.h"
 #include "files/file_error.h"
-#include "installer/servers/notices.h"
+#include "installer/servers/maker_site.h"
 #include "tests/support/core_runtime.h"
 #include "tests/support/files_fixture.h"
 

@@ -29,10 +29,10 @@ bool files_make_zip(const std::string& path, const std::vector<files_item>& item
         info.external_fa = static_cast<uLong>(it.unix_mode) << 16;
         bool folder = !it.name.empty() && it.name.back() == '/';
         int method = it.deflate && !folder ? Z_DEFLATED : 0;
-        // version made by: 3 (Unix) in the high byte, so readers trust the mode
+        // version made by: the system in the high byte; readers trust the mode only from Unix (3)
         ok = ok && zipOpenNewFileInZip4(zf, it.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method,
                                         method ? Z_DEFAULT_COMPRESSION : 0, 0, -MAX_WBITS, DEF_MEM_LEVEL,
-                                        Z_DEFAULT_STRATEGY, nullptr, 0, 3 << 8, 0) == ZIP_OK;
+                                        Z_DEFAULT_STRATEGY, nullptr, 0, it.made_by << 8, 0) == ZIP_OK;
         if (ok && !it.data.empty())
             ok = zipWriteInFileInZip(zf, it.data.data(), static_cast<unsigned>(it.data.size())) == ZIP_OK;
         if (ok)
@@ -53,7 +53,7 @@ bool files_make_7z(const std::string& path, const std::vector<files_item>& items
         bool folder = !it.name.empty() && it.name.back() == '/';
         archive_entry_set_pathname(e, it.name.c_str());
         archive_entry_set_filetype(e, folder ? AE_IFDIR : AE_IFREG);
-        archive_entry_set_perm(e, folder ? 0755 : 0644);
+        archive_entry_set_perm(e, folder ? 0755 : it.unix_mode & 07777);
         archive_entry_set_size(e, folder ? 0 : static_cast<la_int64_t>(it.data.size()));
         ok = archive_write_header(a, e) == ARCHIVE_OK;
         if (ok && !folder && !it.data.empty())

@@ -18,8 +18,9 @@ bool files_write(const std::string& path, const std::string& data);
 struct files_item {
     std::string name;
     std::string data;
-    unsigned unix_mode = 0100644;  // stored in the upper 16 bits of the external attributes
+    unsigned unix_mode = 0100644;  // stored in the upper 16 bits of the external attributes (7z: its mode)
     bool deflate = true;           // zip: deflated (else stored)
+    unsigned made_by = 3;          // zip: the system that made the entry (3 Unix, 0 MS-DOS)
 };
 
 // Writes a zip archive of `items` in that order; false on failure.

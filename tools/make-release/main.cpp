@@ -8,6 +8,9 @@
 // With --catalogue-only only directory.txt is written (for large benchmarks).
 // With --per-host the list goes to <list host>/serverlist9.txt and each
 // mirror host gets its own copy of the release under <host>/.
+// The Linux program is a small shell script, stored with the execute bits
+// of a file made on Unix; when VOLNAIR_SAMPLE_STARTED names a file, each
+// start appends a line with its arguments there.
 #include <minizip/zip.h>
 
 #include <cstdint>
@@ -21,6 +24,8 @@
 #include <vector>
 
 #include "files/file_compress.h"
+#include "installer/planning/target_os.h"
+#include "installer/servers/maker_site.h"
 
 namespace fs = std::filesystem;
 
@@ -36,7 +41,7 @@ struct release_options {
     std::string beta = "Volnair9Demo";       // BETA release folder
     bool catalogue_only = false;             // write directory.txt alone
     bool per_host = false;                   // one document root per host name (the test mirror's layout)
-    std::string list_host = "www.quennard-research.example";   // host of serverlist9.txt with --per-host
+    std::string list_host = INST_list_host;   // host of serverlist9.txt with --per-host
 };
 
 // One catalogue line: a version of a file.
@@ -51,9 +56,13 @@ struct release_file {
     std::string name;                       // FILE tail
     std::vector<release_version> versions;  // oldest first
     std::string content;                    // bytes of the newest real version
+    unsigned mode = 0;                      // Unix mode bits of the archive entry; 0: none stored
 };
 
 static const char* const release_top = "Volnair 9 Demo/";
+
+// The server list's file name: its path on the list host without the "/".
+static const std::string release_list_name = std::string(INST_server_list_path).substr(1);
 
 // Deterministic content of about `bytes` bytes: text lines with a noisy tail,
 // so archives compress but not to nothing.
@@ -86,8 +95,11 @@ static int release_write_file(const fs::path& path, const std::string& data)
     return out ? 0 : 1;
 }
 
-// A zip archive at `zip_path` holding `data` under `entry`. Returns 0 or 1.
-static int release_write_zip(const fs::path& zip_path, const std::string& entry, const std::string& data)
+// A zip archive at `zip_path` holding `data` under `entry`. With `mode` the
+// entry is marked as made on Unix with those mode bits; without, it carries
+// no mode, as an archive made elsewhere. Returns 0 or 1.
+static int release_write_zip(const fs::path& zip_path, const std::string& entry, const std::string& data,
+                             unsigned mode = 0)
 {
     fs::create_directories(zip_path.parent_path());
     zipFile zf = zipOpen64(zip_path.string().c_str(), APPEND_STATUS_CREATE);
@@ -96,8 +108,11 @@ static int release_write_zip(const fs::path& zip_path, const std::string& entry,
     zip_fileinfo info{};
     info.tmz_date.tm_mday = 1;
     info.tmz_date.tm_year = 2026;
-    int err = zipOpenNewFileInZip64(zf, entry.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                    Z_DEFAULT_COMPRESSION, 0);
+    info.external_fa = static_cast<uLong>(mode ? 0100000 | mode : 0) << 16;
+    const uLong made_by = mode ? 3 << 8 : 0;   // the high byte names the system: 3 is Unix
+    int err = zipOpenNewFileInZip4_64(zf, entry.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                      Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+                                      nullptr, 0, made_by, 0, 0);
     if (err == ZIP_OK)
         err = zipWriteInFileInZip(zf, data.data(), static_cast<unsigned>(data.size()));
     if (err == ZIP_OK)
@@ -116,6 +131,16 @@ static void release_add(std::vector<release_file>& files, const std::string& fol
     files.push_back(std::move(f));
 }
 
+// The Linux program: a script that reports its start, then `bytes` of
+// filler the shell never reads (it stops at "exit").
+static std::string release_linux_program(size_t bytes)
+{
+    return "#!/bin/sh\n"
+           "if [ -n \"$VOLNAIR_SAMPLE_STARTED\" ]; then echo \"started $*\" >> \"$VOLNAIR_SAMPLE_STARTED\"; fi\n"
+           "exit 0\n" +
+           release_content("linux program", bytes);
+}
+
 // The fixed files: executables for several systems, a file with an older
 // version, a removed file, a folder with a blank, a few scenery tiles.
 static std::vector<release_file> release_fixed_files()
@@ -123,7 +148,9 @@ static std::vector<release_file> release_fixed_files()
     const std::string top = release_top;
     std::vector<release_file> files;
     release_add(files, top, "Volnair.exe", {{2, "", true}}, 6000);
-    release_add(files, top, "Volnair-linux", {{3, "", true}}, 5000);
+    release_file linux_program{top, INST_os_program_path(INST_OS_LIN, ""), {{3, "", true}}, release_linux_program(5000),
+                               0755};
+    files.push_back(std::move(linux_program));
     release_add(files, top + "Volnair.app/Contents/MacOS/", "Volnair", {{1, "", true}}, 5500);
     release_add(files, top + "Resources/plugins/", "linux_only.xpl", {{6, "", true}}, 1500);
     release_add(files, top + "Resources/", "settings.txt",
@@ -162,11 +189,13 @@ static int release_emit(const release_options& o, const fs::path& root, const re
         const bool has_real = !f.versions.empty() && f.versions.back().write;
         if (has_real) {
             const fs::path zip = root / (path + ".zip");
-            if (release_write_file(fs::path(o.out) / "tree" / path, f.content) != 0 ||
-                release_write_zip(zip, f.name, f.content) != 0) {
+            const fs::path copy = fs::path(o.out) / "tree" / path;
+            if (release_write_file(copy, f.content) != 0 || release_write_zip(zip, f.name, f.content, f.mode) != 0) {
                 std::cerr << "make-release: cannot write " << zip << "\n";
                 return 1;
             }
+            if (f.mode)
+                fs::permissions(copy, static_cast<fs::perms>(f.mode));
             kb_download = release_kb(fs::file_size(zip));
         }
     }
@@ -184,7 +213,7 @@ static std::string release_server_list(const release_options& o)
     std::string s = "I\n820\nSERVERS\n\n";
     s += "BETA " + o.beta + "\n";
     s += "FINAL " + o.release + "\n";
-    s += "INS_VERSION 20603 2.06r1 http://" + o.list_host + "/demo.html\n\n";
+    s += "INS_VERSION 20603 2.06r1 " + INST_site_page(o.list_host, "/demo.html") + "\n\n";
     for (size_t i = 0; i < o.hosts.size(); ++i)
         s += "SERVER " + o.hosts[i] + "\n" + o.list_path + "\nmirror " + std::to_string(i + 1) + "\n\n";
     s += "ENDOFLIST\n";
@@ -226,13 +255,13 @@ static int release_write(const release_options& o)
     if (release_write_zip(root / "directory.txt.zip", "directory.txt", catalogue) != 0)
         return 1;
     if (!o.per_host)
-        return release_write_file(fs::path(o.out) / "serverlist9.txt", release_server_list(o));
+        return release_write_file(fs::path(o.out) / release_list_name, release_server_list(o));
     for (size_t i = 1; i < o.hosts.size(); ++i) {
         const fs::path copy = fs::path(o.out) / o.hosts[i] / rel_dir;
         fs::create_directories(copy);
         fs::copy(top / rel_dir, copy, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
-    return release_write_file(fs::path(o.out) / o.list_host / "serverlist9.txt", release_server_list(o));
+    return release_write_file(fs::path(o.out) / o.list_host / release_list_name, release_server_list(o));
 }
 
 static void release_usage()

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <map>
 #include <regex>
+#include <set>
 #include <signal.h>
 #include <thread>
 
@@ -175,6 +176,21 @@ TEST_F(HeadlessInstall, NewFolderReceivesExactlyTheWantedFiles)
         EXPECT_NE(r.log.find("EXPANDING file " + dest), std::string::npos);
         EXPECT_NE(install_read_file(work.path() + "/data/Volnair/volnair_install.txt").find(dest),
                   std::string::npos);
+        // Only the program the launch starts came executable, from its
+        // archive entry made on Unix; the sample's Mac program was not.
+        std::set<std::string> executable;
+        for (const auto& [rel, md5] : installed())
+            if ((fs::status(dest + rel).permissions() & fs::perms::owner_exec) != fs::perms::none)
+                executable.insert(rel);
+        const std::set<std::string> programs = {INST_os_program_path(INST_OS_LIN, "")};
+        EXPECT_EQ(executable, target == INST_OS_LIN ? programs : std::set<std::string>{}) << name;
+        if (target == INST_OS_LIN) {   // and it runs, and says so
+            const std::string record = work.path() + "/started.txt";
+            const std::string cmd =
+                "VOLNAIR_SAMPLE_STARTED='" + record + "' '" + INST_os_program_path(target, dest) + "' a b";
+            EXPECT_EQ(std::system(cmd.c_str()), 0);
+            EXPECT_EQ(install_read_file(record), "started a b\n");
+        }
     }
 }
 

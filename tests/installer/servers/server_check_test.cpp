@@ -98,15 +98,14 @@ protected:
         HL_quit_flag = 0;
         // The notices open web pages: a stand-in opener records them.
         std::remove((temp_.path() + "/bin/opened.txt").c_str());
-        temp_.write("bin/xdg-open", "#!/bin/sh\necho \"$1\" >> \"$(dirname \"$0\")/opened.txt\"\n");
-        const std::string opener = temp_.path() + "/bin/xdg-open";
+        temp_.write("bin/record-open", "#!/bin/sh\necho \"$1\" >> \"$(dirname \"$0\")/opened.txt\"\n");
+        const std::string opener = temp_.path() + "/bin/record-open";
         ASSERT_EQ(std::system(("chmod +x '" + opener + "'").c_str()), 0);
-        old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
-        setenv("PATH", (temp_.path() + "/bin:" + old_path_).c_str(), 1);
+        setenv("VOLNAIR_OPENER", opener.c_str(), 1);
     }
     void TearDown() override
     {
-        setenv("PATH", old_path_.c_str(), 1);
+        unsetenv("VOLNAIR_OPENER");
         HTTP_reset_client();
         HL_log_close();
         CMD_options.clear();
@@ -174,7 +173,6 @@ protected:
     static MirrorTempDir* root_;
     static MirrorServer* mirror_;
     MirrorTempDir temp_;
-    std::string old_path_;
 };
 
 MirrorTempDir* ServerCheck::root_ = nullptr;

@@ -7,15 +7,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/btn_input.h"
 #include "core/hl_init.h"
 #include "files/lang.h"
+#include "installer/servers/maker_site.h"
 #include "installer/servers/registry.h"
 #include "installer/servers/server_options.h"
 #include "installer/wizard/wiz_license.h"
 #include "installer/wizard/wiz_welcome.h"
+#include "tests/support/core_runtime.h"
+#include "tests/support/files_fixture.h"
 #include "tests/support/gl_window.h"
 #include "tests/support/ui_screen.h"
 
@@ -245,7 +252,7 @@ TEST_F(WizFrame, WelcomeAndLicenseRecords)
         INST_screen_record l;
         INST_screen_license(1, &l);
         EXPECT_EQ(l.title, de ? "Endbenutzer-Lizenzvereinbarung" : "End User License Agreement");
-        EXPECT_NE(l.body.find("/FTD.html \n\n"), std::string::npos);
+        EXPECT_NE(l.body.find(INST_commercial_use_text() + " \n\n"), std::string::npos);
         EXPECT_EQ(l.back, INST_screen_welcome);
         EXPECT_EQ(l.next, nullptr) << "CONTINUE dimmed until agreed";
         EXPECT_EQ(l.settings, 0);
@@ -256,6 +263,22 @@ TEST_F(WizFrame, WelcomeAndLicenseRecords)
     }
     LANG_current = LANG_english;
     LANG_reset();
+}
+
+// BUY ONLINE hands the order page to the opener on every screen.
+TEST_F(WizFrame, BuyOnlineOpensTheOrderPage)
+{
+    core_temp_dir tmp;
+    const std::string opened = tmp.path + "opened";
+    ASSERT_TRUE(files_write(tmp.path + "opener", "#!/bin/sh\necho \"$#|$1\" >> '" + opened + "'\n"));
+    ASSERT_EQ(chmod((tmp.path + "opener").c_str(), 0755), 0);
+    setenv("VOLNAIR_OPENER", (tmp.path + "opener").c_str(), 1);
+    click(400, 20);
+    for (int i = 0; i < 200 && core_read_file(opened).empty(); i++)
+        usleep(10000);
+    unsetenv("VOLNAIR_OPENER");
+    EXPECT_EQ(core_read_file(opened), "1|" + INST_order_page() + "\n");
+    EXPECT_EQ(INST_screen_current, screen_a);
 }
 
 TEST_F(WizFrame, TickingAgreementAndGoingBackClearsIt)
