@@ -7,6 +7,7 @@
 #include "installer/servers/registry.h"
 #include "installer/servers/server_options.h"
 #include "installer/transfers/xfer_loop.h"
+#include "installer/wizard/wiz_check_servers.h"
 #include "installer/wizard/wiz_license.h"
 #include "ui/butn.h"
 
@@ -24,7 +25,7 @@ static const struct {
     const char* title;
     INST_screen_fn screen;
 } wiz_steps[] = {
-    {"Welcome", INST_screen_welcome}, {"License", INST_screen_license}, {"Check Servers", nullptr},
+    {"Welcome", INST_screen_welcome}, {"License", INST_screen_license}, {"Check Servers", INST_screen_check_servers},
     {"Pick Destination", nullptr},   {"Install", nullptr},             {"Finish", nullptr},
 };
 
