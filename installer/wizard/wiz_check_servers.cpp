@@ -6,6 +6,7 @@
 
 #include "files/http.h"
 #include "files/lang.h"
+#include "installer/servers/maker_site.h"
 #include "installer/servers/notices.h"
 #include "installer/servers/server_check.h"
 #include "installer/servers/server_list.h"
