@@ -47,9 +47,8 @@ static void run_after_pass(void* context)
     auto* r = static_cast<INST_screen_record*>(context);
     INST_install_screen.progress = INST_install_smooth(INST_install_screen.progress, INST_xfer_state.kb_installed,
                                                        INST_totals.kb_to_install, FRAME_clock.frame_time);
-    const std::string percent = INST_file_percent(INST_current_fraction);
     r->body.clear();
-    r->status = INST_action_code == INST_ACTION_DOWNLOAD ? percent + "%" : std::string();
+    r->status = INST_action_code == INST_ACTION_DOWNLOAD ? INST_file_percent(INST_current_fraction) + "%" : "";
     r->progress = INST_install_screen.progress;
     r->back = INST_step_screen(INST_step_pick_destination);
     r->next = nullptr;
@@ -58,7 +57,7 @@ static void run_after_pass(void* context)
 
 int INST_screen_install(int, INST_screen_record* r)
 {
-    if (!INST_install_started)
+    if (!INST_install_started)   // this frame prepares: a new installation's bar starts at 0
         INST_install_screen_reset();
     const int result = INST_install_frame(run_after_pass, r);
     if (result == INST_RUN_TO_PICK) {
