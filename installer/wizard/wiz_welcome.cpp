@@ -4,6 +4,8 @@
 #include <iterator>
 
 #include "files/lang.h"
+#include "installer/run/run_finish_screen.h"
+#include "installer/run/run_install_screen.h"
 #include "installer/servers/registry.h"
 #include "installer/servers/server_options.h"
 #include "installer/transfers/xfer_loop.h"
@@ -25,8 +27,12 @@ static const struct {
     const char* title;
     INST_screen_fn screen;
 } wiz_steps[] = {
-    {"Welcome", INST_screen_welcome}, {"License", INST_screen_license}, {"Check Servers", INST_screen_check_servers},
-    {"Pick Destination", nullptr},   {"Install", nullptr},             {"Finish", nullptr},
+    {"Welcome", INST_screen_welcome},
+    {"License", INST_screen_license},
+    {"Check Servers", INST_screen_check_servers},
+    {"Pick Destination", nullptr},
+    {"Install", INST_screen_install},
+    {"Finish", INST_screen_finish},
 };
 
 INST_screen_fn INST_step_screen(int step)

@@ -11,6 +11,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "installer/planning/inst_settings.h"
+#include "installer/planning/plan_decide.h"
+#include "installer/planning/plan_select.h"
+#include "installer/run/install_run.h"
+#include "installer/servers/server_list.h"
+
 namespace fs = std::filesystem;
 
 const char* const INSTALL_USER_FOLDERS[7] = {"Output", "Output/FMS plans", "Output/logbooks", "Output/replays",
@@ -47,6 +53,18 @@ install_temp_dir::~install_temp_dir()
     std::error_code ec;
     fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(path, ec);
+}
+
+void install_engine_setup(const install_temp_dir& tmp)
+{
+    setenv("XDG_DATA_HOME", (tmp.path + "data").c_str(), 1);
+    INST_file_table.clear();
+    INST_server_list.clear();
+    INST_install_path = tmp.path + "inst/";
+    INST_temp_folder = tmp.path;
+    INST_install_started = 0;
+    INST_ask_modified_file_hook = nullptr;
+    INST_plan_set_kinds(1, 1);
 }
 
 void install_write_file(const std::string& path, const std::string& data)

@@ -26,6 +26,12 @@ struct install_temp_dir {
     std::string path;
 };
 
+// The engine before an installation into `tmp`: the user data folder
+// (XDG_DATA_HOME) at "data", the install folder "inst/" and the temporary
+// folder there; no files, no servers, not started, no modified-file
+// question, every kind of file wanted.
+void install_engine_setup(const install_temp_dir& tmp);
+
 // Writes `data` to `path`, creating the folders above it.
 void install_write_file(const std::string& path, const std::string& data);
 

@@ -34,14 +34,7 @@ struct InstallRun : ::testing::Test {
     install_temp_dir tmp;
     void SetUp() override
     {
-        setenv("XDG_DATA_HOME", (tmp.path + "data").c_str(), 1);
-        INST_file_table.clear();
-        INST_server_list.clear();
-        INST_install_path = tmp.path + "inst/";
-        INST_temp_folder = tmp.path;
-        INST_install_started = 0;
-        INST_ask_modified_file_hook = nullptr;
-        INST_plan_set_kinds(1, 1);
+        install_engine_setup(tmp);
         g_passes = 0;
     }
     void TearDown() override
