@@ -1,21 +1,20 @@
 // The Finish screen and the launch.
 #include "installer/run/run_finish_screen.h"
 
-#include <cerrno>
-
 #include "files/lang.h"
 #include "installer/planning/inst_settings.h"
 #include "installer/planning/target_os.h"
+#include "installer/run/launch.h"
 #include "installer/transfers/xfer_expand.h"
 
-// Stand-in until the program launcher exists: starts nothing and answers
-// that starting programs is not available.
-static int run_launch_not_available(const std::string&)
+// The launch starts INST_launch_path, which is `program`: the one program the
+// target system names in the install folder.
+static int run_launch(const std::string&)
 {
-    return ENOSYS;
+    return INST_launch();
 }
 
-int (*INST_finish_launch)(const std::string& program) = run_launch_not_available;
+int (*INST_finish_launch)(const std::string& program) = run_launch;
 
 int INST_screen_finish(int, INST_screen_record* r)
 {

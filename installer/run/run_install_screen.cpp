@@ -10,6 +10,7 @@
 #include "installer/run/install_run.h"
 #include "installer/run/run_finish_screen.h"
 #include "installer/transfers/xfer_loop.h"
+#include "installer/wizard/wiz_cancel.h"
 #include "installer/wizard/wiz_welcome.h"
 
 INST_install_screen_rec INST_install_screen;
@@ -17,13 +18,6 @@ INST_install_screen_rec INST_install_screen;
 void INST_install_screen_reset()
 {
     INST_install_screen = INST_install_screen_rec{};
-}
-
-// Stand-in for the cancel question until the wizard has it: QUIT quits at
-// once and deletes nothing.
-static bool run_confirm_cancel()
-{
-    return true;
 }
 
 float INST_install_smooth(float progress, float kb_installed, float kb_to_install, float frame_time)
@@ -52,7 +46,7 @@ static void run_after_pass(void* context)
     r->progress = INST_install_screen.progress;
     r->back = INST_step_screen(INST_step_pick_destination);
     r->next = nullptr;
-    r->confirm_cancel = run_confirm_cancel;
+    r->confirm_cancel = INST_confirm_cancel;
 }
 
 int INST_screen_install(int, INST_screen_record* r)
