@@ -8,6 +8,7 @@
 #include "installer/servers/server_options.h"
 #include "installer/transfers/xfer_loop.h"
 #include "installer/wizard/wiz_license.h"
+#include "installer/wizard/wiz_pick_destination.h"
 #include "ui/butn.h"
 
 int INST_eula_agreed = 0;
@@ -25,7 +26,7 @@ static const struct {
     INST_screen_fn screen;
 } wiz_steps[] = {
     {"Welcome", INST_screen_welcome}, {"License", INST_screen_license}, {"Check Servers", nullptr},
-    {"Pick Destination", nullptr},   {"Install", nullptr},             {"Finish", nullptr},
+    {"Pick Destination", INST_screen_pick_destination}, {"Install", nullptr}, {"Finish", nullptr},
 };
 
 INST_screen_fn INST_step_screen(int step)
