@@ -11,6 +11,7 @@
 #include "installer/transfers/xfer_loop.h"
 #include "installer/wizard/wiz_check_servers.h"
 #include "installer/wizard/wiz_license.h"
+#include "installer/wizard/wiz_pick_destination.h"
 #include "ui/butn.h"
 
 int INST_eula_agreed = 0;
@@ -21,8 +22,7 @@ static std::string wiz_tr(const char* english)
     return LANG_translate(out, english);
 }
 
-// The wizard's six steps. A screen not yet in the program is none: its
-// step is listed and never lit, and nothing moves to it.
+// The wizard's six steps.
 static const struct {
     const char* title;
     INST_screen_fn screen;
@@ -30,7 +30,7 @@ static const struct {
     {"Welcome", INST_screen_welcome},
     {"License", INST_screen_license},
     {"Check Servers", INST_screen_check_servers},
-    {"Pick Destination", nullptr},
+    {"Pick Destination", INST_screen_pick_destination},
     {"Install", INST_screen_install},
     {"Finish", INST_screen_finish},
 };
