@@ -5,20 +5,14 @@
 #include "core/hl_event.h"
 #include "graphics/frame_clock.h"
 #include "graphics/ogl_screen.h"
-#include "graphics/ogl_state.h"
 #include "graphics/ogl_window.h"
 #include "graphics/tex_obj.h"
+#include "installer/wizard/wiz_frame.h"
 #include "ui/butn_field.h"
 #include "ui/key_map.h"
 #include "ui/mbar.h"
 #include "ui/qtim.h"
 #include "ui/ui_frame.h"
-
-// The wizard's place in the frame; until its screens exist it fills the window.
-static void app_wizard_frame()
-{
-    OGL_fill_window();
-}
 
 void INST_app_menu_command(int) {}
 
@@ -34,7 +28,7 @@ void APP_frame()
     UI_after_clock();
     BTN_begin_frame();
     if (!OGL_screen.popup_shown)
-        app_wizard_frame();
+        INST_wizard_frame();
     const int command = MBAR_take_command();
     if (command >= 0)
         INST_app_menu_command(command);

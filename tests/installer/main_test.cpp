@@ -55,17 +55,8 @@ TEST(InstallerProgram, OpensItsWindowAndQuitsOnTheCloseRequest)
     EXPECT_EQ(w, 800);
     EXPECT_EQ(h, 600);
 
-    // The frame draws the window fill: one colour from corner to corner.
-    ASSERT_TRUE(program_wait_window_fill(window, 0, 0)) << "no frame drew the window fill";
-    int r0 = -1, g0 = -1, b0 = -1;
-    ASSERT_TRUE(x_window_pixel(window, 0, 0, r0, g0, b0));
-    for (const auto& p : {std::pair{799, 599}, std::pair{400, 300}, std::pair{0, 599}}) {
-        int r = -1, g = -1, b = -1;
-        ASSERT_TRUE(x_window_pixel(window, p.first, p.second, r, g, b));
-        EXPECT_TRUE(r == r0 && g == g0 && b == b0)
-            << p.first << "," << p.second << " is (" << r << ", " << g << ", " << b << "), (0, 0) is (" << r0
-            << ", " << g0 << ", " << b0 << ")" << program_window_saved(window);
-    }
+    // The frame draws the wizard.
+    ASSERT_TRUE(program_wait_wizard(window));
 
     int code = -1;
     EXPECT_FALSE(prog.ended(&code)) << "the program runs until it is closed";
@@ -94,9 +85,7 @@ TEST(InstallerProgram, LoadsItsImagesWithNothingMissing)
         ASSERT_TRUE(prog.start(program_args(lang)));
         const unsigned long window = prog.wait_window(30000);
         ASSERT_NE(window, 0u) << prog.read("err.txt") << prog.log();
-        // The frames' window fill is colour 39, which start-up took from the
-        // interface image's swatch.
-        EXPECT_TRUE(program_wait_window_fill(window, 600, 100)) << lang;
+        EXPECT_TRUE(program_wait_wizard(window)) << lang;
         ASSERT_TRUE(x_send_close_request(window));
         EXPECT_EQ(prog.wait_exit(20000), 0) << prog.read("err.txt");
         const std::string log = prog.log();
@@ -117,6 +106,18 @@ ProgramFrame drawn(const std::function<void()>& paint)
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, f.rgba.data());
     return f;
+}
+
+// A presented frame of the wizard: the right panel's light where the
+// progress screen has its dark panel, and the blue pill of BUY ONLINE.
+bool shows_wizard(const ProgramFrame& f)
+{
+    auto at = [&](int x, int y) { return &f.rgba[(size_t(y) * size_t(f.width) + size_t(x)) * 4]; };
+    if (f.width < 800 || f.height < 600)
+        return false;
+    const unsigned char* panel = at(300, 150);
+    const unsigned char* pill = at(400, 23);
+    return panel[0] > 180 && panel[1] > 180 && panel[2] > 180 && pill[2] > pill[0] + 40;
 }
 
 // The pixels of two frames that differ by more than a rounding step.
@@ -142,7 +143,7 @@ TEST(InstallerProgram, ShowsItsProgressScreenBeforeTheFirstFrame)
     ASSERT_TRUE(prog.start({}, prog.frame_capture_env()));
     const unsigned long window = prog.wait_window(30000);
     ASSERT_NE(window, 0u) << prog.read("err.txt") << prog.log();
-    EXPECT_TRUE(program_wait_window_fill(window, 400, 300));
+    EXPECT_TRUE(program_wait_wizard(window));
     ASSERT_TRUE(x_send_close_request(window));
     EXPECT_EQ(prog.wait_exit(20000), 0) << prog.read("err.txt");
     const std::vector<ProgramFrame> frames = prog.presented_frames();
@@ -155,16 +156,14 @@ TEST(InstallerProgram, ShowsItsProgressScreenBeforeTheFirstFrame)
     // Both texts come without a fraction, as the first and second calls: 0.02.
     const ProgramFrame plugins = drawn([] { PROGRESS_paint("Will init plugins.", 0.02f); });
     const ProgramFrame starting = drawn([] { PROGRESS_paint("Starting application.", 0.02f); });
-    const ProgramFrame fill = drawn(OGL_fill_window);
     ASSERT_GT(frame_difference(plugins, starting), 50) << "the two texts differ";
-    ASSERT_GT(frame_difference(plugins, fill), 50);
 
     EXPECT_EQ(frame_difference(frames[0], plugins), 0) << "the first frame shows \"Will init plugins.\"";
     EXPECT_EQ(frame_difference(frames[1], starting), 0) << "the second \"Starting application.\"";
     size_t first = 0;
-    while (first < frames.size() && frame_difference(frames[first], fill) != 0)
+    while (first < frames.size() && !shows_wizard(frames[first]))
         ++first;
-    EXPECT_LT(first, frames.size()) << "a frame of the main loop shows the window fill";
+    EXPECT_LT(first, frames.size()) << "a frame of the main loop shows the wizard";
     EXPECT_GE(first, 2u);
     TEX_startup_close();
 }

@@ -219,6 +219,27 @@ int program_off_fill(unsigned long window, int x, int y, window_colour& seen)
            << program_window_saved(window);
 }
 
+::testing::AssertionResult program_wait_wizard(unsigned long window)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    window_colour panel, pill;
+    for (;;) {
+        if (!x_window_pixel(window, 300, 450, panel.r, panel.g, panel.b) ||
+            !x_window_pixel(window, 400, 577, pill.r, pill.g, pill.b))
+            return ::testing::AssertionFailure() << "the window could not be read";
+        const bool light = panel.r > 180 && panel.g > 180 && panel.b > 180;
+        const bool blue = pill.b > pill.r + 40;
+        if (light && blue)
+            return ::testing::AssertionSuccess();
+        if (std::chrono::steady_clock::now() >= until)
+            return ::testing::AssertionFailure()
+                   << "no frame of the wizard came: panel (" << panel.r << ", " << panel.g << ", " << panel.b
+                   << "), pill (" << pill.r << ", " << pill.g << ", " << pill.b << ")"
+                   << program_window_saved(window);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 std::string program_window_saved(unsigned long window)
 {
     static int count = 0;

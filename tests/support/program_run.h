@@ -71,6 +71,11 @@ private:
 // saved (program_window_saved).
 ::testing::AssertionResult program_wait_window_fill(unsigned long window, int x, int y);
 
+// Waits up to 20 s for a frame of the wizard: the right panel's light
+// inside where the progress screen has its dark panel, and the blue pill of
+// BUY ONLINE in the bottom bar. On failure the window is saved.
+::testing::AssertionResult program_wait_wizard(unsigned long window);
+
 // For a failing check of the program's window: saves it as a PNG named
 // after the running test in <build>/screens and returns "; window saved as
 // <path>" (or says it could not be saved), to end the failure message.

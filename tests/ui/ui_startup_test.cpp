@@ -101,12 +101,13 @@ int choice_y(int i)
 }
 const int choice_x = 190 + 185, accept_x = 190 + 210, accept_y = 600 - (170 + 18);
 
-// True when the window shows a pop-up's light panel in its middle (the
-// frame without one is the dark window fill).
+// True when the window shows a pop-up's light panel in its middle with the
+// dark window fill beside it (the wizard has its light left panel there).
 bool popup_shown(unsigned long window)
 {
-    int r = 0, g = 0, b = 0;
-    return x_window_pixel(window, 400, 300, r, g, b) && r + g + b > 3 * 160;
+    int r = 0, g = 0, b = 0, r2 = 0, g2 = 0, b2 = 0;
+    return x_window_pixel(window, 400, 300, r, g, b) && r + g + b > 3 * 160 &&
+           x_window_pixel(window, 100, 300, r2, g2, b2) && r2 + g2 + b2 < 3 * 160;
 }
 
 // Waits up to 10 s for the pop-up to show (`shown`) or to be gone.
@@ -167,8 +168,8 @@ TEST(UiStartupProgram, KnownLanguageShowsNoChooser)
     const unsigned long window = run.wait_window(30000);
     ASSERT_NE(window, 0u) << run.read("err.txt");
     // The chooser would come before the first frame: once a frame shows
-    // the window fill in the middle, start-up is past it.
-    EXPECT_TRUE(program_wait_window_fill(window, 400, 300)) << "a pop-up covers the middle";
+    // the wizard, start-up is past it.
+    EXPECT_TRUE(program_wait_wizard(window)) << "a pop-up covers the middle";
     EXPECT_FALSE(popup_shown(window)) << program_window_saved(window);
     ASSERT_TRUE(x_send_close_request(window));
     EXPECT_EQ(run.wait_exit(30000), 0);
@@ -278,7 +279,7 @@ TEST(UiStartupProgram, AlertAfterStartUpWaitsInItsPopUpUntilAcknowledged)
         else
             key(window, "Return");
         EXPECT_TRUE(wait_popup(window, false)) << how;
-        EXPECT_TRUE(program_wait_window_fill(window, 400, 300)) << "the frames go on after " << how;
+        EXPECT_TRUE(program_wait_wizard(window)) << "the frames go on after " << how;
         EXPECT_FALSE(run.ended(nullptr)) << how;
         ASSERT_TRUE(x_send_close_request(window));
         EXPECT_EQ(run.wait_exit(30000), 0) << how;

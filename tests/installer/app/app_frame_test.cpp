@@ -15,9 +15,11 @@
 #include "graphics/frame_clock.h"
 #include "graphics/ogl_screen.h"
 #include "graphics/tman.h"
+#include "installer/wizard/wiz_frame.h"
 #include "platform/plat_window.h"
 #include "tests/support/core_runtime.h"
 #include "tests/support/gl_window.h"
+#include "tests/support/ui_screen.h"
 #include "tests/support/mirror.h"
 #include "tests/support/x_client.h"
 #include "ui/butn_field.h"
@@ -28,7 +30,8 @@ namespace {
 struct AppFrame : ::testing::Test {
     void SetUp() override
     {
-        ASSERT_TRUE(window.ok()) << window.why();
+        ASSERT_TRUE(ui.ok()) << ui.why();
+        INST_wizard_reset();
         BTN_input = BTN_input_rec{};
         HL_quit_flag = 0;
         run_frames_for(100);
@@ -39,7 +42,7 @@ struct AppFrame : ::testing::Test {
         while (std::chrono::steady_clock::now() < end)
             APP_frame();
     }
-    GlTestWindow window;
+    UiScreen ui;   // the window with the built-in images, as start-up leaves it
 };
 
 TEST_F(AppFrame, StartUpPopUpTypeBecomesNone)
@@ -68,7 +71,8 @@ TEST_F(AppFrame, NoticesWaitWhileAPopUpIsUp)
 {
     core_log_capture log;
     HL_gui_ready = 0;   // the notice shows as the message box
-    TMAN_reset();
+    while (TMAN_missing_other_pending())
+        TMAN_missing_other_ack();
     TMAN_missing_other_raise();
     POPUP_set_type(2);
     APP_frame();
