@@ -15,6 +15,7 @@
 
 #include "tests/support/core_runtime.h"
 #include "tests/support/png_file.h"
+#include "tests/support/preload_env.h"
 #include "tests/support/x_client.h"
 #include "tests/support/xvfb.h"
 #include "tools/make-images/interface_layout.h"
@@ -144,9 +145,7 @@ std::vector<std::string> ProgramRun::frame_capture_env() const
 {
     std::error_code ec;
     fs::create_directories(fs::path(dir_) / "frames", ec);
-    // A sanitizer build's runtime would refuse to come second to the library.
-    return {"LD_PRELOAD=" VOL_SWAP_CAPTURE_LIB, "SWAP_CAPTURE_DIR=" + dir_ + "/frames",
-            "ASAN_OPTIONS=verify_asan_link_order=0"};
+    return {preload_env(VOL_SWAP_CAPTURE_LIB), "SWAP_CAPTURE_DIR=" + dir_ + "/frames"};
 }
 
 std::vector<ProgramFrame> ProgramRun::presented_frames() const
