@@ -65,6 +65,44 @@ bool files_make_7z(const std::string& path, const std::vector<files_item>& items
     return ok;
 }
 
+// One stored entry: its name, and its data for a file.
+static bool files_stored_entry(struct archive* a, struct archive_entry* e, files_item& it)
+{
+    const char* utf8 = archive_entry_pathname_utf8(e);
+    const char* raw = archive_entry_pathname(e);
+    it.name = utf8 ? utf8 : raw ? raw : "";
+    if (archive_entry_filetype(e) == AE_IFDIR) {
+        if (it.name.empty() || it.name.back() != '/')
+            it.name += '/';
+        return true;
+    }
+    char buf[4096];
+    la_ssize_t n = 0;
+    while ((n = archive_read_data(a, buf, sizeof buf)) > 0)
+        it.data.append(buf, static_cast<size_t>(n));
+    return n == 0;
+}
+
+std::vector<files_item> files_stored_entries(const std::string& path)
+{
+    struct archive* a = archive_read_new();
+    archive_read_support_format_zip(a);
+    archive_read_support_format_7zip(a);
+    std::vector<files_item> items;
+    int rc = archive_read_open_filename(a, path.c_str(), 4096);
+    struct archive_entry* e = nullptr;
+    while (rc == ARCHIVE_OK && (rc = archive_read_next_header(a, &e)) == ARCHIVE_OK) {
+        files_item it;
+        if (!files_stored_entry(a, e, it))
+            rc = ARCHIVE_FATAL;
+        items.push_back(it);
+    }
+    archive_read_free(a);
+    if (rc != ARCHIVE_EOF)
+        items.clear();
+    return items;
+}
+
 std::vector<size_t> files_find_signature(const std::string& bytes, unsigned signature)
 {
     std::vector<size_t> at;
