@@ -30,9 +30,10 @@ endfunction()
 
 # For the test helpers of a sanitizer build: VOL_SANITIZED (1 for
 # AddressSanitizer, 2 for ThreadSanitizer), for the few bounds on time and
-# memory that a sanitizer's cost would break, and VOL_SANITIZER_RUNTIME, the
+# memory that a sanitizer's cost would break, VOL_SANITIZER_RUNTIME, the
 # sanitizer's runtime library, which must come first in a program's
-# LD_PRELOAD list when a test preloads a library of its own.
+# LD_PRELOAD list when a test preloads a library of its own, and (with
+# AddressSanitizer) VOL_GL_DRIVER, the GL driver (see preload_env.h).
 function(vol_sanitizer_definitions target)
   if(VOL_ASAN)
     set(kind 1)
@@ -51,6 +52,12 @@ function(vol_sanitizer_definitions target)
   if(IS_ABSOLUTE "${path}" AND EXISTS "${path}")
     file(REAL_PATH "${path}" path)
     target_compile_definitions(${target} PUBLIC VOL_SANITIZER_RUNTIME="${path}")
+  endif()
+  # The software GL driver, which tests keep loaded under AddressSanitizer.
+  find_file(VOL_GL_DRIVER swrast_dri.so
+            PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri /usr/lib64/dri /usr/lib/dri NO_DEFAULT_PATH)
+  if(VOL_ASAN AND VOL_GL_DRIVER)
+    target_compile_definitions(${target} PUBLIC VOL_GL_DRIVER="${VOL_GL_DRIVER}")
   endif()
 endfunction()
 

@@ -65,6 +65,9 @@ bool ProgramRun::start(const std::vector<std::string>& args, const std::vector<s
         ::setenv("TMPDIR", (dir_ + "/tmp").c_str(), 1);
         ::unsetenv("XDG_DATA_HOME");
         ::unsetenv("XDG_DESKTOP_DIR");
+        std::string preload = preload_env();   // a sanitizer build's needs; `env` may widen it
+        if (!preload.empty())
+            ::putenv(preload.data());
         for (const std::string& e : env)
             ::putenv(const_cast<char*>(e.c_str()));
         const int in = ::open("/dev/null", O_RDONLY);
