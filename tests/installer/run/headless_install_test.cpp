@@ -44,6 +44,15 @@ constexpr double run_rss_limit_mb = 200.0;
 constexpr double run_rss_limit_mb = 50.0;
 #endif
 
+// The longest a run that walks past a long catalogue may take; a rest
+// between its steps would add half a minute. ThreadSanitizer reads the
+// catalogue several times slower.
+#if VOL_SANITIZED == 2
+constexpr double long_walk_limit_s = 25.0;
+#else
+constexpr double long_walk_limit_s = 10.0;
+#endif
+
 // The request path of the archive of `rel` as the installer sends it, the
 // form the mirror's fault rules match.
 std::string archive_request(const std::string& rel)
@@ -524,7 +533,7 @@ TEST_F(HeadlessInstall, EntriesForOtherSystemsAreWalkedPastQuickly)
     const install_run_result r = run("LIN", dest);
     ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
     EXPECT_EQ(installed(), want);
-    EXPECT_LT(r.wall_s, 10.0);
+    EXPECT_LT(r.wall_s, long_walk_limit_s);
 }
 
 // A close signal half-way (the largest archive trickles in) ends the run
