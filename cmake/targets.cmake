@@ -28,6 +28,39 @@ function(vol_tools)
   endforeach()
 endfunction()
 
+# For the test helpers of a sanitizer build: VOL_SANITIZED (1 for
+# AddressSanitizer, 2 for ThreadSanitizer), for the few bounds on time and
+# memory that a sanitizer's cost would break, VOL_SANITIZER_RUNTIME, the
+# sanitizer's runtime library, which must come first in a program's
+# LD_PRELOAD list when a test preloads a library of its own, and (with
+# AddressSanitizer) VOL_GL_DRIVER, the GL driver (see preload_env.h).
+function(vol_sanitizer_definitions target)
+  if(VOL_ASAN)
+    set(kind 1)
+    set(runtime libasan.so)
+  elseif(VOL_TSAN)
+    set(kind 2)
+    set(runtime libtsan.so)
+  else()
+    return()
+  endif()
+  target_compile_definitions(${target} PUBLIC VOL_SANITIZED=${kind})
+  # A compiler that links the runtime statically (clang) names no file:
+  # the program carries its runtime then.
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
+                  OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(IS_ABSOLUTE "${path}" AND EXISTS "${path}")
+    file(REAL_PATH "${path}" path)
+    target_compile_definitions(${target} PUBLIC VOL_SANITIZER_RUNTIME="${path}")
+  endif()
+  # The software GL driver, which tests keep loaded under AddressSanitizer.
+  find_file(VOL_GL_DRIVER swrast_dri.so
+            PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri /usr/lib64/dri /usr/lib/dri NO_DEFAULT_PATH)
+  if(VOL_ASAN AND VOL_GL_DRIVER)
+    target_compile_definitions(${target} PUBLIC VOL_GL_DRIVER="${VOL_GL_DRIVER}")
+  endif()
+endfunction()
+
 # tests/**/<module>_test.cpp: one GoogleTest program per file, named after
 # its path (tests/files/file_ops_test.cpp gives files_file_ops_test).
 # tests/support/*.cpp is a helper library shared by all of them; its
@@ -51,6 +84,12 @@ function(vol_tests)
     VOL_FAST_CLOCK_LIB="$<TARGET_FILE:vol_fast_clock>"
     VOL_SWAP_CAPTURE_LIB="$<TARGET_FILE:vol_swap_capture>")
   add_dependencies(vol_testsupport vol_fast_clock vol_swap_capture)
+  vol_sanitizer_definitions(vol_testsupport)
+
+  # vol_test_programs: everything the suite runs (the test programs and the
+  # programs they start), for a tree that builds nothing else.
+  add_custom_target(vol_test_programs)
+  add_dependencies(vol_test_programs volnair-installer headless-install make-release)
 
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*_test.cpp)
   foreach(test ${tests})
@@ -59,6 +98,7 @@ function(vol_tests)
     string(REPLACE "/" "_" name ${name})
     add_executable(${name} ${test})
     target_link_libraries(${name} PRIVATE vol_testsupport)
+    add_dependencies(vol_test_programs ${name})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR} PROPERTIES TIMEOUT 600)
   endforeach()

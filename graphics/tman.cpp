@@ -28,12 +28,22 @@ struct missing_flag {
     std::atomic<int> acknowledged{0};
 };
 
-// Module state.
-struct {
+// Module state. At the process's end it frees every texture object still
+// held; their GL textures are only forgotten, since the context that owned
+// them is gone by then (or goes with the process).
+struct tman_state {
     std::mutex lock;                                   // guards refs and names
     std::vector<TEX_obj*> refs;                        // owning; indexed by ref, null when empty
     std::unordered_map<std::string, TMAN_ref> names;   // automatic refs by tidied name
     missing_flag scenery, aircraft, other;
+    ~tman_state()
+    {
+        for (TEX_obj* obj : refs)
+            if (obj != nullptr) {
+                obj->gl_name = 0;
+                delete obj;
+            }
+    }
 } tman;
 
 // The slot of `ref` (grows the table); caller holds the lock.

@@ -1,8 +1,8 @@
 // Optical-disc mount points from the mount table.
 #include "platform/plat_mounts.h"
 
+#include <algorithm>
 #include <fstream>
-#include <sstream>
 
 static std::string mounts_table = "/proc/self/mounts";   // table read by PLAT_optical_mounts
 
@@ -24,19 +24,34 @@ static std::string mounts_unescape(const std::string& field)
     return out;
 }
 
+// The first `count` fields of a table line. Fields are parted by blanks
+// alone: the table escapes blanks, tabs and newlines in names, but leaves
+// other control bytes (a carriage return, say) as they are.
+static std::vector<std::string> mounts_fields(const std::string& line, size_t count)
+{
+    std::vector<std::string> fields;
+    size_t at = 0;
+    while (fields.size() < count) {
+        at = line.find_first_not_of(' ', at);
+        if (at == std::string::npos)
+            break;
+        const size_t end = std::min(line.find(' ', at), line.size());
+        fields.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    return fields;
+}
+
 std::vector<std::string> PLAT_optical_mounts()
 {
     std::vector<std::string> roots;
     std::ifstream in(mounts_table);
     std::string line;
     while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string device, point, type;
-        if (!(fields >> device >> point >> type))
+        const std::vector<std::string> fields = mounts_fields(line, 3);
+        if (fields.size() < 3 || (fields[2] != "iso9660" && fields[2] != "udf"))
             continue;
-        if (type != "iso9660" && type != "udf")
-            continue;
-        point = mounts_unescape(point);
+        std::string point = mounts_unescape(fields[1]);
         if (point.empty() || point.back() != '/')
             point += '/';
         roots.push_back(point);

@@ -23,6 +23,7 @@
 #include "installer/servers/server_list.h"
 #include "installer/servers/server_options.h"
 #include "installer/transfers/xfer_cleanup.h"
+#include "platform/plat_files.h"
 
 int32_t INST_server_state = INST_server_downloading;   // see server_check.h
 int32_t INST_server_current = 0;                       // see server_check.h
@@ -116,12 +117,19 @@ void INST_server_list_stage()
     map.VMAP_destroy();
 }
 
+// Removes the unpack's own folder `work` (ending in "/") whole: the
+// archive's dot-names too, which the ordinary tree deletion keeps.
+static void dir_remove_work(const std::string& work)
+{
+    PLAT_delete_tree(work.substr(0, work.size() - 1), false);
+}
+
 int INST_dir_unpack(const std::string& archive, const std::string& folder)
 {
     const std::string target = folder + "directory.txt";
     const std::string work = folder + "directory.unpack/";
     FILE_delete(target);
-    FILE_delete_tree(work);
+    dir_remove_work(work);
     int err = FILE_create_folder(work);
     if (FILE_create_failed(err))
         return err;
@@ -131,12 +139,12 @@ int INST_dir_unpack(const std::string& archive, const std::string& folder)
     if (err == 0) {
         const std::string unpacked = work + "directory.txt";
         std::error_code ec;
-        if (!FILE_exists(unpacked))
-            err = ENOENT;
+        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(unpacked, ec)))
+            err = ENOENT;   // also a folder of that name
         else if (std::filesystem::rename(unpacked, target, ec); ec)
             err = ec.value();
     }
-    FILE_delete_tree(work);
+    dir_remove_work(work);
     return err;
 }
 

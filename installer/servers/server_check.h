@@ -65,6 +65,7 @@ inline constexpr uint64_t INST_DIR_UNPACK_MAX_BYTES = 256ull * 1024 * 1024;
 
 // Unpacks "directory.txt" alone from `archive` into `folder` (ending in
 // "/"), first deleting any "directory.txt" there, writing at most
-// INST_DIR_UNPACK_MAX_BYTES (past it: 20013). An archive without that file
-// fails with ENOENT. Returns 0 or a FILE_error.
+// INST_DIR_UNPACK_MAX_BYTES (past it: 20013), in a work folder that goes
+// whole afterwards. An archive without that file (or with a folder of that
+// name) fails with ENOENT. Returns 0 or a FILE_error.
 int INST_dir_unpack(const std::string& archive, const std::string& folder);

@@ -76,7 +76,8 @@ void write_protected_page()
     void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     *static_cast<volatile int*>(page) = 1;
 }
-void divide_by_zero()
+// The fault is the point: UBSan must let the processor raise it.
+__attribute__((no_sanitize("integer-divide-by-zero"))) void divide_by_zero()
 {
     volatile int zero = 0;
     volatile int n = 7 / zero;

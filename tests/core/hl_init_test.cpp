@@ -129,11 +129,14 @@ TEST_F(Program, LogsTheSystemFoldersAfterTheCommandLine)
     ASSERT_EQ(run("--os=APL"), 0);
     const std::string d = std::regex_replace(dir.string() + "/", std::regex(R"([.^$|()\[\]{}*+?\\])"),
                                              R"(\$&)");
-    const std::regex folders("     '--os'='APL'\n(.*\n)*os_dir_this_app\t\t=" + d +
-                             "\nos_dir_desktop\t\t=" + d + "home/\nos_dir_default_apps\t=" + d +
-                             "home/\nos_dir_temp\t\t\t=" + d + "tmp/volnair-[^/]+/\nos_dir_prefs\t\t\t=" +
-                             d + "home/\\.local/share/Volnair/\n\n");
-    EXPECT_TRUE(std::regex_search(log, folders)) << log;
+    // After the command line; searched from there, since a pattern that
+    // spans the lines between recurses once a line and overflows the stack.
+    const size_t command_line = log.find("     '--os'='APL'\n");
+    ASSERT_NE(command_line, std::string::npos) << log;
+    const std::regex folders("os_dir_this_app\t\t=" + d + "\nos_dir_desktop\t\t=" + d +
+                             "home/\nos_dir_default_apps\t=" + d + "home/\nos_dir_temp\t\t\t=" + d +
+                             "tmp/volnair-[^/]+/\nos_dir_prefs\t\t\t=" + d + "home/\\.local/share/Volnair/\n\n");
+    EXPECT_TRUE(std::regex_search(log.cbegin() + std::ptrdiff_t(command_line), log.cend(), folders)) << log;
     EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "the private temporary folder goes at quit";
 }
 

@@ -11,10 +11,14 @@
 #include <new>
 #include <thread>
 
-// The exhaustion tests ask for more than any machine has: under the address
+// The exhaustion tests ask for more than any machine has: under a
 // sanitizer such a request must fail as the C library's does (a null
 // block), not end the program with a report.
 extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+extern "C" const char* __tsan_default_options()
 {
     return "allocator_may_return_null=1";
 }

@@ -3,7 +3,8 @@
 // its bytes), written as a valid zip by minizip's writer and as a valid 7z
 // by libarchive's, then extracted. Whatever the names, nothing may appear
 // outside the destination, every file found there must be one the reader
-// reports written, and a clean extraction holds each entry's last content.
+// reports written, and a clean extraction holds the content of each name's
+// last entry in the order the archive stores them.
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
@@ -109,15 +110,18 @@ static void fuzz_one(const std::vector<files_item>& items, bool seven)
         check(p.back() == '/' || names.count(p) == 1);
     if (err != 0)
         return;
+    // The archive's order decides which entry of a name comes last: the 7z
+    // writer stores empty files after those with data.
     std::map<std::string, std::string> last;
-    for (const files_item& it : items)
+    for (const files_item& it : files_stored_entries(archive))
         if (!it.name.empty() && it.name.back() != '/')
             last[it.name] = it.data;
+    check(names.empty() || !last.empty());   // a listing that failed would check nothing
     for (const std::string& name : names) {
         if (last.count(name) == 1)
             check(core_read_file(dest + name) == last[name]);
-        else   // only the 7z writer re-encodes names that are not ASCII
-            check(seven && !fuzz_is_ascii(name));
+        else   // the listing may spell a name that is not ASCII otherwise
+            check(!fuzz_is_ascii(name));
     }
 }
 

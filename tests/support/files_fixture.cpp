@@ -6,6 +6,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <minizip/unzip.h>
 #include <minizip/zip.h>
 
 #include "files/vmap.h"
@@ -63,6 +64,69 @@ bool files_make_7z(const std::string& path, const std::vector<files_item>& items
     ok = archive_write_close(a) == ARCHIVE_OK && ok;
     archive_write_free(a);
     return ok;
+}
+
+// The zip's entries through minizip's reader: names byte for byte (the
+// libarchive reader turns "\\" into "/").
+static bool files_stored_zip(const std::string& path, std::vector<files_item>& items)
+{
+    unzFile uf = unzOpen64(path.c_str());
+    if (!uf)
+        return false;
+    int rc = unzGoToFirstFile(uf);
+    for (; rc == UNZ_OK; rc = unzGoToNextFile(uf)) {
+        char name[65536];
+        unz_file_info64 info;
+        files_item it;
+        if (unzGetCurrentFileInfo64(uf, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
+            unzOpenCurrentFile(uf) != UNZ_OK)
+            break;
+        it.name = name;
+        char buf[4096];
+        int n = 0;
+        while ((n = unzReadCurrentFile(uf, buf, sizeof buf)) > 0)
+            it.data.append(buf, static_cast<size_t>(n));
+        if (unzCloseCurrentFile(uf) != UNZ_OK || n < 0)
+            break;
+        items.push_back(it);
+    }
+    unzClose(uf);
+    return rc == UNZ_END_OF_LIST_OF_FILE;
+}
+
+// The 7z's entries through libarchive: UTF-8 names where it has them.
+static bool files_stored_7z(const std::string& path, std::vector<files_item>& items)
+{
+    struct archive* a = archive_read_new();
+    archive_read_support_format_7zip(a);
+    int rc = archive_read_open_filename(a, path.c_str(), 4096);
+    struct archive_entry* e = nullptr;
+    while (rc == ARCHIVE_OK && (rc = archive_read_next_header(a, &e)) == ARCHIVE_OK) {
+        const char* utf8 = archive_entry_pathname_utf8(e);
+        const char* raw = archive_entry_pathname(e);
+        files_item it;
+        it.name = utf8 ? utf8 : raw ? raw : "";
+        if (archive_entry_filetype(e) == AE_IFDIR && (it.name.empty() || it.name.back() != '/'))
+            it.name += '/';
+        char buf[4096];
+        la_ssize_t n = 0;
+        while ((n = archive_read_data(a, buf, sizeof buf)) > 0)
+            it.data.append(buf, static_cast<size_t>(n));
+        if (n < 0)
+            rc = ARCHIVE_FATAL;
+        items.push_back(it);
+    }
+    archive_read_free(a);
+    return rc == ARCHIVE_EOF;
+}
+
+std::vector<files_item> files_stored_entries(const std::string& path)
+{
+    std::vector<files_item> items;
+    const bool seven = path.size() >= 3 && path.compare(path.size() - 3, 3, ".7z") == 0;
+    if (!(seven ? files_stored_7z(path, items) : files_stored_zip(path, items)))
+        items.clear();
+    return items;
 }
 
 std::vector<size_t> files_find_signature(const std::string& bytes, unsigned signature)

@@ -28,6 +28,14 @@ bool files_make_zip(const std::string& path, const std::vector<files_item>& item
 // Writes a 7z archive of `items` in that order; false on failure.
 bool files_make_7z(const std::string& path, const std::vector<files_item>& items);
 
+// The entries of a zip (minizip) or 7z archive (libarchive; by the name's
+// ".7z") in the order the archive stores them (a writer may store them in
+// another order than it was given them), read with the libraries rather
+// than the program's readers: names as stored (UTF-8 where the archive says
+// so), folders ending in "/", files with their data. Empty when the archive
+// cannot be read to its end.
+std::vector<files_item> files_stored_entries(const std::string& path);
+
 // Offsets of every occurrence of the 4-byte little-endian `signature`.
 std::vector<size_t> files_find_signature(const std::string& bytes, unsigned signature);
 

@@ -1,6 +1,7 @@
 #include "tests/support/install_run.h"
 
 #include "tests/support/install_watch.h"
+#include "tests/support/preload_env.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -74,7 +75,7 @@ std::string install_other_system_lines(int n)
 
 std::vector<std::string> install_fast_clock(int speed)
 {
-    return {"env", std::string("LD_PRELOAD=") + VOL_FAST_CLOCK_LIB, "VOL_CLOCK_SPEED=" + std::to_string(speed)};
+    return {"env", preload_env(VOL_FAST_CLOCK_LIB), "VOL_CLOCK_SPEED=" + std::to_string(speed)};
 }
 
 install_run_result install_run_headless(const std::string& work, const std::vector<std::string>& args,

@@ -15,6 +15,7 @@
 
 #include "tests/support/core_runtime.h"
 #include "tests/support/png_file.h"
+#include "tests/support/preload_env.h"
 #include "tests/support/x_client.h"
 #include "tests/support/xvfb.h"
 #include "tools/make-images/interface_layout.h"
@@ -64,6 +65,9 @@ bool ProgramRun::start(const std::vector<std::string>& args, const std::vector<s
         ::setenv("TMPDIR", (dir_ + "/tmp").c_str(), 1);
         ::unsetenv("XDG_DATA_HOME");
         ::unsetenv("XDG_DESKTOP_DIR");
+        std::string preload = preload_env();   // a sanitizer build's needs; `env` may widen it
+        if (!preload.empty())
+            ::putenv(preload.data());
         for (const std::string& e : env)
             ::putenv(const_cast<char*>(e.c_str()));
         const int in = ::open("/dev/null", O_RDONLY);
@@ -144,9 +148,7 @@ std::vector<std::string> ProgramRun::frame_capture_env() const
 {
     std::error_code ec;
     fs::create_directories(fs::path(dir_) / "frames", ec);
-    // A sanitizer build's runtime would refuse to come second to the library.
-    return {"LD_PRELOAD=" VOL_SWAP_CAPTURE_LIB, "SWAP_CAPTURE_DIR=" + dir_ + "/frames",
-            "ASAN_OPTIONS=verify_asan_link_order=0"};
+    return {preload_env(VOL_SWAP_CAPTURE_LIB), "SWAP_CAPTURE_DIR=" + dir_ + "/frames"};
 }
 
 std::vector<ProgramFrame> ProgramRun::presented_frames() const

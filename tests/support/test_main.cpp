@@ -22,6 +22,7 @@
 
 #include "installer/app/app_startup.h"
 #include "tests/support/core_runtime.h"
+#include "tests/support/preload_env.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ bool is_death_test_child(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    preload_keep_gl_driver();
     const bool child = is_death_test_child(argc, argv);
     std::string own = core_temp_base() + "/vol-test-XXXXXX";
     const bool private_tmp = !child && ::mkdtemp(own.data()) != nullptr;

@@ -29,6 +29,15 @@
 
 namespace {
 
+// Time for the pop-up to come up before the first command: keys sent
+// earlier are emptied from the queue when it opens. ThreadSanitizer's
+// slow-down needs more of it.
+#if VOL_SANITIZED == 2
+constexpr int driver_start_ms = 2000;
+#else
+constexpr int driver_start_ms = 400;
+#endif
+
 // xdotool commands run one after another from a thread of their own,
 // starting once the alert has drawn a few frames.
 struct Driver {
@@ -36,7 +45,7 @@ struct Driver {
     explicit Driver(std::vector<std::vector<std::string>> commands)
     {
         thread = std::thread([commands] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            std::this_thread::sleep_for(std::chrono::milliseconds(driver_start_ms));
             for (const auto& c : commands) {
                 std::vector<std::string> argv = {"/usr/bin/xdotool"};
                 argv.insert(argv.end(), c.begin(), c.end());

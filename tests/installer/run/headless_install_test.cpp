@@ -35,6 +35,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The most memory (MiB) a run may hold at its peak. A sanitizer's runtime
+// adds its shadow memory and keeps freed blocks aside for a while, so its
+// builds get room for that on top of the program's own.
+#if VOL_SANITIZED == 2
+constexpr double run_rss_limit_mb = 400.0;
+#elif VOL_SANITIZED == 1
+constexpr double run_rss_limit_mb = 200.0;
+#else
+constexpr double run_rss_limit_mb = 50.0;
+#endif
+
+// The longest a run that walks past a long catalogue may take; a rest
+// between its steps would add half a minute. ThreadSanitizer reads the
+// catalogue several times slower.
+#if VOL_SANITIZED == 2
+constexpr double long_walk_limit_s = 25.0;
+#else
+constexpr double long_walk_limit_s = 10.0;
+#endif
+
 // The request path of the archive of `rel` as the installer sends it, the
 // form the mirror's fault rules match.
 std::string archive_request(const std::string& rel)
@@ -109,11 +129,11 @@ struct HeadlessInstall : ::testing::Test {
         }
         return {tmp + std::size(INSTALL_HOSTS) * largest_archive, dest + largest_file};
     }
-    // What a run against a hostile mirror keeps: memory under 50 MB, the
+    // What a run against a hostile mirror keeps: memory under the limit, the
     // folders within `bounds` (from disk_bounds), no temporary folder left.
     void expect_bounded(const install_run_result& r, const std::pair<std::uintmax_t, std::uintmax_t>& bounds)
     {
-        EXPECT_LT(r.rss_mb, 50.0);
+        EXPECT_LT(r.rss_mb, run_rss_limit_mb);
         EXPECT_LE(r.tmp_peak, bounds.first);
         EXPECT_LE(r.dest_peak, bounds.second);
         EXPECT_TRUE(install_list_tree(work.path() + "/tmp").empty());
@@ -172,7 +192,7 @@ TEST_F(HeadlessInstall, NewFolderReceivesExactlyTheWantedFiles)
         EXPECT_GT(r.dest_settled_s, 0.0) << name;   // the files came during the run
         EXPECT_LT(r.dest_settled_s, r.wall_s + 0.5) << name;
         EXPECT_GT(r.rss_mb, 1.0) << name;
-        EXPECT_LT(r.rss_mb, 50.0) << name;
+        EXPECT_LT(r.rss_mb, run_rss_limit_mb) << name;
         EXPECT_NE(r.log.find("EXPANDING file " + dest), std::string::npos);
         EXPECT_NE(install_read_file(work.path() + "/data/Volnair/volnair_install.txt").find(dest),
                   std::string::npos);
@@ -528,7 +548,7 @@ TEST_F(HeadlessInstall, EntriesForOtherSystemsAreWalkedPastQuickly)
     const install_run_result r = run("LIN", dest);
     ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
     EXPECT_EQ(installed(), want);
-    EXPECT_LT(r.wall_s, 10.0);
+    EXPECT_LT(r.wall_s, long_walk_limit_s);
 }
 
 // A close signal half-way (the largest archive trickles in) ends the run
@@ -613,7 +633,15 @@ TEST_F(HeadlessInstall, FullTemporaryFolderIsReportedOnce)
     fs::create_directories(probe);
     if (mirror_run({"unshare", "-m", "sh", "-c", "mount -t tmpfs tmpfs '" + probe + "'"}) != 0)
         GTEST_SKIP() << "no mount namespace for a file system of the test's own";
-    const std::string mount_then_run = "mount -t tmpfs -o nr_inodes=2,size=1m tmpfs \"$TMPDIR\" && exec \"$0\" \"$@\"";
+    // Room for the root and the private folder; ThreadSanitizer's runtime
+    // holds one more, a file of its own it makes there at start.
+#if VOL_SANITIZED == 2
+    const std::string inodes = "3";
+#else
+    const std::string inodes = "2";
+#endif
+    const std::string mount_then_run =
+        "mount -t tmpfs -o nr_inodes=" + inodes + ",size=1m tmpfs \"$TMPDIR\" && exec \"$0\" \"$@\"";
     int progress_after = -1;
     const install_run_result r = install_run_headless(
         work.path(),

@@ -83,12 +83,22 @@ TEST_F(DvdSearch, NoDiscLeavesRootEmpty)
     EXPECT_EQ(INST_dvd_find(1), 0);
 }
 
+// The table escapes blanks, tabs, newlines and backslashes in a mount
+// point as octal; other bytes, control bytes too, stand as they are.
 TEST_F(DvdSearch, EscapedMountPoint)
 {
-    const std::string product = disc("my disc", "I\n900\nDVD\n");
-    mounts("/dev/sr0 " + dir.path() + "/my\\040disc iso9660 ro 0 0\n");
-    EXPECT_EQ(INST_dvd_find(0), 1);
-    EXPECT_EQ(INST_dvd_root, product);
+    const std::pair<const char*, const char*> names[] = {
+        {"my disc", "my\\040disc"}, {"tab\tdisc", "tab\\011disc"}, {"back\\slash", "back\\134slash"},
+        {"cr\rdisc", "cr\rdisc"},   {"vt\vdisc", "vt\vdisc"},
+    };
+    for (const auto& [name, spelled] : names) {
+        SCOPED_TRACE(spelled);
+        const std::string product = disc(name, "I\n900\nDVD\n");
+        mounts("/dev/sr0 " + dir.path() + "/" + spelled + " iso9660 ro 0 0\n");
+        INST_dvd_root.clear();
+        EXPECT_EQ(INST_dvd_find(1), 1);
+        EXPECT_EQ(INST_dvd_root, product);
+    }
 }
 
 TEST_F(DvdSearch, ResultIsKeptForAnHourUnlessForced)

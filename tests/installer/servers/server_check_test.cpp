@@ -497,3 +497,30 @@ TEST_F(ServerCheck, FailingServerIsAskedAtMostOnceASecond)
 }
 
 }  // namespace
+
+// Whatever else the archive holds, only a regular "directory.txt" comes out,
+// and the work folder goes whole: dot-names of the archive too.
+TEST(ServerCheckUnpack, OnlyTheDirectoryFileComesOutAndTheWorkFolderGoes)
+{
+    const std::string catalogue = "I\n900\nINSTALLER\n";
+    const struct {
+        const char* what;
+        std::vector<files_item> items;
+        int err;
+    } cases[] = {
+        {"dot-names beside it", {{".hidden", "x"}, {".dir/", ""}, {".dir/.f", "y"}, {"directory.txt", catalogue}}, 0},
+        {"a folder of its name", {{"directory.txt/", ""}, {"directory.txt/x", catalogue}}, ENOENT},
+        {"a dot-name only", {{".directory.txt", catalogue}}, ENOENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MirrorTempDir tmp;
+        const std::string zip = tmp.path() + "/directory.txt.zip";
+        ASSERT_TRUE(files_make_zip(zip, c.items));
+        tmp.write("directory.txt", "old");
+        EXPECT_EQ(INST_dir_unpack(zip, tmp.path() + "/"), c.err);
+        EXPECT_EQ(tmp.read("directory.txt"), c.err == 0 ? catalogue : "");
+        EXPECT_EQ(c.err == 0, tmp.exists("directory.txt"));
+        EXPECT_FALSE(tmp.exists("directory.unpack"));
+    }
+}
