@@ -1,8 +1,8 @@
 // The window's frames under a private Xvfb with Mesa's software renderer,
 // side by side in one run:
 //   program idle frame   one frame of the program with no input (APP_frame:
-//                        the window fill and the frame end); frames per
-//                        second against the wall
+//                        the wizard on Welcome and the frame end); frames
+//                        per second against the wall
 //                        clock (goal: at least 50)
 //   bare clear and swap  a loop of ours that only pumps the events, clears
 //                        the window and swaps, under the same driver, as
@@ -26,17 +26,19 @@
 #include "platform/plat_input.h"
 #include "platform/plat_window.h"
 #include "tests/support/gl_window.h"
+#include "tests/support/ui_screen.h"
 #include "tests/support/xvfb.h"
 
 namespace {
 
-// One window for the whole run, the layers connected as the program connects them. The X server is
-// started first, so that it ends after the window at exit.
-GlTestWindow& bench_window()
+// One window for the whole run with the built-in images, as start-up leaves
+// it, and the layers connected as the program connects them. The X server
+// is started first, so that it ends after the window at exit.
+UiScreen& bench_window()
 {
     xvfb_shared();
     APP_connect_layers();
-    static GlTestWindow window;
+    static UiScreen window;
     return window;
 }
 
