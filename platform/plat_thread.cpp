@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 
+#include <SDL2/SDL_thread.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -87,8 +88,16 @@ struct plat_alt_stack {
     }
 };
 
+// SDL keeps per-thread data (its error text, the current GL context) for
+// any thread that calls it and frees it only for threads it started itself:
+// a thread of ours frees it when it ends.
+struct plat_sdl_thread_data {
+    ~plat_sdl_thread_data() { SDL_TLSCleanup(); }
+};
+
 static void* plat_trampoline(void* p)
 {
+    plat_sdl_thread_data sdl_data;
     plat_alt_stack alt_stack;
     PLAT_thread* t = static_cast<PLAT_thread*>(p);
     plat_id = t->id;
