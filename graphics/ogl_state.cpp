@@ -127,10 +127,10 @@ void OGL_tint_color(float* red, float* green, float* blue, float* alpha, int no_
 void ogl_set_color(float red, float green, float blue, float alpha, int no_tint)
 {
     OGL_tint_color(&red, &green, &blue, &alpha, no_tint);
-    if (double(alpha) > 0.99)
-        glColor3f(red, green, blue);
-    else
-        glColor4f(red, green, blue, alpha);
+    // The opaque colour names its alpha of 1: Mesa may keep the alpha of an
+    // earlier glColor4f across a glColor3f of the same red, green and blue,
+    // and the next quad would be drawn translucent.
+    glColor4f(red, green, blue, double(alpha) > 0.99 ? 1.0f : alpha);
 }
 
 void ogl_set_id_color(COLOR_id id, float alpha)

@@ -66,7 +66,7 @@ void OGL_forget_state_cache();
 // desaturation or the monochrome rule, the alpha times HL_global_alpha.
 void OGL_tint_color(float* red, float* green, float* blue, float* alpha, int no_tint);
 
-// The same, set as GL's colour: glColor3f when alpha is above 0.99, else glColor4f.
+// The same, set as GL's colour: alpha 1 when it is above 0.99.
 void ogl_set_color(float red, float green, float blue, float alpha, int no_tint);
 // The colour of table slot `id` at `alpha`, tinted below COLOR_first_untinted.
 void ogl_set_id_color(COLOR_id id, float alpha);

@@ -119,6 +119,26 @@ TEST_F(WizFrame, DimmedButtonsAndTargetlessOptionsDoNothing)
     EXPECT_EQ(HL_quit_flag, 0);
 }
 
+// A dimmed button is drawn translucent; the enabled button drawn after it
+// keeps its own look (GO BACK after CONTINUE, BUY ONLINE after OPTIONS).
+TEST_F(WizFrame, EnabledButtonBesideADimmedOneKeepsItsLook)
+{
+    setup.back = screen_c;
+    auto look = [&](INST_screen_fn next, int settings) {
+        setup.next = next;
+        setup.settings = settings;
+        ui_frame({ui_move(400, 300)}, INST_wizard_frame);
+        ui_frame({ui_move(400, 300)}, INST_wizard_frame);
+        return std::pair{gl_read_pixel(560, 30), gl_read_pixel(350, 30)};
+    };
+    const auto [go_back, buy_online] = look(screen_b, 1);
+    const auto [go_back_by_dimmed, buy_online_by_dimmed] = look(nullptr, 0);
+    for (const auto& [seen, want] : {std::pair{go_back_by_dimmed, go_back}, {buy_online_by_dimmed, buy_online}})
+        EXPECT_LE(std::abs(seen.r - want.r) + std::abs(seen.g - want.g) + std::abs(seen.b - want.b), 6)
+            << "(" << seen.r << ", " << seen.g << ", " << seen.b << ") beside a dimmed button, ("
+            << want.r << ", " << want.g << ", " << want.b << ") beside an enabled one";
+}
+
 TEST_F(WizFrame, QuitWays)
 {
     // The left QUIT asks confirm_cancel; false stays, true quits.
