@@ -64,6 +64,13 @@ static void lang_clear(unsigned char rule)
     lang.plural_rule = rule;
 }
 
+// True for a text with nothing to translate: empty, or only blanks and line
+// breaks (a table cannot hold the empty text, and a layout text needs none).
+static bool lang_blank(std::string_view text)
+{
+    return text.find_first_not_of(" \n\r") == std::string_view::npos;
+}
+
 // Finds the placeholder whose "%" stands at `pct`: sets `close` to its
 // closing "%" and returns its number; 0 when the "%" is plain text.
 static long lang_placeholder_at(std::string_view s, size_t pct, size_t& close)
@@ -219,7 +226,7 @@ std::string& LANG_translate(std::string& out, std::string_view english, int tabl
         return out;
     }
     std::string text(english);
-    if (lang.log_missing && !lang.logged.count(text)) {
+    if (lang.log_missing && !lang_blank(text) && !lang.logged.count(text)) {
         std::string copy = text;
         STR_replace_all(copy, "\r", "\\r");
         STR_replace_all(copy, "\n", "\\n");

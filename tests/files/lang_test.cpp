@@ -305,10 +305,13 @@ TEST(Lang, BadHeaderAndMissingTextsWithMissingStrings)
     CMD_options.clear();
     EXPECT_EQ(tr("Two\r\nlines"), "Two\r\nlines");
     EXPECT_EQ(tr("Two\r\nlines", 1), "Two\r\nlines");
+    for (const char* blank : {"", " ", "\n\n", " \r\n "})   // nothing to translate: never reported
+        EXPECT_EQ(tr(blank), blank);
     std::string text = log.text();
     EXPECT_NE(text.find("Translation file " + tmp.path + "old.txt is not version 900 or has a bad header.\n"),
               std::string::npos);
     EXPECT_EQ(core_count(text, "STRING Two\\r\\nlines====Two\\r\\nlines\n"), 1);
+    EXPECT_EQ(core_count(text, "STRING "), 1) << text;
     LANG_reset();
 }
 
