@@ -649,6 +649,12 @@ HTTP_result HTTP_poll_download(HTTP_connection_index k, const std::string& serve
     return http_fail(k, std::move(what));
 }
 
+void HTTP_drop(HTTP_connection_index k)
+{
+    HTTP_reserve_slots(k);
+    http_drop_connection(k);
+}
+
 void HTTP_reset_client()
 {
     for (THREAD_call*& call : HTTP_client.resolver_calls) {

@@ -185,6 +185,11 @@ std::string HTTP_failure_text(HTTP_connection_index k);
 // line for each such number met.
 uint16_t HTTP_request_port();
 
+// Ends what index k is fetching: its connection is closed (a file being
+// written is left as far as it got), and its next HTTP_poll_download sends
+// its own request on a new connection.
+void HTTP_drop(HTTP_connection_index k);
+
 // Drops every connection, pending lookup and cached address, and the proxy
 // settings: the client as at start. For tests.
 void HTTP_reset_client();

@@ -43,8 +43,10 @@ std::string INST_xfer_archive_name(uint32_t slot)
 
 void INST_xfer_remove_archives()
 {
-    for (uint32_t i = 0; i < INST_xfer_state.slots.size(); ++i)
+    for (uint32_t i = 0; i < INST_xfer_state.slots.size(); ++i) {
+        HTTP_drop(INST_XFER_FIRST_CONNECTION + i);
         FILE_delete(INST_xfer_archive_name(i));
+    }
 }
 
 // Deletes the local copy of a file marked for deletion; always handled.

@@ -77,5 +77,7 @@ int32_t INST_xfer_step();
 // The temporary archive of slot `slot`: INST_temp_folder, the number, ".zip".
 std::string INST_xfer_archive_name(uint32_t slot);
 
-// Deletes the temporary archives of every slot (results ignored).
+// Ends every slot's download (its connection closed, so that a request of a
+// run that was given up never completes as the next run's) and deletes the
+// slots' temporary archives (results ignored).
 void INST_xfer_remove_archives();

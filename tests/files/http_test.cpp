@@ -541,6 +541,20 @@ TEST_F(HttpPoll, ArrivingBodyKeepsTheDownloadAlive)
     EXPECT_EQ(HTTP_poll_download(3, "files.example", "/big.bin", local("t.bin"), kNoLimit), HTTP_failed);
 }
 
+// A download dropped half-way never completes as a later request on its
+// index: the next poll asks for its own file on a new connection.
+TEST_F(HttpPoll, DroppedDownloadLeavesTheIndexToTheNextRequest)
+{
+    mirror_->fault("files.example", "/big.bin", "stall_body", 1, 1000);
+    ASSERT_TRUE(poll_until(3, "files.example", "/big.bin", "t.bin",
+                           [](HTTP_connection& c) { return mirror_silent_answer_in(c, "stall_body", 1000); }));
+    HTTP_drop(3);
+    EXPECT_EQ(HTTP_client.connections[3], nullptr);
+    EXPECT_EQ(poll(3, "files.example", "/small.txt", "s.txt"), HTTP_done);
+    EXPECT_EQ(tmp_.read("s.txt"), "small");
+    EXPECT_EQ(tmp_.read("t.bin").size(), 1000u) << "the dropped file as far as it got";
+}
+
 TEST_F(HttpPoll, AwkwardButValidAnswersComplete)
 {
     struct Case {

@@ -1,5 +1,10 @@
 #include "tests/support/install_run.h"
 
+#include "files/file_compress.h"
+#include "installer/directory/dir_read.h"
+#include "installer/planning/inst_settings.h"
+#include "installer/planning/plan_select.h"
+
 #include "tests/support/install_watch.h"
 #include "tests/support/preload_env.h"
 
@@ -46,6 +51,14 @@ std::string install_release_folder(const std::string& root, const char* host)
     return root + "/" + host + "/mirror/Volnair9Demo/";
 }
 
+std::string install_archive_request(const std::string& rel)
+{
+    std::string out;
+    for (char c : "/mirror/Volnair9Demo/Volnair 9 Demo/" + rel + ".zip")
+        out += c == ' ' ? std::string("%20") : std::string(1, c);
+    return out;
+}
+
 bool install_edit_catalogue(const std::string& root, const std::function<std::string(const std::string&)>& edit)
 {
     for (const char* host : INSTALL_HOSTS) {
@@ -58,6 +71,41 @@ bool install_edit_catalogue(const std::string& root, const std::function<std::st
             return false;
     }
     return true;
+}
+
+std::vector<INST_file_version> install_wanted_versions(const std::string& root, INST_os target)
+{
+    INST_dir_read(install_release_folder(root, INSTALL_HOSTS[0]) + "directory.txt");
+    INST_target_os = target;
+    INST_plan_set_kinds(1, 1);
+    std::vector<INST_file_version> out;
+    for (size_t e = 0; e < INST_file_table.size(); ++e)
+        if (INST_plan_is_wanted(unsigned(e), unsigned(INST_file_table[e].size() - 1)))
+            out.push_back(INST_file_table[e].back());
+    INST_file_table.clear();
+    return out;
+}
+
+std::map<std::string, std::string> install_wanted_files(const std::string& root, INST_os target)
+{
+    std::map<std::string, std::string> out;
+    for (const INST_file_version& v : install_wanted_versions(root, target)) {
+        if (v.is_tile || v.sig_want == INST_SIG_GONE)
+            continue;
+        std::string rel = v.path;
+        INST_path_strip_first_folder(rel);
+        out[rel] = v.sig_want;
+    }
+    return out;
+}
+
+std::map<std::string, std::string> install_tree_md5(const std::string& folder)
+{
+    std::map<std::string, std::string> out;
+    for (const std::string& rel : install_list_tree(folder))
+        if (rel.back() != '/')
+            FILE_md5_hex(folder + rel, out[rel]);
+    return out;
 }
 
 std::string install_other_system_lines(int n)

@@ -6,11 +6,13 @@
 // with its output.
 #pragma once
 
+#include "installer/planning/target_os.h"
 #include "tests/support/install_fixture.h"
 #include "tests/support/mirror.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,9 +26,26 @@ bool install_make_release(const std::string& root, int files, int kb);
 // The folder of the release on `host` below `root`, ending in "/".
 std::string install_release_folder(const std::string& root, const char* host);
 
+// The request path of the archive of `rel` (a path below the install
+// folder) as the installer sends it, the form the mirror's fault rules match.
+std::string install_archive_request(const std::string& rel);
+
 // Replaces the catalogue of every host of the release below `root` by
 // edit(its text) and zips it again. True when every file was written.
 bool install_edit_catalogue(const std::string& root, const std::function<std::string(const std::string&)>& edit);
+
+// The newest versions of the catalogue's files that an install for `target`
+// wants, read from the release of the first host below `root` (this uses
+// the file table and INST_target_os, and leaves the table empty).
+std::vector<INST_file_version> install_wanted_versions(const std::string& root, INST_os target);
+
+// Those files that the install writes, by their path below the install
+// folder, each with the MD5 the catalogue gives it.
+std::map<std::string, std::string> install_wanted_files(const std::string& root, INST_os target);
+
+// Every regular file below `folder` (ending in "/") with its MD5, by its
+// path below `folder`.
+std::map<std::string, std::string> install_tree_md5(const std::string& folder);
 
 // `n` catalogue lines of distinct files for system 1 (APL), which a Linux
 // install walks past without fetching.

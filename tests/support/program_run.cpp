@@ -151,20 +151,36 @@ std::vector<std::string> ProgramRun::frame_capture_env() const
     return {preload_env(VOL_SWAP_CAPTURE_LIB), "SWAP_CAPTURE_DIR=" + dir_ + "/frames"};
 }
 
+// A frame file the swap-capture library wrote; false when missing or cut short.
+static bool program_frame_of(const std::string& bytes, ProgramFrame& f)
+{
+    int32_t size[2] = {0, 0};
+    if (bytes.size() < sizeof size)
+        return false;
+    std::memcpy(size, bytes.data(), sizeof size);
+    f = ProgramFrame{size[0], size[1], std::vector<unsigned char>(bytes.begin() + sizeof size, bytes.end())};
+    return f.width > 0 && f.height > 0 && f.rgba.size() == size_t(f.width) * size_t(f.height) * 4;
+}
+
 std::vector<ProgramFrame> ProgramRun::presented_frames() const
 {
     std::vector<ProgramFrame> frames;
-    for (int n = 0;; ++n) {
-        const std::string bytes = read("frames/swap-" + std::to_string(n) + ".rgba");
-        int32_t size[2] = {0, 0};
-        if (bytes.size() < sizeof size)
-            return frames;
-        std::memcpy(size, bytes.data(), sizeof size);
-        ProgramFrame f{size[0], size[1], std::vector<unsigned char>(bytes.begin() + sizeof size, bytes.end())};
-        if (f.width <= 0 || f.height <= 0 || f.rgba.size() != size_t(f.width) * size_t(f.height) * 4)
-            return frames;
+    ProgramFrame f;
+    for (int n = 0; program_frame_of(read("frames/swap-" + std::to_string(n) + ".rgba"), f); ++n)
         frames.push_back(std::move(f));
-    }
+    return frames;
+}
+
+std::vector<std::string> ProgramRun::last_frame_env() const
+{
+    std::vector<std::string> env = frame_capture_env();
+    env.push_back("SWAP_CAPTURE_LAST=1");
+    return env;
+}
+
+bool ProgramRun::last_presented_frame(ProgramFrame& frame) const
+{
+    return program_frame_of(read("frames/swap-last.rgba"), frame);
 }
 
 namespace {

@@ -54,6 +54,10 @@ public:
     std::vector<std::string> frame_capture_env() const;
     // Those frames, in the order they were presented.
     std::vector<ProgramFrame> presented_frames() const;
+    // frame_capture_env, and the newest frame is saved when the program ends.
+    std::vector<std::string> last_frame_env() const;
+    // That frame, once the program has ended; false when none was saved.
+    bool last_presented_frame(ProgramFrame& frame) const;
 
 private:
     std::string dir_;

@@ -130,6 +130,11 @@ bool x_window_pixel(unsigned long window, int x, int y, int& r, int& g, int& b)
     return true;
 }
 
+bool x_window_rect(unsigned long window, int left, int top, int width, int height, std::vector<unsigned char>& rgb)
+{
+    return width > 0 && x_read_window(window, rgb, left, top, width, height);
+}
+
 bool x_save_window_png(unsigned long window, const std::string& path)
 {
     std::vector<unsigned char> rgb;

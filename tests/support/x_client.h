@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The top-level window whose title is `title`, waiting at most `timeout_ms`
 // for it to be mapped; 0 when none came.
@@ -17,6 +18,11 @@ bool x_send_close_request(unsigned long window);
 // The window's pixel (x, y), counted from its top-left corner, as 0 to 255
 // channels; false when it cannot be read.
 bool x_window_pixel(unsigned long window, int x, int y, int& r, int& g, int& b);
+
+// The rectangle of the window from (left, top), `width` x `height` pixels,
+// as RGB rows, top row first; false when it is not inside the window or
+// cannot be read.
+bool x_window_rect(unsigned long window, int left, int top, int width, int height, std::vector<unsigned char>& rgb);
 
 // Saves the window's contents as a PNG file; true on success.
 bool x_save_window_png(unsigned long window, const std::string& path);

@@ -55,16 +55,6 @@ constexpr double long_walk_limit_s = 25.0;
 constexpr double long_walk_limit_s = 10.0;
 #endif
 
-// The request path of the archive of `rel` as the installer sends it, the
-// form the mirror's fault rules match.
-std::string archive_request(const std::string& rel)
-{
-    std::string out;
-    for (char c : "/mirror/Volnair9Demo/Volnair 9 Demo/" + rel + ".zip")
-        out += c == ' ' ? std::string("%20") : std::string(1, c);
-    return out;
-}
-
 struct HeadlessInstall : ::testing::Test {
     MirrorTempDir work;
     std::string root, dest;
@@ -86,32 +76,8 @@ struct HeadlessInstall : ::testing::Test {
                                                   "--pref:_proxy_port_int=" + std::to_string(mirror->port()),
                                                   "--os=" + os, "--pref:_log_actions=1", "--dest=" + dest_arg});
     }
-    // The newest versions of the catalogue's files that `target` wants.
-    std::vector<INST_file_version> wanted_versions(INST_os target)
-    {
-        INST_dir_read(install_release_folder(root, INSTALL_HOSTS[0]) + "directory.txt");
-        INST_target_os = target;
-        INST_plan_set_kinds(1, 1);
-        std::vector<INST_file_version> out;
-        for (size_t e = 0; e < INST_file_table.size(); ++e)
-            if (INST_plan_is_wanted(unsigned(e), unsigned(INST_file_table[e].size() - 1)))
-                out.push_back(INST_file_table[e].back());
-        INST_file_table.clear();
-        return out;
-    }
-    // The relative paths and signatures the catalogue wants for `target`.
-    std::map<std::string, std::string> wanted(INST_os target)
-    {
-        std::map<std::string, std::string> out;
-        for (const INST_file_version& v : wanted_versions(target)) {
-            if (v.is_tile || v.sig_want == INST_SIG_GONE)
-                continue;
-            std::string rel = v.path;
-            INST_path_strip_first_folder(rel);
-            out[rel] = v.sig_want;
-        }
-        return out;
-    }
+    std::vector<INST_file_version> wanted_versions(INST_os target) { return install_wanted_versions(root, target); }
+    std::map<std::string, std::string> wanted(INST_os target) { return install_wanted_files(root, target); }
     // The most bytes the temporary and the destination folders may hold at
     // once in a run for `target`: the check's own files and one archive per
     // slot, each within what the catalogue lists for it; the installed
@@ -158,18 +124,11 @@ struct HeadlessInstall : ::testing::Test {
         std::uintmax_t size = 0;
         const std::string largest = largest_archive(want, size);
         for (const char* host : INSTALL_HOSTS)
-            mirror->fault(host, archive_request(largest), "split", -1, int(std::max<std::uintmax_t>(1, size / 20000)));
+            mirror->fault(host, install_archive_request(largest), "split", -1,
+                          int(std::max<std::uintmax_t>(1, size / 20000)));
         return largest;
     }
-    // Every regular file below the install folder with its MD5.
-    std::map<std::string, std::string> installed()
-    {
-        std::map<std::string, std::string> out;
-        for (const std::string& rel : install_list_tree(dest))
-            if (rel.back() != '/')
-                FILE_md5_hex(dest + rel, out[rel]);
-        return out;
-    }
+    std::map<std::string, std::string> installed() { return install_tree_md5(dest); }
 };
 
 TEST_F(HeadlessInstall, NewFolderReceivesExactlyTheWantedFiles)
@@ -249,7 +208,7 @@ TEST_F(HeadlessInstall, EndlessAnswersEndAndTheInstallCompletes)
         SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.arg));
         mirror->clear();
         for (const auto& [rel, md5] : want)
-            mirror->fault(INSTALL_HOSTS[0], archive_request(rel), c.kind, -1, c.arg);
+            mirror->fault(INSTALL_HOSTS[0], install_archive_request(rel), c.kind, -1, c.arg);
         fs::remove_all(dest);
         const install_run_result r = run("LIN", dest);
         ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
@@ -342,7 +301,7 @@ TEST_F(HeadlessInstall, MirrorFailingForeverLeavesTheOthersToFinish)
 {
     const auto want = wanted(INST_OS_LIN);
     for (const auto& [rel, md5] : want)
-        mirror->fault(INSTALL_HOSTS[0], archive_request(rel), "500");
+        mirror->fault(INSTALL_HOSTS[0], install_archive_request(rel), "500");
     const install_run_result r = run("LIN", dest);
     ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
     EXPECT_EQ(installed(), want);
@@ -364,7 +323,7 @@ TEST_F(HeadlessInstall, ArchiveFailingOnEveryMirrorEndsTheRun)
     const auto want = wanted(INST_OS_LIN);
     const std::string victim = std::next(want.begin(), 2)->first;
     for (const char* host : INSTALL_HOSTS)
-        mirror->fault(host, archive_request(victim), "404");
+        mirror->fault(host, install_archive_request(victim), "404");
     const install_run_result r = install_run_headless(
         work.path(), {"--pref:_proxy_host=127.0.0.1", "--pref:_proxy_port_int=" + std::to_string(mirror->port()),
                       "--os=LIN", "--dest=" + dest},
@@ -383,7 +342,7 @@ TEST_F(HeadlessInstall, ArchiveFailingOnEveryMirrorEndsTheRun)
     for (const char* host : INSTALL_HOSTS) {
         size_t asked = 0;
         for (const MirrorRequest& q : mirror->requests())
-            asked += q.bytes.find(std::string("http://") + host + archive_request(victim)) != std::string::npos ? 1 : 0;
+            asked += q.bytes.find(std::string("http://") + host + install_archive_request(victim)) != std::string::npos ? 1 : 0;
         EXPECT_EQ(asked, 3u) << host;
     }
     EXPECT_EQ(core_count(r.log, FILE_error_text(FILE_ERR_NET_GIVEN_UP)), 1);
@@ -399,7 +358,7 @@ TEST_F(HeadlessInstall, MirrorFaultsGiveTheSameResult)
     const auto want = wanted(INST_OS_LIN);
     auto it = want.begin();
     for (int i = 0; i < 3; ++i, ++it) {
-        const std::string zip = archive_request(it->first);
+        const std::string zip = install_archive_request(it->first);
         mirror->fault(INSTALL_HOSTS[0], zip, "500", 1);
         mirror->fault(INSTALL_HOSTS[1], zip, "short", 1);
     }
@@ -519,7 +478,7 @@ TEST_F(HeadlessInstall, ProgressLineOnceASecond)
     const std::string largest = largest_archive(want, size);
     const int piece = int(std::max<std::uintmax_t>(1, size / 7000));   // each piece follows a 0.5 ms pause
     for (const char* host : INSTALL_HOSTS)
-        mirror->fault(host, archive_request(largest), "split", -1, piece);
+        mirror->fault(host, install_archive_request(largest), "split", -1, piece);
     const install_run_result r = run("LIN", dest);
     ASSERT_EQ(r.exit_code, 0);
     ASSERT_GE(r.lines.size(), 2u);

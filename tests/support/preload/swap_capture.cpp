@@ -3,7 +3,10 @@
 // $SWAP_CAPTURE_DIR/swap-<n>.rgba (n from 0): the width and the height as
 // two native 32-bit words, then the rows bottom-up, 4 bytes a pixel. It
 // sees what the user is shown, frame by frame, even frames that show for a
-// moment only, such as the start-up progress screen.
+// moment only, such as the start-up progress screen. With SWAP_CAPTURE_LAST
+// set as well, it also keeps the newest frame in memory and saves it as
+// swap-last.rgba when the program ends through exit or a return from main:
+// the frame shown just before a quit.
 #include <dlfcn.h>
 
 #include <cstdint>
@@ -29,30 +32,47 @@ F entry(void* handle, const char* name)
     return reinterpret_cast<F>(dlsym(handle, name));
 }
 
-void save_back_buffer(void* window, const std::string& path)
+// The back buffer's size and pixels; false when GL cannot be reached.
+bool read_back_buffer(void* window, int32_t size[2], std::vector<unsigned char>& px)
 {
     const auto drawable = entry<size_fn>(RTLD_DEFAULT, "SDL_GL_GetDrawableSize");
     const auto get = entry<get_fn>(RTLD_DEFAULT, "glGetIntegerv");
     const auto set_read = entry<buffer_fn>(RTLD_DEFAULT, "glReadBuffer");
     const auto read = entry<read_fn>(RTLD_DEFAULT, "glReadPixels");
     if (!drawable || !get || !set_read || !read)
-        return;
-    int32_t size[2] = {0, 0};
+        return false;
     drawable(window, &size[0], &size[1]);
     if (size[0] <= 0 || size[1] <= 0)
-        return;
-    std::vector<unsigned char> px(static_cast<size_t>(size[0]) * static_cast<size_t>(size[1]) * 4);
+        return false;
+    px.resize(static_cast<size_t>(size[0]) * static_cast<size_t>(size[1]) * 4);
     int was = 0;
     get(gl_read_buffer, &was);
     set_read(gl_back);
     read(0, 0, size[0], size[1], gl_rgba, gl_unsigned_byte, px.data());
     set_read(static_cast<unsigned>(was));
+    return true;
+}
+
+void write_frame(const std::string& path, const int32_t size[2], const std::vector<unsigned char>& px)
+{
     if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(size, sizeof size, 1, f);
+        std::fwrite(size, sizeof(int32_t), 2, f);
         std::fwrite(px.data(), px.size(), 1, f);
         std::fclose(f);
     }
 }
+
+// The newest frame, written out when the process ends.
+struct last_frame {
+    std::string path;
+    int32_t size[2] = {0, 0};
+    std::vector<unsigned char> px;
+    ~last_frame()
+    {
+        if (!path.empty() && !px.empty())
+            write_frame(path, size, px);
+    }
+};
 
 }  // namespace
 
@@ -60,9 +80,18 @@ extern "C" void SDL_GL_SwapWindow(void* window)
 {
     static const auto next = entry<swap_fn>(RTLD_NEXT, "SDL_GL_SwapWindow");
     static int count = 0;
+    static last_frame last;
     const char* dir = std::getenv("SWAP_CAPTURE_DIR");
-    if (dir != nullptr && count < frames_kept)
-        save_back_buffer(window, std::string(dir) + "/swap-" + std::to_string(count++) + ".rgba");
+    if (dir != nullptr && count < frames_kept) {
+        int32_t size[2] = {0, 0};
+        std::vector<unsigned char> px;
+        if (read_back_buffer(window, size, px))
+            write_frame(std::string(dir) + "/swap-" + std::to_string(count) + ".rgba", size, px);
+        ++count;
+    }
+    if (dir != nullptr && std::getenv("SWAP_CAPTURE_LAST") != nullptr &&
+        read_back_buffer(window, last.size, last.px))
+        last.path = std::string(dir) + "/swap-last.rgba";
     if (next)
         next(window);
 }
