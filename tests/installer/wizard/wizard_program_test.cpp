@@ -394,6 +394,49 @@ TEST_F(WizardProgram, QuitOnInstallThenContinueCompletes)
     EXPECT_EQ(prog.wait_exit(20000), 0);
 }
 
+// The last column of the progress bar's row (interface y 155) that shows
+// the fill's blue, or -1 when no part of the row does.
+int bar_end(const shot& s)
+{
+    int end = -1;
+    for (int x = 230; x < 780; ++x) {
+        const unsigned char* p = s.at(x, 445);
+        if (p[2] > p[0] + 60)
+            end = x;
+    }
+    return end;
+}
+
+// While Install runs its bar only grows, and stays in its trough (x 240 to 760).
+TEST_F(WizardProgram, InstallBarGrowsInItsTrough)
+{
+    slow_archives();
+    ASSERT_TRUE(start(proxy_args()));
+    ASSERT_TRUE(walk_to_pick_destination());
+    click(next_button);
+    ASSERT_TRUE(wait_step(install));
+    int last = -1, first = -1, grew = 0;
+    shot s;
+    while (shot_of(window, s) && on_step(s, install)) {
+        const int end = bar_end(s);
+        if (end >= 0) {
+            EXPECT_GE(end, 240);
+            EXPECT_LE(end, 762) << "past the trough" << program_window_saved(window);
+            EXPECT_GE(end, last - 1) << "the bar went back" << program_window_saved(window);
+            if (first < 0)
+                first = end;
+            grew += end > last + 1 && last >= 0;
+            last = std::max(last, end);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    EXPECT_GE(first, 0) << "no bar seen on Install";
+    EXPECT_GT(grew, 0) << "the bar never grew";
+    ASSERT_TRUE(wait_step(finish, 40000));
+    click(finish_quit);
+    EXPECT_EQ(prog.wait_exit(20000), 0);
+}
+
 // GO BACK while Install runs asks the question on Pick Destination's entry:
 // Cancel deletes the new folder and shows Pick Destination. The next
 // install's QUIT and Cancel delete its new folder too and end the program,
