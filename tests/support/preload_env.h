@@ -10,9 +10,11 @@
 
 #include <string>
 
-// "LD_PRELOAD=" and the list for a program a test runs: the sanitizer's
-// runtime and the GL driver where the build needs them, then `library`
-// (none when empty); "" when the list is empty.
+// "LD_PRELOAD=" and the list for a program a test runs: the GL driver where
+// the build needs it, then `library` (none when empty), with the sanitizer's
+// runtime in front of them; "" when there is nothing to preload, so the
+// programs the program starts (the installed simulator) get no runtime of
+// a sanitizer that they were not built with.
 std::string preload_env(const std::string& library = "");
 
 // In a test program of an AddressSanitizer build: loads the GL driver for
