@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "core/btn_input.h"
 #include "core/hl_alert.h"
@@ -32,16 +33,16 @@ static const BTN_bar_layout btn_bars[14] = {
 
 // BTN_frame2 kinds 14 to 23. Caps given below 1 are shares of the side S.
 static const BTN_box_layout btn_boxes[10] = {
-    {1, 358, 100, 9, 14, 4, 0.3f, 0.3f, 0.35f, 45, 0},     // 14 pop-up with close boxes
-    {102, 358, 100, 9, 14, 4, 0.3f, 0.3f, 0.35f, 48, 0},   // 15 pop-up without
-    {203, 358, 100, 9, 14, 4, 0.3f, 0.3f, 0.35f, 48, 0},   // 16 panel
-    {304, 358, 100, 9, 14, 4, 0.3f, 0.3f, 0.35f, 48, 0},   // 17 help tip
-    {405, 358, 100, 9, 14, 4, 0.3f, 0.3f, 0.35f, 52, 0},   // 18 progress screen
-    {1, 289, 68, 2, 2, 2, 0.3f, 0.3f, 0.35f, 48, 0},       // 19
-    {70, 315, 42, 8, 13, 2, 14, 26, 20, 48, 0},            // 20 open menu
-    {113, 315, 42, 8, 13, 2, 0.3f, 0.3f, 0.35f, 48, 0},    // 21
-    {440, 12, 44, 6, 9, 4, 0.3f, 0.3f, 0.35f, 48, 0},      // 22
-    {982, 2, 41, 1, 1, 1, 0.3f, 0.3f, 0.35f, 48, 1},       // 23 wizard frame
+    {1, 358, 100, 9, 14, 4, 0.3f, 0.3f, 0.35f, 45, 0, 0},     // 14 pop-up with close boxes
+    {102, 358, 100, 9, 14, 4, 0.3f, 0.3f, 0.35f, 48, 0, 0},   // 15 pop-up without
+    {203, 358, 100, 9, 14, 4, 0.3f, 0.3f, 0.35f, 48, 0, 0},   // 16 panel
+    {304, 358, 100, 9, 14, 4, 0.3f, 0.3f, 0.35f, 48, 0, 0},   // 17 help tip
+    {405, 358, 100, 9, 14, 4, 0.3f, 0.3f, 0.35f, 52, 0, 0},   // 18 progress screen
+    {1, 289, 68, 2, 2, 2, 0.3f, 0.3f, 0.35f, 48, 0, 0},       // 19
+    {70, 315, 42, 8, 13, 2, 14, 26, 20, 48, 0, 0},            // 20 open menu
+    {113, 315, 42, 8, 13, 2, 0.3f, 0.3f, 0.35f, 48, 0, 0},    // 21
+    {440, 12, 44, 6, 9, 4, 0.3f, 0.3f, 0.35f, 48, 0, 0},      // 22
+    {982, 2, 41, 1, 1, 1, 0.3f, 0.3f, 0.35f, 48, 1, 1},       // 23 wizard frame
 };
 
 const BTN_bar_layout* BTN_bar_layout_of(int kind)
@@ -230,6 +231,33 @@ static void btn_draw_in(int elements, const std::vector<BTN_quad>& quads, int co
         btn_draw_quads(quads, BTN_interface_ref, 512, 512, colour, alpha);
 }
 
+// The pieces of BTN_frame2_quads (rows bottom to top, each left to right)
+// with the middle columns of each row, and then the middle rows, joined into
+// one piece that stretches the first one's texels over the run. For a cell
+// whose middle is one colour along the run this draws the same pixels with
+// far fewer triangles, which a software renderer pays for one by one.
+static void btn_merge_middle(std::vector<BTN_quad>& quads)
+{
+    size_t cols = 0;
+    while (cols < quads.size() && quads[cols].y0 == quads[0].y0)
+        ++cols;
+    const size_t rows = cols ? quads.size() / cols : 0;
+    if (cols < 3 || rows < 3 || rows * cols != quads.size())
+        return;
+    // The index of the last piece a kept row or column reaches over.
+    const auto reach = [](size_t i, size_t n) { return i == 1 ? n - 2 : i; };
+    std::vector<BTN_quad> out;
+    for (size_t r = 0; r < rows; r = r == 1 ? rows - 1 : r + 1)
+        for (size_t c = 0; c < cols; c = c == 1 ? cols - 1 : c + 1) {
+            BTN_quad q = quads[r * cols + c];
+            const BTN_quad& last = quads[reach(r, rows) * cols + reach(c, cols)];
+            q.x1 = last.x1;
+            q.y1 = last.y1;
+            out.push_back(q);
+        }
+    quads = std::move(out);
+}
+
 void BTN_frame1(int kind, float x, float y, float width, int colour)
 {
     std::vector<BTN_quad> quads;
@@ -251,6 +279,8 @@ void BTN_frame2(int kind, float x, float y, float width, float height, const std
         return;
     }
     const BTN_box_layout* c = BTN_box_layout_of(kind);
+    if (c->flat_middle)
+        btn_merge_middle(quads);
     btn_draw_in(c->elements, quads, 57, alpha);
     FONT_draw_string(c->title_colour, title_x, title_y, title, 9999, 0, 0);
     if (kind == 14 && OGL_screen.popup_type != 0 && !POPUP_is_framework(OGL_screen.popup_type))

@@ -31,6 +31,9 @@ struct BTN_box_layout {
     float u, v, side, left, below, above, top_cap, bottom_cap, side_cap;
     int title_colour;
     int elements;
+    // 1: the cell's middle texels are one colour along each axis, so BTN_frame2
+    // draws each run of middle pieces as one stretched piece (the same pixels)
+    int flat_middle;
 };
 // Null for a kind without a layout.
 const BTN_bar_layout* BTN_bar_layout_of(int kind);

@@ -1,10 +1,16 @@
-// Frame geometry, label splitting and label lines.
+// Frame geometry, label splitting and label lines; a box with a flat middle
+// drawn under Xvfb against its tiled pieces.
 #include "ui/butn_frame.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "graphics/ogl_state.h"
+#include "tests/support/gl_window.h"
+#include "tests/support/ui_screen.h"
 
 namespace {
 
@@ -79,6 +85,54 @@ TEST(ButnFrame, BoxCoversTheRectangleAndItsMargins)
     EXPECT_EQ(q.size(), 7u * 4u);
     EXPECT_FALSE(BTN_frame2_quads(13, 0, 0, 10, 10, q));
     EXPECT_FALSE(BTN_frame2_quads(24, 0, 0, 10, 10, q));
+}
+
+// The wizard's two panels over a fill, drawn by BTN_frame2 (its middle
+// runs stretched) and piece by piece as the layout tiles them: every pixel
+// on rows and columns across the caps, the seams and the middle is the same.
+TEST(ButnFrame, FlatBoxDrawsTheSamePixelsAsItsTiledPieces)
+{
+    UiScreen ui;
+    ASSERT_TRUE(ui.ok()) << ui.why();
+    const float panels[2][4] = {{10, 50, 190, 453}, {210, 50, 580, 453}};
+    const auto fill = [] { OGL_fill_rect(COLOR_id(12), 1, 0, 0, 800, 600); };
+    const auto read = [] {
+        std::vector<GlPixel> px;
+        for (int y : {40, 45, 52, 60, 63, 70, 300, 301, 489, 495, 500, 503, 508})
+            for (int x = 0; x < 800; ++x)
+                px.push_back(gl_read_pixel(x, y));
+        for (int x : {5, 9, 12, 20, 24, 100, 199, 205, 212, 223, 500, 777, 788, 795})
+            for (int y = 0; y < 600; ++y)
+                px.push_back(gl_read_pixel(x, y));
+        return px;
+    };
+    ui_frame({}, [&] {
+        fill();
+        for (const auto& p : panels)
+            BTN_frame2(23, p[0], p[1], p[2], p[3], "", 1);
+    });
+    const std::vector<GlPixel> stretched = read();
+    ui_frame({}, [&] {
+        fill();
+        for (const auto& p : panels) {
+            std::vector<BTN_quad> quads;
+            ASSERT_TRUE(BTN_frame2_quads(23, p[0], p[1], p[2], p[3], quads));
+            for (const BTN_quad& q : quads) {
+                const float s0 = q.u0 / 1024, s1 = q.u1 / 1024, t0 = q.v0 / 128, t1 = q.v1 / 128;
+                const float corners[4][4] = {
+                    {q.x0, q.y0, s0, t0}, {q.x0, q.y1, s0, t1}, {q.x1, q.y1, s1, t1}, {q.x1, q.y0, s1, t0}};
+                OGL_draw_textured_quad(BTN_elements_ref, COLOR_id(57), 1, corners, 1, OGL_alpha_blend, 0);
+            }
+        }
+    });
+    const std::vector<GlPixel> tiled = read();
+    ASSERT_EQ(stretched.size(), tiled.size());
+    int differ = 0;
+    for (size_t i = 0; i < tiled.size(); ++i)
+        differ += tiled[i].r != stretched[i].r || tiled[i].g != stretched[i].g || tiled[i].b != stretched[i].b;
+    EXPECT_EQ(differ, 0);
+    const GlPixel inside = tiled[6 * 800 + 500], outside = tiled[500];   // (500, 300) and (500, 40)
+    EXPECT_GT(std::abs(inside.r - outside.r) + std::abs(inside.g - outside.g), 60) << "the panels were drawn";
 }
 
 TEST(ButnFrame, SplitLabel)

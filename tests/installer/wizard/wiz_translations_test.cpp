@@ -49,6 +49,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The disk the panel asks about: its free bytes, or the query's error.
 uint64_t disk_free = 0;
 int disk_result = 0;
 
@@ -61,11 +62,13 @@ int scripted_disk(const std::string&, uint64_t* total, uint64_t* free)
     return 0;
 }
 
+// Pick Destination's question about an install under way: it goes on.
 bool keep_installing()
 {
     return false;
 }
 
+// Finish's launch, never a real one.
 int refuse_launch(const std::string&)
 {
     return ENOENT;

@@ -1,0 +1,280 @@
+// The wizard in the program's own frame (APP_frame) under a private Xvfb with
+// Mesa's software renderer, the built-in images loaded as start-up loads
+// them, side by side in one run under the same driver:
+//   idle Welcome    Welcome current and no input, alternately with a bare
+//                   loop of ours that waits for input as long, pumps the
+//                   events, clears and swaps: the process's CPU time per
+//                   frame (the renderer's threads included), the wizard's over
+//                   the bare loop's (goal: at most 2); the main thread's share
+//                   is given too
+//   Check Servers   against the loopback mirror: wall seconds from the start
+//                   of the frame in which Check Servers is current (the frame
+//                   after the click on License's CONTINUE) to the end of the
+//                   frame that hands over to Pick Destination, against the
+//                   server check alone driven as headless-install drives it
+//                   (a step, the frame clock, a 200 us rest); goal: at most
+//                   0.1 s more. Both start from a client without connections.
+// Each figure is measured several times and given as its range; the summary
+// lines come after the benchmark table. VOL_BENCH_SMOKE runs each once.
+#include <benchmark/benchmark.h>
+
+#include "bench/bench_cpu.h"
+#include "bench/bench_summary.h"
+#include "bench/bench_window.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/hl_init.h"
+#include "core/hl_log.h"
+#include "files/http.h"
+#include "graphics/frame_clock.h"
+#include "graphics/ogl_gl.h"
+#include "installer/app/app_frame.h"
+#include "installer/app/app_startup.h"
+#include "installer/directory/file_table.h"
+#include "installer/planning/inst_settings.h"
+#include "installer/servers/server_check.h"
+#include "installer/servers/server_list.h"
+#include "installer/wizard/wiz_check_servers.h"
+#include "installer/wizard/wiz_frame.h"
+#include "installer/wizard/wiz_license.h"
+#include "installer/wizard/wiz_welcome.h"
+#include "platform/plat_input.h"
+#include "platform/plat_window.h"
+#include "tests/support/install_fixture.h"
+#include "tests/support/install_run.h"
+#include "tests/support/ui_screen.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+bool smoke()
+{
+    return std::getenv("VOL_BENCH_SMOKE") != nullptr;
+}
+
+// The window, the images and the fonts for the whole run. The X server is
+// started first, so that it ends after the window at exit.
+UiScreen& bench_screen()
+{
+    xvfb_shared();
+    static UiScreen screen;
+    return screen;
+}
+
+std::vector<std::string> g_summary;
+
+// "lowest to highest" of `values`, printed with `format` each.
+std::string range_text(std::vector<double> values, const char* format)
+{
+    std::sort(values.begin(), values.end());
+    char low[32], high[32];
+    std::snprintf(low, sizeof low, format, values.front());
+    std::snprintf(high, sizeof high, format, values.back());
+    return std::string(low) + " to " + high;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// One measured figure over the repetitions.
+struct series {
+    const char* counter;
+    std::vector<double> values;
+};
+
+// Each series' median as the counter of its name.
+void set_counters(benchmark::State& state, const std::vector<const series*>& all)
+{
+    for (const series* s : all)
+        state.counters[s->counter] = median(s->values);
+}
+
+void bench_ignore(const PLAT_message&) {}
+
+// The bare frame: the same 16 ms wait for input as the program's idle frame,
+// the events pumped, a clear and the swap.
+void bare_frame()
+{
+    PLAT_wait_for_input(16);
+    PLAT_pump_messages(bench_ignore);
+    glClearColor(0.1f, 0.2f, 0.3f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    PLAT_gl_swap(0);
+}
+
+// `frames` frames of `frame`: process and main-thread CPU seconds.
+template <class Frame>
+std::pair<double, double> cpu_of(int frames, Frame frame)
+{
+    const double p = bench_cpu_seconds(CLOCK_PROCESS_CPUTIME_ID), t = bench_cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
+    for (int i = 0; i < frames; ++i)
+        frame();
+    return {bench_cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - p, bench_cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - t};
+}
+
+void BM_IdleWelcomeAgainstBare(benchmark::State& state)
+{
+    if (!bench_window_ready(state, bench_screen().tex))
+        return;
+    install_temp_dir temp;   // Welcome's first entry clears archives in the temporary folder
+    INST_temp_folder = temp.path;
+    INST_wizard_reset();
+    const int frames = smoke() ? 5 : 120;
+    for (int i = 0; i < 10; ++i)   // the first entry, the glyph caches filled
+        APP_frame();
+    series wizard_us{"wizard_cpu_us_per_frame", {}}, main_us{"wizard_main_thread_us_per_frame", {}},
+        bare_us{"bare_cpu_us_per_frame", {}}, bare_main_us{"bare_main_thread_us_per_frame", {}}, ratios{"ratio", {}};
+    for (auto _ : state) {
+        const auto wizard = cpu_of(frames, [] {
+            HL_quit_flag = 0;
+            APP_frame();
+        });
+        const auto bare = cpu_of(frames, bare_frame);
+        wizard_us.values.push_back(wizard.first / frames * 1e6);
+        main_us.values.push_back(wizard.second / frames * 1e6);
+        bare_us.values.push_back(bare.first / frames * 1e6);
+        bare_main_us.values.push_back(bare.second / frames * 1e6);
+        ratios.values.push_back(bare.first > 0 ? wizard.first / bare.first : 0);
+    }
+    set_counters(state, {&wizard_us, &main_us, &bare_us, &bare_main_us, &ratios});
+    g_summary.push_back("idle Welcome: wizard " + range_text(wizard_us.values, "%.0f") +
+                        " us CPU a frame (main thread " + range_text(main_us.values, "%.0f") + " us), bare loop " +
+                        range_text(bare_us.values, "%.0f") + " us (main thread " +
+                        range_text(bare_main_us.values, "%.0f") + " us); ratio " +
+                        range_text(ratios.values, "%.2f") + " (goal <= 2)");
+    INST_wizard_reset();
+    INST_temp_folder.clear();
+}
+BENCHMARK(BM_IdleWelcomeAgainstBare)->Iterations(smoke() ? 1 : 7)->Unit(benchmark::kSecond);
+
+// A sample release on the loopback mirror, the client's proxy, a temporary
+// folder and a log of the benchmark's own.
+struct check_scene {
+    MirrorTempDir root;
+    install_temp_dir temp;
+    std::unique_ptr<MirrorServer> mirror;
+    bool ok = false;
+
+    check_scene()
+    {
+        if (!install_make_release(root.path(), smoke() ? 10 : 200, 1))
+            return;
+        mirror = std::make_unique<MirrorServer>(root.path());
+        ok = mirror->ok() && HL_log_open(temp.path + "log.txt") == 0;
+        INST_temp_folder = temp.path;
+    }
+    ~check_scene()
+    {
+        fresh();
+        INST_temp_folder.clear();
+        HL_log_close();
+    }
+    // The check as at program start, the client without connections.
+    void fresh() const
+    {
+        if (mirror)
+            mirror_use_as_proxy(*mirror);
+        INST_server_list.clear();
+        INST_release_folder = "Not Yet Scanned";
+        INST_server_check_reset();
+        INST_file_table_clear();
+        HL_quit_flag = 0;
+    }
+};
+
+double seconds_since(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The check alone, as headless-install runs it. Seconds, or -1 when it
+// ended other than ready.
+double engine_check(const check_scene& scene)
+{
+    scene.fresh();
+    const auto t0 = std::chrono::steady_clock::now();
+    while (INST_server_list.empty() || INST_server_state == INST_server_downloading ||
+           INST_server_state == INST_server_reading) {
+        INST_server_check_step();
+        FRAME_tick();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (seconds_since(t0) > 30)
+            return -1;
+    }
+    return INST_server_state == INST_server_ready ? seconds_since(t0) : -1;
+}
+
+// The wizard's frames from License's CONTINUE to the hand-over. Seconds and
+// frames, or -1 seconds when Pick Destination was not reached.
+std::pair<double, int> wizard_check(const check_scene& scene)
+{
+    scene.fresh();
+    INST_eula_agreed = 1;
+    INST_screen_current = INST_screen_license;
+    APP_frame();
+    INST_screen_current = INST_screen_check_servers;   // the click's move
+    const INST_screen_fn pick = INST_step_screen(INST_step_pick_destination);
+    const auto t0 = std::chrono::steady_clock::now();
+    int frames = 0;
+    while (INST_screen_current == INST_screen_check_servers && seconds_since(t0) < 30) {
+        APP_frame();
+        ++frames;
+    }
+    return {INST_screen_current == pick ? seconds_since(t0) : -1, frames};
+}
+
+void BM_CheckServersAgainstEngine(benchmark::State& state)
+{
+    if (!bench_window_ready(state, bench_screen().tex))
+        return;
+    check_scene scene;
+    if (!scene.ok) {
+        state.SkipWithError("the release or the mirror could not be made");
+        return;
+    }
+    INST_wizard_reset();
+    APP_frame();   // Welcome's first entry: the step list
+    series engine_s{"engine_s", {}}, wizard_s{"wizard_s", {}}, extra_s{"wizard_extra_s", {}},
+        frames{"wizard_frames", {}};
+    for (auto _ : state) {
+        const double engine = engine_check(scene);
+        const auto wizard = wizard_check(scene);
+        if (engine < 0 || wizard.first < 0) {
+            state.SkipWithError("a server check did not complete");
+            break;
+        }
+        engine_s.values.push_back(engine);
+        wizard_s.values.push_back(wizard.first);
+        extra_s.values.push_back(wizard.first - engine);
+        frames.values.push_back(wizard.second);
+    }
+    INST_wizard_reset();
+    INST_eula_agreed = 0;
+    if (extra_s.values.empty())
+        return;
+    set_counters(state, {&engine_s, &wizard_s, &extra_s, &frames});
+    g_summary.push_back("Check Servers: wizard " + range_text(wizard_s.values, "%.3f") + " s in " +
+                        range_text(frames.values, "%.0f") + " frames, the check alone " +
+                        range_text(engine_s.values, "%.3f") + " s; the wizard's extra " +
+                        range_text(extra_s.values, "%.3f") + " s (goal <= 0.1)");
+}
+BENCHMARK(BM_CheckServersAgainstEngine)->Iterations(smoke() ? 1 : 9)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    APP_connect_layers();
+    return bench_main_with_summary(argc, argv, g_summary);
+}
