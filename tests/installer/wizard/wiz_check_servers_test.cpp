@@ -345,6 +345,10 @@ struct CheckServersFrames : CheckServersMirror {
 
 TEST_F(CheckServersFrames, ClickPathAndHandOverInTheSameFrame)
 {
+    // Every answer comes a byte at a time, so the check lasts a second or
+    // more: the buttons are tried while it runs, however fast the frames.
+    for (const char* host : INSTALL_HOSTS)
+        mirror_->fault(host, "*", "split", -1, 1);
     ui_frame({}, INST_wizard_frame);
     click(700, 20);   // License's CONTINUE
     ASSERT_EQ(INST_screen_current, INST_screen_check_servers);
