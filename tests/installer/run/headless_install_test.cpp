@@ -47,9 +47,9 @@ constexpr double run_rss_limit_mb = 50.0;
 #endif
 
 // The longest a run that walks past a long catalogue may take; a rest
-// between its steps would add half a minute. ThreadSanitizer reads the
-// catalogue several times slower.
-#if VOL_SANITIZED == 2
+// between its steps would add half a minute. Under a sanitizer the
+// catalogue is read several times slower.
+#if defined(VOL_SANITIZED) && VOL_SANITIZED
 constexpr double long_walk_limit_s = 25.0;
 #else
 constexpr double long_walk_limit_s = 10.0;
