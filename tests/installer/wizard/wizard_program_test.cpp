@@ -407,7 +407,31 @@ int bar_end(const shot& s)
     return end;
 }
 
-// While Install runs its bar only grows, and stays in its trough (x 240 to 760).
+// What the bar did while step `i` stayed lit: its first and last ends and
+// how often it grew; every end in the trough (x 240 to 760), never going back.
+struct bar_watch {
+    int first = -1, last = -1, grew = 0;
+};
+bar_watch watch_bar(unsigned long window, int i)
+{
+    bar_watch w;
+    shot s;
+    while (shot_of(window, s) && on_step(s, i)) {
+        const int end = bar_end(s);
+        if (end >= 0) {
+            EXPECT_GE(end, 240);
+            EXPECT_LE(end, 762) << "past the trough" << program_window_saved(window);
+            EXPECT_GE(end, w.last - 1) << "the bar went back" << program_window_saved(window);
+            if (w.first < 0)
+                w.first = end;
+            w.grew += end > w.last + 1 && w.last >= 0;
+            w.last = std::max(w.last, end);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    return w;
+}
+
 TEST_F(WizardProgram, InstallBarGrowsInItsTrough)
 {
     slow_archives();
@@ -415,25 +439,32 @@ TEST_F(WizardProgram, InstallBarGrowsInItsTrough)
     ASSERT_TRUE(walk_to_pick_destination());
     click(next_button);
     ASSERT_TRUE(wait_step(install));
-    int last = -1, first = -1, grew = 0;
-    shot s;
-    while (shot_of(window, s) && on_step(s, install)) {
-        const int end = bar_end(s);
-        if (end >= 0) {
-            EXPECT_GE(end, 240);
-            EXPECT_LE(end, 762) << "past the trough" << program_window_saved(window);
-            EXPECT_GE(end, last - 1) << "the bar went back" << program_window_saved(window);
-            if (first < 0)
-                first = end;
-            grew += end > last + 1 && last >= 0;
-            last = std::max(last, end);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    }
-    EXPECT_GE(first, 0) << "no bar seen on Install";
-    EXPECT_GT(grew, 0) << "the bar never grew";
+    const bar_watch w = watch_bar(window, install);
+    EXPECT_GE(w.first, 0) << "no bar seen on Install";
+    EXPECT_GT(w.grew, 0) << "the bar never grew";
     ASSERT_TRUE(wait_step(finish, 40000));
     click(finish_quit);
+    EXPECT_EQ(prog.wait_exit(20000), 0);
+}
+
+// Every answer comes a byte at a time, so the directory file takes a second
+// or more: Check Servers' bar grows in its trough until the hand-over.
+TEST_F(WizardProgram, CheckServersBarGrowsWhileTheDirectoryFileComes)
+{
+    for (const char* host : INSTALL_HOSTS)
+        mirror->fault(host, "*", "split", -1, 1);
+    ASSERT_TRUE(start(proxy_args()));
+    click(next_button);
+    ASSERT_TRUE(wait_step(license));
+    click(agree_box);
+    ASSERT_TRUE(wait_for(next_enabled, "CONTINUE enabled once agreed"));
+    click(next_button);
+    ASSERT_TRUE(wait_step(check_servers));
+    const bar_watch w = watch_bar(window, check_servers);
+    EXPECT_GE(w.first, 0) << "no bar seen on Check Servers";
+    EXPECT_GT(w.grew, 0) << "the bar never grew";
+    ASSERT_TRUE(wait_step(pick_destination));
+    click(left_quit);
     EXPECT_EQ(prog.wait_exit(20000), 0);
 }
 
