@@ -237,6 +237,12 @@ std::string& LANG_translate(std::string& out, std::string_view english, int tabl
     return out;
 }
 
+std::string LANG_tr(std::string_view english)
+{
+    std::string out;
+    return LANG_translate(out, english);
+}
+
 std::string& LANG_plural(std::string& out, int count, std::string_view singular, std::string_view plural)
 {
     switch (lang.plural_rule) {

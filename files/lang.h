@@ -45,6 +45,8 @@ void LANG_load_table(const std::string& path, int plural_rule);
 // `english` itself; with "--missing_strings" a text the table lacks is logged
 // once, unless it is empty or only blanks and line breaks. Returns `out`.
 std::string& LANG_translate(std::string& out, std::string_view english, int table = 0);
+// The same from table 0, as a new string.
+std::string LANG_tr(std::string_view english);
 // The translated singular or plural by the current plural rule. Returns `out`.
 std::string& LANG_plural(std::string& out, int count, std::string_view singular, std::string_view plural);
 

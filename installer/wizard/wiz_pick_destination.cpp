@@ -41,12 +41,6 @@ bool INST_pick_name_usable(const std::string& name)
     return true;
 }
 
-static std::string wiz_tr(const char* english)
-{
-    std::string out;
-    return LANG_translate(out, english);
-}
-
 // A folder this program may put a new folder into: absolute, ending in "/".
 static bool wiz_is_folder(const std::string& path)
 {
@@ -88,7 +82,7 @@ static int wiz_pick_enter(INST_screen_record* r)
 static void wiz_pick_fill()
 {
     INST_pick.parent = wiz_default_parent();
-    LANG_subst_1(INST_pick.name, wiz_tr("%1:install name% Demo"), "Volnair 9");
+    LANG_subst_1(INST_pick.name, LANG_tr("%1:install name% Demo"), "Volnair 9");
     INST_pick.filled = true;
     INST_pick.replan = true;
 }
@@ -96,11 +90,11 @@ static void wiz_pick_fill()
 // "Change Destination" and the name field, placed by their labels' widths.
 static void wiz_pick_widgets()
 {
-    const std::string change = wiz_tr("Change Destination"), label = wiz_tr("Install Name:");
+    const std::string change = LANG_tr("Change Destination"), label = LANG_tr("Install Name:");
     const int button_width = int(FONT_string_width(change) + 21), label_width = int(FONT_string_width(label));
     std::string chosen;
     if (BTN_button(290, 203, float(button_width), 0, BTN_mode_normal, change, "-") &&
-        DLG_choose_file(DLG_choose_folder, wiz_tr("Pick a folder to install the Volnair 9 demo into."),
+        DLG_choose_file(DLG_choose_folder, LANG_tr("Pick a folder to install the Volnair 9 demo into."),
                         INST_pick.parent, chosen) &&
         wiz_is_folder(chosen)) {
         INST_pick.parent = chosen;
@@ -119,15 +113,15 @@ static bool wiz_pick_check(std::string& body)
     const bool usable = wiz_is_folder(parent) && INST_pick_name_usable(name);
     INST_install_path = usable ? parent + name + "/" : parent;
     if (!wiz_is_folder(parent))
-        body = wiz_tr("Pick a folder to install the Volnair 9 demo into.");
+        body = LANG_tr("Pick a folder to install the Volnair 9 demo into.");
     else if (name.empty())
-        body = wiz_tr("Please pick a name for your Volnair 9 installation...");
+        body = LANG_tr("Please pick a name for your Volnair 9 installation...");
     else if (!usable)
-        body = wiz_tr("This install name cannot be used as a folder name. Please pick a name of at most 255 "
+        body = LANG_tr("This install name cannot be used as a folder name. Please pick a name of at most 255 "
                       "bytes, other than \".\" or \"..\", without slashes, backslashes or control characters.");
     else if (FILE_entry_exists(INST_install_path))
         LANG_subst_2(body,
-                     wiz_tr("The folder '%1:install name%' already exists inside the folder '%2:parent "
+                     LANG_tr("The folder '%1:install name%' already exists inside the folder '%2:parent "
                             "folder%'.\n\nPlease change the install name or destination."),
                      name, parent);
     else
@@ -139,18 +133,18 @@ static bool wiz_pick_check(std::string& body)
 static void wiz_pick_create(INST_screen_record* r)
 {
     const std::string &parent = INST_pick.parent, &name = INST_pick.name;
-    LANG_subst_2(r->body, wiz_tr("I will create the folder '%1:install name%' inside the folder '%2:parent folder%'."),
+    LANG_subst_2(r->body, LANG_tr("I will create the folder '%1:install name%' inside the folder '%2:parent folder%'."),
                  name, parent);
     std::string note;
     if (parent == INST_pick.desktop)
-        r->body += LANG_subst_1(note, wiz_tr("\n\n(The folder %1:install name% will appear on your desktop.)"), name);
+        r->body += LANG_subst_1(note, LANG_tr("\n\n(The folder %1:install name% will appear on your desktop.)"), name);
     if (INST_pick.replan) {
         INST_plan_prepare();
         INST_pick.replan = false;
     }
     if (!INST_screen_disk_panel(
-            wiz_tr("You have enough free disk space to install the Volnair 9 demo at this location."),
-            wiz_tr("You do not have enough free disk space to install the Volnair 9 demo at this location. You "
+            LANG_tr("You have enough free disk space to install the Volnair 9 demo at this location."),
+            LANG_tr("You do not have enough free disk space to install the Volnair 9 demo at this location. You "
                    "can install to a different location, or save disk space by installing only some of the "
                    "global scenery.")))
         r->next = nullptr;
@@ -162,7 +156,7 @@ int INST_screen_pick_destination(int first_entry, INST_screen_record* r)
         return 1;
     if (!INST_pick.filled)
         wiz_pick_fill();
-    LANG_subst_1(r->title, wiz_tr("Pick Install Destination for %1:install%."), INST_release_folder);
+    LANG_subst_1(r->title, LANG_tr("Pick Install Destination for %1:install%."), INST_release_folder);
     r->back = INST_screen_license;
     r->next = INST_step_screen(INST_step_install);
     wiz_pick_widgets();

@@ -17,20 +17,14 @@
 // The longest proxy host or port text a field takes, in bytes.
 static constexpr unsigned prefs_field_length = 65;
 
-static std::string prefs_tr(const char* english)
-{
-    std::string out;
-    return LANG_translate(out, english);
-}
-
 // The two panels: the proxy below, the general settings above it up to the
 // pop-up's title.
 static void prefs_draw_panels()
 {
     float top = 0;
-    BTN_panel(0, 16, -1, -1, -1, 70, prefs_tr("Proxy (if you are behind a firewall with a Proxy)"), nullptr,
+    BTN_panel(0, 16, -1, -1, -1, 70, LANG_tr("Proxy (if you are behind a firewall with a Proxy)"), nullptr,
               &top);
-    BTN_panel(0, 16, -1, top, -1, -1, prefs_tr("General Preferences"), nullptr, nullptr);
+    BTN_panel(0, 16, -1, top, -1, -1, LANG_tr("General Preferences"), nullptr, nullptr);
 }
 
 // The list shows entry target - 1. ALL (0), which only "--os" sets, has no
@@ -39,8 +33,8 @@ static void prefs_draw_panels()
 static void prefs_os_list()
 {
     int entry = INST_target_os - 1;
-    if (BTN_text_list(250, 300, &entry, prefs_tr("Macintosh-Windows-Linux"),
-                      prefs_tr("Operating System to download Volnair for:|(Install and copy the entire Volnair "
+    if (BTN_text_list(250, 300, &entry, LANG_tr("Macintosh-Windows-Linux"),
+                      LANG_tr("Operating System to download Volnair for:|(Install and copy the entire Volnair "
                                "folder to another computer if you like)"),
                       '-'))
         INST_target_os = entry + 1;
@@ -50,8 +44,8 @@ static void prefs_os_list()
 // field takes the keyboard when no field has it.
 static void prefs_proxy_fields()
 {
-    BTN_text_field(85, 40, HTTP_client.proxy_host, prefs_field_length, prefs_tr("-proxy host"), 455, 1);
-    BTN_text_field(85, 20, HTTP_client.proxy_port_text, prefs_field_length, prefs_tr("-proxy port"), 455, 1);
+    BTN_text_field(85, 40, HTTP_client.proxy_host, prefs_field_length, LANG_tr("-proxy host"), 455, 1);
+    BTN_text_field(85, 20, HTTP_client.proxy_port_text, prefs_field_length, LANG_tr("-proxy port"), 455, 1);
     HTTP_client.proxy_port = INST_proxy_port_of(HTTP_client.proxy_port_text);
 }
 
@@ -66,7 +60,7 @@ static void prefs_pass()
     prefs_draw_panels();
     prefs_os_list();
     BTN_check_box(140, 250, &INST_log_actions,
-                  prefs_tr("|Log installer actions. Turn this on to output the installer file downloads and "
+                  LANG_tr("|Log installer actions. Turn this on to output the installer file downloads and "
                            "stuff to the file log.txt."),
                   0);
     prefs_proxy_fields();

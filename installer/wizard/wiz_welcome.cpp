@@ -16,12 +16,6 @@
 
 int INST_eula_agreed = 0;
 
-static std::string wiz_tr(const char* english)
-{
-    std::string out;
-    return LANG_translate(out, english);
-}
-
 // The wizard's six steps.
 static const struct {
     const char* title;
@@ -46,7 +40,7 @@ static void wiz_build_steps()
     INST_step_titles.clear();
     INST_step_screens.clear();
     for (const auto& s : wiz_steps) {
-        INST_step_titles.push_back(wiz_tr(s.title));
+        INST_step_titles.push_back(LANG_tr(s.title));
         INST_step_screens.push_back(s.screen);
     }
 }
@@ -64,15 +58,15 @@ int INST_screen_welcome(int first_entry, INST_screen_record* r)
 {
     if (first_entry)
         wiz_welcome_enter();
-    r->title = wiz_tr("Welcome");
+    r->title = LANG_tr("Welcome");
     r->settings = 1;
-    r->body = wiz_tr("I will guide you through the process of installing the web demo of Volnair 9.");
+    r->body = LANG_tr("I will guide you through the process of installing the web demo of Volnair 9.");
     if (!INST_install_registry.empty())
-        r->body += wiz_tr("\n\nWarning: you already have Volnair 9 installed on this computer.  Are you sure you "
+        r->body += LANG_tr("\n\nWarning: you already have Volnair 9 installed on this computer.  Are you sure you "
                           "want to install a new demo copy of Volnair 9?");
     r->next = INST_screen_license;
     BTN_check_box(250, 270, &INST_beta_wanted,
-                  wiz_tr("|Get the new beta as a demo if available. Leave this off unless you want to "
+                  LANG_tr("|Get the new beta as a demo if available. Leave this off unless you want to "
                          "participate in the Volnair beta program!"),
                   0);
     return 0;
