@@ -36,6 +36,11 @@ void INST_xfer_reset()
     INST_xfer_state.kb_installed = 0.0f;
 }
 
+std::string INST_xfer_slot_message(uint32_t slot)
+{
+    return slot < INST_xfer_state.slots.size() ? INST_xfer_state.slots[slot].status : std::string();
+}
+
 std::string INST_xfer_archive_name(uint32_t slot)
 {
     return INST_temp_folder + std::to_string(slot) + ".zip";

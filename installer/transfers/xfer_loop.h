@@ -74,6 +74,9 @@ void INST_xfer_reset();
 // work goes on.
 int32_t INST_xfer_step();
 
+// A copy of slot `slot`'s status text; "" for a number that has no slot.
+std::string INST_xfer_slot_message(uint32_t slot);
+
 // The temporary archive of slot `slot`: INST_temp_folder, the number, ".zip".
 std::string INST_xfer_archive_name(uint32_t slot);
 
