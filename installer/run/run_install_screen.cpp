@@ -8,6 +8,7 @@
 #include "graphics/frame_clock.h"
 #include "installer/planning/plan_totals.h"
 #include "installer/run/install_run.h"
+#include "installer/run/run_install_lines.h"
 #include "installer/run/run_finish_screen.h"
 #include "installer/transfers/xfer_loop.h"
 #include "installer/wizard/wiz_cancel.h"
@@ -41,8 +42,8 @@ static void run_after_pass(void* context)
     auto* r = static_cast<INST_screen_record*>(context);
     INST_install_screen.progress = INST_install_smooth(INST_install_screen.progress, INST_xfer_state.kb_installed,
                                                        INST_totals.kb_to_install, FRAME_clock.frame_time);
-    r->body.clear();
-    r->status = INST_action_code == INST_ACTION_DOWNLOAD ? INST_file_percent(INST_current_fraction) + "%" : "";
+    r->status = INST_action_line(INST_action_code, INST_current_file, INST_file_percent(INST_current_fraction));
+    r->body = INST_install_body(INST_install_screen.progress);
     r->progress = INST_install_screen.progress;
     r->back = INST_step_screen(INST_step_pick_destination);
     r->next = nullptr;

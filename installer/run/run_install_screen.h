@@ -8,7 +8,8 @@
 // The record per frame:
 //   preparation cancelled or failed: only next, Pick Destination; result 1
 //   transfers go on:  title "Installing", the smoothed progress, under the
-//                     bar the running download's percentage, GO BACK to
+//                     bar the action line, in the body the time left and a
+//                     line per server (run_install_lines), GO BACK to
 //                     Pick Destination, CONTINUE dimmed, QUIT asks; result 0
 //   transfers ended:  the title over what the frame's earlier steps left
 //                     (nothing when its first step ended them), no GO BACK,
