@@ -54,7 +54,7 @@ const Quoted quoted[] = {
     {LANG_german, "Deleting %1:file% because that file is no longer needed!",
      "Lösche  %1:file%, da die Datei nicht mehr benötigt wird!", 0},
     {LANG_german, "Downloading and installing %1:file%, currently %2:progress%% done with that file.",
-     "Lade herunter und installiere %1:file%, derzeit %2:progress%% von dieser Datei fertig. ", 0},
+     "Lade herunter und installiere %1:file%, derzeit %2:progress%% von dieser Datei fertig.", 0},
     {LANG_german, "Skipping %1:file% because it is already installed.",
      "Überspringe %1:file%, da sie bereits installiert ist.", 0},
     {LANG_german, "Skipping %1:file% because you don't need it.", "Überspringe %1:file%, da sie nicht benötigt wird.", 0},
@@ -62,7 +62,7 @@ const Quoted quoted[] = {
     {LANG_german, "There were problem installing the Volnair 9 web demo - it may not be usable.",
      "Es gab Probleme beim Installieren der Volnair 9-Webdemo - sie ist evtl. nicht verwendbar.", 0},
     {LANG_german, "I have finished installing the Volnair 9 web demo at: %1:file path%.",
-     "Volnair 9 Webdemo wurde unter: %1:file path% fertig installiert. ", 0},
+     "Volnair 9 Webdemo wurde unter: %1:file path% fertig installiert.", 0},
     {LANG_german, "Fly Volnair 9 Now", "Volnair 9 jetzt fliegen", 0},
     {LANG_russian, "%1:seconds% second", "%1:seconds% секунда", 0},
     {LANG_russian, "%1:seconds% seconds", "%1:seconds% секунд", 0},
@@ -115,9 +115,9 @@ TEST(Lang, EveryQuotedTranslationIsInTheBuiltInTables)
     EXPECT_EQ(core_count(text, " ==== CHANGING LANGUAGE TO: "), 3);
     EXPECT_NE(text.find(" ==== CHANGING LANGUAGE TO: Русский. ====\n"), std::string::npos);
     EXPECT_EQ(text.find("bad header"), std::string::npos);
-    // The German texts ending in a blank are the only lines the checks report.
-    EXPECT_EQ(core_count(text, "ERROR: "), 2) << text;
-    EXPECT_EQ(core_count(text, "' does not have the same trailing spaces."), 2);
+    // Every line of every built-in table passes the loader's checks.
+    EXPECT_EQ(text.find("ERROR: "), std::string::npos) << text;
+    EXPECT_EQ(text.find("WARNING: "), std::string::npos) << text;
     EXPECT_EQ(text.find("Could not find"), std::string::npos);
     LANG_reset();
 }

@@ -108,7 +108,7 @@ TEST_F(RunFinishScreen, RecordAfterSuccessAndProblem)
     EXPECT_TRUE(launched.empty()) << "the record alone launches nothing";
 }
 
-TEST_F(RunFinishScreen, PathIsNotScannedAgainAndGermanKeepsItsBlank)
+TEST_F(RunFinishScreen, PathIsNotScannedAgainInEnglishOrGerman)
 {
     INST_install_path = "/tmp/100% %1:file path%/";
     INST_screen_record r;
@@ -118,7 +118,7 @@ TEST_F(RunFinishScreen, PathIsNotScannedAgainAndGermanKeepsItsBlank)
     LANG_load(LANG_german);
     INST_screen_record g;
     INST_screen_finish(0, &g);
-    EXPECT_EQ(g.body, "Volnair 9 Webdemo wurde unter: /tmp/100% %1:file path%/ fertig installiert. ");
+    EXPECT_EQ(g.body, "Volnair 9 Webdemo wurde unter: /tmp/100% %1:file path%/ fertig installiert.");
 }
 
 TEST_F(RunFinishScreen, LaunchStartsTheTargetsProgramAndWritesNothing)
