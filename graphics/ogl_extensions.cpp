@@ -497,7 +497,12 @@ void OGL_init_extensions()
     OGL_detect(s, source, CMD_options, OGL_caps, OGL_state, d);
     HL_log << d.log;
     HL_log.flush();
-    for (const OGL_notice& n : d.notices) {
+    OGL_raise_notices(d.notices);
+}
+
+void OGL_raise_notices(const std::vector<OGL_notice>& notices)
+{
+    for (const OGL_notice& n : notices) {
         std::string lines[4];
         for (int i = 0; i < 4; ++i)
             if (!n.lines[i].empty())

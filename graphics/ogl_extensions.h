@@ -59,6 +59,9 @@ int OGL_version_number(const char* version);
 // Detection on the current context into OGL_caps and OGL_state: writes the
 // log to HL_log and raises the notices through the alert service.
 void OGL_init_extensions();
+// Each notice through the alert service in order, its non-empty lines
+// translated (a t_quit notice ends the program).
+void OGL_raise_notices(const std::vector<OGL_notice>& notices);
 
 // Threaded GL off, with a notice, when it was on; nothing when it was off.
 void OGL_disable_threaded_gl();

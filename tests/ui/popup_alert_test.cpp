@@ -16,11 +16,13 @@
 #include "core/hl_alert.h"
 #include "core/hl_init.h"
 #include "core/hl_log.h"
+#include "core/hl_options.h"
 #include "files/lang.h"
 #include "graphics/ogl_screen.h"
 #include "platform/plat_window.h"
 #include "tests/support/core_runtime.h"
 #include "tests/support/mirror.h"
+#include "tests/support/modal_script.h"
 #include "tests/support/ui_screen.h"
 #include "tests/support/x_client.h"
 #include "tests/support/xvfb.h"
@@ -96,6 +98,33 @@ TEST_F(AlertPopup, AcknowledgedByItsButton)
     EXPECT_EQ(POPUP_title, "BE ADVISED");
     EXPECT_NE(log.text().find("\nFirst line\nSecond line\n\n\n(popup_alert_test line 7)\n"),
               std::string::npos);
+}
+
+// In each language with a table the title and the button are the table's:
+// the title shows, and "--missing_strings" reports neither lookup.
+TEST_F(AlertPopup, TitleAndButtonInEachTranslatedLanguage)
+{
+    const struct {
+        int lang;
+        const char* title;
+    } cases[] = {
+        {LANG_french, "AVERTISSEMENT"},
+        {LANG_german, "BITTE BEACHTEN"},
+        {LANG_russian, "ВНИМАНИЕ"},
+    };
+    CMD_options["--missing_strings"] = "";
+    for (const auto& c : cases) {
+        LANG_load(c.lang);
+        std::string title;
+        {
+            ModalScript script({ModalFrame{{}, [&] { title = POPUP_title; }}});
+            ZAZIZU_alert(0, "A line", "", "", "", t_info, "popup_alert_test", 10);
+        }
+        EXPECT_EQ(title, c.title) << LANG_code(c.lang);
+    }
+    CMD_options.erase("--missing_strings");
+    EXPECT_EQ(log.text().find("\nSTRING "), std::string::npos) << log.text();
+    EXPECT_EQ(core_count(log.text(), "(popup_alert_test line 10)"), 3);
 }
 
 TEST_F(AlertPopup, AcknowledgedByEnterAndByEscape)

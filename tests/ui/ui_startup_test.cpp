@@ -294,9 +294,64 @@ TEST(UiStartupProgram, AlertAfterStartUpWaitsInItsPopUpUntilAcknowledged)
     }
 }
 
+// The ink width in pixels of the alert's title, centred in the pop-up's
+// title bar (rows 172 to 185 of the 800 x 600 window): the columns with a
+// pixel far darker than the bar at the pop-up's left; -1 when unreadable.
+int alert_title_width(unsigned long window)
+{
+    const int left = 200, top = 172, width = 400, height = 14;
+    std::vector<unsigned char> rgb;
+    if (!x_window_rect(window, left, top, width, height, rgb))
+        return -1;
+    int first = -1, last = -1;
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < height; ++y) {
+            const unsigned char* p = &rgb[size_t(3 * (y * width + x))];
+            const unsigned char* bar = &rgb[size_t(3 * y * width)];
+            if ((bar[0] + bar[1] + bar[2]) - (p[0] + p[1] + p[2]) > 150) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+        }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// The title's width once the alert has drawn it (up to 10 s).
+int wait_title_width(unsigned long window)
+{
+    int width = 0;
+    for (int i = 0; i < 200 && width <= 0; ++i) {
+        width = alert_title_width(window);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return width;
+}
+
+// The same alert's title width in English: a run with "--lang=en".
+int english_title_width()
+{
+    ProgramRun run;
+    UnmappablePrefs prefs(run.dir());
+    if (!run.ok() || !prefs.ok() || !run.start({"--lang=en"}))
+        return -1;
+    const unsigned long window = run.wait_window(30000);
+    int width = -1;
+    if (window != 0 && wait_popup(window, true)) {
+        width = wait_title_width(window);
+        key(window, "Return");
+        wait_popup(window, false);
+    }
+    if (window != 0)
+        x_send_close_request(window);
+    run.wait_exit(30000);
+    return width;
+}
+
 // The language chosen in the chooser is the one of the texts that follow:
-// the alert raised next looks its title and button up in the German table,
-// which has neither, so "--missing_strings" reports both.
+// the German table is loaded before the alert raised next, whose title is
+// the German one (wider than the English), and every text looked up from
+// then on is found there, so "--missing_strings" reports none.
 TEST(UiStartupProgram, ChosenLanguageTranslatesTheNextAlert)
 {
     ProgramRun run;
@@ -314,6 +369,7 @@ TEST(UiStartupProgram, ChosenLanguageTranslatesTheNextAlert)
     click(window, accept_x, accept_y);
     ASSERT_TRUE(wait_log(run, "os_dir_prefs")) << "the chooser was not accepted";
     ASSERT_TRUE(wait_popup(window, true)) << "the alert";
+    const int german_title = wait_title_width(window);
     key(window, "Return");
     EXPECT_TRUE(wait_popup(window, false));
     ASSERT_TRUE(x_send_close_request(window));
@@ -324,13 +380,11 @@ TEST(UiStartupProgram, ChosenLanguageTranslatesTheNextAlert)
     ASSERT_NE(changed, std::string::npos) << log;
     const size_t alert = log.find(unmappable_alert);
     ASSERT_NE(alert, std::string::npos) << log;
-    for (const char* missing : {"\nSTRING BE ADVISED====BE ADVISED\n", "\nSTRING Understood====Understood\n"}) {
-        const size_t at = log.find(missing);
-        EXPECT_NE(at, std::string::npos) << missing << "\n" << log;
-        EXPECT_GT(at, changed) << missing;
-        EXPECT_LT(at, alert) << missing << ": looked up while the alert was up";
-        EXPECT_EQ(core_count(log, missing), 1) << missing;
-    }
+    EXPECT_LT(changed, alert);
+    EXPECT_EQ(log.find("\nSTRING "), std::string::npos) << log;
+    const int english_title = english_title_width();
+    ASSERT_GT(english_title, 0);
+    EXPECT_GT(german_title, english_title + 15) << "BITTE BEACHTEN against BE ADVISED";
 }
 
 }   // namespace

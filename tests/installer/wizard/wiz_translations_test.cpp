@@ -1,30 +1,38 @@
-// Every text the wizard's screens and pop-ups look up is in the French,
-// German and Russian tables: with "--missing_strings" the screens are
-// called in each language in every state that needs no mirror (Welcome,
-// License, Check Servers, Pick Destination with its disk panel, Install,
-// Finish, the size, duration and rate texts, the preferences pop-up and the
-// cancel question), and the log then names no missing text.
+// Every text the program looks up is in the French, German and Russian
+// tables: with "--missing_strings" each walk of the table below calls the
+// program's screens, pop-ups, questions and alerts in each language, every
+// alert in its pop-up (its title and button looked up too), and the log
+// then names no missing text. A module that looks texts up adds its walk
+// to the table.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/hl_alert.h"
 #include "core/hl_init.h"
 #include "core/hl_options.h"
+#include "files/file_error.h"
 #include "files/file_ops.h"
 #include "files/http.h"
 #include "files/lang.h"
+#include "graphics/ogl_caps.h"
+#include "graphics/ogl_extensions.h"
 #include "installer/directory/file_table.h"
 #include "installer/planning/inst_settings.h"
+#include "installer/planning/plan_folders.h"
 #include "installer/planning/plan_totals.h"
 #include "installer/run/install_run.h"
 #include "installer/run/run_finish_screen.h"
 #include "installer/run/run_install_screen.h"
+#include "installer/servers/notices.h"
 #include "installer/servers/registry.h"
 #include "installer/servers/server_check.h"
 #include "installer/servers/server_list.h"
@@ -41,9 +49,11 @@
 #include "installer/wizard/wiz_welcome.h"
 #include "tests/support/core_runtime.h"
 #include "tests/support/install_fixture.h"
+#include "tests/support/mirror.h"
 #include "tests/support/modal_script.h"
 #include "tests/support/ui_screen.h"
 #include "ui/popup.h"
+#include "ui/popup_alert.h"
 
 namespace fs = std::filesystem;
 
@@ -122,7 +132,10 @@ struct WizTranslations : ::testing::Test {
     UiScreen ui;
     core_log_capture log;
     install_temp_dir engine, desk;
-    core_env_scope env{{{"XDG_DESKTOP_DIR", ""}, {"XDG_DATA_HOME", ""}, {"VOLNAIR_CHOOSE_FOLDER", ""}}};
+    core_env_scope env{{{"XDG_DESKTOP_DIR", ""},
+                        {"XDG_DATA_HOME", ""},
+                        {"VOLNAIR_CHOOSE_FOLDER", ""},
+                        {"VOLNAIR_OPENER", "/bin/true"}}};   // the notices open pages
     int (*saved_launch)(const std::string&) = nullptr;
 };
 
@@ -240,6 +253,158 @@ void popups()
     }
 }
 
+// Each pop-up type with a layout of its own, as POPUP_set_type lays it out
+// (its title looked up), and the folder path pop-up with its buttons.
+void popup_layouts(const std::string&)
+{
+    for (int type = 1; type <= 999; ++type)
+        if (POPUP_info(type, nullptr, nullptr, nullptr))
+            POPUP_set_type(type);
+    POPUP_set_type(POPUP_none);
+    ModalScript script({ModalFrame{}});
+    std::string answer;
+    POPUP_ask_folder("", "/", answer);
+}
+
+// `raise` with the window up and a script of one frame: each alert it
+// raises draws in its pop-up and ends at the script's quit request.
+void in_alert_popup(const std::function<void()>& raise)
+{
+    ModalScript script({ModalFrame{}});
+    HL_gui_ready = 1;
+    raise();
+    HL_gui_ready = 0;
+}
+
+// The planning's folder alert and the extraction alert with each failure
+// whose text the alert translates: a wrong signature, no file, the file
+// twice, more bytes than the catalogue allows.
+void engine_alerts(const std::string& scratch)
+{
+    in_alert_popup([&] { INST_plan_alert_folder_failure(scratch + "locked/", EACCES); });
+    const std::string right = install_md5("data");
+    const struct {
+        std::vector<std::pair<std::string, std::string>> entries;
+        std::string sig;
+        uint64_t max_bytes;
+    } archives[] = {
+        {{{"f.txt", "other data"}}, right, UINT64_MAX},
+        {{{"g.txt", "data"}}, right, UINT64_MAX},
+        {{{"f.txt", "data"}, {"f.txt", "data"}}, "", UINT64_MAX},
+        {{{"f.txt", std::string(4096, 'x')}}, "", 16},
+    };
+    for (const auto& a : archives) {
+        const std::string zip = scratch + "f.txt.zip";
+        ASSERT_TRUE(install_make_zip(zip, a.entries));
+        in_alert_popup([&] { INST_xfer_expand(zip, scratch + "f.txt", a.sig, a.max_bytes); });
+    }
+    INST_install_problem = 0;
+}
+
+// The newer-installer and newer-formats notices (each asks the program to
+// end, which the walk takes back).
+void server_notices(const std::string& scratch)
+{
+    in_alert_popup([] { INST_server_notice_newer_installer("no page"); });
+    in_alert_popup([&] { INST_server_notice_newer_formats(scratch + "directory.txt"); });
+    HL_quit_flag = 0;
+}
+
+// The check's alert for a directory archive that does not unpack, fetched
+// from the loopback mirror.
+void directory_archive_alert(const std::string&)
+{
+    MirrorTempDir root;
+    root.write("junk.example/d/directory.txt.zip", "not a zip archive");
+    MirrorServer mirror(root.path());
+    ASSERT_TRUE(mirror.ok());
+    mirror_use_as_proxy(mirror);
+    INST_server_check_reset();
+    INST_server_list = {{"junk.example", "/d/", ""}};
+    INST_server_current = 0;
+    in_alert_popup([] {
+        for (int i = 0; i < 5000 && HL_quit_flag == 0; ++i) {
+            INST_dir_fetch_stage();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(HL_quit_flag, 1) << "no alert";
+    });
+    HTTP_reset_client();
+    INST_server_list.clear();
+    INST_server_check_reset();
+}
+
+// Graphics detection's source for the notices: no limits, every entry point.
+struct NoticeGl : OGL_gl_source {
+    void* proc(const char*) override
+    {
+        static int entry;
+        return &entry;
+    }
+    int integer(unsigned) override { return 0; }
+    float floating(unsigned, int) override { return 0; }
+    int program(unsigned, unsigned) override { return 0; }
+    const char* glsl_version() override { return "1.10"; }
+};
+
+// Every notice of the graphics checks (the fatal ones shown as information,
+// which ends nothing) and the threaded-GL notice.
+void graphics_notices(const std::string&)
+{
+    const char* const shaders =
+        "GL_ARB_shader_objects GL_ARB_vertex_shader GL_ARB_fragment_shader GL_ARB_shading_language_100";
+    const struct {
+        const char *vendor, *renderer, *version, *extensions, *option;
+    } drivers[] = {
+        {"X", "R", "1.2", "", nullptr},
+        {"X", "R", "1.2", "GL_EXT_blend_func_separate", nullptr},
+        {"X", "GDI Generic", "1.4", "", nullptr},
+        {"X", "R", "1.2", "", "--force_run"},
+        {"X", "Generic", "1.4", "", nullptr},
+        {"ATI Technologies Inc.", "R", "1.5", shaders, nullptr},
+        {"NVIDIA Corporation", "R", "1.5", shaders, nullptr},
+    };
+    for (const auto& d : drivers) {
+        CMD_option_map options;
+        if (d.option)
+            options[d.option] = "";
+        NoticeGl gl;
+        OGL_caps_rec caps;
+        OGL_state_rec state;
+        OGL_detection out;
+        OGL_detect({d.vendor, d.renderer, d.version, d.extensions}, gl, options, caps, state, out);
+        EXPECT_FALSE(out.notices.empty()) << d.renderer << " " << d.version;
+        for (OGL_notice& n : out.notices)
+            n.kind = t_info;
+        in_alert_popup([&] { OGL_raise_notices(out.notices); });
+    }
+    const OGL_caps_rec saved = OGL_caps;
+    OGL_caps.threaded_avail = 1;
+    in_alert_popup(OGL_disable_threaded_gl);
+    OGL_caps = saved;
+}
+
+// A walk: calls of the program that look texts up in the current language.
+// `scratch` is a folder of the test's own, ending in "/".
+struct Walk {
+    const char* name;
+    void (*run)(const std::string& scratch);
+};
+
+const Walk walks[] = {
+    {"Welcome and License", [](const std::string&) { welcome_and_license(); }},
+    {"Check Servers", [](const std::string&) { check_servers(); }},
+    {"Pick Destination", pick_destination},
+    {"Install and Finish", [](const std::string&) { install_and_finish(); }},
+    {"sizes, durations and rates", [](const std::string&) { formats(); }},
+    {"preferences and cancel question", [](const std::string&) { popups(); }},
+    {"pop-up layouts", popup_layouts},
+    {"planning and transfer alerts", engine_alerts},
+    {"server notices", server_notices},
+    {"directory archive alert", directory_archive_alert},
+    {"graphics notices", graphics_notices},
+};
+
 // The lines of a log that name a missing text ("STRING <text>====<text>").
 std::vector<std::string> missing_texts(const std::string& log)
 {
@@ -255,34 +420,29 @@ std::vector<std::string> missing_texts(const std::string& log)
     return out;
 }
 
-// A text of no table, looked up in each language, shows that the lookups
-// are being reported; it must be the only line.
-TEST_F(WizTranslations, NoScreenTextIsMissingInAnyTable)
+// A text of no table, looked up first in each language, shows that the
+// lookups are being reported; after it each walk must report none.
+TEST_F(WizTranslations, NoTextTheProgramLooksUpIsMissingInAnyTable)
 {
     const std::string sentinel = "A text of no table";
     setenv("XDG_DESKTOP_DIR", desk.path.c_str(), 1);
-    install_temp_dir elsewhere;
-    size_t seen = 0;
+    install_temp_dir scratch;
     for (int lang : {LANG_french, LANG_german, LANG_russian}) {
         SCOPED_TRACE(LANG_code(lang));
         LANG_current = lang;
         LANG_load(lang);
+        size_t seen = log.text().size();
         std::string out;
         LANG_translate(out, sentinel);
-        welcome_and_license();
-        check_servers();
-        pick_destination(elsewhere.path);
-        install_and_finish();
-        formats();
-        popups();
-        const std::string text = log.text();
-        const std::vector<std::string> missing = missing_texts(text.substr(seen));
-        seen = text.size();
-        const std::string reported = "STRING " + sentinel + "====" + sentinel;
-        EXPECT_EQ(std::count(missing.begin(), missing.end(), reported), 1) << "the lookups are logged";
-        for (const std::string& line : missing)
-            if (line != reported)
-                ADD_FAILURE() << line;
+        EXPECT_EQ(missing_texts(log.text().substr(seen)),
+                  std::vector<std::string>{"STRING " + sentinel + "====" + sentinel})
+            << "the lookups are logged";
+        for (const Walk& walk : walks) {
+            seen = log.text().size();
+            walk.run(scratch.path);
+            for (const std::string& line : missing_texts(log.text().substr(seen)))
+                ADD_FAILURE() << walk.name << ": " << line;
+        }
     }
 }
 
