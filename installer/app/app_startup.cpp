@@ -27,10 +27,18 @@
 #include "installer/app/app_frame.h"
 #include "installer/app/app_quit.h"
 #include "installer/inst_startup.h"
+#include "installer/planning/plan_decide.h"
 #include "platform/plat_system.h"
 #include "platform/plat_window.h"
 #include "ui/key_map.h"
+#include "ui/popup_changed.h"
 #include "ui/ui_startup.h"
+
+// The pop-up's answers are handed to the planning as they come.
+static_assert(int(POPUP_changed_proceed) == INST_ASK_PROCEED && int(POPUP_changed_keep) == INST_ASK_KEEP &&
+              int(POPUP_changed_cancel) == INST_ASK_CANCEL &&
+              int(POPUP_changed_proceed_folder) == INST_ASK_PROCEED_FOLDER &&
+              int(POPUP_changed_keep_folder) == INST_ASK_KEEP_FOLDER);
 
 static void app_apply_language()
 {
@@ -55,6 +63,8 @@ void APP_connect_layers()
     HL_utils_hooks utils;
     utils.native_to_path = FILE_native_to_path;
     HL_utils_set_hooks(utils);
+
+    INST_ask_modified_file_hook = POPUP_ask_changed_file;
 
     HTTP_hooks http;
     http.now = FRAME_now;

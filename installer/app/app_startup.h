@@ -12,7 +12,8 @@
 // frame for the modal loops, its quit for the fatal alerts, a worker's GL
 // context for the thread layer, the alert's
 // pop-up and translation, the progress screen's and the folder chooser's
-// drawing, the download client's clock, the program's path form. Called
+// drawing, the planning's modified-file question, the download client's
+// clock, the program's path form. Called
 // first thing by the program, by tools that run its steps and by tests.
 void APP_connect_layers();
 

@@ -2,11 +2,13 @@
 #include "tests/support/modal_script.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "core/hl_event.h"
 #include "core/hl_init.h"
 #include "graphics/ogl_screen.h"
 #include "installer/app/app_startup.h"
+#include "tests/support/gl_window.h"
 #include "tests/support/ui_screen.h"
 #include "ui/popup.h"
 
@@ -59,6 +61,22 @@ std::vector<ModalFrame> modal_click(int type, float x, float y)
     int px = 0, py = 0;
     modal_pixel(type, x, y, &px, &py);
     return {{{ui_move(px, py), ui_press(px, py)}, nullptr}, {{ui_release(px, py)}, nullptr}};
+}
+
+bool modal_ink_in(int type, float x0, float x1, float y0, float y1, const float ground[2])
+{
+    int bx = 0, by = 0;
+    modal_pixel(type, ground[0], ground[1], &bx, &by);
+    const GlPixel g = gl_read_pixel(bx, by);
+    for (float y = y0; y <= y1; ++y)
+        for (float x = x0; x <= x1; ++x) {
+            int px = 0, py = 0;
+            modal_pixel(type, x, y, &px, &py);
+            const GlPixel p = gl_read_pixel(px, py);
+            if (std::abs(p.r - g.r) + std::abs(p.g - g.g) + std::abs(p.b - g.b) > 60)
+                return true;
+        }
+    return false;
 }
 
 ModalFrame modal_close()

@@ -39,5 +39,9 @@ void modal_pixel(int type, float x, float y, int* px, int* py);
 // A click at point (x, y) of pop-up `type`: a frame with the move and the
 // press, then a frame with the release.
 std::vector<ModalFrame> modal_click(int type, float x, float y);
+// Whether any pixel of the back buffer in the box from (x0, y0) to (x1, y1)
+// of pop-up `type` (units, bounds included) differs clearly from the colour
+// at its point `ground`, a place known to be blank.
+bool modal_ink_in(int type, float x0, float x1, float y0, float y1, const float ground[2]);
 // A frame with one message: the window's close request.
 ModalFrame modal_close();

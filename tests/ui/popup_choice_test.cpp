@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "core/btn_input.h"
@@ -97,18 +96,8 @@ TEST_F(PopupChoice, TextsStandBesideTheButtons)
     bool checked = false;
     auto probe = [&] {
         auto ink_in = [](float x0, float x1, float y0, float y1) {
-            int bx = 0, by = 0;
-            modal_pixel(POPUP_two_choices, 600, 100, &bx, &by);   // blank pop-up ground
-            const GlPixel ground = gl_read_pixel(bx, by);
-            for (float y = y0; y <= y1; ++y)
-                for (float x = x0; x <= x1; ++x) {
-                    int px = 0, py = 0;
-                    modal_pixel(POPUP_two_choices, x, y, &px, &py);
-                    const GlPixel p = gl_read_pixel(px, py);
-                    if (std::abs(p.r - ground.r) + std::abs(p.g - ground.g) + std::abs(p.b - ground.b) > 60)
-                        return true;
-                }
-            return false;
+            const float ground[2] = {600, 100};   // blank pop-up ground
+            return modal_ink_in(POPUP_two_choices, x0, x1, y0, y1, ground);
         };
         EXPECT_TRUE(ink_in(20, 120, 158, 168)) << "the question";
         EXPECT_TRUE(ink_in(150, 250, 51, 61)) << "the first text";
