@@ -30,6 +30,7 @@
 #include "installer/planning/plan_folders.h"
 #include "installer/planning/plan_totals.h"
 #include "installer/run/install_run.h"
+#include "installer/run/run_install_lines.h"
 #include "installer/run/run_finish_screen.h"
 #include "installer/run/run_install_screen.h"
 #include "installer/servers/notices.h"
@@ -54,6 +55,7 @@
 #include "tests/support/ui_screen.h"
 #include "ui/popup.h"
 #include "ui/popup_alert.h"
+#include "ui/popup_changed.h"
 
 namespace fs = std::filesystem;
 
@@ -251,6 +253,24 @@ void popups()
         ModalScript script({ModalFrame{}, ModalFrame{}});
         EXPECT_FALSE(INST_confirm_cancel());
     }
+    for (int deleting : {0, 1}) {
+        ModalScript script({ModalFrame{}, ModalFrame{}});
+        EXPECT_EQ(POPUP_ask_changed_file("/somewhere/Volnair 9 Demo/a.txt", deleting), POPUP_changed_cancel);
+    }
+}
+
+// The Install screen's lines: each action, the time left with one server and
+// with two, and a server ready to fetch.
+void install_lines()
+{
+    for (int32_t code : {INST_ACTION_DELETE, INST_ACTION_DOWNLOAD, INST_ACTION_INSTALLED,
+                         INST_ACTION_NOT_NEEDED})
+        INST_action_line(code, "a.txt", "12");
+    for (uint32_t servers : {1u, 2u})
+        INST_time_left_line(1000, 250, 10, servers);
+    INST_server_list = {{"m.volnair-test.example", "/mirror/", ""}};
+    INST_server_line(0, 0);
+    INST_server_list.clear();
 }
 
 // Each pop-up type with a layout of its own, as POPUP_set_type lays it out
@@ -397,7 +417,8 @@ const Walk walks[] = {
     {"Pick Destination", pick_destination},
     {"Install and Finish", [](const std::string&) { install_and_finish(); }},
     {"sizes, durations and rates", [](const std::string&) { formats(); }},
-    {"preferences and cancel question", [](const std::string&) { popups(); }},
+    {"preferences, cancel and modified-file questions", [](const std::string&) { popups(); }},
+    {"Install lines", [](const std::string&) { install_lines(); }},
     {"pop-up layouts", popup_layouts},
     {"planning and transfer alerts", engine_alerts},
     {"server notices", server_notices},
