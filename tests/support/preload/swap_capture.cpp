@@ -7,7 +7,13 @@
 // set as well, it also keeps the newest frame in memory and saves it as
 // swap-last.rgba when the program ends through exit or a return from main:
 // the frame shown just before a quit.
+// SWAP_CAPTURE_ASK=PATH, with or without SWAP_CAPTURE_DIR, saves frames on
+// request: when the file PATH exists before a swap, that frame is written
+// as PATH.rgba (in the same form, whole once the name appears: it is
+// renamed into place) and PATH is removed. A script asks for the frame on
+// show by creating PATH and waiting for PATH.rgba.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -74,6 +80,22 @@ struct last_frame {
     }
 };
 
+// Answers a pending request of SWAP_CAPTURE_ASK, if any.
+void answer_request(void* window)
+{
+    static const char* ask = std::getenv("SWAP_CAPTURE_ASK");
+    if (ask == nullptr || ::access(ask, F_OK) != 0)
+        return;
+    int32_t size[2] = {0, 0};
+    std::vector<unsigned char> px;
+    if (read_back_buffer(window, size, px)) {
+        const std::string path = std::string(ask) + ".rgba";
+        write_frame(path + ".part", size, px);
+        std::rename((path + ".part").c_str(), path.c_str());
+    }
+    std::remove(ask);
+}
+
 }  // namespace
 
 extern "C" void SDL_GL_SwapWindow(void* window)
@@ -92,6 +114,7 @@ extern "C" void SDL_GL_SwapWindow(void* window)
     if (dir != nullptr && std::getenv("SWAP_CAPTURE_LAST") != nullptr &&
         read_back_buffer(window, last.size, last.px))
         last.path = std::string(dir) + "/swap-last.rgba";
+    answer_request(window);
     if (next)
         next(window);
 }
