@@ -18,10 +18,10 @@ namespace fs = std::filesystem;
 namespace wizard_window {
 
 // The bottom bar's row of word images, rows 566 to 588.
-static bar_button bar_image(int lang, int image, int x, int align)
+static bar_button bar_image(int lang, int image, float x, int align)
 {
-    const int width = INST_button_atlas[image + 1][lang] - INST_button_atlas[image][lang];
-    const int left = align < 0 ? x - width : align == 0 ? x - width / 2 : x;
+    const float width = float(INST_button_atlas[image + 1][lang] - INST_button_atlas[image][lang]);
+    const float left = align < 0 ? x - width : align == 0 ? x - width / 2 : x;
     return {left, left + width};
 }
 
@@ -257,15 +257,22 @@ void WizardProgram::pointer_aside()
     xdotool("mousemove", {"100", "300"});
 }
 
+::testing::AssertionResult WizardProgram::agree_and_continue()
+{
+    click(agree_box);
+    if (auto r = wait_for(next_enabled, "CONTINUE enabled once agreed"); !r)
+        return r;
+    click(bar.next);
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult WizardProgram::walk_to_pick_destination()
 {
     click(bar.next);
     if (auto r = wait_step(license); !r)
         return r;
-    click(agree_box);
-    if (auto r = wait_for(next_enabled, "CONTINUE enabled once agreed"); !r)
+    if (auto r = agree_and_continue(); !r)
         return r;
-    click(bar.next);
     return wait_step(pick_destination);
 }
 

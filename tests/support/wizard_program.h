@@ -26,11 +26,12 @@ struct place {
     int x, row;
 };
 
-// A word-image button of the bottom bar: the image's columns; its pill
-// reaches 10 pixels further on either side. A click aims at its middle.
+// A word-image button of the bottom bar: the image's left and right edges
+// (half a pixel in when centred on an odd width); its pill reaches 10
+// pixels further on either side. A click aims at its middle.
 struct bar_button {
-    int left = 0, right = 0;
-    operator place() const { return {(left + right) / 2, 577}; }
+    float left = 0, right = 0;
+    operator place() const { return {int((left + right) / 2), 577}; }
 };
 
 // The bottom bar of a language: QUIT and OPTIONS from the left at 30, BUY
@@ -119,6 +120,8 @@ struct WizardProgram : ::testing::Test {
     // The pointer over the step list, where nothing lights up or answers.
     void pointer_aside();
 
+    // On License: "I agree!" ticked, and CONTINUE once it acts.
+    ::testing::AssertionResult agree_and_continue();
     // Welcome, License ticked, and Check Servers on by itself to Pick Destination.
     ::testing::AssertionResult walk_to_pick_destination();
     // Started with the proxy and `env`, then clicked through to Finish with

@@ -142,9 +142,7 @@ TEST_F(WizardProgram, CheckServersBarGrowsWhileTheDirectoryFileComes)
     ASSERT_TRUE(start(proxy_args()));
     click(bar.next);
     ASSERT_TRUE(wait_step(license));
-    click(agree_box);
-    ASSERT_TRUE(wait_for(next_enabled, "CONTINUE enabled once agreed"));
-    click(bar.next);
+    ASSERT_TRUE(agree_and_continue());
     ASSERT_TRUE(wait_step(check_servers));
     const bar_watch w = watch_bar(window, check_servers);
     EXPECT_GE(w.first, 0) << "no bar seen on Check Servers";
@@ -194,9 +192,7 @@ TEST_F(WizardProgram, RefusedDirectoryFileEndsAtTheProblem)
     ASSERT_TRUE(start(proxy_args(), env));
     click(bar.next);
     ASSERT_TRUE(wait_step(license));
-    click(agree_box);
-    ASSERT_TRUE(wait_for(next_enabled, "CONTINUE enabled once agreed"));
-    click(bar.next);
+    ASSERT_TRUE(agree_and_continue());
     ASSERT_TRUE(wait_for(shows_popup, "the notice"));
     click(alert_button);
     EXPECT_EQ(prog.wait_exit(20000), 0);
