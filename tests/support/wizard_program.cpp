@@ -1,0 +1,323 @@
+// The real program's wizard driven from outside.
+#include "tests/support/wizard_program.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "graphics/ogl_gl.h"
+#include "installer/planning/target_os.h"
+#include "installer/wizard/wiz_frame.h"
+#include "tests/support/install_run.h"
+#include "tests/support/x_client.h"
+#include "tests/support/xvfb.h"
+
+namespace fs = std::filesystem;
+
+namespace wizard_window {
+
+// The bottom bar's row of word images, rows 566 to 588.
+static bar_button bar_image(int lang, int image, float x, int align)
+{
+    const float width = float(INST_button_atlas[image + 1][lang] - INST_button_atlas[image][lang]);
+    const float left = align < 0 ? x - width : align == 0 ? x - width / 2 : x;
+    return {left, left + width};
+}
+
+wizard_bar wizard_bar_of(int lang)
+{
+    wizard_bar b;
+    b.quit = bar_image(lang, INST_image_quit, 30, 1);
+    b.options = bar_image(lang, INST_image_options, b.quit.right + 30, 1);
+    b.buy_online = bar_image(lang, INST_image_buy_online, 400, 0);
+    b.next = bar_image(lang, INST_image_continue, 770, -1);
+    b.go_back = bar_image(lang, INST_image_go_back, b.next.left - 30, -1);
+    b.finish_quit = bar_image(lang, INST_image_quit, 770, -1);
+    return b;
+}
+
+bool shot_of(unsigned long window, shot& s)
+{
+    s.width = 800;
+    s.height = 600;
+    return x_window_rect(window, 0, 0, s.width, s.height, s.rgb);
+}
+
+shot shot_of(const ProgramFrame& f)
+{
+    shot s{f.width, f.height, std::vector<unsigned char>(size_t(f.width) * size_t(f.height) * 3)};
+    for (int row = 0; row < f.height; ++row)
+        for (int x = 0; x < f.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                s.rgb[(size_t(row) * size_t(f.width) + size_t(x)) * 3 + size_t(c)] =
+                    f.rgba[(size_t(f.height - 1 - row) * size_t(f.width) + size_t(x)) * 4 + size_t(c)];
+    return s;
+}
+
+shot back_buffer_shot()
+{
+    ProgramFrame f{800, 600, std::vector<unsigned char>(800 * 600 * 4)};
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, f.rgba.data());
+    return shot_of(f);
+}
+
+// The lit step's colour (0.2, 0.2, 0.8) where a glyph's stroke covers the
+// pixel; the other titles are dark, the panel behind them nearly white.
+static bool lit_blue(const unsigned char* p)
+{
+    return p[2] > 150 && p[2] > p[0] + 90 && p[2] > p[1] + 90;
+}
+
+int lit_step(const shot& s)
+{
+    for (int i = welcome; i <= finish; ++i) {
+        int blue = 0;
+        for (int row = 106 + 20 * i; row < 124 + 20 * i; ++row)
+            for (int x = 28; x < 190; ++x)
+                blue += lit_blue(s.at(x, row));
+        if (blue >= 8)
+            return i;
+    }
+    return -1;
+}
+
+bool shows_wizard(const shot& s)
+{
+    const unsigned char *band = s.at(400, 50), *panel = s.at(300, 520);
+    return band[0] > 150 && band[2] > 150 && panel[0] > 180 && panel[2] > 180;
+}
+
+bool shows_popup(const shot& s)
+{
+    const unsigned char* fill = s.at(400, 50);
+    return fill[0] < 90 && fill[1] < 90 && fill[2] < 110;
+}
+
+bool on_step(const shot& s, int i)
+{
+    return shows_wizard(s) && lit_step(s) == i;
+}
+
+bool shows_prefs(const shot& s)
+{
+    return shows_popup(s) && s.at(400, 150)[0] > 180;
+}
+
+bool shows_question(const shot& s)
+{
+    return shows_popup(s) && s.at(400, 150)[0] < 90 && s.at(60, 300)[0] > 180;
+}
+
+bool next_dimmed(const shot& s)
+{
+    const unsigned char* pill = s.at(760, 570);
+    return pill[2] < pill[0] + 40;
+}
+
+bool next_enabled(const shot& s)
+{
+    const unsigned char* pill = s.at(760, 570);
+    return pill[2] > pill[0] + 100;
+}
+
+bool glyph(const unsigned char* p, const unsigned char* behind)
+{
+    return p[2] * 10 < behind[2] * 4;
+}
+
+// The last column of the progress bar's row (interface y 155) that shows
+// the fill's blue, or -1 when no part of the row does.
+static int bar_end(const shot& s)
+{
+    int end = -1;
+    for (int x = 230; x < 780; ++x) {
+        const unsigned char* p = s.at(x, 445);
+        if (p[2] > p[0] + 60)
+            end = x;
+    }
+    return end;
+}
+
+bar_watch watch_bar(unsigned long window, int i, const std::function<void(const shot&)>& each)
+{
+    bar_watch w;
+    shot s;
+    while (shot_of(window, s) && on_step(s, i)) {
+        if (each)
+            each(s);
+        const int end = bar_end(s);
+        if (end >= 0) {
+            EXPECT_GE(end, 240);
+            EXPECT_LE(end, 762) << "past the trough" << program_window_saved(window);
+            EXPECT_GE(end, w.last - 1) << "the bar went back" << program_window_saved(window);
+            if (w.first < 0)
+                w.first = end;
+            w.grew += end > w.last + 1 && w.last >= 0;
+            w.last = std::max(w.last, end);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    return w;
+}
+
+void WizardProgram::SetUp()
+{
+    ASSERT_TRUE(xvfb_shared().ok()) << xvfb_shared().why();
+    ASSERT_FALSE(work.path().empty());
+    root = work.path() + "/release";
+    ASSERT_TRUE(install_make_release(root, 12, 8));
+    mirror = std::make_unique<MirrorServer>(root);
+    ASSERT_TRUE(mirror->ok());
+    ASSERT_TRUE(prog.ok());
+    desktop = prog.dir() + "/home/Desktop/";
+    dest = desktop + "Volnair 9 Demo/";
+    fs::create_directories(desktop);
+}
+
+std::vector<std::string> WizardProgram::proxy_args() const
+{
+    return {"--pref:_proxy_host=127.0.0.1", "--pref:_proxy_port_int=" + std::to_string(mirror->port())};
+}
+
+::testing::AssertionResult WizardProgram::start(const std::vector<std::string>& args,
+                                                const std::vector<std::string>& env)
+{
+    std::vector<std::string> all = args;
+    all.push_back("--os=LIN");
+    all.push_back(std::string("--lang=") + LANG_code(lang));
+    bar = wizard_bar_of(lang);
+    if (!prog.start(all, env))
+        return ::testing::AssertionFailure() << "the program did not start";
+    window = prog.wait_window(30000);
+    if (window == 0)
+        return ::testing::AssertionFailure() << "no window; standard error:\n" << prog.read("err.txt");
+    return wait_step(welcome);
+}
+
+::testing::AssertionResult WizardProgram::wait_for(const std::function<bool(const shot&)>& holds,
+                                                   const std::string& what, int timeout_ms)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    shot s;
+    for (;;) {
+        if (shot_of(window, s) && holds(s))
+            return ::testing::AssertionSuccess();
+        if (prog.ended(nullptr))
+            return ::testing::AssertionFailure() << "the program ended before " << what << "\n" << prog.log();
+        if (std::chrono::steady_clock::now() >= until)
+            return ::testing::AssertionFailure() << "never " << what << program_window_saved(window);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+::testing::AssertionResult WizardProgram::wait_step(int i, int timeout_ms)
+{
+    return wait_for([i](const shot& s) { return on_step(s, i); }, "step " + std::to_string(i) + " lit", timeout_ms);
+}
+
+::testing::AssertionResult WizardProgram::stays(const std::function<bool(const shot&)>& holds,
+                                                const std::string& what, int ms)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    shot s;
+    while (std::chrono::steady_clock::now() < until) {
+        if (!shot_of(window, s) || !holds(s) || prog.ended(nullptr))
+            return ::testing::AssertionFailure() << "not " << what << program_window_saved(window);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return ::testing::AssertionSuccess();
+}
+
+void WizardProgram::xdotool(const std::string& command, const std::vector<std::string>& rest)
+{
+    std::vector<std::string> argv = {"xdotool", command, "--window", std::to_string(window)};
+    argv.insert(argv.end(), rest.begin(), rest.end());
+    ASSERT_EQ(mirror_run(argv), 0) << command;
+}
+
+void WizardProgram::click(place p)
+{
+    xdotool("mousemove", {std::to_string(p.x), std::to_string(p.row), "click", "1"});
+}
+
+void WizardProgram::key(const std::string& name)
+{
+    xdotool("key", {name});
+}
+
+void WizardProgram::type(const std::string& text)
+{
+    xdotool("type", {text});
+}
+
+void WizardProgram::pointer_aside()
+{
+    xdotool("mousemove", {"100", "300"});
+}
+
+::testing::AssertionResult WizardProgram::agree_and_continue()
+{
+    click(agree_box);
+    if (auto r = wait_for(next_enabled, "CONTINUE enabled once agreed"); !r)
+        return r;
+    click(bar.next);
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult WizardProgram::walk_to_pick_destination()
+{
+    click(bar.next);
+    if (auto r = wait_step(license); !r)
+        return r;
+    if (auto r = agree_and_continue(); !r)
+        return r;
+    return wait_step(pick_destination);
+}
+
+::testing::AssertionResult WizardProgram::install_to_finish(const std::vector<std::string>& env)
+{
+    if (auto r = start(proxy_args(), env); !r)
+        return r;
+    if (auto r = walk_to_pick_destination(); !r)
+        return r;
+    click(bar.next);
+    return wait_step(finish, 40000);
+}
+
+::testing::AssertionResult WizardProgram::answer_install_question(place button, place answer)
+{
+    click(bar.next);
+    if (auto r = wait_step(install); !r)
+        return r;
+    if (auto r = wait_for([&](const shot&) { return fs::is_directory(dest); }, "the install folder made"); !r)
+        return r;
+    click(button);
+    if (auto r = wait_for(shows_question, "the cancel question"); !r)
+        return r;
+    click(answer);
+    return ::testing::AssertionSuccess();
+}
+
+std::map<std::string, std::string> WizardProgram::wanted()
+{
+    return install_wanted_files(root, INST_OS_LIN);
+}
+
+void WizardProgram::slow_archives(int pieces)
+{
+    const std::string folder = install_release_folder(root, INSTALL_HOSTS[0]) + "Volnair 9 Demo/";
+    for (const auto& [rel, md5] : wanted()) {
+        const int piece = int(std::max<uintmax_t>(1, fs::file_size(folder + rel + ".zip") / uintmax_t(pieces)));
+        for (const char* host : INSTALL_HOSTS)
+            mirror->fault(host, install_archive_request(rel), "split", -1, piece);
+    }
+}
+
+std::string WizardProgram::data_file(const std::string& name) const
+{
+    return install_read_file(prog.dir() + "/home/.local/share/Volnair/" + name);
+}
+
+}   // namespace wizard_window
