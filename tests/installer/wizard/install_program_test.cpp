@@ -259,9 +259,8 @@ struct InstallProgram : WizardProgram {
 
     // Checks the Install body's rows in one picture taken while the
     // transfers run: every text line stays within the body's wrap width.
-    // The time-left and rate line and the line per server (three here) are
-    // to be checked here too, in the start language, once the screen draws
-    // them.
+    // Every text line of the body stays inside its wrap width; the most
+    // lines one picture showed are kept for the run's check.
     void check_install_body(const shot& s)
     {
         const std::vector<text_line> lines = text_lines(s, body_rows);
@@ -305,6 +304,7 @@ struct InstallProgram : WizardProgram {
         const bar_watch w = watch_bar(window, install, [&](const shot& s) { on_install_picture(s); });
         EXPECT_GE(w.first, 0) << "no bar seen on Install";
         EXPECT_GT(w.grew, 0) << "the bar never grew";
+        EXPECT_GE(most_body_lines, 4) << "the time left and a line per server, three servers";
         EXPECT_TRUE(install_look_seen) << install_look_missed;
         EXPECT_TRUE(step_looks_right(finish));
         click(bar.finish_quit);
