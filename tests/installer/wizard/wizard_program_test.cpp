@@ -24,6 +24,7 @@
 #include "tests/support/mirror.h"
 #include "tests/support/program_run.h"
 #include "tests/support/ui_screen.h"
+#include "tests/support/wizard_window.h"
 #include "tests/support/x_client.h"
 #include "tests/support/xvfb.h"
 
@@ -31,38 +32,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A window pixel: the column and the row from the top.
-struct place {
-    int x, row;
-};
+using namespace wizard_window;
+using wizard_window::shot_of;   // beside the overload for a presented frame
 
-// The English bottom bar's buttons (QUIT 30..86, OPTIONS 116..202, GO BACK
-// 550..639, CONTINUE 669..770; Finish's QUIT stands right-aligned at 770).
-constexpr place left_quit{58, 577}, options{159, 577}, go_back{594, 577}, next_button{720, 577},
-    finish_quit{742, 577};
-constexpr place agree_box{250, 297};            // License's "I agree!"
 constexpr place change_destination{290, 397};   // Pick Destination's button
 constexpr place fly_now{500, 250};              // Finish's one option
 constexpr place prefs_log_box{190, 237}, prefs_close_box{66, 119};   // the preferences pop-up
 constexpr place ask_cancel{146, 347}, ask_continue{146, 372};        // the cancel question
 constexpr place alert_button{400, 412};         // "Understood" of the notice
-
-// The wizard's steps in the order of its step list.
-enum step : int { welcome, license, check_servers, pick_destination, install, finish };
-
-// A picture of the window: RGB, top row first.
-struct shot {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-    const unsigned char* at(int x, int row) const { return &rgb[(size_t(row) * size_t(width) + size_t(x)) * 3]; }
-};
-
-bool shot_of(unsigned long window, shot& s)
-{
-    s.width = 800;
-    s.height = 600;
-    return x_window_rect(window, 0, 0, s.width, s.height, s.rgb);
-}
 
 shot shot_of(const ProgramFrame& f)
 {
@@ -73,35 +50,6 @@ shot shot_of(const ProgramFrame& f)
                 s.rgb[(size_t(row) * size_t(f.width) + size_t(x)) * 3 + size_t(c)] =
                     f.rgba[(size_t(f.height - 1 - row) * size_t(f.width) + size_t(x)) * 4 + size_t(c)];
     return s;
-}
-
-// The lit step's colour (0.2, 0.2, 0.8) where a glyph's stroke covers the
-// pixel; the other titles are dark, the panel behind them nearly white.
-bool lit_blue(const unsigned char* p)
-{
-    return p[2] > 150 && p[2] > p[0] + 90 && p[2] > p[1] + 90;
-}
-
-// The step whose title the step list draws lit; -1 when none is.
-int lit_step(const shot& s)
-{
-    for (int i = welcome; i <= finish; ++i) {
-        int blue = 0;
-        for (int row = 106 + 20 * i; row < 124 + 20 * i; ++row)
-            for (int x = 28; x < 190; ++x)
-                blue += lit_blue(s.at(x, row));
-        if (blue >= 8)
-            return i;
-    }
-    return -1;
-}
-
-// The wizard, not a pop-up: the grey title band at the top, the light
-// right panel below the progress bar's place.
-bool shows_wizard(const shot& s)
-{
-    const unsigned char *band = s.at(400, 50), *panel = s.at(300, 520);
-    return band[0] > 150 && band[2] > 150 && panel[0] > 180 && panel[2] > 180;
 }
 
 // A pop-up: the window fill around it, dark blue-grey, at the top.
@@ -124,19 +72,6 @@ bool shows_question(const shot& s)
     return shows_popup(s) && s.at(400, 150)[0] < 90 && s.at(60, 300)[0] > 180;
 }
 
-// CONTINUE's pill beside its word: grey when dimmed, blue when it acts.
-bool next_dimmed(const shot& s)
-{
-    const unsigned char* pill = s.at(760, 570);
-    return pill[2] < pill[0] + 40;
-}
-
-bool next_enabled(const shot& s)
-{
-    const unsigned char* pill = s.at(760, 570);
-    return pill[2] > pill[0] + 100;
-}
-
 // Black text covers most of the pixel drawn over `behind`.
 bool glyph(const unsigned char* p, const unsigned char* behind)
 {
@@ -150,11 +85,6 @@ shot back_buffer_shot()
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, f.rgba.data());
     return shot_of(f);
-}
-
-bool on_step(const shot& s, int i)
-{
-    return shows_wizard(s) && lit_step(s) == i;
 }
 
 struct WizardProgram : ::testing::Test {
@@ -200,16 +130,13 @@ struct WizardProgram : ::testing::Test {
     ::testing::AssertionResult wait_for(const std::function<bool(const shot&)>& holds, const std::string& what,
                                         int timeout_ms = 20000)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        shot s;
-        for (;;) {
-            if (shot_of(window, s) && holds(s))
-                return ::testing::AssertionSuccess();
-            if (prog.ended(nullptr))
-                return ::testing::AssertionFailure() << "the program ended before " << what << "\n" << prog.log();
-            if (std::chrono::steady_clock::now() >= until)
-                return ::testing::AssertionFailure() << "never " << what << program_window_saved(window);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        switch (wizard_window::wait_for(window, prog, holds, std::chrono::milliseconds(timeout_ms))) {
+        case wait_seen:
+            return ::testing::AssertionSuccess();
+        case wait_ended:
+            return ::testing::AssertionFailure() << "the program ended before " << what << "\n" << prog.log();
+        default:
+            return ::testing::AssertionFailure() << "never " << what << program_window_saved(window);
         }
     }
     ::testing::AssertionResult wait_step(int i, int timeout_ms = 20000)
@@ -235,11 +162,9 @@ struct WizardProgram : ::testing::Test {
     // One xdotool command aimed at the program's window.
     void xdotool(const std::string& command, const std::vector<std::string>& rest)
     {
-        std::vector<std::string> argv = {"xdotool", command, "--window", std::to_string(window)};
-        argv.insert(argv.end(), rest.begin(), rest.end());
-        ASSERT_EQ(mirror_run(argv), 0) << command;
+        ASSERT_TRUE(wizard_window::xdotool(window, command, rest)) << command;
     }
-    void click(place p) { xdotool("mousemove", {std::to_string(p.x), std::to_string(p.row), "click", "1"}); }
+    void click(place p) { ASSERT_TRUE(wizard_window::click(window, p)) << "click at " << p.x << ", " << p.row; }
     void key(const std::string& name) { xdotool("key", {name}); }
     void type(const std::string& text) { xdotool("type", {text}); }
 
