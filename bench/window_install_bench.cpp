@@ -14,8 +14,8 @@
 // of one core while installing, every thread counted (the window's from
 // /proc between the click and Finish, its main thread's beside it;
 // headless-install's over its whole run); the peak resident memory of each
-// whole run (wait4: both at least this process's resident size at the
-// fork, given too). Each figure is a range over the repetitions, after the
+// whole run (wait4: both at least the anonymous memory of this process
+// that the fork copied, given too). Each figure is a range over the repetitions, after the
 // benchmark table; the ratios give their medians too.
 #include <benchmark/benchmark.h>
 
@@ -183,14 +183,15 @@ install_figures run_window(const bench_release& r)
     return f;
 }
 
-// This process's resident memory now, MiB: what a child forked now starts
-// its peak from.
-double own_resident_mb()
+// This process's anonymous resident memory now, MiB: a child forked now
+// starts with it, and the peak wait4 gives the child counts it.
+double own_anonymous_mb()
 {
-    std::ifstream in("/proc/self/statm");
-    double pages = 0, resident = 0;
-    in >> pages >> resident;
-    return resident * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("RssAnon:", 0) == 0)
+            return std::atof(line.c_str() + 8) / 1024.0;   // in kB
+    return 0;
 }
 
 // ", median M" of a ratio's repetitions: on a busy machine single runs stray.
@@ -208,7 +209,7 @@ struct comparison {
         headless_files_s{"headless_files_s", {}}, files_ratio{"files_ratio", {}}, window_share{"window_cpu_share", {}},
         window_main_share{"window_main_thread_share", {}}, headless_share{"headless_cpu_share", {}},
         window_rss{"window_rss_MB", {}}, headless_rss{"headless_rss_MB", {}};
-    double own_mb = 0;   // the largest resident size of this process before a run
+    double own_mb = 0;   // the largest anonymous resident size of this process before a run
 
     void add(const install_figures& w, const install_figures& h)
     {
@@ -251,7 +252,7 @@ struct comparison {
         std::snprintf(own, sizeof own, "%.0f MB", own_mb);
         g_summary.push_back("  peak memory: window " + bench_range_text(window_rss.values, "%.0f") +
                             " MB, headless " + bench_range_text(headless_rss.values, "%.0f") +
-                            " MB (at least this process's " + own + ")");
+                            " MB (each at least the " + own + " of this process's own that the fork carries)");
     }
 };
 
@@ -267,7 +268,7 @@ void BM_WindowAgainstHeadless(benchmark::State& state)
     comparison c;
     std::uintmax_t bytes = 0;
     for (auto _ : state) {
-        c.own_mb = std::max(c.own_mb, own_resident_mb());
+        c.own_mb = std::max(c.own_mb, own_anonymous_mb());
         const install_figures h = run_headless(r, work.path() + "/headless");
         const install_figures w = run_window(r);
         const std::string why = !h.why.empty() ? h.why

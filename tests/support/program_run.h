@@ -40,7 +40,8 @@ public:
 
     // Once it ended: its peak resident memory in MiB and its user and
     // system CPU seconds, from wait4 (the peak, as for any child, is at
-    // least this process's size at the fork); 0 while it runs.
+    // least the anonymous memory of this process that the fork copied);
+    // 0 while it runs.
     double peak_rss_mb() const { return peak_rss_mb_; }
     double cpu_seconds() const { return cpu_s_; }
 
