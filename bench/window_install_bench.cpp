@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -157,10 +158,10 @@ void install_to_finish(ProgramRun& prog, unsigned long window, const std::string
         f.why = "the program ended with " + std::to_string(code);
 }
 
-install_figures run_window(const bench_release& r)
+// The real program run in `prog`, which has not run yet.
+install_figures run_window(const bench_release& r, ProgramRun& prog)
 {
     install_figures f;
-    ProgramRun prog;
     if (!prog.ok()) {
         f.why = "no folder for the program";
         return f;
@@ -264,13 +265,19 @@ void BM_WindowAgainstHeadless(benchmark::State& state)
     }
     const int files = smoke() ? 60 : 500;
     bench_release r(files, 30, BENCH_HOSTS);
+    // Every run's folders stay until the end: a file system without a
+    // journal passes over the inodes freed in the last seconds when it makes
+    // a file, so a run among the freed inodes of the run before would make
+    // its files ever more slowly.
     MirrorTempDir work;
+    std::vector<std::unique_ptr<ProgramRun>> programs;
     comparison c;
     std::uintmax_t bytes = 0;
     for (auto _ : state) {
         c.own_mb = std::max(c.own_mb, own_anonymous_mb());
-        const install_figures h = run_headless(r, work.path() + "/headless");
-        const install_figures w = run_window(r);
+        const install_figures h = run_headless(r, work.path() + "/headless-" + std::to_string(programs.size()));
+        programs.push_back(std::make_unique<ProgramRun>());
+        const install_figures w = run_window(r, *programs.back());
         const std::string why = !h.why.empty() ? h.why
                                 : !w.why.empty() ? w.why
                                 : w.bytes != h.bytes ? "the window installed other bytes than headless-install"
