@@ -16,6 +16,7 @@
 // mirrors run only without VOL_BENCH_SMOKE.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_release.h"
 #include "bench/bench_summary.h"
 
 #include <sys/resource.h>
@@ -43,32 +44,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kHosts = "h1.bench.example,h2.bench.example,h3.bench.example,h4.bench.example";
-
-// One process's cost.
-struct cost {
-    double wall = 0, cpu = 0, rss_mb = 0;
-    int code = -1;
-    std::string last_line;   // the tool's last output line
-    cost& operator+=(const cost& o)
-    {
-        wall += o.wall;
-        cpu += o.cpu;
-        rss_mb = std::max(rss_mb, o.rss_mb);
-        code = code == 0 ? o.code : code;
-        return *this;
-    }
-};
-
 bool smoke()
 {
     return std::getenv("VOL_BENCH_SMOKE") != nullptr;
 }
 
 // Runs argv to its end; environment as this process has it.
-cost run_process(const std::vector<std::string>& argv)
+bench_cost run_process(const std::vector<std::string>& argv)
 {
-    cost c;
+    bench_cost c;
     const auto t0 = std::chrono::steady_clock::now();
     const int pid = mirror_spawn(argv, nullptr, nullptr);
     int status = 0;
@@ -81,37 +65,8 @@ cost run_process(const std::vector<std::string>& argv)
     return c;
 }
 
-// A sample release for four (or one) hosts served by its own nginx.
-struct release {
-    MirrorTempDir dir;
-    std::unique_ptr<NginxServer> nginx;
-    std::vector<std::string> archives;   // server paths of every archive of the release
-    std::vector<std::string> hosts;
-
-    release(int files, int kb, const std::string& hosts_csv, const std::string& location = "")
-    {
-        const int pid = mirror_spawn({std::string(VOL_BINARY_DIR) + "/make-release", dir.path() + "/root",
-                                      "--files", std::to_string(files), "--kb", std::to_string(kb),
-                                      "--hosts", hosts_csv, "--per-host"}, nullptr, nullptr);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        for (size_t a = 0, b; a <= hosts_csv.size(); a = b + 1) {
-            b = hosts_csv.find(',', a);
-            if (b == std::string::npos)
-                b = hosts_csv.size();
-            hosts.push_back(hosts_csv.substr(a, b - a));
-        }
-        const std::string base = install_release_folder(dir.path() + "/root", hosts[0].c_str());
-        for (const auto& e : fs::recursive_directory_iterator(base))
-            if (e.path().extension() == ".zip" && e.path().filename() != "directory.txt.zip")
-                archives.push_back("/mirror/Volnair9Demo/" + fs::relative(e.path(), base).string());
-        nginx = std::make_unique<NginxServer>(dir.path() + "/root", location);
-    }
-    std::string proxy() const { return "127.0.0.1:" + std::to_string(nginx->port()); }
-};
-
 // The URL of archive i, spread over the hosts in turn, blanks as "%20".
-std::string archive_url(const release& r, size_t i)
+std::string archive_url(const bench_release& r, size_t i)
 {
     std::string url = "http://" + r.hosts[i % r.hosts.size()];
     for (char c : r.archives[i])
@@ -119,30 +74,9 @@ std::string archive_url(const release& r, size_t i)
     return url;
 }
 
-// headless-install from a private copy, HOME and TMPDIR inside `work`.
-cost run_tool(const release& r, const std::string& work, int servers)
-{
-    fs::remove_all(work);
-    fs::create_directories(work);
-    std::vector<std::string> args = {"--pref:_proxy_host=127.0.0.1",
-                                     "--pref:_proxy_port_int=" + std::to_string(r.nginx->port()),
-                                     "--os=LIN", "--dest=" + work + "/inst/"};
-    if (servers == 1)
-        args.push_back("--server=" + r.hosts[0] + "/mirror/");
-    cost c;
-    const auto t0 = std::chrono::steady_clock::now();
-    const install_run_result res = install_run_headless(work, args);
-    c.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    c.code = res.exit_code;
-    c.last_line = res.lines.empty() ? "" : res.lines.back();
-    c.cpu = res.cpu_s;
-    c.rss_mb = res.rss_mb;
-    return c;
-}
-
 // curl fetching every archive over four connections, then one python3
 // process extracting all of them.
-cost run_curl_pair(const release& r, const std::string& work)
+bench_cost run_curl_pair(const bench_release& r, const std::string& work)
 {
     fs::remove_all(work);
     fs::create_directories(work + "/dl");
@@ -152,7 +86,7 @@ cost run_curl_pair(const release& r, const std::string& work)
         config += "output = \"" + work + "/dl/" + std::to_string(i) + ".zip\"\n";
     }
     install_write_file(work + "/curl.txt", config);
-    cost c = run_process({"curl", "-s", "--no-progress-meter", "-Z", "--parallel-max", "4", "-x", r.proxy(), "-K", work + "/curl.txt"});
+    bench_cost c = run_process({"curl", "-s", "--no-progress-meter", "-Z", "--parallel-max", "4", "-x", r.proxy(), "-K", work + "/curl.txt"});
     c += run_process({"python3", "-c",
                       "import sys, zipfile, glob\n"
                       "for f in glob.glob(sys.argv[1] + '/dl/*.zip'):\n"
@@ -161,7 +95,7 @@ cost run_curl_pair(const release& r, const std::string& work)
 }
 
 // aria2c with four downloads at once, then unzip of each archive.
-cost run_aria_pair(const release& r, const std::string& work)
+bench_cost run_aria_pair(const bench_release& r, const std::string& work)
 {
     fs::remove_all(work);
     fs::create_directories(work + "/dl");
@@ -169,14 +103,14 @@ cost run_aria_pair(const release& r, const std::string& work)
     for (size_t i = 0; i < r.archives.size(); ++i)
         list += archive_url(r, i) + "\n out=" + std::to_string(i) + ".zip\n";
     install_write_file(work + "/aria.txt", list);
-    cost c = run_process({"aria2c", "-q", "-j4", "--all-proxy=http://" + r.proxy(), "-d", work + "/dl",
+    bench_cost c = run_process({"aria2c", "-q", "-j4", "--all-proxy=http://" + r.proxy(), "-d", work + "/dl",
                           "-i", work + "/aria.txt"});
     for (size_t i = 0; i < r.archives.size(); ++i)
         c += run_process({"unzip", "-qo", work + "/dl/" + std::to_string(i) + ".zip", "-d", work + "/out"});
     return c;
 }
 
-void report(benchmark::State& state, const char* name, const cost& c)
+void report(benchmark::State& state, const char* name, const bench_cost& c)
 {
     if (c.code != 0)
         state.SkipWithError((std::string(name) + " failed with exit code " + std::to_string(c.code)).c_str());
@@ -194,10 +128,10 @@ void summary(const std::string& line)
 
 // The tool and the curl pair over one release; reports both and the
 // tool's wall time per curl pair's. Returns the tool's cost.
-cost tool_against_curl(benchmark::State& state, const release& r, const std::string& work)
+bench_cost tool_against_curl(benchmark::State& state, const bench_release& r, const std::string& work)
 {
-    const cost tool = run_tool(r, work + "/tool", 4);
-    const cost curl = run_curl_pair(r, work + "/curl");
+    const bench_cost tool = bench_headless(r, work + "/tool", 4);
+    const bench_cost curl = run_curl_pair(r, work + "/curl");
     report(state, "tool", tool);
     report(state, "curl", curl);
     state.counters["tool_per_curl"] = tool.wall / curl.wall;
@@ -208,17 +142,17 @@ cost tool_against_curl(benchmark::State& state, const release& r, const std::str
 void BM_SmallFiles(benchmark::State& state)
 {
     const int files = smoke() ? 60 : 500;
-    release r(files, 30, kHosts);
+    bench_release r(files, 30, BENCH_HOSTS);
     MirrorTempDir work;
     for (auto _ : state) {
-        const cost tool = tool_against_curl(state, r, work.path());
+        const bench_cost tool = tool_against_curl(state, r, work.path());
         const double ratio = state.counters["tool_per_curl"];
         char line[200];
         std::snprintf(line, sizeof line, "small files (%d): tool %.3f s, curl pair %.3f s, ratio %.2f (goal <= 1.5, <= 1.0 s)",
                       files, tool.wall, tool.wall / ratio, ratio);
         summary(line);
         if (fs::exists("/usr/bin/aria2c")) {
-            const cost aria = run_aria_pair(r, work.path() + "/aria");
+            const bench_cost aria = run_aria_pair(r, work.path() + "/aria");
             report(state, "aria", aria);
             state.counters["tool_per_aria"] = tool.wall / aria.wall;
             std::snprintf(line, sizeof line, "small files: aria2 pair %.3f s, tool/aria2 %.2f (goal < 1.0)",
@@ -230,10 +164,10 @@ void BM_SmallFiles(benchmark::State& state)
 
 void BM_LargeFiles(benchmark::State& state)
 {
-    release r(20, 5120, kHosts);
+    bench_release r(20, 5120, BENCH_HOSTS);
     MirrorTempDir work;
     for (auto _ : state) {
-        const cost tool = tool_against_curl(state, r, work.path());
+        const bench_cost tool = tool_against_curl(state, r, work.path());
         const double ratio = state.counters["tool_per_curl"];
         char line[200];
         std::snprintf(line, sizeof line, "large files: tool %.3f s, curl pair %.3f s, throughput ratio %.2f (goal >= 0.8)",
@@ -244,11 +178,11 @@ void BM_LargeFiles(benchmark::State& state)
 
 void BM_ParallelMirrors(benchmark::State& state)
 {
-    release r(8, 512, kHosts, "limit_rate 256k; sendfile off; output_buffers 1 16k;");
+    bench_release r(8, 512, BENCH_HOSTS, "limit_rate 256k; sendfile off; output_buffers 1 16k;");
     MirrorTempDir work;
     for (auto _ : state) {
-        const cost one = run_tool(r, work.path() + "/one", 1);
-        const cost four = run_tool(r, work.path() + "/four", 4);
+        const bench_cost one = bench_headless(r, work.path() + "/one", 1);
+        const bench_cost four = bench_headless(r, work.path() + "/four", 4);
         report(state, "one", one);
         report(state, "four", four);
         state.counters["one_wall_s"] = one.wall;
@@ -266,10 +200,10 @@ void BM_ParallelMirrors(benchmark::State& state)
 void BM_SignatureScan(benchmark::State& state)
 {
     const int files = smoke() ? 60 : 500;
-    release r(files, 30, kHosts);
+    bench_release r(files, 30, BENCH_HOSTS);
     MirrorTempDir work;
     const std::string inst = work.path() + "/tool/inst/";
-    run_tool(r, work.path() + "/tool", 4);
+    bench_headless(r, work.path() + "/tool", 4);
     INST_dir_read(install_release_folder(r.dir.path() + "/root", r.hosts[0].c_str()) + "directory.txt");
     INST_install_path = inst;
     INST_target_os = INST_OS_LIN;
@@ -287,7 +221,7 @@ void BM_SignatureScan(benchmark::State& state)
         t0 = std::chrono::steady_clock::now();
         checksum_task(0, int32_t(INST_file_table.size()), 0).run();
         const double single = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        const cost sum = run_process(md5sum);
+        const bench_cost sum = run_process(md5sum);
         state.counters["pool_MBps"] = bytes / 1e6 / pool;
         state.counters["one_thread_MBps"] = bytes / 1e6 / single;
         state.counters["md5sum_MBps"] = bytes / 1e6 / sum.wall;

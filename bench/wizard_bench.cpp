@@ -71,35 +71,6 @@ UiScreen& bench_screen()
 
 std::vector<std::string> g_summary;
 
-// "lowest to highest" of `values`, printed with `format` each.
-std::string range_text(std::vector<double> values, const char* format)
-{
-    std::sort(values.begin(), values.end());
-    char low[32], high[32];
-    std::snprintf(low, sizeof low, format, values.front());
-    std::snprintf(high, sizeof high, format, values.back());
-    return std::string(low) + " to " + high;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// One measured figure over the repetitions.
-struct series {
-    const char* counter;
-    std::vector<double> values;
-};
-
-// Each series' median as the counter of its name.
-void set_counters(benchmark::State& state, const std::vector<const series*>& all)
-{
-    for (const series* s : all)
-        state.counters[s->counter] = median(s->values);
-}
-
 void bench_ignore(const PLAT_message&) {}
 
 // The bare frame: the same 16 ms wait for input as the program's idle frame,
@@ -133,7 +104,7 @@ void BM_IdleWelcomeAgainstBare(benchmark::State& state)
     const int frames = smoke() ? 5 : 120;
     for (int i = 0; i < 10; ++i)   // the first entry, the glyph caches filled
         APP_frame();
-    series wizard_us{"wizard_cpu_us_per_frame", {}}, main_us{"wizard_main_thread_us_per_frame", {}},
+    bench_series wizard_us{"wizard_cpu_us_per_frame", {}}, main_us{"wizard_main_thread_us_per_frame", {}},
         bare_us{"bare_cpu_us_per_frame", {}}, bare_main_us{"bare_main_thread_us_per_frame", {}}, ratios{"ratio", {}};
     for (auto _ : state) {
         const auto wizard = cpu_of(frames, [] {
@@ -147,12 +118,12 @@ void BM_IdleWelcomeAgainstBare(benchmark::State& state)
         bare_main_us.values.push_back(bare.second / frames * 1e6);
         ratios.values.push_back(bare.first > 0 ? wizard.first / bare.first : 0);
     }
-    set_counters(state, {&wizard_us, &main_us, &bare_us, &bare_main_us, &ratios});
-    g_summary.push_back("idle Welcome: wizard " + range_text(wizard_us.values, "%.0f") +
-                        " us CPU a frame (main thread " + range_text(main_us.values, "%.0f") + " us), bare loop " +
-                        range_text(bare_us.values, "%.0f") + " us (main thread " +
-                        range_text(bare_main_us.values, "%.0f") + " us); ratio " +
-                        range_text(ratios.values, "%.2f") + " (goal <= 2)");
+    bench_set_counters(state, {&wizard_us, &main_us, &bare_us, &bare_main_us, &ratios});
+    g_summary.push_back("idle Welcome: wizard " + bench_range_text(wizard_us.values, "%.0f") +
+                        " us CPU a frame (main thread " + bench_range_text(main_us.values, "%.0f") +
+                        " us), bare loop " + bench_range_text(bare_us.values, "%.0f") + " us (main thread " +
+                        bench_range_text(bare_main_us.values, "%.0f") + " us); ratio " +
+                        bench_range_text(ratios.values, "%.2f") + " (goal <= 2)");
     INST_wizard_reset();
     INST_temp_folder.clear();
 }
@@ -245,7 +216,7 @@ void BM_CheckServersAgainstEngine(benchmark::State& state)
     }
     INST_wizard_reset();
     APP_frame();   // Welcome's first entry: the step list
-    series engine_s{"engine_s", {}}, wizard_s{"wizard_s", {}}, extra_s{"wizard_extra_s", {}},
+    bench_series engine_s{"engine_s", {}}, wizard_s{"wizard_s", {}}, extra_s{"wizard_extra_s", {}},
         frames{"wizard_frames", {}};
     for (auto _ : state) {
         const double engine = engine_check(scene);
@@ -263,11 +234,11 @@ void BM_CheckServersAgainstEngine(benchmark::State& state)
     INST_eula_agreed = 0;
     if (extra_s.values.empty())
         return;
-    set_counters(state, {&engine_s, &wizard_s, &extra_s, &frames});
-    g_summary.push_back("Check Servers: wizard " + range_text(wizard_s.values, "%.3f") + " s in " +
-                        range_text(frames.values, "%.0f") + " frames, the check alone " +
-                        range_text(engine_s.values, "%.3f") + " s; the wizard's extra " +
-                        range_text(extra_s.values, "%.3f") + " s (goal <= 0.1)");
+    bench_set_counters(state, {&engine_s, &wizard_s, &extra_s, &frames});
+    g_summary.push_back("Check Servers: wizard " + bench_range_text(wizard_s.values, "%.3f") + " s in " +
+                        bench_range_text(frames.values, "%.0f") + " frames, the check alone " +
+                        bench_range_text(engine_s.values, "%.3f") + " s; the wizard's extra " +
+                        bench_range_text(extra_s.values, "%.3f") + " s (goal <= 0.1)");
 }
 BENCHMARK(BM_CheckServersAgainstEngine)->Iterations(smoke() ? 1 : 9)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -175,6 +176,7 @@ install_run_result install_run_headless(const std::string& work, const std::vect
     watch.stop();
     r.dest_peak = dest.empty() ? 0 : watch.peak(0);
     r.dest_settled_s = std::chrono::duration<double>(watch.last_change(0) - t0).count();
+    r.dest_first_s = std::max(0.0, std::chrono::duration<double>(watch.first_change(0) - t0).count());
     r.tmp_peak = watch.peak(1);
     r.log = install_read_file(bin + "Volnair Installer Log.txt");
     return r;

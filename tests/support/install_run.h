@@ -66,6 +66,9 @@ struct install_run_result {
     // Seconds from the start to the last change seen in the bytes below
     // --dest: when the last installed file was written.
     double dest_settled_s = 0;
+    // Seconds from the start to the first bytes seen below --dest: the
+    // install's first file written (0 when none was).
+    double dest_first_s = 0;
 };
 
 // Called with the child's pid and each standard output line as it comes

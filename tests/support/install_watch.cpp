@@ -23,10 +23,11 @@ std::uintmax_t install_tree_bytes(const std::string& folder)
 }
 
 install_disk_watch::install_disk_watch(std::vector<std::string> folders)
-    : folders_(std::move(folders)), peaks_(folders_.size()), last_(folders_.size()), changed_(folders_.size())
+    : folders_(std::move(folders)), peaks_(folders_.size()), last_(folders_.size()), changed_(folders_.size()),
+      first_(folders_.size())
 {
     for (auto& at : changed_)
-        at = std::chrono::steady_clock::now().time_since_epoch().count();
+        at = start_.time_since_epoch().count();
     thread_ = std::thread([this] {
         while (!done_) {
             sample();
@@ -55,8 +56,11 @@ void install_disk_watch::sample()
         const std::uintmax_t now = install_tree_bytes(folders_[i]);
         if (now > peaks_[i])
             peaks_[i] = now;
-        if (now != last_[i])
+        if (now != last_[i]) {
             changed_[i] = std::chrono::steady_clock::now().time_since_epoch().count();
+            if (first_[i] == 0)
+                first_[i] = changed_[i].load();
+        }
         last_[i] = now;
     }
 }
@@ -64,4 +68,10 @@ void install_disk_watch::sample()
 std::chrono::steady_clock::time_point install_disk_watch::last_change(size_t i) const
 {
     return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(changed_[i].load()));
+}
+
+std::chrono::steady_clock::time_point install_disk_watch::first_change(size_t i) const
+{
+    const std::chrono::steady_clock::rep at = first_[i];
+    return at == 0 ? start_ : std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(at));
 }

@@ -28,6 +28,9 @@ public:
     // When the byte count of folders[i] last differed from the sample
     // before (the watch's start when it never did).
     std::chrono::steady_clock::time_point last_change(size_t i) const;
+    // When it first differed from the sample before (the first sample is
+    // compared with 0 bytes); the watch's start when it never did.
+    std::chrono::steady_clock::time_point first_change(size_t i) const;
 
 private:
     void sample();
@@ -35,6 +38,8 @@ private:
     std::vector<std::atomic<std::uintmax_t>> peaks_;
     std::vector<std::uintmax_t> last_;                           // the previous sample's counts
     std::vector<std::atomic<std::chrono::steady_clock::rep>> changed_;   // steady-clock ticks
+    std::vector<std::atomic<std::chrono::steady_clock::rep>> first_;     // the same, the first change; 0: none yet
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::atomic<bool> done_{false};
     std::thread thread_;
 };

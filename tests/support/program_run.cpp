@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -92,9 +93,13 @@ bool ProgramRun::ended(int* code)
 {
     if (!ended_ && pid_ > 0) {
         int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        rusage ru{};
+        if (::wait4(pid_, &status, WNOHANG, &ru) == pid_) {
             ended_ = true;
             code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            peak_rss_mb_ = double(ru.ru_maxrss) / 1024.0;
+            cpu_s_ = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                     1e-6 * double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
         }
     }
     if (ended_ && code)

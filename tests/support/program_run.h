@@ -38,6 +38,13 @@ public:
     // True once the program ended; its exit code, or -1 for a signal.
     bool ended(int* code);
 
+    // Once it ended: its peak resident memory in MiB and its user and
+    // system CPU seconds, from wait4 (the peak, as for any child, is at
+    // least the anonymous memory of this process that the fork copied);
+    // 0 while it runs.
+    double peak_rss_mb() const { return peak_rss_mb_; }
+    double cpu_seconds() const { return cpu_s_; }
+
     // Waits at most `timeout_ms` for the end; the exit code, or -1 when it
     // ended by a signal or was still running (it is killed then).
     int wait_exit(int timeout_ms);
@@ -64,6 +71,8 @@ private:
     int pid_ = -1;
     int code_ = -1;
     bool ended_ = false;
+    double peak_rss_mb_ = 0;
+    double cpu_s_ = 0;
 };
 
 // Waits up to 20 s for a frame of the main loop, then checks that it shows

@@ -18,64 +18,9 @@
 #include "files/lang.h"
 #include "tests/support/mirror.h"
 #include "tests/support/program_run.h"
+#include "tests/support/wizard_window.h"
 
 namespace wizard_window {
-
-// A window pixel: the column and the row from the top.
-struct place {
-    int x, row;
-};
-
-// A word-image button of the bottom bar: the image's left and right edges
-// (half a pixel in when centred on an odd width); its pill reaches 10
-// pixels further on either side. A click aims at its middle.
-struct bar_button {
-    float left = 0, right = 0;
-    operator place() const { return {int((left + right) / 2), 577}; }
-};
-
-// The bottom bar of a language: QUIT and OPTIONS from the left at 30, BUY
-// ONLINE centred at 400, CONTINUE right-aligned at 770 with GO BACK before
-// it; Finish puts QUIT in CONTINUE's place.
-struct wizard_bar {
-    bar_button quit, options, buy_online, go_back, next, finish_quit;
-};
-wizard_bar wizard_bar_of(int lang);
-
-constexpr place agree_box{250, 297};   // License's "I agree!"
-
-// The wizard's steps in the order of its step list.
-enum step : int { welcome, license, check_servers, pick_destination, install, finish };
-
-// A picture of the window: RGB, top row first.
-struct shot {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-    const unsigned char* at(int x, int row) const { return &rgb[(size_t(row) * size_t(width) + size_t(x)) * 3]; }
-};
-
-bool shot_of(unsigned long window, shot& s);   // the whole 800 x 600 window; false when unreadable
-shot shot_of(const ProgramFrame& f);
-shot back_buffer_shot();                       // this process's back buffer
-
-// The step whose title the step list draws lit; -1 when none is.
-int lit_step(const shot& s);
-// The wizard, not a pop-up: the grey title band, the light right panel.
-bool shows_wizard(const shot& s);
-// A pop-up: the window fill around it, dark blue-grey, at the top.
-bool shows_popup(const shot& s);
-bool on_step(const shot& s, int i);
-// The preferences pop-up reaches up to row 108; the cancel question (rows
-// 195 to 415, the window's width less 42 on either side) and the narrower
-// notice start lower, so row 150 shows their window fill.
-bool shows_prefs(const shot& s);
-bool shows_question(const shot& s);
-// CONTINUE's pill beside its word: grey when dimmed, blue when it acts.
-bool next_dimmed(const shot& s);
-bool next_enabled(const shot& s);
-// Black text covers most of the pixel drawn over `behind`.
-bool glyph(const unsigned char* p, const unsigned char* behind);
-
 // What the progress bar did while step `i` stayed lit: its first and last
 // ends and how often it grew. Every end is checked to lie in the trough (x
 // 240 to 760) and never to go back; `each` (optional) sees every picture

@@ -1,0 +1,152 @@
+// Reading and driving the wizard's window from outside.
+#include "tests/support/wizard_window.h"
+
+#include <thread>
+
+#include "graphics/ogl_gl.h"
+#include "installer/wizard/wiz_frame.h"
+#include "tests/support/mirror.h"
+#include "tests/support/program_run.h"
+#include "tests/support/x_client.h"
+
+namespace wizard_window {
+
+// The bottom bar's row of word images, rows 566 to 588.
+static bar_button bar_image(int lang, int image, float x, int align)
+{
+    const float width = float(INST_button_atlas[image + 1][lang] - INST_button_atlas[image][lang]);
+    const float left = align < 0 ? x - width : align == 0 ? x - width / 2 : x;
+    return {left, left + width};
+}
+
+wizard_bar wizard_bar_of(int lang)
+{
+    wizard_bar b;
+    b.quit = bar_image(lang, INST_image_quit, 30, 1);
+    b.options = bar_image(lang, INST_image_options, b.quit.right + 30, 1);
+    b.buy_online = bar_image(lang, INST_image_buy_online, 400, 0);
+    b.next = bar_image(lang, INST_image_continue, 770, -1);
+    b.go_back = bar_image(lang, INST_image_go_back, b.next.left - 30, -1);
+    b.finish_quit = bar_image(lang, INST_image_quit, 770, -1);
+    return b;
+}
+
+bool shot_of(unsigned long window, shot& s)
+{
+    s.width = 800;
+    s.height = 600;
+    return x_window_rect(window, 0, 0, s.width, s.height, s.rgb);
+}
+
+shot shot_of(const ProgramFrame& f)
+{
+    shot s{f.width, f.height, std::vector<unsigned char>(size_t(f.width) * size_t(f.height) * 3)};
+    for (int row = 0; row < f.height; ++row)
+        for (int x = 0; x < f.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                s.rgb[(size_t(row) * size_t(f.width) + size_t(x)) * 3 + size_t(c)] =
+                    f.rgba[(size_t(f.height - 1 - row) * size_t(f.width) + size_t(x)) * 4 + size_t(c)];
+    return s;
+}
+
+shot back_buffer_shot()
+{
+    ProgramFrame f{800, 600, std::vector<unsigned char>(800 * 600 * 4)};
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, f.rgba.data());
+    return shot_of(f);
+}
+
+// The lit step's colour (0.2, 0.2, 0.8) where a glyph's stroke covers the
+// pixel; the other titles are dark, the panel behind them nearly white.
+static bool lit_blue(const unsigned char* p)
+{
+    return p[2] > 150 && p[2] > p[0] + 90 && p[2] > p[1] + 90;
+}
+
+int lit_step(const shot& s)
+{
+    for (int i = welcome; i <= finish; ++i) {
+        int blue = 0;
+        for (int row = 106 + 20 * i; row < 124 + 20 * i; ++row)
+            for (int x = 28; x < 190; ++x)
+                blue += lit_blue(s.at(x, row));
+        if (blue >= 8)
+            return i;
+    }
+    return -1;
+}
+
+bool shows_wizard(const shot& s)
+{
+    const unsigned char *band = s.at(400, 50), *panel = s.at(300, 520);
+    return band[0] > 150 && band[2] > 150 && panel[0] > 180 && panel[2] > 180;
+}
+
+bool shows_popup(const shot& s)
+{
+    const unsigned char* fill = s.at(400, 50);
+    return fill[0] < 90 && fill[1] < 90 && fill[2] < 110;
+}
+
+bool on_step(const shot& s, int i)
+{
+    return shows_wizard(s) && lit_step(s) == i;
+}
+
+bool shows_prefs(const shot& s)
+{
+    return shows_popup(s) && s.at(400, 150)[0] > 180;
+}
+
+bool shows_question(const shot& s)
+{
+    return shows_popup(s) && s.at(400, 150)[0] < 90 && s.at(60, 300)[0] > 180;
+}
+
+bool next_dimmed(const shot& s)
+{
+    const unsigned char* pill = s.at(760, 570);
+    return pill[2] < pill[0] + 40;
+}
+
+bool next_enabled(const shot& s)
+{
+    const unsigned char* pill = s.at(760, 570);
+    return pill[2] > pill[0] + 100;
+}
+
+bool glyph(const unsigned char* p, const unsigned char* behind)
+{
+    return p[2] * 10 < behind[2] * 4;
+}
+
+wait_end wait_for(unsigned long window, ProgramRun& prog, const std::function<bool(const shot&)>& holds,
+                  std::chrono::milliseconds timeout, std::chrono::milliseconds poll)
+{
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    shot s;
+    for (;;) {
+        if (shot_of(window, s) && holds(s))
+            return wait_seen;
+        if (prog.ended(nullptr))
+            return wait_ended;
+        if (std::chrono::steady_clock::now() >= until)
+            return wait_timed_out;
+        std::this_thread::sleep_for(poll);
+    }
+}
+
+bool xdotool(unsigned long window, const std::string& command, const std::vector<std::string>& rest)
+{
+    std::vector<std::string> argv = {"xdotool", command, "--window", std::to_string(window)};
+    argv.insert(argv.end(), rest.begin(), rest.end());
+    return mirror_run(argv) == 0;
+}
+
+bool click(unsigned long window, place p)
+{
+    return xdotool(window, "mousemove", {std::to_string(p.x), std::to_string(p.row), "click", "1"});
+}
+
+}  // namespace wizard_window
