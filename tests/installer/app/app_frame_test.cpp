@@ -121,12 +121,20 @@ TEST_F(AppFrame, MouseReachesTheWindowProcedureInInterfaceUnits)
     }
 }
 
+// Frames a second at the least: each waits at most 16 ms for input, but
+// under ThreadSanitizer drawing the wizard alone takes longer than that.
+#if VOL_SANITIZED == 2
+constexpr unsigned long least_idle_frames = 8;
+#else
+constexpr unsigned long least_idle_frames = 30;
+#endif
+
 TEST_F(AppFrame, FramesKeepComingWithoutInput)
 {
     const unsigned long before = FRAME_clock.frames;
     run_frames_for(1000);
     const unsigned long frames = FRAME_clock.frames - before;
-    EXPECT_GE(frames, 30u) << "a frame waits at most 16 ms for input";
+    EXPECT_GE(frames, least_idle_frames) << "a frame waits at most 16 ms for input";
     EXPECT_LE(frames, 2000u) << "an idle frame waits for input";
     EXPECT_EQ(HL_quit_flag, 0);
 }
