@@ -14,6 +14,7 @@
 #include "core/hl_init.h"
 #include "core/hl_options.h"
 #include "files/lang.h"
+#include "graphics/ogl_font.h"
 #include "graphics/ogl_screen.h"
 #include "tests/support/core_runtime.h"
 #include "tests/support/gl_window.h"
@@ -202,6 +203,32 @@ TEST_F(PopupChanged, EveryTextIsInEachTable)
             ModalScript script({ModalFrame{}});
             EXPECT_EQ(POPUP_ask_changed_file(PATH, deleting), POPUP_changed_cancel);
             EXPECT_EQ(looked_up(log, from), std::set<std::string>());
+        }
+    }
+}
+
+// Every label stays inside its button, with a margin on either side, in
+// every language: the buttons' widths are fixed, so a long translation would
+// run out over its neighbour.
+TEST_F(PopupChanged, EveryLabelFitsItsButtonInEachLanguage)
+{
+    const struct {
+        const char* label;
+        float width;
+    } buttons[] = {
+        {"OVERWRITE THE OLD FILE", 160},
+        {"DELETE THE OLD FILE", 160},
+        {"KEEP THE OLD FILE", 160},
+        {"OVERWRITE EVERY OLD FILE IN THIS DIRECTORY", 260},
+        {"DELETE EVERY OLD FILE IN THIS DIRECTORY", 260},
+        {"KEEP EVERY OLD FILE IN THIS DIRECTORY", 260},
+        {"CANCEL THE WHOLE INSTALLATION!", 200},
+    };
+    for (int lang : {LANG_english, LANG_french, LANG_german, LANG_russian}) {
+        LANG_load(lang);
+        for (const auto& b : buttons) {
+            const std::string label = LANG_tr(b.label);
+            EXPECT_LE(FONT_string_width(label), b.width - 6) << LANG_code(lang) << ": " << label;
         }
     }
 }
