@@ -166,8 +166,11 @@ static bool headless_give_up(headless_state& s)
         return false;
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.0f", double(now - s.check_since));
-    s.gave_up = "problem: the server check gave up after " + std::string(seconds) + " s: " + failure.host +
-                " could not be reached: " + failure.reason;
+    std::string why = "the last fetch from " + failure.host + " failed: " + failure.reason;
+    if (INST_server_fetch_error != 0)   // the cause is on this side
+        why = "cannot write the temporary file " + INST_server_fetch_file + ": " +
+              FILE_error_text(INST_server_fetch_error);
+    s.gave_up = "problem: the server check gave up after " + std::string(seconds) + " s: " + why;
     HL_log << "HEADLESS: " << s.gave_up << "\n";
     return true;
 }

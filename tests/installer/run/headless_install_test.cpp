@@ -678,7 +678,7 @@ TEST_F(HeadlessInstall, NoServerReachableEndsTheRunWithTheReason)
         {"every mirror reset", false, {INSTALL_HOSTS[0], INSTALL_HOSTS[1], INSTALL_HOSTS[2]},
          {INSTALL_HOSTS[0], INSTALL_HOSTS[1], INSTALL_HOSTS[2]}},
     };
-    const std::regex last(R"(problem: the server check gave up after ([0-9]+) s: (\S+) could not be reached: (.+))");
+    const std::regex last(R"(problem: the server check gave up after ([0-9]+) s: the last fetch from (\S+) failed: (.+))");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         mirror->clear();
