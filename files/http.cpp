@@ -40,7 +40,7 @@ static float http_now()
 static struct {
     bool first_poll_done = false;   // the first HTTP_poll_download has run
     bool sockets_started = false;   // PCNXSocket::startup has been called
-    int bad_port_logged = 0;        // the last unusable proxy port number logged; 0: none
+    std::string bad_port_logged;    // the last unusable proxy port logged, as named; "": none
 } http_state;
 
 // Most header-block bytes (interim answers included) an answer may send
@@ -555,9 +555,13 @@ uint16_t HTTP_request_port()
         return 80;
     if (port >= 1 && port <= 65535)
         return uint16_t(port);
-    if (http_state.bad_port_logged != port) {
-        http_state.bad_port_logged = port;
-        HL_log << "HTTP: the proxy port " << port << " is not a port from 1 to 65535; port 80 is used.\n";
+    // -1 marks a port text that is no number: the text is named instead.
+    const std::string named = port == -1 && !HTTP_client.proxy_port_text.empty()
+                                  ? "\"" + HTTP_client.proxy_port_text + "\""
+                                  : std::to_string(port);
+    if (http_state.bad_port_logged != named) {
+        http_state.bad_port_logged = named;
+        HL_log << "HTTP: the proxy port " << named << " is not a port from 1 to 65535; port 80 is used.\n";
         HL_log.flush();
     }
     return 80;
@@ -672,5 +676,5 @@ void HTTP_reset_client()
     HTTP_client.proxy_host.clear();
     HTTP_client.proxy_port_text.clear();
     HTTP_client.proxy_port = 0;
-    http_state.bad_port_logged = 0;
+    http_state.bad_port_logged.clear();
 }

@@ -132,7 +132,7 @@ int HTTP_resolve_task(void* host_rec);
 // The one client.
 struct HTTP_client_rec {
     std::string proxy_host;       // preference _proxy_host; empty: no proxy
-    std::string proxy_port_text;  // preference _proxy_port; shown, never read here
+    std::string proxy_port_text;  // preference _proxy_port; shown, read only to name a bad port
     int proxy_port = 0;           // preference _proxy_port_int; 0 means 80
     std::vector<HTTP_connection*> connections;  // owned, by index; null: none
     std::vector<THREAD_call*> resolver_calls;   // pending lookup by index
@@ -182,7 +182,8 @@ std::string HTTP_failure_text(HTTP_connection_index k);
 
 // The port requests go to: the proxy port number, or 80 when it is 0. A
 // number that is no TCP port (outside 1-65535) is not used: 80, with one log
-// line for each such number met.
+// line for each such number met (naming the port text for -1, the number of
+// a text that is no number).
 uint16_t HTTP_request_port();
 
 // Ends what index k is fetching: its connection is closed (a file being

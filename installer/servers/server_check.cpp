@@ -29,6 +29,7 @@ int32_t INST_server_state = INST_server_downloading;   // see server_check.h
 int32_t INST_server_current = 0;                       // see server_check.h
 int INST_server_fetch_error = 0;                       // see server_check.h
 std::string INST_server_fetch_file;                    // see server_check.h
+static INST_server_failure_rec check_last_failure;     // see INST_server_last_failure
 
 // Frame-clock time before which no new request starts: by host, and by
 // local file after a failure on this side (whichever server is asked).
@@ -66,6 +67,14 @@ static void check_fetch_ended(const std::string& host, const std::string& local,
     INST_server_fetch_file = err != 0 ? local : std::string();
 }
 
+// A fetch from `host` failed for `reason`.
+static void check_note_failure(const std::string& host, std::string reason)
+{
+    check_last_failure.host = host;
+    check_last_failure.reason = std::move(reason);
+    ++check_last_failure.count;
+}
+
 // The most bytes the two fetches of the check may bring: far above any real
 // server list or zipped catalogue, far below a disk that a server without end
 // would fill.
@@ -79,6 +88,12 @@ void INST_server_check_reset()
     INST_server_fetch_error = 0;
     INST_server_fetch_file.clear();
     check_not_before.clear();
+    check_last_failure = INST_server_failure_rec{};
+}
+
+const INST_server_failure_rec& INST_server_last_failure()
+{
+    return check_last_failure;
 }
 
 void INST_server_check_step()
@@ -104,6 +119,8 @@ void INST_server_list_stage()
                                           check_server_list_limit);
     if (result != HTTP_running)
         check_fetch_ended(INST_list_host, local, result != HTTP_done);
+    if (result == HTTP_failed)
+        check_note_failure(INST_list_host, HTTP_failure_text(INST_conn_server_list));
     if (result != HTTP_done)
         return;
     VMAP_file map(local);
@@ -173,6 +190,7 @@ void INST_dir_fetch_stage()
     if (result != HTTP_running)
         check_fetch_ended(rec.host, archive, result != HTTP_done);
     if (result == HTTP_failed) {
+        check_note_failure(rec.host, HTTP_failure_text(INST_conn_directory));
         const int count = static_cast<int>(INST_server_list.size());
         INST_server_current = count == 1 ? 0 : std::rand() % count;
         return;
@@ -180,10 +198,12 @@ void INST_dir_fetch_stage()
     if (result != HTTP_done)
         return;
     const int err = INST_dir_unpack(archive, INST_temp_folder);
-    if (err == 0)
+    if (err == 0) {
         INST_server_state = INST_server_reading;
-    else
+    } else {
+        check_note_failure(rec.host, "the directory file could not be unpacked: " + FILE_error_text(err));
         fetch_unpack_alert(err, archive);
+    }
     FILE_delete(archive);
 }
 

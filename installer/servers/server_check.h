@@ -27,6 +27,17 @@ extern int32_t INST_server_current;   // index in INST_server_list of the direct
 extern int INST_server_fetch_error;
 extern std::string INST_server_fetch_file;
 
+// The last fetch of the check that failed: the host asked and why, in
+// English (the download client's reason, or the unpacking's error), and how
+// many fetches have failed since the reset. The check itself asks again
+// without end; this is for a caller that gives up on its own.
+struct INST_server_failure_rec {
+    std::string host;
+    std::string reason;
+    uint32_t count = 0;
+};
+const INST_server_failure_rec& INST_server_last_failure();
+
 // Seconds from the end of one request of the check to a host before the
 // next request to that host may start.
 inline constexpr float INST_SERVER_REQUEST_GAP = 1.0f;

@@ -40,19 +40,58 @@ static void prefs_os_list()
         INST_target_os = entry + 1;
 }
 
+// The port setting as the pop-up found it, and the text its field showed
+// then: the port the client uses, which a number given alone (on the command
+// line or in the preference file) leaves without a text of its own.
+static struct {
+    std::string text;    // the port text on opening
+    int number = 0;      // the port number on opening
+    std::string shown;   // what the port field showed on opening
+} prefs_port;
+
+// The text that shows `number` in the port field: `text` when it gives that
+// number, else the number itself (nothing for 0, which means port 80).
+static std::string prefs_port_shown(const std::string& text, int number)
+{
+    if (INST_proxy_port_of(text) == number)
+        return text;
+    return number == 0 ? std::string() : std::to_string(number);
+}
+
+// Puts the port in use into the port field.
+static void prefs_port_open()
+{
+    prefs_port.text = HTTP_client.proxy_port_text;
+    prefs_port.number = HTTP_client.proxy_port;
+    prefs_port.shown = prefs_port_shown(prefs_port.text, prefs_port.number);
+    HTTP_client.proxy_port_text = prefs_port.shown;
+}
+
+// A port field left as it was shown gives back the setting as it was found,
+// so that opening and closing the pop-up changes nothing.
+static void prefs_port_close()
+{
+    if (HTTP_client.proxy_port_text == prefs_port.shown) {
+        HTTP_client.proxy_port_text = prefs_port.text;
+        HTTP_client.proxy_port = prefs_port.number;
+    }
+}
+
 // The proxy fields edit the download client's texts in place; the host
-// field takes the keyboard when no field has it.
+// field takes the keyboard when no field has it. The port number follows
+// the port text once it differs from what the field showed.
 static void prefs_proxy_fields()
 {
     BTN_text_field(85, 40, HTTP_client.proxy_host, prefs_field_length, LANG_tr("-proxy host"), 455, 1);
     BTN_text_field(85, 20, HTTP_client.proxy_port_text, prefs_field_length, LANG_tr("-proxy port"), 455, 1);
-    HTTP_client.proxy_port = INST_proxy_port_of(HTTP_client.proxy_port_text);
+    HTTP_client.proxy_port = HTTP_client.proxy_port_text == prefs_port.shown
+                                 ? prefs_port.number
+                                 : INST_proxy_port_of(HTTP_client.proxy_port_text);
 }
 
 // One pass over the input of the frame before: the window and the pop-up's
 // frame drawn, then each widget, and the port number taken from the port
-// text as it now reads (so a number that does not match the text is
-// replaced even when nothing is clicked).
+// text as it now reads.
 static void prefs_pass()
 {
     OGL_fill_window();
@@ -83,10 +122,12 @@ int INST_proxy_port_of(const std::string& text)
 void INST_screen_general_prefs()
 {
     POPUP_set_type(POPUP_prefs);
+    prefs_port_open();
     while (OGL_screen.popup_type == POPUP_prefs && !HL_quit_flag) {
         prefs_pass();
         HL_run_frame();
     }
+    prefs_port_close();
     if (OGL_screen.popup_type == POPUP_prefs)
         POPUP_set_type(POPUP_none);   // ended by the quit flag: the window is the wizard's again
 }

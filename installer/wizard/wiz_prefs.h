@@ -2,8 +2,10 @@
 // button opens: the target system's list, the action-logging check box and
 // the download client's proxy host and port. Every widget writes its setting
 // at once; there is no OK or Cancel, and closing keeps what was changed. The
-// quit's preference write saves what is kept across runs. No state of its
-// own. Main thread only.
+// port field shows the port the client uses (a number given without a text
+// too), and a pop-up closed with nothing changed leaves every setting as it
+// found it. The quit's preference write saves what is kept across runs.
+// Keeps only the port setting found on opening. Main thread only.
 #pragma once
 
 #include <string>

@@ -377,18 +377,27 @@ TEST_F(HttpPoll, PortComesFromProxyPortNumber)
     struct Case {
         int setting;
         uint16_t port;
-    } cases[] = {{0, 80}, {free_port, free_port}, {65535, 65535}, {-1, 80}, {65536 + free_port, 80}};
+        const char* text = "";         // the port text beside the number
+        const char* named = nullptr;   // how the log names a port not used; null: the number
+    } cases[] = {{0, 80},
+                 {free_port, free_port},
+                 {65535, 65535},
+                 {-1, 80},
+                 {65536 + free_port, 80},
+                 {-1, 80, "abc", "\"abc\""},   // the number of a text that is no number
+                 {70000, 80, "70000"}};
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.setting);
         // A number that is no port is not used, and said so once.
         ASSERT_EQ(HL_log_open(tmp_.path() + "/log.txt"), 0);
         HTTP_reset_client();
         HTTP_client.proxy_port = tc.setting;
+        HTTP_client.proxy_port_text = tc.text;
         EXPECT_EQ(HTTP_request_port(), tc.port);
         EXPECT_EQ(HTTP_request_port(), tc.port);
         const bool bad = tc.setting != 0 && tc.port == 80;
-        EXPECT_EQ(log(), bad ? "HTTP: the proxy port " + std::to_string(tc.setting) +
-                                   " is not a port from 1 to 65535; port 80 is used.\n"
+        const std::string named = tc.named ? tc.named : std::to_string(tc.setting);
+        EXPECT_EQ(log(), bad ? "HTTP: the proxy port " + named + " is not a port from 1 to 65535; port 80 is used.\n"
                              : std::string());
         // A silent listener on the expected port keeps the connection open.
         int l = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -3,10 +3,12 @@
 // totals of a new destination, then the Install screen's frames. Takes the
 // program's own options plus "--dest=<folder>/" (a folder that must not
 // exist yet). Writes the program's log beside itself, prints one progress
-// line a second and a last line with the outcome. SIGINT, SIGTERM and SIGHUP
-// are quit requests: the run ends at the next frame, by the same way out as
-// any other end (the private temporary folder goes). Exit codes: 0 installed,
-// 1 the run ended with a problem or was stopped, 2 a usage error.
+// line a second and a last line with the outcome. A server check that meets
+// only failures for HEADLESS_GIVE_UP_S of the clock ends the run, naming the
+// host and the reason. SIGINT, SIGTERM and SIGHUP are quit requests: the run
+// ends at the next frame, by the same way out as any other end (the private
+// temporary folder goes). Exit codes: 0 installed, 1 the run ended with a
+// problem or was stopped, 2 a usage error.
 #include "core/crash_log.h"
 #include "core/hl_init.h"
 #include "core/hl_log.h"
@@ -29,10 +31,47 @@
 #include "installer/transfers/xfer_expand.h"
 #include "installer/transfers/xfer_loop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
+
+// Seconds of the clock after which a server check whose stages have not
+// moved on gives up, at the next fetch that fails: the check itself asks
+// again without end (the wizard's user may wait or quit), which would leave
+// a run without a user waiting for ever.
+static constexpr float HEADLESS_GIVE_UP_S = 120.0f;
+
+// What "--help" prints: this tool's own options.
+static const char* const headless_usage_text =
+    "Usage: headless-install --dest=<new folder>/ [options...]\n"
+    "\n"
+    "Installs the release from the mirrors of the server list into a new folder,\n"
+    "with no window. Prints a progress line a second and a last line with the\n"
+    "outcome. Exit codes: 0 installed, 1 the run ended with a problem or was\n"
+    "stopped, 2 a usage error.\n"
+    "\n"
+    "--dest=<folder>/\n"
+    "The folder to install into: it must not exist yet, and the folder above it\n"
+    "must. A relative path is taken from the current folder, and \".\" and \"..\"\n"
+    "are resolved in the path's text.\n"
+    "\n"
+    "--os=<LIN, APL, IBM or ALL>\n"
+    "The system whose files are installed (Linux, Macintosh, Windows, every one).\n"
+    "Without it the saved preferences' choice holds, Linux at first.\n"
+    "\n"
+    "--pref:_proxy_host=<host> --pref:_proxy_port_int=<port>\n"
+    "Fetches everything through an HTTP proxy, saved with the preferences.\n"
+    "\n"
+    "--pref:_log_actions=1\n"
+    "The log names every file the installation deletes, downloads or skips.\n"
+    "\n"
+    "--help\n"
+    "-h\n"
+    "Prints this message, then quits.\n";
 
 // What the run has shown so far.
 struct headless_state {
@@ -40,14 +79,32 @@ struct headless_state {
     double last_line = 0;        // when the last progress line was printed
     float last_seen = -1;        // kilobytes seen at the previous pass
     uint32_t last_handed = 0;    // the transfer state's next index then
+    float check_since = 0;       // FRAME_now when the check began or last moved on a stage
+    int check_stage = 0;         // that stage: 0 the list, 1 the directory, 2 past both
+    uint32_t check_failures = 0; // failed fetches of the check seen so far
+    std::string gave_up;         // the last line, once the check was given up
 };
 
-static int headless_usage(const char* why)
+static int headless_usage(const std::string& why)
 {
     std::fprintf(stderr, "headless-install: %s\n"
-                         "usage: headless-install --dest=<new folder>/ [program options]\n", why);
+                         "usage: headless-install --dest=<new folder>/ [program options] (--help lists them)\n",
+                 why.c_str());
     HL_log << "HEADLESS: " << why << "\n";
     return 2;
+}
+
+// True when an argument is "-h" or "--help" (with or without a value): the
+// program's own option parse would answer it with the installer's text.
+static bool headless_wants_help(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const std::string name = arg.substr(0, arg.find('='));
+        if (name == "-h" || name == "--help")
+            return true;
+    }
+    return false;
 }
 
 // One frame's bookkeeping: the frame clock and, once a second, a line.
@@ -60,7 +117,7 @@ static void headless_frame(headless_state& s, const char* what)
     s.last_line = now;
     std::printf("%s: %.0f of %.0f kilobytes downloaded, %.0f in flight, %.1f s\n", what,
                 double(INST_xfer_state.kb_downloaded), double(INST_totals.kb_to_download),
-                double(INST_xfer_state.kb_in_flight), now - s.start);
+                std::max(0.0, double(INST_xfer_state.kb_in_flight)), now - s.start);
     std::fflush(stdout);
 }
 
@@ -91,13 +148,42 @@ static void headless_fetch_error(int& shown)
     std::fflush(stdout);
 }
 
-// Fetches the server list and the catalogue. False when the check stopped.
+// True when the server check is to be given up: a fetch has failed since
+// the last call, and no stage has moved on for HEADLESS_GIVE_UP_S. Then
+// s.gave_up holds the last line, naming the host and the reason.
+static bool headless_give_up(headless_state& s)
+{
+    const int stage = INST_server_list.empty() ? 0 : INST_server_state == INST_server_downloading ? 1 : 2;
+    const float now = FRAME_now();
+    if (stage != s.check_stage) {
+        s.check_stage = stage;
+        s.check_since = now;
+    }
+    const INST_server_failure_rec& failure = INST_server_last_failure();
+    const bool failed = failure.count != s.check_failures;
+    s.check_failures = failure.count;
+    if (!failed || now - s.check_since < HEADLESS_GIVE_UP_S)
+        return false;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.0f", double(now - s.check_since));
+    std::string why = "the last fetch from " + failure.host + " failed: " + failure.reason;
+    if (INST_server_fetch_error != 0)   // the cause is on this side
+        why = "cannot write the temporary file " + INST_server_fetch_file + ": " +
+              FILE_error_text(INST_server_fetch_error);
+    s.gave_up = "problem: the server check gave up after " + std::string(seconds) + " s: " + why;
+    HL_log << "HEADLESS: " << s.gave_up << "\n";
+    return true;
+}
+
+// Fetches the server list and the catalogue. False when the check stopped
+// or was given up.
 static bool headless_check_servers(headless_state& s)
 {
     int shown = 0;
+    s.check_since = FRAME_now();
     while (INST_server_list.empty() || INST_server_state == INST_server_downloading ||
            INST_server_state == INST_server_reading) {
-        if (HL_quit_flag)
+        if (HL_quit_flag || headless_give_up(s))
             return false;
         INST_server_check_step();
         headless_fetch_error(shown);
@@ -140,19 +226,42 @@ static void headless_startup(int argc, char** argv)
     HL_init_tables();
 }
 
+// `given` as an absolute folder path ending in "/": a relative path taken
+// from the current folder, then "." and ".." resolved in the text alone, so
+// that no folder on the way is made or followed. "" when the current folder
+// cannot be read.
+static std::string headless_resolve_dest(const std::string& given)
+{
+    std::filesystem::path path(given);
+    if (path.is_relative()) {
+        std::error_code ec;
+        const std::filesystem::path here = std::filesystem::current_path(ec);
+        if (ec)
+            return std::string();
+        path = here / path;
+    }
+    std::string out = path.lexically_normal().string();
+    if (out.back() != '/')
+        out += '/';
+    return out;
+}
+
 // Reads and checks "--dest=", then runs the installer's own start-up steps
 // (preferences, "--os=", the temporary folder). Returns 0, or 2 after the
 // usage message.
 static int headless_settings(int argc, char** argv)
 {
-    std::string dest = headless_dest(argc, argv);
-    if (dest.empty())
+    const std::string given = headless_dest(argc, argv);
+    if (given.empty())
         return headless_usage("no destination: give --dest=<new folder>/");
-    FILE_make_absolute(dest);
-    if (dest.back() != '/')
-        dest += '/';
+    const std::string dest = headless_resolve_dest(given);
+    if (dest.empty())
+        return headless_usage("the current folder cannot be read");
     if (FILE_entry_exists(dest))
         return headless_usage("the destination exists already");
+    const std::string above = std::filesystem::path(dest.substr(0, dest.size() - 1)).parent_path().string();
+    if (!FILE_folder_exists(above))
+        return headless_usage("the folder above the destination is not an existing folder: " + above);
     INST_startup();
     INST_install_path = dest;
     return 0;
@@ -190,6 +299,10 @@ static int headless_install(headless_state& s)
 
 int main(int argc, char** argv)
 {
+    if (headless_wants_help(argc, argv)) {
+        std::fputs(headless_usage_text, stdout);
+        return 0;
+    }
     APP_connect_layers();
     headless_startup(argc, argv);
     headless_state s;
@@ -203,6 +316,8 @@ int main(int argc, char** argv)
         code = headless_install(s);
     else if (HL_quit_flag)
         std::printf("problem: the installation was stopped during the server check\n");
+    else if (!s.gave_up.empty())
+        std::printf("%s\n", s.gave_up.c_str());
     else
         std::printf("problem: the server check did not complete\n");
     HL_log << "HEADLESS: finished with exit code " << code << "\n";

@@ -484,7 +484,7 @@ TEST_F(HeadlessInstall, ProgressLineOnceASecond)
     ASSERT_GE(r.lines.size(), 2u);
     EXPECT_EQ(r.lines.back().rfind("installed " + std::to_string(want.size()) + " files, ", 0), 0u);
     const std::regex progress(
-        R"((checking servers|installing): [0-9]+ of [0-9]+ kilobytes downloaded, -?[0-9]+ in flight, ([0-9]+\.[0-9]) s)");
+        R"((checking servers|installing): [0-9]+ of [0-9]+ kilobytes downloaded, [0-9]+ in flight, ([0-9]+\.[0-9]) s)");
     double previous = 0.0;   // the first line waits for the first second too
     for (size_t i = 0; i + 1 < r.lines.size(); ++i) {
         std::smatch m;
@@ -659,6 +659,100 @@ TEST_F(HeadlessInstall, NoTemporaryFolderEndsTheRun)
     EXPECT_FALSE(fs::exists(missing));
 }
 
+// No server answers: the proxy's port is closed, every connection is reset,
+// or the list host answers and every mirror resets. The check asks again
+// and again (each failure in the log as usual) until its stages have not
+// moved on for two minutes of the clock (fifty times as fast here), then the
+// run ends with exit 1 and a last line naming the host and the reason.
+TEST_F(HeadlessInstall, NoServerReachableEndsTheRunWithTheReason)
+{
+    const std::string list_host = "www.quennard-research.example";
+    const struct {
+        const char* what;
+        bool closed_port;
+        std::vector<std::string> resetting;   // hosts whose every connection is reset
+        std::vector<std::string> named;       // the hosts the last line may name
+    } cases[] = {
+        {"closed port", true, {}, {list_host}},
+        {"every connection reset", false, {"*"}, {list_host}},
+        {"every mirror reset", false, {INSTALL_HOSTS[0], INSTALL_HOSTS[1], INSTALL_HOSTS[2]},
+         {INSTALL_HOSTS[0], INSTALL_HOSTS[1], INSTALL_HOSTS[2]}},
+    };
+    const std::regex last(R"(problem: the server check gave up after ([0-9]+) s: the last fetch from (\S+) failed: (.+))");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mirror->clear();
+        for (const std::string& host : c.resetting)
+            mirror->fault(host, "*", "reset");
+        const uint16_t port = c.closed_port ? mirror_free_port() : mirror->port();
+        const install_run_result r = install_run_headless(
+            work.path(), {"--pref:_proxy_host=127.0.0.1", "--pref:_proxy_port_int=" + std::to_string(port),
+                          "--os=LIN", "--dest=" + dest},
+            nullptr, install_fast_clock(50));
+        EXPECT_EQ(r.exit_code, 1);
+        ASSERT_FALSE(r.lines.empty());
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(r.lines.back(), m, last)) << r.lines.back();
+        EXPECT_GE(std::stoi(m[1].str()), 120);
+        EXPECT_LE(std::stoi(m[1].str()), 125);
+        EXPECT_NE(std::find(c.named.begin(), c.named.end(), m[2].str()), c.named.end()) << m[2].str();
+        EXPECT_GE(core_count(r.log, "HTTP Error for "), 10) << "each failure is logged";
+        EXPECT_EQ(core_count(r.log, "HEADLESS: " + r.lines.back() + "\n"), 1);
+        EXPECT_FALSE(fs::exists(dest));
+        EXPECT_TRUE(install_list_tree(work.path() + "/tmp").empty());
+    }
+}
+
+// "--help" and "-h" print this tool's own options, not the installer's text
+// (its blank lines left out here: the reader stops at an empty line).
+TEST_F(HeadlessInstall, HelpListsItsOwnOptions)
+{
+    const std::vector<std::string> without_blank_lines = {
+        "sh", "-c", "out=$(\"$@\"); code=$?; printf '%s\\n' \"$out\" | grep .; exit $code", "sh"};
+    for (const char* ask : {"--help", "-h"}) {
+        const install_run_result r = install_run_headless(work.path(), {"--os=LIN", ask}, nullptr, without_blank_lines);
+        EXPECT_EQ(r.exit_code, 0) << ask;
+        ASSERT_FALSE(r.lines.empty()) << ask;
+        EXPECT_EQ(r.lines.front(), "Usage: headless-install --dest=<new folder>/ [options...]") << ask;
+        for (const char* option : {"--dest=<folder>/", "--os=<LIN, APL, IBM or ALL>",
+                                   "--pref:_proxy_host=<host> --pref:_proxy_port_int=<port>", "--pref:_log_actions=1"})
+            EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), option), r.lines.end()) << ask << ": " << option;
+    }
+    EXPECT_TRUE(mirror->requests().empty());
+}
+
+// A destination with "." and ".." in it, relative (to the current folder)
+// or absolute, is the folder its text names: the install lands there, and
+// nothing is made on the way the text takes.
+TEST_F(HeadlessInstall, DestinationPathIsResolvedInItsText)
+{
+    const auto want = wanted(INST_OS_LIN);
+    const std::string cwd = work.path() + "/cwd";
+    fs::create_directories(cwd + "/x");
+    const std::string proxy = "--pref:_proxy_port_int=" + std::to_string(mirror->port());
+    const char* const cases[] = {
+        "../parent/Volnair Demo/",
+        "x/../../parent/./sub/../Volnair Demo",
+        "./x/./y/../../../parent/Volnair Demo/.",
+        "@/nothere/../parent/./Volnair Demo/",   // @: the test's folder
+    };
+    for (const char* given : cases) {
+        SCOPED_TRACE(given);
+        const std::string arg = given[0] == '@' ? work.path() + (given + 1) : given;
+        fs::remove_all(dest);
+        const install_run_result r = install_run_headless(
+            work.path(), {"--pref:_proxy_host=127.0.0.1", proxy, "--os=LIN", "--dest=" + arg}, nullptr,
+            {"sh", "-c", "cd \"$0\" && exec \"$@\"", cwd});
+        ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
+        EXPECT_EQ(installed(), want);
+        for (const std::string& rel : install_list_tree(work.path() + "/parent"))
+            EXPECT_EQ(rel.rfind("Volnair Demo/", 0), 0u) << rel;
+        EXPECT_EQ(install_list_tree(cwd), std::vector<std::string>{"x/"});
+        EXPECT_FALSE(fs::exists(work.path() + "/nothere"));
+        EXPECT_NE(install_read_file(work.path() + "/data/Volnair/volnair_install.txt").find(dest), std::string::npos);
+    }
+}
+
 TEST_F(HeadlessInstall, UsageErrors)
 {
     const std::string base = work.path() + "/parent/";
@@ -673,6 +767,9 @@ TEST_F(HeadlessInstall, UsageErrors)
         {"--os=LIN", proxy, "--dest=" + base + "folder"},
         {"--os=LIN", proxy, "--dest=" + base + "file/"},
         {"--os=LIN", proxy, "--dest=" + base + "dangling/"},
+        {"--os=LIN", proxy, "--dest=" + base + "x/../folder/."},     // exists, by its text
+        {"--os=LIN", proxy, "--dest=" + base + "a/./b/../c/"},       // no folder "a" to hold it
+        {"--os=LIN", proxy, "--dest=" + base + "file/x/"},
     };
     for (const auto& args : cases) {
         const install_run_result r = install_run_headless(work.path(), args);
@@ -681,6 +778,7 @@ TEST_F(HeadlessInstall, UsageErrors)
     }
     EXPECT_TRUE(mirror->requests().empty());
     EXPECT_EQ(install_read_file(base + "file"), "x");
+    EXPECT_EQ(install_list_tree(base), (std::vector<std::string>{"dangling", "file", "folder/"}));
 }
 
 }  // namespace

@@ -316,6 +316,39 @@ TEST_F(ServerCheck, DamagedArchiveShowsAlertAndIsFetchedAgain)
     EXPECT_EQ(INST_server_current, 0);
 }
 
+// Each failed fetch of the check is counted and kept with its host and the
+// reason, whichever stage met it; the reset forgets them.
+TEST_F(ServerCheck, LastFailureNamesTheHostAndTheReason)
+{
+    const struct {
+        const char* server;   // "--server", or null for the list's servers
+        const char* host;     // the host given a 500 answer, or null
+        const char* failed;   // the host named
+        const char* reason;   // the start of the reason
+    } rows[] = {
+        {nullptr, list_host, list_host, "status 500 "},
+        {"mirror2.volnair-demo.example/mirror/", "mirror2.volnair-demo.example", "mirror2.volnair-demo.example",
+         "status 500 "},
+        {"junk.example/mirror/", nullptr, "junk.example", "the directory file could not be unpacked: "},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.failed);
+        SetUp();
+        EXPECT_EQ(INST_server_last_failure().count, 0u);
+        if (r.server)
+            CMD_options = {{"--server", r.server}};
+        if (r.host)
+            mirror_->fault(r.host, "*", "500");
+        ASSERT_TRUE(step_until([] { return INST_server_last_failure().count >= 2; }));
+        EXPECT_EQ(INST_server_last_failure().host, r.failed);
+        EXPECT_EQ(INST_server_last_failure().reason.rfind(r.reason, 0), 0u) << INST_server_last_failure().reason;
+        INST_server_check_reset();
+        EXPECT_EQ(INST_server_last_failure().count, 0u);
+        EXPECT_EQ(INST_server_last_failure().host, "");
+        TearDown();
+    }
+}
+
 TEST_F(ServerCheck, NewerDirectoryFormatEndsTheProgram)
 {
     CMD_options = {{"--server", "newer.example/mirror/"}};

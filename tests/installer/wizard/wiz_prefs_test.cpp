@@ -246,11 +246,66 @@ TEST_F(PrefsPopup, TheProxyFieldsSetTheClient)
     EXPECT_EQ(HTTP_client.proxy_port, -1);
     EXPECT_EQ(HTTP_client.proxy_host, "proxy.lan");
 
-    // Opened and closed untouched: a number that does not match the text is replaced.
-    HTTP_client.proxy_port_text = "3128";
-    HTTP_client.proxy_port = 99;
-    run(escape());
-    EXPECT_EQ(HTTP_client.proxy_port, 3128);
+    // A port given only as a number is the field's text, and a digit typed
+    // after it makes the new number.
+    HTTP_client.proxy_port_text.clear();
+    HTTP_client.proxy_port = 8080;
+    run(click(port_x, port_y) + keys(ui_type("1")) + escape());
+    EXPECT_EQ(HTTP_client.proxy_port_text, "80801");
+    EXPECT_EQ(HTTP_client.proxy_port, 80801);
+
+    // Emptied, the field leaves no port: the client's 80.
+    HTTP_client.proxy_port = 3128;
+    run(click(port_x, port_y) + keys(ui_tap(8, 8)) + keys(ui_tap(8, 8)) + keys(ui_tap(8, 8)) + keys(ui_tap(8, 8)) +
+        escape());
+    EXPECT_EQ(HTTP_client.proxy_port_text, "");
+    EXPECT_EQ(HTTP_client.proxy_port, 0);
+}
+
+// Opened and closed with nothing changed, the pop-up leaves every setting as
+// it found it (the preference file the quit writes is the same byte for
+// byte), while its port field shows the port the client uses: the number's
+// own text when the port text is empty or gives another number.
+TEST_F(PrefsPopup, ClosedUnchangedKeepsEveryPreference)
+{
+    core_temp_dir dir;
+    core_log_capture log;
+    const core_env_scope env({{"XDG_DATA_HOME", dir.path + "data"}, {"TMPDIR", dir.path}});
+    CMD_options.clear();
+    INST_startup();
+    const std::string file = dir.path + "data/Volnair/Volnair Installer.prf";
+    const struct {
+        const char* text;
+        int number;
+        const char* shown;
+    } rows[] = {
+        {"", 8080, "8080"}, {"", 0, ""},     {"3128", 3128, "3128"}, {"+3128", 3128, "+3128"}, {"abc", -1, "abc"},
+        {"3128", 99, "99"}, {"abc", 0, ""},  {"", 70000, "70000"},   {"", -1, "-1"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string("\"") + r.text + "\" " + std::to_string(r.number));
+        HTTP_client.proxy_host = "proxy.lan";
+        HTTP_client.proxy_port_text = r.text;
+        HTTP_client.proxy_port = r.number;
+        INST_log_actions = 1;
+        INST_target_os = INST_OS_LIN;
+        ASSERT_EQ(PREF_settings.PREF_io(PREF_installer_file, PREF_write), 0);
+        const std::string before = core_read_file(file);
+        ASSERT_FALSE(before.empty());
+        std::string shown = "(no frame)";
+        const Step look = [&] {
+            shown = HTTP_client.proxy_port_text;
+            return std::vector<PLAT_message>{};
+        };
+        run(keys({}) + std::vector<Step>{look} + escape());
+        EXPECT_EQ(shown, r.shown);
+        EXPECT_EQ(HTTP_client.proxy_port_text, r.text);
+        EXPECT_EQ(HTTP_client.proxy_port, r.number);
+        EXPECT_EQ(INST_target_os, INST_OS_LIN);
+        ASSERT_EQ(PREF_settings.PREF_io(PREF_installer_file, PREF_write), 0);
+        EXPECT_EQ(core_read_file(file), before);
+    }
+    FILE_os_dir_remove_temp();
 }
 
 TEST_F(PrefsPopup, TheQuitFlagEndsTheLoop)

@@ -250,6 +250,33 @@ TEST_F(WizardProgram, OptionsChangeTheSavedPreferences)
         EXPECT_NE(prefs.find(line), std::string::npos) << line << prefs;
 }
 
+// Started with the proxy port as a number alone (as the README's command
+// gives it), OPTIONS opened and closed untouched keeps the proxy: Check
+// Servers reaches the mirror, the preferences written at quit hold the port,
+// and the next start, from them alone, reaches the mirror too.
+TEST_F(WizardProgram, OptionsClosedUntouchedKeepTheProxy)
+{
+    ASSERT_TRUE(start(proxy_args()));
+    click(bar.options);
+    ASSERT_TRUE(wait_for(shows_prefs, "the preferences pop-up"));
+    click(prefs_close_box);
+    ASSERT_TRUE(wait_step(welcome));
+    ASSERT_TRUE(walk_to_pick_destination());
+    click(bar.quit);
+    ASSERT_EQ(prog.wait_exit(20000), 0);
+    const std::string prefs = data_file("Volnair Installer.prf");
+    const std::string lines[] = {"_proxy_host 127.0.0.1\n", "_proxy_port_int " + std::to_string(mirror->port()) + "\n"};
+    for (const std::string& line : lines)
+        EXPECT_NE(prefs.find(line), std::string::npos) << line << prefs;
+    EXPECT_EQ(prefs.find("_proxy_port "), std::string::npos) << prefs;
+
+    ASSERT_TRUE(start({}));
+    ASSERT_TRUE(walk_to_pick_destination());
+    click(bar.quit);
+    ASSERT_EQ(prog.wait_exit(20000), 0);
+    EXPECT_EQ(data_file("Volnair Installer.prf"), prefs);
+}
+
 // "Fly Volnair 9 Now" starts the installed program (the sample's script
 // notes its start in VOLNAIR_SAMPLE_STARTED) and ends with exit code 1.
 TEST_F(WizardProgram, FlyNowStartsTheInstalledProgram)
