@@ -84,6 +84,7 @@ public:
     int64_t received = 0;          // body bytes passed to the file
     int64_t body_limit = INT64_MAX;  // most body bytes this download may have
     bool overrun = false;          // the peer sent more body than it may (os_error EFBIG)
+    bool ended = false;            // the peer ended its stream after this request went out
     float last_activity = 0;       // hook's now at opening, request, or receive
 };
 
@@ -114,6 +115,17 @@ void HTTP_pump(HTTP_connection& c);
 // Consumes received bytes as the pump does after a read: the header scan,
 // then the body into the file. Exposed for the parser tests.
 void HTTP_take_bytes(HTTP_connection& c, const char* data, size_t size);
+
+// Records that the peer ended its stream (the pump does so on reading the
+// end). Exposed for the parser tests.
+void HTTP_take_end(HTTP_connection& c);
+
+// True when the peer ended its stream before the answer was whole: before
+// the end of its header block, or before its body reached its
+// Content-Length. GetStat then gives 3 (done, the socket closed), so the
+// poller fails the download at once. A body without Content-Length is not
+// cut short by the end: it never completes, and only the idle limit ends it.
+bool HTTP_cut_short(const HTTP_connection& c);
 
 // A copy of the reason text.
 std::string HTTP_connection_reason(const HTTP_connection& c);
