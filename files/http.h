@@ -5,8 +5,9 @@
 // the host cache for the run) and `HTTP_receive_buffer`. Main thread only,
 // except HTTP_resolve_task, which may run on a worker. Time comes from the
 // `now` hook (the program sets the frame clock's seconds): a download with
-// no progress for 60 s of it fails. A header block past 256 KiB, or a body
-// past its length or its caller's limit, fails at once. The proxy settings
+// no progress for 60 s of it fails. A header block past 256 KiB, a body
+// past its length or its caller's limit, or an answer the peer ends before
+// its header block or its Content-Length is whole, fails at once. The proxy settings
 // are tied to their preference keys from the start.
 #pragma once
 
