@@ -70,6 +70,8 @@ int HTTP_connection::GetStat()
     case PCNX_closed: return 3;
     default: break;
     }
+    if (HTTP_cut_short(*this))
+        return 3;
     if (!request.empty())
         return 4;
     if (!headers_complete)
@@ -147,6 +149,7 @@ void HTTP_send_request(HTTP_connection& c, const std::string& path, bool post,
     c.received = 0;
     c.body_limit = INT64_MAX;
     c.overrun = false;
+    c.ended = false;
     c.last_activity = http_now();
     c.headers_complete = false;
     c.os_error = 0;
@@ -343,6 +346,16 @@ void HTTP_take_bytes(HTTP_connection& c, const char* data, size_t size)
     }
 }
 
+void HTTP_take_end(HTTP_connection& c)
+{
+    c.ended = true;
+}
+
+bool HTTP_cut_short(const HTTP_connection& c)
+{
+    return c.ended && (!c.headers_complete || (c.content_length >= 0 && c.received < c.content_length));
+}
+
 void HTTP_pump(HTTP_connection& c)
 {
     if (!c.socket)
@@ -365,6 +378,8 @@ void HTTP_pump(HTTP_connection& c)
     int n = c.socket->read(HTTP_receive_buffer, HTTP_receive_size);
     if (n > 0)
         HTTP_take_bytes(c, HTTP_receive_buffer, size_t(n));
+    else if (n == 0 && c.socket->at_eof())
+        HTTP_take_end(c);
 }
 
 // ---------------------------------------------------------------------------

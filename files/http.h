@@ -5,8 +5,9 @@
 // the host cache for the run) and `HTTP_receive_buffer`. Main thread only,
 // except HTTP_resolve_task, which may run on a worker. Time comes from the
 // `now` hook (the program sets the frame clock's seconds): a download with
-// no progress for 60 s of it fails. A header block past 256 KiB, or a body
-// past its length or its caller's limit, fails at once. The proxy settings
+// no progress for 60 s of it fails. A header block past 256 KiB, a body
+// past its length or its caller's limit, or an answer the peer ends before
+// its header block or its Content-Length is whole, fails at once. The proxy settings
 // are tied to their preference keys from the start.
 #pragma once
 
@@ -84,6 +85,7 @@ public:
     int64_t received = 0;          // body bytes passed to the file
     int64_t body_limit = INT64_MAX;  // most body bytes this download may have
     bool overrun = false;          // the peer sent more body than it may (os_error EFBIG)
+    bool ended = false;            // the peer ended its stream after this request went out
     float last_activity = 0;       // hook's now at opening, request, or receive
 };
 
@@ -114,6 +116,17 @@ void HTTP_pump(HTTP_connection& c);
 // Consumes received bytes as the pump does after a read: the header scan,
 // then the body into the file. Exposed for the parser tests.
 void HTTP_take_bytes(HTTP_connection& c, const char* data, size_t size);
+
+// Records that the peer ended its stream (the pump does so on reading the
+// end). Exposed for the parser tests.
+void HTTP_take_end(HTTP_connection& c);
+
+// True when the peer ended its stream before the answer was whole: before
+// the end of its header block, or before its body reached its
+// Content-Length. GetStat then gives 3 (done, the socket closed), so the
+// poller fails the download at once. A body without Content-Length is not
+// cut short by the end: it never completes, and only the idle limit ends it.
+bool HTTP_cut_short(const HTTP_connection& c);
 
 // A copy of the reason text.
 std::string HTTP_connection_reason(const HTTP_connection& c);

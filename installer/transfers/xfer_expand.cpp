@@ -137,6 +137,30 @@ uint64_t INST_xfer_size_limit(float kb)
     return bytes + bytes / EXPAND_ALLOWANCE_SHARE + EXPAND_ALLOWANCE_BYTES;
 }
 
+// The text of an expansion failure for the alert: our own codes' texts in
+// the user's language, the system's (errno) texts as it gives them.
+static std::string expand_error_text(int err)
+{
+    const std::string text = FILE_error_text(err);
+    return err >= FILE_ERR_ZIP_OPEN ? INST_translate(text.c_str()) : text;
+}
+
+bool INST_xfer_bad_download(int err)
+{
+    switch (err) {
+    case FILE_ERR_ZIP_OPEN:
+    case FILE_ERR_ZIP_SHORT_READ:
+    case FILE_ERR_ZIP_CORRUPT:
+    case FILE_ERR_ZIP_TOO_BIG:
+    case FILE_ERR_BAD_SIGNATURE:
+    case FILE_ERR_ZIP_NO_FILE:
+    case FILE_ERR_ZIP_TWICE:
+        return true;
+    default:
+        return err < 0;   // the zip reader's own codes: a damaged archive
+    }
+}
+
 int INST_xfer_expand(const std::string& archive, const std::string& destination,
                      const std::string& sig_want, uint64_t max_bytes)
 {
@@ -148,10 +172,13 @@ int INST_xfer_expand(const std::string& archive, const std::string& destination,
     std::string name;
     HL_path_file_name(name, destination);
     const int err = expand_staged(archive, folder, name, sig_want, max_bytes);
-    if (err != 0) {
+    if (INST_xfer_bad_download(err)) {
+        HL_log << "EXPAND: the archive " << archive << " for " << destination << " is refused ("
+               << FILE_error_text(err) << "); nothing of it is installed\n";
+    } else if (err != 0) {
         INST_install_problem = 1;
         ZAZIZU_alert(0, INST_translate("The installer cannot extract a file."),
-                     INST_translate("Error: ") + INST_translate(FILE_error_text(err).c_str()),
+                     INST_translate("Error: ") + expand_error_text(err),
                      INST_translate("Compressed File: ") + archive,
                      INST_translate("Destination: ") + destination, t_info, "utils", 438);
     }

@@ -21,10 +21,19 @@ inline constexpr int INST_XFER_BAD_SIGNATURE = FILE_ERR_BAD_SIGNATURE;
 // file before it replaces the old one, and then that file alone is
 // installed. An archive that writes no file, writes the file twice, or
 // (with a signature) lacks it fails too. Returns 0 or the FILE_error of the
-// failure (alerted with its text translated, flag set); the old file stays
-// on failure, no part of a new one appears, and the archive is always deleted.
+// failure; the old file stays on failure, no part of a new one appears, and
+// the archive is always deleted. A failure of the archive's bytes
+// (INST_xfer_bad_download) is only logged: it is the server's, and the
+// caller fetches the file again. Any other (the disk's) is alerted with its
+// text translated and sets the flag.
 int INST_xfer_expand(const std::string& archive, const std::string& destination,
                      const std::string& sig_want = std::string(), uint64_t max_bytes = UINT64_MAX);
+
+// True when the expansion failure `err` lies in the downloaded bytes: the
+// archive is damaged, is no archive, unpacks past its limit, lacks or
+// repeats its file, or its file does not match its signature. Errno values
+// (the disk, the folders) are not.
+bool INST_xfer_bad_download(int err);
 
 // The most bytes an archive listed with `kb` installed kilobytes may unpack
 // to: the kilobytes rounded up, plus a small allowance for rounding in the

@@ -92,14 +92,29 @@ static bool xfer_count_failure(uint32_t k, uint32_t i)
 // Gives up the file of `local` after its last failure, on server i: the
 // run ends with the problem flag, and the alert (and so the log) names the
 // file and what that server's answer met.
-static void xfer_give_up(uint32_t i, const std::string& local)
+static void xfer_give_up(uint32_t i, const std::string& local, const std::string& what)
 {
     INST_install_problem = 1;
     if (INST_xfer_given_up.empty())
         INST_xfer_given_up = local;
-    const std::string error = INST_server_list[i].host + ": " + HTTP_failure_text(INST_XFER_FIRST_CONNECTION + i);
-    ZAZIZU_alert(0, INST_translate(FILE_error_text(FILE_ERR_NET_GIVEN_UP).c_str()), INST_translate("Error: ") + error,
+    ZAZIZU_alert(0, INST_translate(FILE_error_text(FILE_ERR_NET_GIVEN_UP).c_str()),
+                 INST_translate("Error: ") + INST_server_list[i].host + ": " + what,
                  INST_translate("Destination: ") + local, "", t_info, "xfer_loop", __LINE__);
+}
+
+// Slot i failed entry k, for the reason `what`: the slot rests, and the
+// file goes to the front of the retry list unless every server has now
+// failed it often enough to give it up.
+static void xfer_fail(uint32_t i, uint32_t k, const std::string& local, const std::string& what)
+{
+    INST_xfer_slot& slot = INST_xfer_state.slots[i];
+    slot.take_next = 1;
+    slot.retry_time = FRAME_now() + INST_XFER_RETRY_REST;
+    slot.status = INST_translate("Server is not responding normally.");
+    if (xfer_count_failure(k, i))
+        xfer_give_up(i, local, what);
+    else
+        INST_xfer_state.retry.push_front(k);
 }
 
 // Polls slot i's download of entry k. Returns true when the file is handled.
@@ -120,17 +135,18 @@ static bool xfer_download(uint32_t i, uint32_t k, const std::string& local, cons
         return false;
     }
     if (result != 1) {
-        slot.take_next = 1;
-        slot.retry_time = FRAME_now() + INST_XFER_RETRY_REST;
-        slot.status = INST_translate("Server is not responding normally.");
-        if (xfer_count_failure(k, i))
-            xfer_give_up(i, local);
-        else
-            INST_xfer_state.retry.push_front(k);
+        xfer_fail(i, k, local, HTTP_failure_text(INST_XFER_FIRST_CONNECTION + i));
+        return false;
+    }
+    // An archive whose bytes are wrong is that server's failure, as a broken
+    // download is: the file is fetched again, from another server first.
+    const int err = INST_xfer_expand(archive, local, v.sig_want, INST_xfer_size_limit(v.size_install));
+    if (INST_xfer_bad_download(err)) {
+        xfer_fail(i, k, local, INST_translate(FILE_error_text(err).c_str()));
         return false;
     }
     // A file whose expansion failed is neither marked installed nor counted.
-    if (INST_xfer_expand(archive, local, v.sig_want, INST_xfer_size_limit(v.size_install)) == 0) {
+    if (err == 0) {
         v.up_to_date = 1;
         INST_xfer_state.kb_downloaded += v.size_download;
         slot.kb_done += v.size_download;

@@ -2,7 +2,8 @@
 // of the server list. A slot deletes a file marked for deletion, fetches the
 // archive of a file marked for download from its own server into the private
 // temporary folder and has it expanded, or skips the file. Failed downloads
-// go to the front of the retry list, from which any slot that is due takes
+// (also an archive whose bytes are wrong: damaged, or its file not matching
+// its signature) go to the front of the retry list, from which any slot that is due takes
 // them (also one that ran past the table), and their slot rests 30 s. A file
 // that every server has failed 3 times is given up: an alert, and the run
 // ends as after a failed expansion. Owns the transfer state and the globals

@@ -119,6 +119,52 @@ TEST(Http, ParserReadsStatusHeadersAndBodyInAnySplit)
     }
 }
 
+// The peer's end of stream, after any split of what came before it: an
+// answer whose header block or announced body is not whole is cut short;
+// a whole one, or a body without Content-Length, is not.
+TEST(Http, EndOfStreamCutsShortAnAnswerThatIsNotWhole)
+{
+    const std::string ok = "HTTP/1.1 200 OK\r\n";
+    const struct {
+        const char* name;
+        std::string response;
+        bool cut_short;
+    } cases[] = {
+        {"nothing at all", "", true},
+        {"half a status line", "HTTP/1.1 2", true},
+        {"status line only", ok, true},
+        {"header line cut", ok + "Content-Len", true},
+        {"no empty line", ok + "Content-Length: 5\r\n", true},
+        {"empty line cut", ok + "Content-Length: 5\r\n\r", true},
+        {"interim answer only", "HTTP/1.1 100 Continue\r\n\r\n", true},
+        {"no body byte", ok + "Content-Length: 5\r\n\r\n", true},
+        {"body cut", ok + "Content-Length: 5\r\n\r\nhel", true},
+        {"404 body cut", "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot", true},
+        {"whole body", ok + "Content-Length: 5\r\n\r\nhello", false},
+        {"zero length", ok + "Content-Length: 0\r\n\r\n", false},
+        {"whole 404", "HTTP/1.1 404 Not Found\r\nContent-Length: 2\r\n\r\nno", false},
+        {"no length", ok + "\r\nabc", false},
+        {"no length, no body", ok + "\r\n", false},
+    };
+    MirrorTempDir tmp;
+    std::mt19937 rng(11);
+    for (const auto& tc : cases) {
+        for (int split = 0; split < 4; ++split) {
+            SCOPED_TRACE(std::string(tc.name) + (split ? " (split)" : " (whole)"));
+            const std::string dest = tmp.path() + "/cut.bin";
+            HTTP_connection c;
+            HTTP_send_request(c, "/f", false, {{"Host", "h"}}, nullptr, 0, &dest);
+            feed(c, tc.response, split ? &rng : nullptr);
+            EXPECT_FALSE(HTTP_cut_short(c)) << "before the end";
+            HTTP_take_end(c);
+            EXPECT_EQ(HTTP_cut_short(c), tc.cut_short);
+            // The next request on the connection starts without the end.
+            HTTP_send_request(c, "/g", false, {{"Host", "h"}}, nullptr, 0, &dest);
+            EXPECT_FALSE(HTTP_cut_short(c));
+        }
+    }
+}
+
 TEST(Http, ParserKeepsReasonAndFirstHeaderValue)
 {
     HTTP_connection c;
@@ -509,8 +555,10 @@ TEST_F(HttpPoll, ErrorAnswersGiveTheErrorBlockAndTheIndexRecovers)
 
 TEST_F(HttpPoll, SilentPeersTimeOutAfterSixtySecondsOfTheClock)
 {
-    const int cut = int(big_body().size() / 2);   // body bytes a stalled or short answer sends
-    const char* kinds[] = {"stall_head", "stall_body", "short", "nolength", "drop"};
+    const int cut = int(big_body().size() / 2);   // body bytes a stalled answer sends
+    // A body without Content-Length is not cut short by the end of the
+    // stream: it never completes, and only the idle limit ends it.
+    const char* kinds[] = {"stall_head", "stall_body", "nolength"};
     for (const char* kind : kinds) {
         SCOPED_TRACE(kind);
         mirror_->fault("files.example", "/big.bin", kind, 1, cut);
@@ -532,6 +580,45 @@ TEST_F(HttpPoll, SilentPeersTimeOutAfterSixtySecondsOfTheClock)
         EXPECT_EQ(HTTP_failure_text(5), "no progress for 60 s");
         EXPECT_EQ(poll(5, "files.example", "/big.bin", "t.bin"), HTTP_done);
         EXPECT_EQ(tmp_.read("t.bin"), big_body());
+    }
+}
+
+// An answer the peer ends before it is whole fails at once, the clock held
+// still: a header block cut anywhere, a connection closed without an
+// answer, a body cut before its Content-Length. The error block names the
+// cut, and the index fetches the whole file next.
+TEST_F(HttpPoll, AnswersCutShortByTheEndFailAtOnce)
+{
+    const int64_t big = int64_t(big_body().size());
+    const std::string of = " of " + std::to_string(big) + " body bytes";
+    const struct {
+        const char* kind;
+        int arg;
+        int complete;   // IsComplete in the error block
+        std::string failure;
+        std::string response;
+    } cases[] = {
+        {"drop", -1, 0, "the connection ended before the answer's headers", " (#0)"},
+        {"cut_head", 10, 0, "the connection ended before the answer's headers", " (#0)"},
+        {"cut_head", -1, 0, "the connection ended before the answer's headers", "OK (#200)"},
+        {"short", 0, 0, "the connection ended after 0" + of, "OK (#200)"},
+        {"short", int(big / 2), 0, "the connection ended after " + std::to_string(big / 2) + of, "OK (#200)"},
+        {"short", int(big - 1), 0, "the connection ended after " + std::to_string(big - 1) + of, "OK (#200)"},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(std::string(tc.kind) + " " + std::to_string(tc.arg));
+        ASSERT_EQ(HL_log_open(tmp_.path() + "/log.txt"), 0);
+        std::remove(local("c.bin").c_str());
+        mirror_->fault("files.example", "/big.bin", tc.kind, 1, tc.arg);
+        FRAME_set_now(100.0f);
+        EXPECT_EQ(poll(3, "files.example", "/big.bin", "c.bin"), HTTP_failed);
+        EXPECT_EQ(FRAME_now(), 100.0f);
+        EXPECT_EQ(HTTP_client.connections[3], nullptr);
+        EXPECT_EQ(HTTP_failure_text(3), tc.failure);
+        EXPECT_EQ(log(), error_block(local("c.bin"), "files.example", "/big.bin", 1, tc.complete, 0, 3, 0,
+                                     tc.response));
+        EXPECT_EQ(poll(3, "files.example", "/big.bin", "c.bin"), HTTP_done);
+        EXPECT_EQ(tmp_.read("c.bin"), big_body());
     }
 }
 

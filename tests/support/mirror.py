@@ -20,6 +20,8 @@ Control (origin-form GET requests; not recorded; answer "OK" or the data):
            short       Content-Length of the file, body cut after arg
                        bytes (default half), then the connection closes
            long        Content-Length arg (default 10) bytes less than sent
+           cut_head    the first arg bytes (default half) of the header
+                       block, then the connection closes
            nolength    no Content-Length; body, then a graceful close
            badlength   "Content-Length: many"
            stall_head  read the request, never answer
@@ -40,6 +42,11 @@ Control (origin-form GET requests; not recorded; answer "OK" or the data):
            endless_body  no Content-Length; the body, then filler without end
            liar        Content-Length arg (default: the body's length), then
                        the body and filler without end
+           altered     a whole, valid zip archive in place of the file's:
+                       the same entries, each with its first byte changed
+                       (an empty one gains a byte), so every entry
+                       unpacks cleanly and fails its MD5; a file that is
+                       no zip archive is served with its first byte changed
   /__mirror/clear      drop every fault rule and every recorded request; a
                        request still to come on a connection accepted before
                        the clear is neither recorded nor answered (that
@@ -51,6 +58,7 @@ Control (origin-form GET requests; not recorded; answer "OK" or the data):
 """
 
 import argparse
+import io
 import os
 import socket
 import struct
@@ -58,6 +66,7 @@ import sys
 import threading
 import time
 import urllib.parse
+import zipfile
 
 MAX_HEAD = 65536
 
@@ -182,6 +191,26 @@ def lowercase_head(status, reason, body, blank):
     return head
 
 
+def changed_first_byte(data):
+    return bytes([data[0] ^ 0x5A]) + data[1:] if data else b"!"
+
+
+def altered_archive(data):
+    """`data` re-zipped with every entry's bytes changed (see "altered")."""
+    try:
+        src = zipfile.ZipFile(io.BytesIO(data))
+    except zipfile.BadZipFile:
+        return changed_first_byte(data)
+    out = io.BytesIO()
+    with src, zipfile.ZipFile(out, "w") as dst:
+        for info in src.infolist():
+            body = src.read(info)
+            if not info.is_dir():
+                body = changed_first_byte(body)
+            dst.writestr(info, body, compress_type=info.compress_type)
+    return out.getvalue()
+
+
 def hold_open(sock):
     """Sends nothing more; returns when the client goes away."""
     try:
@@ -234,6 +263,10 @@ def answer(state, req, sock, rule):
         cut = arg if arg >= 0 else len(body) // 2
         send_all(sock, head + body[:cut])
         return False
+    elif kind == "cut_head":
+        cut = arg if arg >= 0 else len(head) // 2
+        send_all(sock, head[:cut])
+        return False
     elif kind == "long":
         extra = arg if arg >= 0 else 10
         head = head.replace(b"Content-Length: %d" % len(body),
@@ -242,6 +275,8 @@ def answer(state, req, sock, rule):
         head, body = response(status, reason, body, length=False)
         send_all(sock, head + body)
         return False
+    elif kind == "altered" and status == 200:
+        head, body = response(status, reason, altered_archive(body))
     elif kind == "badlength":
         head = head.replace(b"Content-Length: %d" % len(body), b"Content-Length: many")
     elif kind == "stall_head":

@@ -76,6 +76,15 @@ struct HeadlessInstall : ::testing::Test {
                                                   "--pref:_proxy_port_int=" + std::to_string(mirror->port()),
                                                   "--os=" + os, "--pref:_log_actions=1", "--dest=" + dest_arg});
     }
+    // run() with the tool's clock ten times as fast, so that the 30 s rests
+    // of a file failing on every mirror pass in seconds.
+    install_run_result run_fast(const std::string& os, const std::string& dest_arg)
+    {
+        return install_run_headless(work.path(), {"--pref:_proxy_host=127.0.0.1",
+                                                  "--pref:_proxy_port_int=" + std::to_string(mirror->port()),
+                                                  "--os=" + os, "--pref:_log_actions=1", "--dest=" + dest_arg},
+                                    nullptr, install_fast_clock(10));
+    }
     std::vector<INST_file_version> wanted_versions(INST_os target) { return install_wanted_versions(root, target); }
     std::map<std::string, std::string> wanted(INST_os target) { return install_wanted_files(root, target); }
     // The most bytes the temporary and the destination folders may hold at
@@ -226,8 +235,8 @@ TEST_F(HeadlessInstall, EndlessAnswersEndAndTheInstallCompletes)
 
 // An archive that inflates far past the size the catalogue lists for its
 // file (an honest archive size, so its download passes) fails on every
-// mirror: expansion stops before the excess reaches the disk, the run ends
-// with its problem, memory and folders within what the catalogue allows.
+// mirror: expansion stops before the excess reaches the disk each time, the
+// file is given up and the run ends with its problem, memory and folders within what the catalogue allows.
 TEST_F(HeadlessInstall, BombArchiveStopsWithinTheListedSize)
 {
     const auto want = wanted(INST_OS_LIN);
@@ -256,10 +265,11 @@ TEST_F(HeadlessInstall, BombArchiveStopsWithinTheListedSize)
         return text.substr(0, field) + std::to_string((archive + 1023) / 1024) + text.substr(end);
     }));
     const auto bounds = disk_bounds(INST_OS_LIN);
-    const install_run_result r = run("LIN", dest);
+    const install_run_result r = run_fast("LIN", dest);
     EXPECT_EQ(r.exit_code, 1);
     ASSERT_FALSE(r.lines.empty());
-    EXPECT_EQ(r.lines.back().rfind("problem: an archive could not be installed", 0), 0u) << r.lines.back();
+    EXPECT_EQ(r.lines.back().rfind("problem: a file could not be downloaded from any server: " + dest + victim->first, 0),
+              0u) << r.lines.back();
     EXPECT_NE(r.log.find(FILE_error_text(FILE_ERR_ZIP_TOO_BIG)), std::string::npos);
     EXPECT_FALSE(fs::exists(dest + victim->first));
     for (const auto& [rel, md5] : installed())
@@ -311,6 +321,53 @@ TEST_F(HeadlessInstall, MirrorFailingForeverLeavesTheOthersToFinish)
         asked += q.bytes.find(std::string("http://") + INSTALL_HOSTS[0] + "/mirror/Volnair9Demo/Volnair%209") !=
                          std::string::npos ? 1 : 0;
     EXPECT_EQ(asked, 1u);   // it rests after its one failure, and the run ends first
+}
+
+// One mirror lies about every archive: a whole, valid zip archive whose
+// file has other bytes. Whichever mirror it is, every run installs every
+// file whole from the others, each of the liar's tries refused before
+// anything of it is installed, without a problem and in seconds.
+TEST_F(HeadlessInstall, LyingMirrorLeavesEveryFileWhole)
+{
+    const auto want = wanted(INST_OS_LIN);
+    for (const char* liar : INSTALL_HOSTS) {
+        SCOPED_TRACE(liar);
+        mirror->clear();
+        for (const auto& [rel, md5] : want)
+            mirror->fault(liar, install_archive_request(rel), "altered");
+        fs::remove_all(dest);
+        const install_run_result r = run("LIN", dest);
+        ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
+        EXPECT_EQ(installed(), want);
+        EXPECT_LT(r.wall_s, 25.0);
+        EXPECT_GE(core_count(r.log, "EXPAND: the archive "), 1) << r.log;
+        EXPECT_EQ(core_count(r.log, "does not match its signature); nothing of it is installed\n"),
+                  core_count(r.log, "EXPAND: the archive ")) << r.log;
+        EXPECT_EQ(core_count(r.log, "The installer cannot extract a file."), 0) << r.log;
+        EXPECT_TRUE(install_list_tree(work.path() + "/tmp").empty());
+    }
+}
+
+// A mirror that ends every answer early, gracefully (half an archive, or
+// half a header block, then it closes) fails each try at once: with the
+// tool's real clock the others finish the install in a few seconds, far
+// within the 60 s idle limit.
+TEST_F(HeadlessInstall, MirrorCuttingAnswersShortIsLeftAtOnce)
+{
+    const auto want = wanted(INST_OS_LIN);
+    for (const char* kind : {"short", "cut_head"}) {
+        SCOPED_TRACE(kind);
+        mirror->clear();
+        for (const auto& [rel, md5] : want)
+            mirror->fault(INSTALL_HOSTS[1], install_archive_request(rel), kind);
+        fs::remove_all(dest);
+        const install_run_result r = run("LIN", dest);
+        ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
+        EXPECT_EQ(installed(), want);
+        EXPECT_LT(r.wall_s, 20.0);
+        EXPECT_NE(r.log.find("HTTP Error for "), std::string::npos);
+        EXPECT_EQ(r.log.find("Timeout for "), std::string::npos) << r.log;
+    }
 }
 
 // Every mirror fails one archive each time (the tool's clock runs ten times
@@ -452,10 +509,12 @@ TEST_F(HeadlessInstall, BadArchivesEndWithTheProblem)
             }
         }
         fs::remove_all(dest);
-        const install_run_result r = run("LIN", dest);
+        // Each mirror's tries fail like broken downloads until the file is given up.
+        const install_run_result r = run_fast("LIN", dest);
         EXPECT_EQ(r.exit_code, 1) << c.what;
         ASSERT_FALSE(r.lines.empty());
-        EXPECT_EQ(r.lines.back().rfind("problem: ", 0), 0u) << c.what;
+        EXPECT_EQ(r.lines.back().rfind("problem: a file could not be downloaded from any server: " + dest + victim, 0),
+                  0u) << c.what << ": " << r.lines.back();
         EXPECT_FALSE(fs::exists(dest + victim)) << c.what;
         for (const auto& [rel, md5] : installed()) {
             ASSERT_TRUE(want.count(rel)) << c.what << ": " << rel;

@@ -251,8 +251,8 @@ TEST_F(ServerCheck, FailingMirrorMovesTheFetchToAnotherServer)
 
 TEST_F(ServerCheck, SilentMirrorTimesOutAndMovesOn)
 {
-    const int cut = 64;   // body bytes a stalled or short answer sends
-    const char* kinds[] = {"stall_head", "stall_body", "short", "drop", "nolength"};
+    const int cut = 64;   // body bytes a stalled answer sends
+    const char* kinds[] = {"stall_head", "stall_body", "nolength"};
     for (const char* kind : kinds) {
         SCOPED_TRACE(kind);
         SetUp();
@@ -274,6 +274,24 @@ TEST_F(ServerCheck, SilentMirrorTimesOutAndMovesOn)
         FRAME_advance(61.0f);   // a minute without progress
         ASSERT_TRUE(run_to_ready());
         EXPECT_NE(INST_server_current, 0);
+        TearDown();
+    }
+}
+
+// A mirror that ends its answer before it is whole is left at once, long
+// before the idle limit: the check moves on within seconds of its clock.
+TEST_F(ServerCheck, CutShortMirrorIsLeftAtOnce)
+{
+    const char* kinds[] = {"short", "drop", "cut_head"};
+    for (const char* kind : kinds) {
+        SCOPED_TRACE(kind);
+        SetUp();
+        seed_first_draw_away_from_zero();
+        mirror_->fault("mirror1.volnair-demo.example", "*", kind, -1, 64);
+        const float t0 = FRAME_now();
+        ASSERT_TRUE(run_to_ready());
+        EXPECT_NE(INST_server_current, 0);
+        EXPECT_LT(FRAME_now(), t0 + 20.0f);
         TearDown();
     }
 }

@@ -59,7 +59,10 @@ TEST_F(XferExpand, GoodArchiveReplacesAReadOnlyFileAndIsDeleted)
     EXPECT_NE(log_text().find("EXPANDING file " + dest + ", with result=0.\n"), std::string::npos);
 }
 
-TEST_F(XferExpand, FailuresKeepTheOldFileAndSetTheFlag)
+// A failure of the archive's bytes is the server's: it is logged, not
+// alerted, and leaves the flag to the transfer loop, which fetches the file
+// again. The old copy stays and nothing of the archive is installed.
+TEST_F(XferExpand, FailuresOfTheBytesKeepTheOldFileAndLeaveTheFlag)
 {
     const std::string data = "the packed file";
     using entries = std::vector<std::pair<std::string, std::string>>;
@@ -73,32 +76,40 @@ TEST_F(XferExpand, FailuresKeepTheOldFileAndSetTheFlag)
         {"file twice, nothing to check", {{"f.txt", data}, {"f.txt", data}}, "", FILE_ERR_ZIP_TWICE},
     };
     for (const auto& c : cases) {
-        INST_install_problem = 0;
         const std::string dest = inst + "A/f.txt";
         install_write_file(dest, "old content");
         const std::string zip = tmp.path + "1.zip";
         ASSERT_TRUE(install_make_zip(zip, c.items));
         EXPECT_EQ(INST_xfer_expand(zip, dest, c.sig), c.err) << c.what;
-        EXPECT_EQ(INST_install_problem, 1) << c.what;
+        EXPECT_TRUE(INST_xfer_bad_download(c.err)) << c.what;
+        EXPECT_EQ(INST_install_problem, 0) << c.what;
         EXPECT_EQ(install_read_file(dest), "old content") << c.what;
         EXPECT_EQ(install_list_tree(inst), (std::vector<std::string>{"A/", "A/f.txt"})) << c.what;
         EXPECT_FALSE(fs::exists(inst + "x")) << c.what;
         EXPECT_FALSE(fs::exists(zip)) << c.what;
+        EXPECT_NE(log_text().find("EXPAND: the archive " + zip + " for " + dest + " is refused (" +
+                                  FILE_error_text(c.err) + "); nothing of it is installed\n"),
+                  std::string::npos) << c.what;
     }
-    EXPECT_NE(log_text().find("EXPANDING file " + inst + "A/f.txt, with result=20012.\n"),
-              std::string::npos);
+    const std::string log = log_text();
+    EXPECT_NE(log.find("EXPANDING file " + inst + "A/f.txt, with result=20012.\n"), std::string::npos);
+    EXPECT_EQ(log.find("The installer cannot extract a file."), std::string::npos) << log;
 }
 
-// The cause of a failure reaches the user in the user's language.
-TEST_F(XferExpand, AlertNamesTheCauseInTheUsersLanguage)
+// A failure of our side (here a folder that is not there) is alerted and
+// sets the flag: fetching the file again would not mend it.
+TEST_F(XferExpand, FailureOfTheDiskIsAlertedAndSetsTheFlag)
 {
-    const std::string zip = tmp.path + "6.zip";
-    ASSERT_TRUE(install_make_zip(zip, "f.txt", "tampered"));
-    LANG_load(LANG_french);
-    INST_xfer_expand(zip, inst + "A/f.txt", install_md5("genuine"));
-    LANG_reset();
-    EXPECT_NE(log_text().find("Erreur : Le fichier téléchargé ne correspond pas à sa signature\n"),
-              std::string::npos) << log_text();
+    const std::string zip = tmp.path + "7.zip";
+    ASSERT_TRUE(install_make_zip(zip, "f.txt", "data"));
+    const int err = INST_xfer_expand(zip, inst + "gone/f.txt", install_md5("data"));
+    EXPECT_EQ(err, ENOENT);
+    EXPECT_FALSE(INST_xfer_bad_download(err));
+    EXPECT_EQ(INST_install_problem, 1);
+    EXPECT_FALSE(fs::exists(zip));
+    const std::string log = log_text();
+    EXPECT_NE(log.find("The installer cannot extract a file."), std::string::npos) << log;
+    EXPECT_NE(log.find("Destination: " + inst + "gone/f.txt"), std::string::npos) << log;
 }
 
 TEST_F(XferExpand, MismatchWithoutOldCopyLeavesNoFile)
@@ -106,7 +117,6 @@ TEST_F(XferExpand, MismatchWithoutOldCopyLeavesNoFile)
     const std::string zip = tmp.path + "3.zip";
     ASSERT_TRUE(install_make_zip(zip, "new.txt", "tampered"));
     EXPECT_EQ(INST_xfer_expand(zip, inst + "A/new.txt", install_md5("genuine")), INST_XFER_BAD_SIGNATURE);
-    EXPECT_EQ(INST_install_problem, 1);
     EXPECT_EQ(install_list_tree(inst), std::vector<std::string>{"A/"});
 }
 
@@ -116,7 +126,8 @@ TEST_F(XferExpand, DamagedOrMissingArchiveFails)
     install_write_file(zip, "PK\x03\x04 not really a zip archive");
     EXPECT_EQ(INST_xfer_expand(zip, inst + "A/g.txt"), 20001);
     EXPECT_EQ(INST_xfer_expand(tmp.path + "missing.zip", inst + "A/g.txt"), 20001);
-    EXPECT_EQ(INST_install_problem, 1);
+    EXPECT_TRUE(INST_xfer_bad_download(20001));
+    EXPECT_TRUE(INST_xfer_bad_download(-105));   // the zip reader's CRC error
     EXPECT_FALSE(fs::exists(zip));
     EXPECT_EQ(install_list_tree(inst), std::vector<std::string>{"A/"});
 }
@@ -170,7 +181,7 @@ TEST_F(XferExpand, OnlyTheCheckedFileOfAnArchiveIsInstalled)
 
 // An archive that unpacks past what the catalogue lists for its file fails
 // before the excess reaches the disk: the old copy stays, no staging is
-// left, and the alert names the cause.
+// left, and the log names the cause.
 TEST_F(XferExpand, ArchivePastTheListedSizeIsRefused)
 {
     const std::string data(4 << 20, '\0');   // 4 MiB of zeros deflate to a few KiB
@@ -179,11 +190,10 @@ TEST_F(XferExpand, ArchivePastTheListedSizeIsRefused)
     const std::string zip = tmp.path + "5.zip";
     ASSERT_TRUE(install_make_zip(zip, "f.txt", data));
     EXPECT_EQ(INST_xfer_expand(zip, dest, install_md5(data), INST_xfer_size_limit(8.0f)), FILE_ERR_ZIP_TOO_BIG);
-    EXPECT_EQ(INST_install_problem, 1);
     EXPECT_EQ(install_read_file(dest), "old content");
     EXPECT_EQ(install_list_tree(inst), (std::vector<std::string>{"A/", "A/f.txt"}));
     EXPECT_FALSE(fs::exists(zip));
-    EXPECT_NE(log_text().find("Error: " + FILE_error_text(FILE_ERR_ZIP_TOO_BIG)), std::string::npos);
+    EXPECT_NE(log_text().find("(" + FILE_error_text(FILE_ERR_ZIP_TOO_BIG) + ")"), std::string::npos);
     // The same archive within a limit of its true size installs.
     ASSERT_TRUE(install_make_zip(zip, "f.txt", data));
     EXPECT_EQ(INST_xfer_expand(zip, dest, install_md5(data), INST_xfer_size_limit(4096.0f)), 0);

@@ -1,5 +1,6 @@
 #include "core/hl_log.h"
 #include "files/http.h"
+#include "files/lang.h"
 #include "graphics/frame_clock.h"
 #include "installer/planning/inst_settings.h"
 #include "installer/servers/server_list.h"
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const HOSTS[] = {"m0.example", "m1.example", "m2.example"};
+const char* const HOSTS[] = {"m0.example", "m1.example", "m2.example", "m3.example"};
 
 struct XferLoop : ::testing::Test {
     install_temp_dir tmp;
@@ -332,17 +333,23 @@ TEST_F(XferLoop, EmptyTableAndNoServersEndAtOnce)
     EXPECT_EQ(INST_xfer_step(), 1);
 }
 
-TEST_F(XferLoop, BadArchivesEndTheRunWithTheProblemFlag)
+// An archive that every server holds damaged, or whose file does not match
+// its signature, fails like a broken download on each: it is given up after
+// its failures on every server, with the problem flag, and nothing of it
+// is installed.
+TEST_F(XferLoop, BadArchivesOnEveryServerAreGivenUp)
 {
     start_mirror(2);
-    const struct { const char* what; const char* entry; std::string bytes; } cases[] = {
-        {"tampered", "bad", "not what the catalogue says"},
-        {"escaping", "../../x", "x"},
-        {"corrupt", nullptr, std::string("PK\x03\x04garbage", 11)},
+    const struct { const char* what; const char* entry; std::string bytes; int err; } cases[] = {
+        {"tampered", "bad", "not what the catalogue says", FILE_ERR_BAD_SIGNATURE},
+        {"escaping", "../../x", "x", FILE_ERR_ZIP_CORRUPT},
+        {"corrupt", nullptr, std::string("PK\x03\x04garbage", 11), FILE_ERR_ZIP_OPEN},
     };
+    const std::string log_path = tmp.path + "log.txt";
     for (const auto& c : cases) {
         INST_file_table.clear();
         INST_install_problem = 0;
+        INST_xfer_given_up.clear();
         INST_xfer_reset();
         add_download("good", "fine");
         add_download("sub/bad", "the real content");
@@ -355,12 +362,83 @@ TEST_F(XferLoop, BadArchivesEndTheRunWithTheProblemFlag)
             else
                 install_write_file(zip, c.bytes);
         }
+        ASSERT_EQ(HL_log_open(log_path), 0);
         ASSERT_GT(run_to_end(), 0) << c.what;
+        HL_log_close();
+        const std::string log = install_read_file(log_path);
         EXPECT_EQ(INST_install_problem, 1) << c.what;
+        EXPECT_EQ(INST_xfer_given_up, INST_install_path + "sub/bad") << c.what;
+        EXPECT_GE(core_count(log, "EXPAND: the archive "), 2 * int(INST_XFER_GIVE_UP_FAILURES)) << log;
+        EXPECT_EQ(core_count(log, ".example: " + FILE_error_text(c.err) + "\n"), 1) << log;
+        EXPECT_EQ(core_count(log, "The installer cannot extract a file."), 0) << log;
         EXPECT_EQ(INST_file_table[1].back().up_to_date, 0) << c.what;
+        expect_installed("good", "fine");
         EXPECT_TRUE(install_list_tree(INST_install_path + "sub/").empty()) << c.what;
         EXPECT_FALSE(fs::exists(tmp.path + "x") || fs::exists(INST_install_path + "x")) << c.what;
         EXPECT_TRUE(install_list_tree(INST_temp_folder).empty()) << c.what;
+    }
+}
+
+// The alert of a file given up for its signature names the cause in the
+// user's language.
+TEST_F(XferLoop, GivenUpAlertNamesTheCauseInTheUsersLanguage)
+{
+    start_mirror(1);
+    add_download("f", "genuine");
+    mirror->fault(HOSTS[0], "*", "altered");
+    const std::string log_path = tmp.path + "log.txt";
+    ASSERT_EQ(HL_log_open(log_path), 0);
+    LANG_load(LANG_french);
+    ASSERT_GT(run_to_end(), 0);
+    LANG_reset();
+    HL_log_close();
+    const std::string log = install_read_file(log_path);
+    EXPECT_EQ(INST_install_problem, 1);
+    EXPECT_NE(log.find("Erreur : m0.example: Le fichier téléchargé ne correspond pas à sa signature\n"),
+              std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(INST_install_path + "f"));
+}
+
+// One mirror of four serves a whole, valid archive with other bytes for
+// every file: each of its tries fails that file's signature, nothing of it
+// is installed, and the file comes whole from another mirror. Whichever
+// mirror lies, the run installs every file and ends without a problem.
+TEST_F(XferLoop, LyingMirrorLosesOnlyItsOwnTries)
+{
+    start_mirror(4);
+    std::vector<std::string> data;
+    for (int i = 0; i < 10; ++i) {
+        data.push_back(std::string(5000 + 37 * i, char('A' + i)));
+        add_download("f" + std::to_string(i), data.back());
+    }
+    const std::string log_path = tmp.path + "log.txt";
+    for (int liar = 0; liar < 4; ++liar) {
+        SCOPED_TRACE(HOSTS[liar]);
+        HTTP_reset_client();
+        mirror->clear();
+        HTTP_client.proxy_host = "127.0.0.1";
+        HTTP_client.proxy_port = mirror->port();
+        mirror->fault(HOSTS[liar], "*", "altered");
+        fs::remove_all(INST_install_path);
+        fs::create_directories(INST_install_path);
+        for (auto& entry : INST_file_table)
+            entry.back().up_to_date = 0;
+        INST_xfer_reset();
+        ASSERT_EQ(HL_log_open(log_path), 0);
+        ASSERT_GT(run_to_end(), 0);
+        HL_log_close();
+        const std::string log = install_read_file(log_path);
+        EXPECT_EQ(INST_install_problem, 0) << log;
+        EXPECT_TRUE(INST_xfer_given_up.empty());
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(install_md5(install_read_file(INST_install_path + "f" + std::to_string(i))),
+                      install_md5(data[size_t(i)])) << i;
+        EXPECT_FLOAT_EQ(INST_xfer_state.slots[size_t(liar)].kb_done, 0.0f);
+        EXPECT_FALSE(INST_xfer_state.slots[size_t(liar)].status.empty());
+        EXPECT_GE(core_count(log, "EXPAND: the archive "), 1) << log;
+        EXPECT_EQ(core_count(log, "The installer cannot extract a file."), 0) << log;
+        EXPECT_TRUE(install_list_tree(INST_temp_folder).empty());
+        EXPECT_EQ(install_list_tree(INST_install_path).size(), 10u);
     }
 }
 

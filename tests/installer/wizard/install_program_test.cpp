@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -283,14 +284,31 @@ struct InstallProgram : WizardProgram {
     }
 
     // The whole run in `lang`, checked against the look of `other_lang`:
-    // the failing mirror's faults, the clicks from Welcome to Finish's QUIT,
-    // and the installed tree in `folder_name` on the desktop.
+    // the failing mirror's first tries fail, the clicks go from Welcome to
+    // Finish's QUIT, and the installed tree is in `folder_name` on the desktop.
     void install_through_faults(int other_lang, const std::string& folder_name)
+    {
+        const fault_rule first_tries[] = {{"drop", 1}, {"500", 1}};   // the newer rule answers first
+        install_through(other_lang, folder_name, first_tries, [&] { expect_faults_met(); });
+    }
+
+    // One fault rule of the failing mirror, for all its paths: the kind and
+    // how many requests meet it (-1: every one).
+    struct fault_rule {
+        const char* kind;
+        int times;
+    };
+
+    // The whole run as above with the failing mirror's `rules`, and
+    // `expect_met` checking what they left in the log.
+    template <size_t N>
+    void install_through(int other_lang, const std::string& folder_name, const fault_rule (&rules)[N],
+                         const std::function<void()>& expect_met)
     {
         ASSERT_NO_FATAL_FAILURE(draw_looks(other_lang));
         slow_archives(300);
-        mirror->fault(failing_host, "*", "drop", 1);
-        mirror->fault(failing_host, "*", "500", 1);   // the newer rule answers first
+        for (const fault_rule& f : rules)
+            mirror->fault(failing_host, "*", f.kind, f.times);
         ASSERT_TRUE(start(proxy_args(), {preload_env(VOL_FAST_CLOCK_LIB),
                                          "VOL_CLOCK_SPEED=" + std::to_string(clock_speed)}));
         pointer_aside();
@@ -311,7 +329,7 @@ struct InstallProgram : WizardProgram {
         ASSERT_EQ(prog.wait_exit(20000), 0) << prog.read("err.txt");
         EXPECT_EQ(install_tree_md5(desktop + folder_name), wanted());
         EXPECT_TRUE(std::filesystem::is_empty(prog.dir() + "/tmp"));
-        expect_faults_met();
+        expect_met();
     }
 
     // Both fault rules were taken (the mirror was asked again after its
@@ -326,6 +344,17 @@ struct InstallProgram : WizardProgram {
         EXPECT_GE(core_count(log, std::string("   server     =") + failing_host + "\n"), 2) << log;
         EXPECT_EQ(core_count(log, "   response   =Injected (#500)\n"), 1) << log;
     }
+
+    // The lying mirror was asked, and each of its archives was refused for
+    // its signature without an alert.
+    void expect_lies_refused()
+    {
+        const std::string log = prog.log();
+        const int refused = core_count(log, "does not match its signature); nothing of it is installed\n");
+        EXPECT_GE(refused, 1) << log;
+        EXPECT_EQ(core_count(log, "EXPAND: the archive "), refused) << log;
+        EXPECT_EQ(core_count(log, "The installer cannot extract a file."), 0) << log;
+    }
 };
 
 TEST_F(InstallProgram, OneMirrorFailingItsFirstTriesStillInstallsEveryFile)
@@ -338,6 +367,14 @@ TEST_F(InstallProgram, InFrenchEveryScreenShowsFrenchWordsAndTitles)
 {
     lang = LANG_french;
     install_through_faults(LANG_english, "D\xC3\xA9mo Volnair 9/");
+}
+
+// One mirror serves a whole, valid archive with other bytes for every
+// file: every file is installed whole from the other two.
+TEST_F(InstallProgram, OneMirrorLyingAboutEveryArchiveStillInstallsEveryFileWhole)
+{
+    const fault_rule lies[] = {{"altered", -1}};
+    install_through(LANG_french, "Volnair 9 Demo/", lies, [&] { expect_lies_refused(); });
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "files/file_ops.h"
 #include "files/http.h"
 #include "files/lang.h"
+#include "graphics/frame_clock.h"
 #include "graphics/ogl_caps.h"
 #include "graphics/ogl_extensions.h"
 #include "installer/directory/file_table.h"
@@ -296,29 +297,68 @@ void in_alert_popup(const std::function<void()>& raise)
     HL_gui_ready = 0;
 }
 
-// The planning's folder alert and the extraction alert with each failure
-// whose text the alert translates: a wrong signature, no file, the file
-// twice, more bytes than the catalogue allows.
+// Runs the transfer loop over one server until a step ends it or `ends`
+// steps pass; a resting slot wakes at once.
+void run_transfers(int ends)
+{
+    for (int i = 0; i < ends && INST_xfer_step() == 0; ++i) {
+        if (!INST_xfer_state.slots.empty() && FRAME_now() < INST_xfer_state.slots[0].retry_time)
+            FRAME_advance(INST_XFER_RETRY_REST + 1.0f);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+// The planning's folder alert, the extraction alert, and the alert of a
+// file given up with each failure of its archive whose text it translates:
+// a wrong signature, no file, the file twice, more bytes than the catalogue
+// allows, fetched from the loopback mirror.
 void engine_alerts(const std::string& scratch)
 {
     in_alert_popup([&] { INST_plan_alert_folder_failure(scratch + "locked/", EACCES); });
+    in_alert_popup([&] { INST_xfer_expand(scratch + "none.zip", scratch + "gone/f.txt", ""); });
     const std::string right = install_md5("data");
     const struct {
         std::vector<std::pair<std::string, std::string>> entries;
         std::string sig;
-        uint64_t max_bytes;
     } archives[] = {
-        {{{"f.txt", "other data"}}, right, UINT64_MAX},
-        {{{"g.txt", "data"}}, right, UINT64_MAX},
-        {{{"f.txt", "data"}, {"f.txt", "data"}}, "", UINT64_MAX},
-        {{{"f.txt", std::string(4096, 'x')}}, "", 16},
+        {{{"f.txt", "other data"}}, right},
+        {{{"g.txt", "data"}}, right},
+        {{{"f.txt", "data"}, {"f.txt", "data"}}, ""},
+        {{{"f.txt", std::string(65536, 'x')}}, ""},   // past the 0 KB the catalogue lists
     };
+    MirrorTempDir root;
+    MirrorServer mirror(root.path());
+    ASSERT_TRUE(mirror.ok());
+    INST_install_path = scratch + "inst/";
+    INST_temp_folder = scratch + "temp/";
+    fs::create_directories(INST_install_path);
+    fs::create_directories(INST_temp_folder);
+    const std::string install_path = INST_install_path, temp_folder = INST_temp_folder;
+    INST_server_list = {{"bad.example", "/d/", ""}};
     for (const auto& a : archives) {
-        const std::string zip = scratch + "f.txt.zip";
-        ASSERT_TRUE(install_make_zip(zip, a.entries));
-        in_alert_popup([&] { INST_xfer_expand(zip, scratch + "f.txt", a.sig, a.max_bytes); });
+        ASSERT_TRUE(install_make_zip(root.path() + "/bad.example/d/R/f.txt.zip", a.entries));
+        mirror_use_as_proxy(mirror);
+        INST_file_table.clear();
+        INST_file_version v = install_version("R/f.txt", a.sig);
+        v.to_download = 1;
+        install_add_entry({v});
+        INST_xfer_reset();
+        INST_install_problem = 0;
+        in_alert_popup([] {
+            run_transfers(20000);
+            EXPECT_FALSE(INST_xfer_given_up.empty()) << "no alert";
+        });
+        INST_xfer_given_up.clear();
+        HL_quit_flag = 0;
     }
+    HTTP_reset_client();
+    INST_server_list.clear();
+    INST_file_table.clear();
+    INST_xfer_reset();
     INST_install_problem = 0;
+    INST_xfer_given_up.clear();
+    INST_install_path = install_path;
+    INST_temp_folder = temp_folder;
 }
 
 // The newer-installer and newer-formats notices (each asks the program to
