@@ -18,12 +18,6 @@
 #include "ui/butn.h"
 #include "ui/butn_frame.h"
 
-const int INST_button_atlas[8][6] = {
-    {0, 0, 0, 0, 0, 0},           {56, 91, 96, 75, 54, 60},     {145, 172, 181, 144, 212, 156},
-    {246, 284, 256, 211, 312, 269}, {357, 477, 422, 346, 480, 421}, {489, 695, 611, 422, 673, 606},
-    {605, 874, 762, 501, 840, 789}, {691, 958, 859, 616, 921, 892},
-};
-
 INST_screen_fn INST_screen_current = INST_screen_welcome;
 INST_screen_fn INST_screen_last = nullptr;
 std::vector<std::string> INST_step_titles;
