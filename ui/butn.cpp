@@ -45,7 +45,6 @@ int BTN_button(float x, float y, float width, int pressed, int mode, const std::
     return 1;
 }
 
-
 int BTN_check_box(float x, float y, int* value, const std::string& label, int circular)
 {
     std::string left, right, help;
