@@ -1,13 +1,38 @@
-// Where the built-in images hold the widgets' pieces: the frame cells of
-// the interface atlas and of the word-image strips, and the columns of the
-// bottom bar's word images. The image generator draws them here and the
-// widgets cut them from here, so the pictures and the hit boxes share one
+// Where the built-in images hold what the program reads from them: the
+// interface colours' pixels, the frame cells of the interface atlas and of
+// the word-image strips, and the columns and rows of the bottom bar's word
+// images. The image generator draws them here and the program reads them
+// from here, so the pictures, the colours and the hit boxes share one
 // table. Pixels count from an image's bottom-left corner, y upwards, as the
 // widgets address their textures. Header only: any layer and the generator
 // include it.
 #pragma once
 
 namespace images {
+
+// One colour of the interface, read by start-up from one pixel.
+struct swatch {
+    int slot;            // colour table slot it feeds
+    int u, v;            // the pixel start-up reads
+    unsigned char r, g, b;
+};
+
+// Slot 44 has no pixel: start-up takes the mean of slots 40 and 43.
+inline constexpr swatch interface_swatches[] = {
+    {39, 319, 155, 38, 52, 72},     // window background
+    {40, 319, 147, 90, 100, 116},   // menu shadow line
+    {41, 319, 139, 200, 214, 234},  // menu highlight
+    {42, 319, 131, 250, 252, 255},  // menu light line
+    {43, 319, 123, 20, 24, 32},     // menu and list text
+    {45, 319, 115, 20, 30, 60},     // window title
+    {46, 319, 107, 60, 70, 90},
+    {47, 319, 99, 100, 110, 130},
+    {48, 319, 91, 24, 32, 48},      // titles, labels, alert text
+    {50, 319, 83, 32, 40, 56},      // step list, field text
+    {51, 319, 75, 160, 40, 40},
+    {52, 319, 67, 28, 28, 36},      // help tip text
+    {49, 395, 115, 46, 110, 190},   // accent
+};
 
 // A frame cell of the atlas: left, bottom, width, height in pixels.
 struct cell {
@@ -40,6 +65,10 @@ inline constexpr int word_edges[8][6] = {
     {357, 477, 422, 346, 480, 421}, {489, 695, 611, 422, 673, 606},
     {605, 874, 762, 501, 840, 789}, {691, 958, 859, 616, 921, 892},
 };
+
+// The word images' rows for their three looks, from the bottom: each
+// look's first row, and the height of every look.
+inline constexpr int word_rows_hover = 0, word_rows_pressed = 23, word_rows_normal = 46, word_row_height = 23;
 
 // Strip cells: the three pills (kinds 11, 12, 13) and the panel (kind 23).
 inline constexpr cell elements_cells[] = {
