@@ -1,5 +1,6 @@
-// The folder chooser: the scripted answer, zenity (a fake one on PATH) and
-// the rule that only an existing folder comes back.
+// The folder chooser: the scripted answer, zenity (a fake one on PATH), the
+// program's own pop-up without zenity, and the rule that only an existing
+// folder comes back.
 #include "ui/file_dialog.h"
 
 #include <gtest/gtest.h>
