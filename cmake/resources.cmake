@@ -15,6 +15,8 @@ set(vol_image_names interface.png background.png map.png
 file(GLOB vol_image_tool_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/make-images/*.cpp)
 add_executable(make-images ${vol_image_tool_sources})
 target_link_libraries(make-images PRIVATE PNG::PNG Freetype::Freetype)
+# The cell and word tables it shares with the widgets (resources/layout/).
+target_include_directories(make-images PRIVATE ${CMAKE_SOURCE_DIR})
 set(vol_image_files)
 foreach(n ${vol_image_names})
   list(APPEND vol_image_files ${VOL_IMAGE_DIR}/${n})

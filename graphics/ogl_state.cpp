@@ -7,10 +7,10 @@
 #include "graphics/ogl_caps.h"
 #include "graphics/ogl_gl.h"
 #include "graphics/ogl_screen.h"
+#include "graphics/tman.h"
 
 OGL_state_rec OGL_state;
 OGL_state_cache_rec OGL_state_cache;
-void (*OGL_texture_bind)(int ref, int unit, int env_mode) = nullptr;
 
 static void ogl_switch(GLenum what, bool on)
 {
@@ -190,8 +190,8 @@ void OGL_draw_textured_quad(int ref, COLOR_id id, float alpha, const float corne
                             int alpha_mode, int env_mode)
 {
     ogl_set_state(true, units, true, alpha_mode, true, true);
-    if (ref > 0 && OGL_texture_bind)
-        OGL_texture_bind(ref, 0, env_mode);
+    if (ref > 0)
+        TMAN_bind(ref, 0, env_mode);
     ogl_set_id_color(id, alpha);
     glBegin(GL_QUADS);
     for (int i = 0; i < 4; ++i) {

@@ -71,10 +71,6 @@ void ogl_set_color(float red, float green, float blue, float alpha, int no_tint)
 // The colour of table slot `id` at `alpha`, tinted below COLOR_first_untinted.
 void ogl_set_id_color(COLOR_id id, float alpha);
 
-// Binds texture `ref` to unit 0 with the environment mode; set by the
-// texture manager when it starts. Null: textured quads use what is bound.
-extern void (*OGL_texture_bind)(int ref, int unit, int env_mode);
-
 // Primitives; ids 0 to 38 are tinted. All add the current pop-up's origin.
 void OGL_draw_line(COLOR_id id, float alpha, float x1, float y1, float x2, float y2);
 void OGL_fill_rect(COLOR_id id, float alpha, float x, float y, float width, float height);
@@ -83,7 +79,8 @@ void OGL_fill_rect(COLOR_id id, float alpha, float x, float y, float width, floa
 void OGL_fill_window();
 // One quad with texture coordinates; corners as (x, y, s, t), clockwise on
 // the screen (bottom-left, top-left, top-right, bottom-right). A ref of 0
-// or less draws with whatever texture is bound.
+// or less draws with whatever texture is bound; a ref above 0 is bound to
+// unit 0 through the texture manager (TMAN_bind).
 void OGL_draw_textured_quad(int ref, COLOR_id id, float alpha, const float corners[4][4], int units,
                             int alpha_mode, int env_mode);
 

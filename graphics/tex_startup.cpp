@@ -7,19 +7,11 @@
 #include "graphics/color_table.h"
 #include "graphics/tex_png.h"
 #include "graphics/tman.h"
+#include "resources/layout/atlas_layout.h"
 
 static VMAP_file tex_interface_file;   // the interface image, mapped from decoding to the close
 
 namespace {
-
-// The pixels that give the interface colours: slot, column, row from the bottom.
-struct swatch_place {
-    int slot, column, row;
-};
-const swatch_place swatch_places[] = {
-    {39, 319, 155}, {40, 319, 147}, {41, 319, 139}, {42, 319, 131}, {43, 319, 123}, {45, 319, 115}, {46, 319, 107},
-    {47, 319, 99},  {48, 319, 91},  {50, 319, 83},  {51, 319, 75},  {52, 319, 67},  {49, 395, 115},
-};
 
 void tex_pixel_colour(const unsigned char* pixels, int column, int row, float rgb[3])
 {
@@ -37,9 +29,9 @@ void TEX_startup_manager()
 
 bool TEX_interface_colour(const unsigned char* pixels, int slot, float rgb[3])
 {
-    for (const swatch_place& s : swatch_places)
+    for (const images::swatch& s : images::interface_swatches)   // the pixels the generator paints
         if (s.slot == slot) {
-            tex_pixel_colour(pixels, s.column, s.row, rgb);
+            tex_pixel_colour(pixels, s.u, s.v, rgb);
             return true;
         }
     if (slot != 44)

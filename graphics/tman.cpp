@@ -167,7 +167,6 @@ int tman_ack(missing_flag& f)
 
 void TMAN_init()
 {
-    OGL_texture_bind = TMAN_bind;   // the textured-quad primitive binds through the manager
     TEX_init_delete_queue();
     std::memset(TMAN_scratch_pixels, 130, 12);
     TMAN_scratch_width = TMAN_scratch_height = 2;

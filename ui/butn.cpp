@@ -45,18 +45,14 @@ int BTN_button(float x, float y, float width, int pressed, int mode, const std::
     return 1;
 }
 
-// Atlas cells of the boxes: u, v empty, v set.
-static const float btn_check_cell[3] = {148, 187, 206};
-static const float btn_choice_cell[3] = {92, 132, 151};
-
 int BTN_check_box(float x, float y, int* value, const std::string& label, int circular)
 {
     std::string left, right, help;
     BTN_split_label(label, left, right, help);
-    const float* cell = circular ? btn_choice_cell : btn_check_cell;
-    BTN_draw_atlas_cell(x, y + 3, cell[0], cell[1], 9, 9, 57);
+    const int empty_cell = circular ? 105 : 103;   // the set look is the next cell
+    BTN_draw_box_cell(x, y + 3, empty_cell, 57);
     if (*value)
-        BTN_draw_atlas_cell(x, y + 3, cell[0], cell[2], 9, 9, 57);
+        BTN_draw_box_cell(x, y + 3, empty_cell + 1, 57);
     BTN_draw_label(x - 12, y, 0, left, 0);
     BTN_draw_label(x + 12, y, 2, right, 0);
     if (btn_menu_open() || !BTN_mouse_in(x - 8, x + 8, y - 4, y + 12))

@@ -11,38 +11,58 @@
 #include "graphics/ogl_font.h"
 #include "graphics/ogl_screen.h"
 #include "graphics/ogl_state.h"
+#include "resources/layout/atlas_layout.h"
 #include "ui/popup.h"
 
+// A layout around the shared table's cell of `kind` (the image it lies in,
+// its place and size); none for a kind without a cell.
+static constexpr BTN_bar_layout btn_bar(int kind, float cap, float widen, float y_shift)
+{
+    const images::cell* c = images::cell_of(kind);
+    if (!c)
+        return {0, 0, 0, 0, 0, 0, 0, 0};
+    return {float(c->u), float(c->v), float(c->w), float(c->h), cap, widen, y_shift, images::in_elements(kind)};
+}
+
+static constexpr BTN_box_layout btn_box(int kind, float left, float below, float above, float top_cap,
+                                        float bottom_cap, float side_cap, int title_colour, int flat_middle)
+{
+    const images::cell* c = images::cell_of(kind);
+    return {float(c->u), float(c->v), float(c->w), left, below, above, top_cap, bottom_cap, side_cap,
+            title_colour, images::in_elements(kind), flat_middle};
+}
+
 // BTN_frame1 kinds 0 to 13; kind 6 has no layout (width 0).
-static const BTN_bar_layout btn_bars[14] = {
-    {1, 487, 100, 26, 10, 0, -3, 0},     // 0 menu bar
-    {102, 487, 100, 26, 20, 0, -3, 0},   // 1 pop-up title bar
-    {304, 486, 52, 26, 10, 0, 0, 0},     // 2 push button
-    {304, 459, 52, 26, 10, 0, 0, 0},     // 3 pressed push button
-    {112, 161, 28, 16, 10, 0, 0, 0},     // 4 wizard frame, progress bar
-    {83, 161, 28, 16, 10, 0, 0, 0},      // 5 wizard frame, progress bar
-    {0, 0, 0, 0, 0, 0, 0, 0},            // 6 none
-    {240, 242, 65, 24, 10, 0, 0, 0},     // 7
-    {289, 219, 16, 16, 7, 0, 0, 0},      // 8
-    {262, 133, 51, 26, 10, 2, 0, 0},     // 9 text field
-    {357, 488, 68, 24, 26, 2, 0, 0},     // 10 text list
-    {926, 96, 48, 31, 16, 0, 0, 1},      // 11 wizard image buttons
-    {975, 96, 48, 31, 16, 0, 0, 1},      // 12
-    {877, 96, 48, 31, 16, 0, 0, 1},      // 13
+static constexpr BTN_bar_layout btn_bars[14] = {
+    btn_bar(0, 10, 0, -3),    // 0 menu bar
+    btn_bar(1, 20, 0, -3),    // 1 pop-up title bar
+    btn_bar(2, 10, 0, 0),     // 2 push button
+    btn_bar(3, 10, 0, 0),     // 3 pressed push button
+    btn_bar(4, 10, 0, 0),     // 4 wizard frame, progress bar
+    btn_bar(5, 10, 0, 0),     // 5 wizard frame, progress bar
+    btn_bar(6, 0, 0, 0),      // 6 none
+    btn_bar(7, 10, 0, 0),     // 7
+    btn_bar(8, 7, 0, 0),      // 8
+    btn_bar(9, 10, 2, 0),     // 9 text field
+    btn_bar(10, 26, 2, 0),    // 10 text list
+    btn_bar(11, 16, 0, 0),    // 11 wizard image buttons
+    btn_bar(12, 16, 0, 0),    // 12
+    btn_bar(13, 16, 0, 0),    // 13
 };
 
-// BTN_frame2 kinds 14 to 23. Caps given below 1 are shares of the side S.
-static const BTN_box_layout btn_boxes[10] = {
-    {1, 358, 100, 9, 14, 4, 0.3f, 0.3f, 0.35f, 45, 0, 0},     // 14 pop-up with close boxes
-    {102, 358, 100, 9, 14, 4, 0.3f, 0.3f, 0.35f, 48, 0, 0},   // 15 pop-up without
-    {203, 358, 100, 9, 14, 4, 0.3f, 0.3f, 0.35f, 48, 0, 0},   // 16 panel
-    {304, 358, 100, 9, 14, 4, 0.3f, 0.3f, 0.35f, 48, 0, 0},   // 17 help tip
-    {405, 358, 100, 9, 14, 4, 0.3f, 0.3f, 0.35f, 52, 0, 0},   // 18 progress screen
-    {1, 289, 68, 2, 2, 2, 0.3f, 0.3f, 0.35f, 48, 0, 0},       // 19
-    {70, 315, 42, 8, 13, 2, 14, 26, 20, 48, 0, 0},            // 20 open menu
-    {113, 315, 42, 8, 13, 2, 0.3f, 0.3f, 0.35f, 48, 0, 0},    // 21
-    {440, 12, 44, 6, 9, 4, 0.3f, 0.3f, 0.35f, 48, 0, 0},      // 22
-    {982, 2, 41, 1, 1, 1, 0.3f, 0.3f, 0.35f, 48, 1, 1},       // 23 wizard frame
+// BTN_frame2 kinds 14 to 23, square cells of side S. Caps given below 1 are
+// shares of S.
+static constexpr BTN_box_layout btn_boxes[10] = {
+    btn_box(14, 9, 14, 4, 0.3f, 0.3f, 0.35f, 45, 0),   // 14 pop-up with close boxes
+    btn_box(15, 9, 14, 4, 0.3f, 0.3f, 0.35f, 48, 0),   // 15 pop-up without
+    btn_box(16, 9, 14, 4, 0.3f, 0.3f, 0.35f, 48, 0),   // 16 panel
+    btn_box(17, 9, 14, 4, 0.3f, 0.3f, 0.35f, 48, 0),   // 17 help tip
+    btn_box(18, 9, 14, 4, 0.3f, 0.3f, 0.35f, 52, 0),   // 18 progress screen
+    btn_box(19, 2, 2, 2, 0.3f, 0.3f, 0.35f, 48, 0),    // 19
+    btn_box(20, 8, 13, 2, 14, 26, 20, 48, 0),          // 20 open menu
+    btn_box(21, 8, 13, 2, 0.3f, 0.3f, 0.35f, 48, 0),   // 21
+    btn_box(22, 6, 9, 4, 0.3f, 0.3f, 0.35f, 48, 0),    // 22
+    btn_box(23, 1, 1, 1, 0.3f, 0.3f, 0.35f, 48, 1),    // 23 wizard frame
 };
 
 const BTN_bar_layout* BTN_bar_layout_of(int kind)
@@ -339,6 +359,13 @@ void BTN_draw_atlas_cell(float x, float y, float u, float v, float half_w, float
     btn_draw_quads(q, BTN_interface_ref, 512, 512, colour, 1.0f);
 }
 
+void BTN_draw_box_cell(float x, float y, int kind, int colour)
+{
+    const images::cell* c = images::cell_of(kind);
+    const float half_w = float(c->w) / 2, half_h = float(c->h) / 2;
+    BTN_draw_atlas_cell(x, y, float(c->u) + half_w, float(c->v) + half_h, half_w, half_h, colour);
+}
+
 bool BTN_mouse_in(float left, float right, float bottom, float top)
 {
     return BTN_input.mouse_x >= left && BTN_input.mouse_x <= right && BTN_input.mouse_y >= bottom &&
@@ -350,7 +377,7 @@ int BTN_close_boxes(int pressed)
     const float y = OGL_screen.popup_height - 10;
     const float xs[2] = {16, OGL_screen.popup_width - 16};
     for (float x : xs) {
-        BTN_draw_atlas_cell(x, y, 129, pressed ? 206 : 187, 9, 9, 57);
+        BTN_draw_box_cell(x, y, pressed ? 102 : 101, 57);
         if (BTN_input.mouse_down && BTN_mouse_in(x - 9, x + 9, y - 9, y + 9))
             return 1;
     }

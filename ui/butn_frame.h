@@ -70,6 +70,9 @@ void BTN_panel(float bottom_reserve, int kind, float x, float y, float width, fl
 // Mode 0 right-aligned at x, 1 centred, 2 left-aligned.
 void BTN_draw_label(float x, float y, int mode, const std::string& label, int highlighted);
 void BTN_draw_atlas_cell(float x, float y, float u, float v, float half_w, float half_h, int colour);
+// The atlas's box cell `kind` (101 to 107: close, check and choice boxes, the
+// submenu mark) at its own size, centred at (x, y).
+void BTN_draw_box_cell(float x, float y, int kind, int colour);
 // Draws the two close boxes; 1 when this frame's mouse-down falls on one.
 int BTN_close_boxes(int pressed);
 

@@ -8,8 +8,7 @@
 #include "files/file_ops.h"
 #include "files/file_path.h"
 #include "platform/plat_spawn.h"
-
-DLG_folder_popup_fn DLG_folder_popup = nullptr;
+#include "ui/popup_alert.h"
 
 // zenity's answer: true with its first line when it ended with status 0.
 static bool dlg_zenity(const std::vector<std::string>& args, std::string& answer)
@@ -43,7 +42,7 @@ static bool dlg_ask_folder(const std::string& title, const std::string& initial,
             args.push_back("--filename=" + initial);
         return dlg_zenity(args, answer);
     }
-    return DLG_folder_popup && DLG_folder_popup(title, initial, answer);
+    return POPUP_ask_folder(title, initial, answer);
 }
 
 static bool dlg_choose_folder(const std::string& title, const std::string& initial, std::string& path)

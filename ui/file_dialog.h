@@ -21,9 +21,3 @@ enum {
 // shown as the chooser's caption (already translated); `initial` is where it
 // starts ("" for the default). Any other kind returns false at once.
 bool DLG_choose_file(int kind, const std::string& title, const std::string& initial, std::string& path);
-
-// The folder chooser's pop-up of ours (when no desktop chooser exists); set
-// by the pop-up module. Returns true with `answer` set, false for a cancel.
-using DLG_folder_popup_fn = bool (*)(const std::string& title, const std::string& initial,
-                                     std::string& answer);
-extern DLG_folder_popup_fn DLG_folder_popup;

@@ -282,7 +282,7 @@ void MBAR_draw_menu()
     mbar_draw_items(*m, box, list);
     for (const MBAR_menu& sub : bar.menus)
         if (sub.parent == bar.open_menu)
-            BTN_draw_atlas_cell(box.right - 8, sub.title_rect.bottom + 6, 167, 187, 9, 9, 57);
+            BTN_draw_box_cell(box.right - 8, sub.title_rect.bottom + 6, 107, 57);
 }
 
 void MBAR_draw_bar()

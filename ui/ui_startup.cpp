@@ -10,7 +10,6 @@
 #include "files/lang.h"
 #include "graphics/ogl_screen.h"
 #include "graphics/tman.h"
-#include "ui/file_dialog.h"
 #include "ui/mbar.h"
 #include "ui/popup.h"
 #include "ui/popup_alert.h"
@@ -71,6 +70,5 @@ void UI_fill_alert_hooks(HL_alert_hooks& hooks)
 
 void UI_set_own_hooks()
 {
-    DLG_folder_popup = POPUP_ask_folder;
     HL_set_progress_drawer(PROGRESS_draw);
 }

@@ -1,15 +1,15 @@
 // The toolkit's start-up steps, which the program's start-up calls in
 // order (the start language, the menu bar and pop-up state, the language
 // check with its chooser, the missing-texture notices of the overlay), and
-// its entries of the lower layers' seams: the alert's pop-up and the folder
-// chooser's pop-up. No state.
+// its entries of the lower layers' seams: the alert's pop-up and the
+// progress screen's drawing. No state.
 #pragma once
 
 struct HL_alert_hooks;
 
 // Writes the toolkit's entry (the alert's pop-up) into `hooks`, leaving the others.
 void UI_fill_alert_hooks(HL_alert_hooks& hooks);
-// The toolkit's own seam: the folder chooser's pop-up; the progress screen's drawing.
+// The core's progress seam: the progress screen's drawing.
 void UI_set_own_hooks();
 
 // Start-up: the start language from "--lang" or the locale; none when

@@ -11,9 +11,9 @@
 // Connects the up-calls that lower layers make while running: the program's
 // frame for the modal loops, its quit for the fatal alerts, a worker's GL
 // context for the thread layer, the alert's
-// pop-up and translation, the progress screen's and the folder chooser's
-// drawing, the planning's modified-file question, the download client's
-// clock, the program's path form. Called
+// pop-up and translation, the progress screen's drawing, the planning's
+// modified-file question, the download client's clock, the program's path
+// form. Called
 // first thing by the program, by tools that run its steps and by tests.
 void APP_connect_layers();
 

@@ -20,7 +20,8 @@
 
 namespace fs = std::filesystem;
 
-// Module state: set by the first failed expansion, never cleared.
+// Set by a failed expansion here and by a download given up (the transfer
+// loop); cleared only by the installer's start-up reset.
 int INST_install_problem = 0;
 
 // Unpacking goes to this folder beside the destination first, so that the

@@ -1,7 +1,8 @@
 // Archive expansion: unpacks a downloaded archive next to the file it
 // installs, checks the unpacked file against its wanted MD5, and deletes the
 // archive whatever happened. A failure is alerted at once and recorded in
-// INST_install_problem, which stays set until the program ends. Main thread.
+// INST_install_problem, which the transfer loop also sets for a download
+// it gives up; only the installer's start-up reset clears it. Main thread.
 #pragma once
 
 #include "files/file_error.h"

@@ -18,12 +18,6 @@
 #include "ui/butn.h"
 #include "ui/butn_frame.h"
 
-const int INST_button_atlas[8][6] = {
-    {0, 0, 0, 0, 0, 0},           {56, 91, 96, 75, 54, 60},     {145, 172, 181, 144, 212, 156},
-    {246, 284, 256, 211, 312, 269}, {357, 477, 422, 346, 480, 421}, {489, 695, 611, 422, 673, 606},
-    {605, 874, 762, 501, 840, 789}, {691, 958, 859, 616, 921, 892},
-};
-
 INST_screen_fn INST_screen_current = INST_screen_welcome;
 INST_screen_fn INST_screen_last = nullptr;
 std::vector<std::string> INST_step_titles;
@@ -34,12 +28,19 @@ enum { wiz_ref_elements = 362, wiz_ref_background = 364 };
 // Colour ids of the frame's texts.
 enum { wiz_white = 113, wiz_text = 12, wiz_step = 50, wiz_step_current = 73 };
 
-// The word images' pixel rows in the elements image, counted from its bottom.
+// The word images' pixel rows in the elements image, counted from its
+// bottom, and the pill kind behind them.
 struct wiz_look {
     int bottom, top, pill;
 };
-constexpr wiz_look wiz_hover = {0, 22, 11}, wiz_pressed = {23, 45, 12}, wiz_normal = {46, 68, 11},
-                   wiz_dimmed = {46, 68, 13};
+constexpr wiz_look wiz_rows(int first, int pill)
+{
+    return {first, first + images::word_row_height - 1, pill};
+}
+constexpr wiz_look wiz_hover = wiz_rows(images::word_rows_hover, 11),
+                   wiz_pressed = wiz_rows(images::word_rows_pressed, 12),
+                   wiz_normal = wiz_rows(images::word_rows_normal, 11),
+                   wiz_dimmed = wiz_rows(images::word_rows_normal, 13);
 
 void INST_wizard_reset()
 {

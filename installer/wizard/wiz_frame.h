@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "resources/layout/atlas_layout.h"
+
 struct INST_screen_record;
 
 // A screen: `first_entry` is 1 when the frame last called another screen
@@ -51,8 +53,9 @@ enum INST_button_image : int {
 };
 
 // The left edge in pixels of each word image (row; row 7 is image 6's
-// right edge) per language (column, LANG_id).
-extern const int INST_button_atlas[8][6];
+// right edge) per language (column, LANG_id): the table the image generator
+// draws the words by.
+inline constexpr const auto& INST_button_atlas = images::word_edges;
 
 extern INST_screen_fn INST_screen_current;          // the current screen; only the frame changes it
 extern INST_screen_fn INST_screen_last;             // the screen the frame called last

@@ -104,16 +104,35 @@ bool shows_question(const shot& s)
     return shows_popup(s) && s.at(400, 150)[0] < 90 && s.at(60, 300)[0] > 180;
 }
 
+// A pill's grey (dimmed) and blue (acting) looks.
+static bool pill_grey(const unsigned char* pill)
+{
+    return pill[2] < pill[0] + 40;
+}
+
+static bool pill_blue(const unsigned char* pill)
+{
+    return pill[2] > pill[0] + 100;
+}
+
 bool next_dimmed(const shot& s)
 {
-    const unsigned char* pill = s.at(760, 570);
-    return pill[2] < pill[0] + 40;
+    return pill_grey(s.at(760, 570));
 }
 
 bool next_enabled(const shot& s)
 {
-    const unsigned char* pill = s.at(760, 570);
-    return pill[2] > pill[0] + 100;
+    return pill_blue(s.at(760, 570));
+}
+
+bool pill_dimmed(const shot& s, const bar_button& b)
+{
+    return pill_grey(s.at(int(b.left) - 5, 577));
+}
+
+bool pill_enabled(const shot& s, const bar_button& b)
+{
+    return pill_blue(s.at(int(b.left) - 5, 577));
 }
 
 bool glyph(const unsigned char* p, const unsigned char* behind)

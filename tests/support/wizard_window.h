@@ -1,6 +1,6 @@
 // The real program's wizard read from its window as a user sees it: a
 // picture of the window, the step its step list lights, whether the wizard
-// or a pop-up shows, CONTINUE's look; the window pixels where the wizard
+// or a pop-up shows, CONTINUE's and the other buttons' looks; the window pixels where the wizard
 // draws its controls (row = 600 - y), the bottom bar's following the
 // language's word images; clicks and keys sent there with xdotool. Every
 // call reads or drives the X server anew; nothing is kept.
@@ -69,6 +69,9 @@ bool shows_question(const shot& s);
 // CONTINUE's pill beside its word: grey when dimmed, blue when it acts.
 bool next_dimmed(const shot& s);
 bool next_enabled(const shot& s);
+// The same for any button of the bar, read from its pill left of its word.
+bool pill_dimmed(const shot& s, const bar_button& b);
+bool pill_enabled(const shot& s, const bar_button& b);
 // Black text covers most of the pixel drawn over `behind`.
 bool glyph(const unsigned char* p, const unsigned char* behind);
 

@@ -1,5 +1,6 @@
-// The folder chooser: the scripted answer, zenity (a fake one on PATH) and
-// the rule that only an existing folder comes back.
+// The folder chooser: the scripted answer, zenity (a fake one on PATH), the
+// program's own pop-up without zenity, and the rule that only an existing
+// folder comes back.
 #include "ui/file_dialog.h"
 
 #include <gtest/gtest.h>
@@ -8,9 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "graphics/ogl_screen.h"
 #include "installer/app/app_startup.h"
 #include "tests/support/core_runtime.h"
+#include "tests/support/modal_script.h"
+#include "tests/support/ui_screen.h"
+#include "ui/popup.h"
 
 namespace {
 
@@ -22,7 +28,6 @@ struct chooser_env {
     {
         unsetenv("VOLNAIR_CHOOSE_FOLDER");
         setenv("PATH", dir.path.c_str(), 1);   // nothing but what a test puts there
-        DLG_folder_popup = nullptr;            // no window here for the program's pop-up
     }
     ~chooser_env()
     {
@@ -94,24 +99,35 @@ TEST(FileDialog, ZenityGetsAnArgumentList)
     EXPECT_EQ(path, "keep");
 }
 
+// Without zenity the program's own pop-up asks, starting at the initial
+// folder with its path selected: typing replaces it, Enter takes it; a
+// pop-up left by a quit request chooses nothing.
 TEST(FileDialog, WithoutZenityThePopUpAsks)
 {
+    UiScreen ui;
+    ASSERT_TRUE(ui.ok()) << ui.why();
     chooser_env env;
     std::string path = "keep";
-    EXPECT_FALSE(DLG_choose_file(DLG_choose_folder, "Pick", "", path));   // no chooser at all
+    {
+        ModalScript script({ModalFrame{}});
+        EXPECT_FALSE(DLG_choose_file(DLG_choose_folder, "Pick", "/start/", path));
+        EXPECT_TRUE(script.ran_out());
+    }
     EXPECT_EQ(path, "keep");
 
-    static std::string seen_initial;
-    static std::string reply;
-    reply = env.dir.path;
-    DLG_folder_popup = [](const std::string&, const std::string& initial, std::string& answer) {
-        seen_initial = initial;
-        answer = reply;
-        return true;
-    };
-    EXPECT_TRUE(DLG_choose_file(DLG_choose_folder, "Pick", "/start/", path));
+    bool up = false;
+    {
+        std::vector<ModalFrame> frames(1);
+        for (size_t i = 0; i < env.dir.path.size(); i += 16)   // a frame takes a few keys at a time
+            frames.push_back({ui_type(env.dir.path.substr(i, 16)), nullptr});
+        frames.push_back({ui_tap(13, 13), [&] { up = OGL_screen.popup_type == POPUP_open; }});
+        ModalScript script(frames);
+        EXPECT_TRUE(DLG_choose_file(DLG_choose_folder, "Pick", "/start/", path));
+        EXPECT_FALSE(script.ran_out());
+    }
+    EXPECT_TRUE(up);
     EXPECT_EQ(path, env.dir.path);
-    EXPECT_EQ(seen_initial, "/start/");
+    EXPECT_EQ(OGL_screen.popup_type, POPUP_none);
 }
 
 TEST(FileDialog, OpenAndSaveThroughZenity)

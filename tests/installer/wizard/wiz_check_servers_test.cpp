@@ -84,6 +84,7 @@ TEST_F(CheckServersRecord, EachStateInEnglishAndGerman)
         {"no connection yet", 2, 0, 0, none, 0, download, download, "0", "0", 0, 0, 0},
         {"length unknown", 2, 0, 0, -1, 0, download, download, "", "", -0.01f, 0, 0},
         {"999 of 1000", 2, 0, 0, 1000, 999, download, download, "99", "99", 0.999f, 0, 0},
+        {"more than announced", 2, 0, 0, 100, 150, download, download, "100", "100", 1, 0, 0},
         {"empty body", 2, 0, 0, 0, 0, download, download, "100", "100", 1, 0, 0},
         {"reading", 2, 1, 0, none, 0, processing, "Ich verarbeite die Informationen über die verfügbare Demo.", "",
          "", -1, 0, 1},

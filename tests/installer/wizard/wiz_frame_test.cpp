@@ -25,6 +25,7 @@
 #include "tests/support/files_fixture.h"
 #include "tests/support/gl_window.h"
 #include "tests/support/ui_screen.h"
+#include "tests/support/wizard_window.h"
 
 namespace {
 
@@ -92,7 +93,13 @@ TEST_F(WizFrame, BottomBarMovesAndTheirOrder)
         click(r.x, r.y);
         EXPECT_EQ(INST_screen_current, r.after) << r.x << ", " << r.y;
     }
-    // An option moves at once; the screen's result, last, wins over it.
+    // The screen's result, applied last, wins over a GO BACK click.
+    INST_screen_current = screen_a;
+    result = 1;
+    click(600, 20);
+    EXPECT_EQ(INST_screen_current, screen_b) << "the result's next after GO BACK";
+    result = 0;
+    // An option moves at once; the screen's result, last, wins over it too.
     setup.option_labels = {"One", "Two"};
     setup.option_targets = {screen_b, screen_c};
     INST_screen_current = screen_a;
@@ -137,6 +144,31 @@ TEST_F(WizFrame, EnabledButtonBesideADimmedOneKeepsItsLook)
         EXPECT_LE(std::abs(seen.r - want.r) + std::abs(seen.g - want.g) + std::abs(seen.b - want.b), 6)
             << "(" << seen.r << ", " << seen.g << ", " << seen.b << ") beside a dimmed button, ("
             << want.r << ", " << want.g << ", " << want.b << ") beside an enabled one";
+}
+
+// A button without its target shows the grey pill, one with it the blue:
+// OPTIONS by the record's settings, CONTINUE and GO BACK by next and back.
+TEST_F(WizFrame, DimmedButtonsShowTheGreyPill)
+{
+    // A pill pixel 5 to the side of each word, in the middle of the bar.
+    const wizard_window::wizard_bar bar = wizard_window::wizard_bar_of(LANG_english);
+    const struct {
+        const char* name;
+        float x;
+    } pills[] = {{"OPTIONS", bar.options.left - 5}, {"GO BACK", bar.go_back.left - 5}, {"CONTINUE", bar.next.right + 5}};
+    for (const bool on : {true, false}) {
+        setup.settings = on ? 1 : 0;
+        setup.next = on ? screen_b : nullptr;
+        setup.back = on ? screen_c : nullptr;
+        ui_frame({ui_move(400, 300)}, INST_wizard_frame);
+        ui_frame({ui_move(400, 300)}, INST_wizard_frame);
+        for (const auto& p : pills) {
+            const GlPixel px = gl_read_pixel(int(p.x), 23);
+            const bool blue = px.b > px.r + 100, grey = px.b < px.r + 40;
+            EXPECT_TRUE(on ? blue : grey) << p.name << (on ? " enabled" : " dimmed") << ": (" << px.r << ", "
+                                          << px.g << ", " << px.b << ")";
+        }
+    }
 }
 
 TEST_F(WizFrame, QuitWays)

@@ -32,8 +32,8 @@ constexpr place prefs_log_box{190, 237}, prefs_close_box{66, 119};   // the pref
 constexpr place ask_cancel{146, 347}, ask_continue{146, 372};        // the cancel question
 constexpr place alert_button{400, 412};         // "Understood" of the notice
 
-// The whole way with the mouse: CONTINUE stays dimmed on License until
-// "I agree!" is ticked, Check Servers hands over by itself, Install runs to
+// The whole way with the mouse: OPTIONS acts on Welcome only; CONTINUE
+// stays dimmed on License until "I agree!" is ticked, Check Servers hands over by itself, Install runs to
 // Finish, whose QUIT ends the program with 0. The install folder then holds
 // what headless-install installs from the same release, each file with the
 // MD5 of the directory file; the registration list names the folder, the
@@ -42,16 +42,21 @@ TEST_F(WizardProgram, ClickingThroughEveryStepInstallsTheDemo)
 {
     ASSERT_TRUE(start(proxy_args()));
     EXPECT_TRUE(data_file("volnair_install.txt").empty());
+    const auto options_dimmed = [&](const shot& s) { return pill_dimmed(s, bar.options); };
+    EXPECT_TRUE(wait_for([&](const shot& s) { return pill_enabled(s, bar.options); }, "OPTIONS enabled on Welcome"));
     click(bar.next);
     ASSERT_TRUE(wait_step(license));
     EXPECT_TRUE(wait_for(next_dimmed, "CONTINUE dimmed before agreeing"));
+    EXPECT_TRUE(wait_for(options_dimmed, "OPTIONS dimmed on License"));
     click(bar.next);
     EXPECT_TRUE(stays([](const shot& s) { return on_step(s, license) && next_dimmed(s); },
                       "on License with CONTINUE dimmed after its click"));
     click(agree_box);
     ASSERT_TRUE(wait_for(next_enabled, "CONTINUE enabled once agreed"));
+    EXPECT_TRUE(wait_for(options_dimmed, "OPTIONS still dimmed once agreed"));
     click(bar.next);
     ASSERT_TRUE(wait_step(pick_destination));
+    EXPECT_TRUE(wait_for(options_dimmed, "OPTIONS dimmed on Pick Destination"));
     click(bar.next);
     ASSERT_TRUE(wait_step(finish, 40000));
     click(bar.finish_quit);
