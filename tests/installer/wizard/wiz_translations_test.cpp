@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "files/lang.h"
 #include "graphics/ogl_caps.h"
 #include "graphics/ogl_extensions.h"
+#include "graphics/ogl_font.h"
 #include "installer/directory/file_table.h"
 #include "installer/planning/inst_settings.h"
 #include "installer/planning/plan_folders.h"
@@ -129,7 +131,9 @@ struct WizTranslations : ::testing::Test {
     {
         INST_screen_record r;
         ui_frame({}, [&] { screen(first_entry, &r); });
+        records.push_back(r);
     }
+    static inline std::vector<INST_screen_record> records;   // of every call, in order
 
     UiScreen ui;
     core_log_capture log;
@@ -465,6 +469,61 @@ TEST_F(WizTranslations, NoTextTheProgramLooksUpIsMissingInAnyTable)
                 ADD_FAILURE() << walk.name << ": " << line;
         }
     }
+}
+
+// The ink of `text` as the wizard draws it at (x, y): the leftmost and
+// rightmost pixel its glyphs cover.
+std::pair<float, float> ink_span(const std::string& text, float x, float wrap, int style, int align)
+{
+    FONT_quads q;
+    FONT_string_quads(x, 440, text, wrap, style, align, q);
+    float lo = 1e9f, hi = -1e9f;
+    for (size_t i = 0; i < q.floats; i += 4) {
+        lo = std::min(lo, q.v[i + 2]);
+        hi = std::max(hi, q.v[i + 2]);
+    }
+    return {lo, hi};
+}
+
+// Every screen's title, body and status line stays inside its wrap width as
+// drawn, in every language: the Russian face's advances are fractions, and
+// its lines are measured by them. The longest texts: the screens' records in
+// each state the walks above set up, the Install body's time-left line with
+// three servers, Finish with a desktop path.
+TEST_F(WizTranslations, EveryWrappedLineEndsInsideItsWidthInEachLanguage)
+{
+    setenv("XDG_DESKTOP_DIR", desk.path.c_str(), 1);
+    install_temp_dir scratch;
+    for (int lang = LANG_english; lang <= LANG_spanish; ++lang) {
+        SCOPED_TRACE(LANG_code(lang));
+        LANG_current = lang;
+        if (lang == LANG_english)
+            LANG_reset();
+        else
+            LANG_load(lang);
+        FONT_load(FONT_both);   // the Russian faces are narrower
+        records.clear();
+        welcome_and_license();
+        check_servers();
+        pick_destination(scratch.path);
+        INST_install_path = "/home/someone/Desktop/Volnair 9 Demo/";
+        install_and_finish();
+        INST_screen_record install;
+        install.body = INST_time_left_line(2500000, 1000, 100, 3);
+        ASSERT_FALSE(install.body.empty());
+        records.push_back(install);
+        for (const INST_screen_record& r : records) {
+            const auto [title_lo, title_hi] = ink_span(r.title, 500, 540, 1, 1);
+            const auto [body_lo, body_hi] = ink_span(r.body, 230, 540, 0, 0);
+            const auto [status_lo, status_hi] = ink_span(r.status, 242, 520, 0, 0);
+            EXPECT_GE(title_lo, 230 - 1) << r.title;
+            EXPECT_LE(title_hi, 770 + 1) << r.title;
+            EXPECT_LE(body_hi, 770 + 1) << r.body;
+            EXPECT_LE(status_hi, 762 + 1) << r.status;
+        }
+    }
+    LANG_current = LANG_english;
+    FONT_load(FONT_both);
 }
 
 }  // namespace
