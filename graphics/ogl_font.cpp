@@ -262,6 +262,11 @@ void FONT_style(int style, int& font_id, float& fixed_advance)
     fixed_advance = bold ? fixed[style] : 0;
 }
 
+// Lines end inside the wrap width as drawn: each character is measured by
+// the advance the pen moves by, and a character that would take the line
+// past the width goes to the next one (a line keeps its first character
+// whatever its width). The line breaks at its last space, or, in a word
+// wider than the whole width, before that character.
 void FONT_layout(FONT_face* face, const char* begin, const char* end, float wrap, float fixed,
                  std::vector<FONT_line>& lines)
 {
@@ -272,20 +277,25 @@ void FONT_layout(FONT_face* face, const char* begin, const char* end, float wrap
         float w = 0, wb = 0;
         const char* b = p;
         const char* q = p;
-        while (q < end && !(wrapping && w >= wrap)) {
+        while (q < end) {
             const char c = *q;
             if (c == '\r' || c == '\n') {
                 b = q;
                 wb = w;
                 break;
             }
+            const char* next = q;
+            const int32_t code = PLAT_utf8_next(next, end);
+            const float own = face != nullptr ? font_advance(face, code) : 0.0f;   // renders it for drawing
+            const float adv = fixed != 0 ? fixed : own;
+            if (wrapping && q != p && w + adv > wrap)
+                break;
             if (c == ' ') {
                 b = q;
                 wb = w;
             }
-            const int32_t code = PLAT_utf8_next(q, end);
-            const float adv = face != nullptr ? std::trunc(font_advance(face, code)) : 0.0f;
-            w += fixed != 0 ? fixed : adv;
+            w += adv;
+            q = next;
         }
         if (q >= end || b == p) {
             b = q;

@@ -99,11 +99,12 @@ void FONT_style(int style, int& font, float& fixed_advance);
 struct FONT_line {
     const char* begin;
     const char* end;
-    float width;          // sum of truncated advances (or the fixed advance)
+    float width;          // sum of the advances the pen moves by (or the fixed advance)
 };
 
 // Lays `text` out into lines as FONT_draw_string draws them: wrapping when
-// 0 < wrap < 9999, breaks at spaces and line ends. Measures with `face`
+// 0 < wrap < 9999, breaks at spaces and line ends; no wrapped line is wider
+// than `wrap` unless its first character alone is. Measures with `face`
 // (rendering new glyphs), or only with `fixed` when `face` is null.
 void FONT_layout(FONT_face* face, const char* begin, const char* end, float wrap, float fixed,
                  std::vector<FONT_line>& lines);

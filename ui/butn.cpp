@@ -106,6 +106,17 @@ int BTN_list_id(float x, float y)
     return static_cast<int>(std::trunc(y * 1024 + x));
 }
 
+BTN_list_layout BTN_text_list_layout(float x, float y, float widest, int lang)
+{
+    const float shown = BTN_list_display_width(widest, lang);
+    BTN_list_layout at{shown, x + 10, y + 5, shown + 28, 0, 0};
+    float left = 0, right = 0;
+    BTN_frame1_span(10, at.frame_x, at.frame_width, left, right);
+    at.label_right = left - 4;
+    at.side_left = right + 4;
+    return at;
+}
+
 int BTN_text_list(float x, float y, int* selection, const std::string& items,
                   const std::string& label, char separator)
 {
@@ -119,10 +130,10 @@ int BTN_text_list(float x, float y, int* selection, const std::string& items,
     float widest = 20;
     for (const std::string& item : list)
         widest = std::max(widest, std::trunc(FONT_string_width(item)));
-    const float shown = BTN_list_display_width(widest, LANG_current);
-    BTN_frame1(10, x + 10, y + 5, shown + 28, 57);
-    BTN_draw_label(x - shown / 2 - 5, y, 0, left, 0);
-    BTN_draw_label(x + shown / 2 + 30, y, 2, right, 0);
+    const BTN_list_layout at = BTN_text_list_layout(x, y, widest, LANG_current);
+    BTN_frame1(10, at.frame_x, at.frame_y, at.frame_width, 57);
+    BTN_draw_label(at.label_right, y, 0, left, 0);
+    BTN_draw_label(at.side_left, y, 2, right, 0);
 
     const int id = BTN_list_id(x, y);
     MBAR_bar& bar = MBAR_menu_bar;

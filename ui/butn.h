@@ -35,5 +35,15 @@ int BTN_text_list(float x, float y, int* selection, const std::string& items,
 bool BTN_list_items(const std::string& items, char separator, std::vector<std::string>& out);
 // The drawn width of a list whose widest item is `widest` in language `lang`.
 float BTN_list_display_width(float widest, int lang);
+// Where a text list at (x, y) whose widest item is `widest` draws in
+// language `lang`: its frame (BTN_frame1 kind 10 centred at frame_x,
+// frame_y, frame_width wide) and its labels, the left one right-aligned at
+// label_right and the right one from side_left, each 4 units off the frame.
+struct BTN_list_layout {
+    float shown;   // BTN_list_display_width
+    float frame_x, frame_y, frame_width;
+    float label_right, side_left;
+};
+BTN_list_layout BTN_text_list_layout(float x, float y, float widest, int lang);
 // A text list's id from its place.
 int BTN_list_id(float x, float y);

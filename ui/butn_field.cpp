@@ -443,14 +443,26 @@ static void btn_field_edit(int id, float x, float y, float width, std::string& t
     btn_use_keys(id);
 }
 
+// The frame's rounding can bring its left end to x - 11: the label then
+// moves left with it.
+BTN_field_layout BTN_text_field_layout(float x, float y, float width)
+{
+    BTN_field_layout at{x + width / 2 - 2, y + 3, width + 10, x - 12, x + width + 6};
+    float left = 0, right = 0;
+    BTN_frame1_span(9, at.frame_x, at.frame_width, left, right);
+    at.label_right = std::min(at.label_right, left - 3);
+    return at;
+}
+
 static void btn_field_draw(float x, float y, float width, const std::string& text,
                            const std::string& label, bool focused)
 {
     std::string left, right, help;
     BTN_split_label(label, left, right, help);
-    BTN_frame1(9, x + width / 2 - 2, y + 3, width + 10, 57);
-    BTN_draw_label(x - 12, y, 0, left, 0);
-    BTN_draw_label(x + width + 6, y, 2, right, 0);
+    const BTN_field_layout at = BTN_text_field_layout(x, y, width);
+    BTN_frame1(9, at.frame_x, at.frame_y, at.frame_width, 57);
+    BTN_draw_label(at.label_right, y, 0, left, 0);
+    BTN_draw_label(at.side_left, y, 2, right, 0);
     OGL_set_scissor(x - 1, y - 3, width + 2, 11);
     if (focused)
         EDIT_draw(btn_edit.edit, 1);

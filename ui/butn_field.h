@@ -62,6 +62,16 @@ int BTN_focused_field();
 int BTN_key_queue_count();
 const BTN_key_entry& BTN_key_queue_at(int index);
 
+// Where a field at (x, y), `width` wide, draws its frame (BTN_frame1 kind 9
+// centred at frame_x, frame_y, frame_width wide) and its labels: the left
+// one right-aligned at label_right, 3 units at least before the frame, the
+// right one from side_left.
+struct BTN_field_layout {
+    float frame_x, frame_y, frame_width;
+    float label_right, side_left;
+};
+BTN_field_layout BTN_text_field_layout(float x, float y, float width);
+
 // Draws and runs one field whose text starts at (x, y), `width` wide.
 // Returns 1 when its text changed in this call. `take_focus` gives it the
 // focus when no field has it. The text is cut to `max_length` bytes on a

@@ -84,6 +84,17 @@ static float btn_round(float v)
     return std::round(v);   // halves away from zero
 }
 
+bool BTN_frame1_span(int kind, float x, float width, float& left, float& right)
+{
+    const BTN_bar_layout* c = BTN_bar_layout_of(kind);
+    if (!c)
+        return false;
+    const float w = btn_round(width / 2) * 2 + 2 * c->widen;
+    left = btn_round(x) - w / 2;
+    right = left + w;
+    return true;
+}
+
 bool BTN_frame1_quads(int kind, float x, float y, float width, std::vector<BTN_quad>& out)
 {
     const BTN_bar_layout* c = BTN_bar_layout_of(kind);

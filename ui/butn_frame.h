@@ -43,6 +43,10 @@ const BTN_box_layout* BTN_box_layout_of(int kind);
 // origin is added (x rounded, width rounded to even, the kind's widening and
 // shift applied). False for a kind without a layout.
 bool BTN_frame1_quads(int kind, float x, float y, float width, std::vector<BTN_quad>& out);
+// The left and right ends of BTN_frame1 `kind` centred at x, `width` wide,
+// as drawn (rounded and widened as BTN_frame1_quads does). False for a kind
+// without a layout.
+bool BTN_frame1_span(int kind, float x, float width, float& left, float& right);
 // The quads of BTN_frame2 `kind` around the rectangle at (x, y), bottom to
 // top, left to right. False for a kind without a layout.
 bool BTN_frame2_quads(int kind, float x, float y, float width, float height,

@@ -131,30 +131,57 @@ static void wiz_draw_progress(const INST_screen_record& r)
     FONT_draw_string(wiz_text, 242, 120, r.status, 520, 0, 0);
 }
 
+// The word image's box of `image` in `lang`: x is its left edge (align 1),
+// centre (0) or right edge (-1).
+static INST_bar_button wiz_bar_box(int lang, int image, float x, int align)
+{
+    const float width = float(INST_button_atlas[image + 1][lang] - INST_button_atlas[image][lang]);
+    const float left = align < 0 ? x - width : align == 0 ? x - width / 2 : x;
+    return {image, left, left + width, true};
+}
+
+INST_bar_layout INST_bar_layout_of(int lang, bool ends)
+{
+    constexpr float pill = 10, gap = 10;   // a pill's reach beyond its image; the room kept between pills
+    lang = lang >= 0 && lang < 6 ? lang : 0;
+    INST_bar_layout b;
+    float left_end = 30 - pill;   // the right end of the pills on the left
+    if (!ends) {
+        b.quit = wiz_bar_box(lang, INST_image_quit, 30, 1);
+        b.options = wiz_bar_box(lang, INST_image_options, b.quit.right + 2 * pill + gap, 1);
+        left_end = b.options.right + pill;
+    }
+    b.next = wiz_bar_box(lang, ends ? INST_image_quit : INST_image_continue, 770, -1);
+    b.go_back = wiz_bar_box(lang, INST_image_go_back, b.next.left - 2 * pill - gap, -1);
+    const float right_start = b.go_back.left - pill;
+    b.buy_online = wiz_bar_box(lang, INST_image_buy_online, 400, 0);
+    if (b.buy_online.left - pill < left_end + gap || b.buy_online.right + pill > right_start - gap)
+        b.buy_online = wiz_bar_box(lang, INST_image_buy_online, (left_end + right_start) / 2, 0);
+    return b;
+}
+
+// A button of the bar's layout, drawn at its box; 1 on a click in it.
+static int wiz_bar_press(const INST_bar_button& b, int enabled)
+{
+    return INST_wizard_image_button(b.left, 12, b.image, 1, nullptr, enabled, enabled ? 0 : 2);
+}
+
 // QUIT and OPTIONS on the left (unless the screen ends with QUIT), BUY
 // ONLINE in the middle, the right-hand button and GO BACK on the right.
 static void wiz_draw_bottom_bar(const INST_screen_record& r, int result)
 {
-    const bool ends = r.next == INST_screen_quit;
-    int w = 0;
-    if (!ends) {
-        if (INST_wizard_image_button(30, 12, INST_image_quit, 1, &w, 1, 0) &&
-            (!r.confirm_cancel || r.confirm_cancel()))
-            HL_quit_flag = 1;
-        const int on = r.settings != 0;
-        if (INST_wizard_image_button(30 + float(w) + 10, 12, INST_image_options, 1, &w, on, on ? 0 : 2) && on)
-            INST_screen_general_prefs();
-    }
-    if (INST_wizard_image_button(400, 12, INST_image_buy_online, 0, nullptr, 1, 0))
+    const INST_bar_layout bar = INST_bar_layout_of(LANG_current, r.next == INST_screen_quit);
+    if (bar.quit.shown && wiz_bar_press(bar.quit, 1) && (!r.confirm_cancel || r.confirm_cancel()))
+        HL_quit_flag = 1;
+    const int on = r.settings != 0;
+    if (bar.options.shown && wiz_bar_press(bar.options, on) && on)
+        INST_screen_general_prefs();
+    if (wiz_bar_press(bar.buy_online, 1))
         HL_shell_open(INST_order_page());
     const int has_next = r.next != nullptr, has_back = r.back != nullptr;
-    if (INST_wizard_image_button(770, 12, ends ? INST_image_quit : INST_image_continue, -1, &w, has_next,
-                                 has_next ? 0 : 2) &&
-        has_next)
+    if (wiz_bar_press(bar.next, has_next) && has_next)
         INST_screen_current = r.next;
-    if (INST_wizard_image_button(770 - float(w + 10), 12, INST_image_go_back, -1, nullptr, has_back,
-                                 has_back ? 0 : 2) &&
-        has_back)
+    if (wiz_bar_press(bar.go_back, has_back) && has_back)
         INST_screen_current = r.back;
     if (result != 0 && has_next)
         INST_screen_current = r.next;

@@ -57,6 +57,24 @@ enum INST_button_image : int {
 // draws the words by.
 inline constexpr const auto& INST_button_atlas = images::word_edges;
 
+// Where the bottom bar puts a button: its word image's box from `left` to
+// `right` (its pill reaches 10 further on either side); `shown` false
+// for a button the bar leaves out.
+struct INST_bar_button {
+    int image = 0;
+    float left = 0, right = 0;
+    bool shown = false;
+};
+// The bottom bar of one language: QUIT and OPTIONS from the left at 30, the
+// right-hand button right-aligned at 770 with GO BACK before it, BUY ONLINE
+// centred at 400 unless its pill would come within 10 of a neighbour's,
+// when it takes the middle of the room between them. A screen that ends
+// with QUIT (`ends`) has the right-hand QUIT and nothing on the left.
+struct INST_bar_layout {
+    INST_bar_button quit, options, buy_online, next, go_back;
+};
+INST_bar_layout INST_bar_layout_of(int lang, bool ends);
+
 extern INST_screen_fn INST_screen_current;          // the current screen; only the frame changes it
 extern INST_screen_fn INST_screen_last;             // the screen the frame called last
 extern std::vector<std::string> INST_step_titles;   // translated, filled by Welcome's first entry

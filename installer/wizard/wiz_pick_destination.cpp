@@ -87,21 +87,28 @@ static void wiz_pick_fill()
     INST_pick.replan = true;
 }
 
+INST_pick_layout INST_pick_layout_now()
+{
+    const int button_width = int(FONT_string_width(LANG_tr("Change Destination")) + 21);
+    const int label_width = int(FONT_string_width(LANG_tr("Install Name:")));
+    const int x = int(float(button_width) * 0.5f + 300 + 10 + float(label_width));
+    return {290, float(button_width), float(x), float(760 - x)};
+}
+
 // "Change Destination" and the name field, placed by their labels' widths.
 static void wiz_pick_widgets()
 {
-    const std::string change = LANG_tr("Change Destination"), label = LANG_tr("Install Name:");
-    const int button_width = int(FONT_string_width(change) + 21), label_width = int(FONT_string_width(label));
+    const INST_pick_layout at = INST_pick_layout_now();
     std::string chosen;
-    if (BTN_button(290, 203, float(button_width), 0, BTN_mode_normal, change, "-") &&
+    if (BTN_button(at.button_x, 203, at.button_width, 0, BTN_mode_normal, LANG_tr("Change Destination"), "-") &&
         DLG_choose_file(DLG_choose_folder, LANG_tr("Pick a folder to install the Volnair 9 demo into."),
                         INST_pick.parent, chosen) &&
         wiz_is_folder(chosen)) {
         INST_pick.parent = chosen;
         INST_pick.replan = true;
     }
-    const int x = int(float(button_width) * 0.5f + 300 + 10 + float(label_width));
-    if (BTN_text_field(float(x), 200, INST_pick.name, wiz_name_field_bytes, "-" + label, float(760 - x), 0))
+    if (BTN_text_field(at.field_x, 200, INST_pick.name, wiz_name_field_bytes, "-" + LANG_tr("Install Name:"),
+                       at.field_width, 0))
         INST_pick.replan = true;
 }
 

@@ -34,6 +34,15 @@ extern INST_pick_cancel_fn INST_pick_confirm_cancel_hook;
 // Back to the start of a run: no parent, no name, nothing to plan.
 void INST_pick_reset();
 
+// Where the screen puts "Change Destination" (centred at button_x, y 203,
+// button_width wide) and the name field (from field_x, y 200, field_width
+// wide, its label "Install Name:" before it), by the current language's
+// text widths.
+struct INST_pick_layout {
+    float button_x, button_width, field_x, field_width;
+};
+INST_pick_layout INST_pick_layout_now();
+
 // True when `name` can be one folder name: not empty, ".", "..", no "/",
 // "\" or control byte (below 0x20, or 0x7F), at most 255 bytes.
 bool INST_pick_name_usable(const std::string& name);

@@ -17,14 +17,28 @@
 // The longest proxy host or port text a field takes, in bytes.
 static constexpr unsigned prefs_field_length = 65;
 
+void INST_prefs_panels(INST_prefs_rect& proxy, INST_prefs_rect& general)
+{
+    float width = 0, height = 0;
+    POPUP_info(POPUP_prefs, nullptr, &width, &height);
+    proxy = {10, 10, width - 20, 70};
+    // BTN_panel's next top leaves 10 units, less than kind 16 reaches below
+    // and above its rectangle: the general panel starts 2 beyond that reach.
+    const BTN_box_layout* frame = BTN_box_layout_of(16);
+    const float bottom = proxy.y + proxy.height + frame->above + frame->below + 2;
+    general = {10, bottom, width - 20, height - 28 - bottom};
+}
+
 // The two panels: the proxy below, the general settings above it up to the
 // pop-up's title.
 static void prefs_draw_panels()
 {
-    float top = 0;
-    BTN_panel(0, 16, -1, -1, -1, 70, LANG_tr("Proxy (if you are behind a firewall with a Proxy)"), nullptr,
-              &top);
-    BTN_panel(0, 16, -1, top, -1, -1, LANG_tr("General Preferences"), nullptr, nullptr);
+    INST_prefs_rect proxy, general;
+    INST_prefs_panels(proxy, general);
+    BTN_panel(0, 16, proxy.x, proxy.y, proxy.width, proxy.height,
+              LANG_tr("Proxy (if you are behind a firewall with a Proxy)"), nullptr, nullptr);
+    BTN_panel(0, 16, general.x, general.y, general.width, general.height, LANG_tr("General Preferences"), nullptr,
+              nullptr);
 }
 
 // The list shows entry target - 1. ALL (0), which only "--os" sets, has no

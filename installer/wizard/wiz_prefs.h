@@ -16,6 +16,15 @@
 // among the digits, ten digits or more) gives -1.
 int INST_proxy_port_of(const std::string& text);
 
+// A panel of the pop-up as BTN_panel takes it, in pop-up units.
+struct INST_prefs_rect {
+    float x, y, width, height;
+};
+// The proxy panel along the bottom and the general one above it up to 28
+// below the pop-up's top; their frames (which reach beyond these rectangles)
+// stay apart.
+void INST_prefs_panels(INST_prefs_rect& proxy, INST_prefs_rect& general);
+
 // Opens the pop-up and runs it, each pass of its widgets followed by one
 // frame of the program (HL_run_frame), until it is closed (its close boxes,
 // Enter or Escape) or the quit flag is set. Returns with no pop-up up.

@@ -77,7 +77,10 @@ TEST(OglFont, LayoutRules)
         {"a text that fits is one line", "abc", 100, "abc", {30}},
         // "ab", space and one letter reach 40.
         {"break at the last space", "ab cd", 40, "ab|cd", {20, 20}},
-        {"a long word is cut where it reaches the wrap", "abcdefgh", 35, "abcd|efgh", {40, 40}},
+        {"a long word is cut before the letter that passes the wrap", "abcdefgh", 35, "abc|def|gh", {30, 30, 20}},
+        {"a word that ends on the wrap stays", "abcd", 40, "abcd", {40}},
+        {"the last word goes down when it passes the wrap", "ab cd", 35, "ab|cd", {20, 20}},
+        {"one letter wider than the wrap is a line of its own", "ab", 5, "a|b", {10, 10}},
         {"line feed", "a\nb", 100, "a|b", {10, 10}},
         {"carriage return and line feed: an empty line between", "a\r\nb", 100, "a||b", {10, 0, 10}},
         {"a final line feed adds no line", "a\n", 100, "a", {10}},

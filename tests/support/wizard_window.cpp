@@ -11,23 +11,21 @@
 
 namespace wizard_window {
 
-// The bottom bar's row of word images, rows 566 to 588.
-static bar_button bar_image(int lang, int image, float x, int align)
+static bar_button bar_image(const INST_bar_button& b)
 {
-    const float width = float(INST_button_atlas[image + 1][lang] - INST_button_atlas[image][lang]);
-    const float left = align < 0 ? x - width : align == 0 ? x - width / 2 : x;
-    return {left, left + width};
+    return {b.left, b.right};
 }
 
 wizard_bar wizard_bar_of(int lang)
 {
+    const INST_bar_layout bar = INST_bar_layout_of(lang, false);
     wizard_bar b;
-    b.quit = bar_image(lang, INST_image_quit, 30, 1);
-    b.options = bar_image(lang, INST_image_options, b.quit.right + 30, 1);
-    b.buy_online = bar_image(lang, INST_image_buy_online, 400, 0);
-    b.next = bar_image(lang, INST_image_continue, 770, -1);
-    b.go_back = bar_image(lang, INST_image_go_back, b.next.left - 30, -1);
-    b.finish_quit = bar_image(lang, INST_image_quit, 770, -1);
+    b.quit = bar_image(bar.quit);
+    b.options = bar_image(bar.options);
+    b.buy_online = bar_image(bar.buy_online);
+    b.next = bar_image(bar.next);
+    b.go_back = bar_image(bar.go_back);
+    b.finish_quit = bar_image(INST_bar_layout_of(lang, true).next);
     return b;
 }
 

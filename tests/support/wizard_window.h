@@ -30,9 +30,8 @@ struct bar_button {
     operator place() const { return {int((left + right) / 2), 577}; }
 };
 
-// The bottom bar of a language: QUIT and OPTIONS from the left at 30, BUY
-// ONLINE centred at 400, CONTINUE right-aligned at 770 with GO BACK before
-// it; Finish puts QUIT in CONTINUE's place.
+// The bottom bar of a language as the wizard lays it out
+// (INST_bar_layout_of); Finish puts QUIT in CONTINUE's place.
 struct wizard_bar {
     bar_button quit, options, buy_online, go_back, next, finish_quit;
 };

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +52,17 @@ int screen_c(int, INST_screen_record*)
 {
     ++calls_c;
     return 0;
+}
+
+// Points VOLNAIR_OPENER at a script that adds a line "<argument count>|<first
+// argument>" to the file it returns, in `tmp`, for each page it opens.
+std::string record_openings(const core_temp_dir& tmp)
+{
+    const std::string opened = tmp.path + "opened";
+    EXPECT_TRUE(files_write(tmp.path + "opener", "#!/bin/sh\necho \"$#|$1\" >> '" + opened + "'\n"));
+    EXPECT_EQ(chmod((tmp.path + "opener").c_str(), 0755), 0);
+    setenv("VOLNAIR_OPENER", (tmp.path + "opener").c_str(), 1);
+    return opened;
 }
 
 struct WizFrame : ::testing::Test {
@@ -215,6 +227,65 @@ TEST_F(WizFrame, OptionsPlaceFollowsTheLanguagesQuitWidth)
     }
 }
 
+// Every language's bar on Welcome, License and Install (QUIT and OPTIONS on
+// the left) and on Finish (QUIT on the right): the pills stand 10 apart at
+// least, so a click presses one button at most; each button keeps its
+// place, and BUY ONLINE its centre at 400 where that leaves the room.
+TEST_F(WizFrame, BarButtonsNeverOverlapInAnyLanguageOrScreen)
+{
+    const struct {
+        const char* screen;
+        bool ends;
+    } screens[] = {{"Welcome", false}, {"License", false}, {"Install", false}, {"Finish", true}};
+    for (int lang = LANG_english; lang <= LANG_spanish; ++lang)
+        for (const auto& sc : screens) {
+            const INST_bar_layout b = INST_bar_layout_of(lang, sc.ends);
+            const std::string where = std::string(LANG_code(lang)) + " " + sc.screen;
+            std::vector<INST_bar_button> shown;
+            for (const INST_bar_button& x : {b.quit, b.options, b.buy_online, b.go_back, b.next})
+                if (x.shown)
+                    shown.push_back(x);
+            ASSERT_EQ(shown.size(), sc.ends ? 3u : 5u) << where;
+            for (size_t i = 1; i < shown.size(); ++i)
+                EXPECT_GE(shown[i].left - 10, shown[i - 1].right + 10 + 10)
+                    << where << ": the pills of images " << shown[i - 1].image << " and " << shown[i].image;
+            EXPECT_EQ(b.next.right, 770) << where;
+            EXPECT_EQ(b.go_back.right, b.next.left - 30) << where;
+            if (!sc.ends) {
+                EXPECT_EQ(b.quit.left, 30) << where;
+                EXPECT_EQ(b.options.left, b.quit.right + 30) << where;
+            }
+            const float centre = (b.buy_online.left + b.buy_online.right) / 2;
+            if (lang == LANG_italian && !sc.ends)
+                EXPECT_EQ(centre, (b.options.right + b.go_back.left) / 2) << where << ": in the middle of the room";
+            else
+                EXPECT_EQ(centre, 400) << where;
+        }
+}
+
+// Italian: BUY ONLINE centred at 400 would reach to 483.5, into GO BACK's
+// image from 482; a click there now presses GO BACK alone, and BUY ONLINE
+// acts at its own place.
+TEST_F(WizFrame, ItalianClickWhereBuyOnlineAndGoBackMetPressesGoBackAlone)
+{
+    core_temp_dir tmp;
+    const std::string opened = record_openings(tmp);
+    LANG_current = LANG_italian;
+    setup.next = screen_b;
+    setup.back = screen_c;
+    click(483, 20);
+    EXPECT_EQ(INST_screen_current, screen_c);
+    INST_screen_current = screen_a;
+    const INST_bar_layout b = INST_bar_layout_of(LANG_italian, false);
+    click(int(b.buy_online.left + b.buy_online.right) / 2, 20);
+    EXPECT_EQ(INST_screen_current, screen_a);
+    for (int i = 0; i < 200 && core_read_file(opened).empty(); i++)
+        usleep(10000);
+    usleep(200000);   // room for a second opener, had the first click started one
+    unsetenv("VOLNAIR_OPENER");
+    EXPECT_EQ(core_read_file(opened), "1|" + INST_order_page() + "\n") << "opened once, by the second click";
+}
+
 TEST_F(WizFrame, ImageButtonActsOnMouseDownAndNotWhenAllAlign)
 {
     int hits = 0;
@@ -321,10 +392,7 @@ TEST_F(WizFrame, WelcomeAndLicenseRecords)
 TEST_F(WizFrame, BuyOnlineOpensTheOrderPage)
 {
     core_temp_dir tmp;
-    const std::string opened = tmp.path + "opened";
-    ASSERT_TRUE(files_write(tmp.path + "opener", "#!/bin/sh\necho \"$#|$1\" >> '" + opened + "'\n"));
-    ASSERT_EQ(chmod((tmp.path + "opener").c_str(), 0755), 0);
-    setenv("VOLNAIR_OPENER", (tmp.path + "opener").c_str(), 1);
+    const std::string opened = record_openings(tmp);
     click(400, 20);
     for (int i = 0; i < 200 && core_read_file(opened).empty(); i++)
         usleep(10000);

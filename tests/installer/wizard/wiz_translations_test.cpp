@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -26,6 +28,7 @@
 #include "graphics/frame_clock.h"
 #include "graphics/ogl_caps.h"
 #include "graphics/ogl_extensions.h"
+#include "graphics/ogl_font.h"
 #include "installer/directory/file_table.h"
 #include "installer/planning/inst_settings.h"
 #include "installer/planning/plan_folders.h"
@@ -54,6 +57,9 @@
 #include "tests/support/mirror.h"
 #include "tests/support/modal_script.h"
 #include "tests/support/ui_screen.h"
+#include "ui/butn.h"
+#include "ui/butn_field.h"
+#include "ui/butn_frame.h"
 #include "ui/popup.h"
 #include "ui/popup_alert.h"
 #include "ui/popup_changed.h"
@@ -130,7 +136,9 @@ struct WizTranslations : ::testing::Test {
     {
         INST_screen_record r;
         ui_frame({}, [&] { screen(first_entry, &r); });
+        records.push_back(r);
     }
+    static inline std::vector<INST_screen_record> records;   // of every call, in order
 
     UiScreen ui;
     core_log_capture log;
@@ -505,6 +513,135 @@ TEST_F(WizTranslations, NoTextTheProgramLooksUpIsMissingInAnyTable)
                 ADD_FAILURE() << walk.name << ": " << line;
         }
     }
+}
+
+// `lang` current, its table loaded and the faces made for it (the Russian
+// ones are narrower).
+void use_language(int lang)
+{
+    LANG_current = lang;
+    if (lang == LANG_english)
+        LANG_reset();
+    else
+        LANG_load(lang);
+    FONT_load(FONT_both);
+}
+
+// The ink of `text` as the wizard draws it at (x, y): the leftmost and
+// rightmost pixel its glyphs cover.
+std::pair<float, float> ink_span(const std::string& text, float x, float wrap, int style, int align)
+{
+    FONT_quads q;
+    FONT_string_quads(x, 440, text, wrap, style, align, q);
+    float lo = 1e9f, hi = -1e9f;
+    for (size_t i = 0; i < q.floats; i += 4) {
+        lo = std::min(lo, q.v[i + 2]);
+        hi = std::max(hi, q.v[i + 2]);
+    }
+    return {lo, hi};
+}
+
+// Every screen's title, body and status line stays inside its wrap width as
+// drawn, in every language: the Russian face's advances are fractions, and
+// its lines are measured by them. The longest texts: the screens' records in
+// each state the walks above set up, the Install body's time-left line with
+// three servers, Finish with a desktop path.
+TEST_F(WizTranslations, EveryWrappedLineEndsInsideItsWidthInEachLanguage)
+{
+    setenv("XDG_DESKTOP_DIR", desk.path.c_str(), 1);
+    install_temp_dir scratch;
+    for (int lang = LANG_english; lang <= LANG_spanish; ++lang) {
+        SCOPED_TRACE(LANG_code(lang));
+        use_language(lang);
+        records.clear();
+        welcome_and_license();
+        check_servers();
+        pick_destination(scratch.path);
+        INST_install_path = "/home/someone/Desktop/Volnair 9 Demo/";
+        install_and_finish();
+        INST_screen_record install;
+        install.body = INST_time_left_line(2500000, 1000, 100, 3);
+        ASSERT_FALSE(install.body.empty());
+        records.push_back(install);
+        for (const INST_screen_record& r : records) {
+            const auto [title_lo, title_hi] = ink_span(r.title, 500, 540, 1, 1);
+            const auto [body_lo, body_hi] = ink_span(r.body, 230, 540, 0, 0);
+            const auto [status_lo, status_hi] = ink_span(r.status, 242, 520, 0, 0);
+            EXPECT_GE(title_lo, 230 - 1) << r.title;
+            EXPECT_LE(title_hi, 770 + 1) << r.title;
+            EXPECT_LE(body_hi, 770 + 1) << r.body;
+            EXPECT_LE(status_hi, 762 + 1) << r.status;
+        }
+    }
+    use_language(LANG_english);
+}
+
+// The ends of BTN_frame1 `kind` centred at x, `width` wide, as drawn.
+std::pair<float, float> frame_span(int kind, float x, float width)
+{
+    float left = 0, right = 0;
+    EXPECT_TRUE(BTN_frame1_span(kind, x, width, left, right));
+    return {left, right};
+}
+
+// The ink of a right-aligned label (mode 0) at x: its lines as
+// BTN_draw_label splits them.
+std::pair<float, float> label_ink(const std::string& label, float x)
+{
+    std::string one, two;
+    BTN_label_lines(label, 0, one, two);
+    const auto [lo1, hi1] = ink_span(one, x, 9999, 0, 2);
+    if (two.empty())
+        return {lo1, hi1};
+    const auto [lo2, hi2] = ink_span(two, x, 9999, 0, 2);
+    return {std::min(lo1, lo2), std::max(hi1, hi2)};
+}
+
+// In every language each right-aligned label ends 2 pixels or more before
+// its control's frame (its ink, which may pass its advance by a pixel, 3
+// units off), Pick Destination's name label starts after its button, and
+// the preferences' panels are drawn apart.
+TEST_F(WizTranslations, LabelsEndBeforeTheirControlsAndPanelsStayApartInEachLanguage)
+{
+    for (int lang = LANG_english; lang <= LANG_spanish; ++lang) {
+        SCOPED_TRACE(LANG_code(lang));
+        use_language(lang);
+
+        std::vector<std::string> items, sides;
+        ASSERT_TRUE(BTN_list_items(LANG_tr("Macintosh-Windows-Linux"), '-', items));
+        float widest = 20;
+        for (const std::string& item : items)
+            widest = std::max(widest, std::trunc(FONT_string_width(item)));
+        const BTN_list_layout list = BTN_text_list_layout(250, 300, widest, lang);
+        std::string left, right, help;
+        BTN_split_label(LANG_tr("Operating System to download Volnair for:|(Install and copy the entire Volnair "
+                                "folder to another computer if you like)"),
+                        left, right, help);
+        const auto [list_left, list_right] = frame_span(10, list.frame_x, list.frame_width);
+        EXPECT_LE(label_ink(left, list.label_right).second, list_left - 2) << left;
+        EXPECT_GE(ink_span(right, list.side_left, 9999, 0, 0).first, list_right + 2) << right;
+
+        for (const char* proxy : {"-proxy host", "-proxy port"}) {
+            const BTN_field_layout field = BTN_text_field_layout(85, 40, 455);
+            EXPECT_LE(label_ink(LANG_tr(proxy), field.label_right).second,
+                      frame_span(9, field.frame_x, field.frame_width).first - 2)
+                << proxy;
+        }
+
+        const INST_pick_layout pick = INST_pick_layout_now();
+        const BTN_field_layout name = BTN_text_field_layout(pick.field_x, 200, pick.field_width);
+        const auto [name_lo, name_hi] = label_ink(LANG_tr("Install Name:"), name.label_right);
+        EXPECT_LE(name_hi, frame_span(9, name.frame_x, name.frame_width).first - 2);
+        EXPECT_GE(name_lo, frame_span(2, pick.button_x, pick.button_width).second + 2);
+
+        INST_prefs_rect panels[2];
+        INST_prefs_panels(panels[0], panels[1]);
+        std::vector<BTN_quad> quads[2];
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE(BTN_frame2_quads(16, panels[i].x, panels[i].y, panels[i].width, panels[i].height, quads[i]));
+        EXPECT_LT(quads[0].back().y1, quads[1].front().y0) << "the proxy frame's top below the general's bottom";
+    }
+    use_language(LANG_english);
 }
 
 }  // namespace
