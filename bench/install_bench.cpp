@@ -2,7 +2,8 @@
 // the same run, every figure from a fresh process (wall time, user+system
 // CPU time and peak resident memory from wait4):
 //   small files   a release of 500 files of 30 KiB (about 15 MiB of archives;
-//                 60 files under VOL_BENCH_SMOKE) from four nginx mirror hosts:
+//                 60 files under VOL_BENCH_SMOKE, VOL_BENCH_FILES when set)
+//                 from four nginx mirror hosts:
 //                 headless-install against "curl -Z --parallel-max 4" plus one
 //                 extracting process, and against "aria2c -j4" plus unzip of
 //                 each archive; goals: <= 1.5 x the curl pair, <= 1.0 s, faster
@@ -143,9 +144,18 @@ bench_cost tool_against_curl(benchmark::State& state, const bench_release& r, co
     return tool;
 }
 
+// The small release's file count: VOL_BENCH_FILES when set (to see the cost
+// per file over sizes), else 500, or 60 under VOL_BENCH_SMOKE.
+int small_files()
+{
+    const char* text = std::getenv("VOL_BENCH_FILES");
+    const int wanted = text ? std::atoi(text) : 0;
+    return wanted > 0 ? wanted : smoke() ? 60 : 500;
+}
+
 void BM_SmallFiles(benchmark::State& state)
 {
-    const int files = smoke() ? 60 : 500;
+    const int files = small_files();
     bench_release r(files, 30, BENCH_HOSTS);
     MirrorTempDir work;
     for (auto _ : state) {
