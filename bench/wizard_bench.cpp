@@ -12,7 +12,7 @@
 //                   after the click on License's CONTINUE) to the end of the
 //                   frame that hands over to Pick Destination, against the
 //                   server check alone driven as headless-install drives it
-//                   (a step, the frame clock, a 200 us rest); goal: at most
+//                   (a step, the frame clock, a wait on its fetch); goal: at most
 //                   0.1 s more. Both start from a client without connections.
 //   slow Install    the Install screen current while the mirrors send 4 KB
 //                   a second each, in turns with the bare loop: the CPU
@@ -32,7 +32,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/hl_init.h"
@@ -188,7 +187,7 @@ double engine_check(const check_scene& scene)
            INST_server_state == INST_server_reading) {
         INST_server_check_step();
         FRAME_tick();
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        INST_server_check_wait(1.0);
         if (seconds_since(t0) > 30)
             return -1;
     }
