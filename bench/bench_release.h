@@ -76,12 +76,14 @@ struct bench_release {
 
 // headless-install from a private copy, HOME and TMPDIR inside `work`
 // (emptied first), installing into <work>/inst/ from all the release's
-// mirrors, or from the first host alone when `servers` is 1.
-inline bench_cost bench_headless(const bench_release& r, const std::string& work, int servers)
+// mirrors, or from the first host alone when `servers` is 1; through
+// `proxy` (program options) when given, else the release's nginx.
+inline bench_cost bench_headless(const bench_release& r, const std::string& work, int servers,
+                                 const std::vector<std::string>& proxy = {})
 {
     std::filesystem::remove_all(work);
     std::filesystem::create_directories(work);
-    std::vector<std::string> args = r.proxy_args();
+    std::vector<std::string> args = proxy.empty() ? r.proxy_args() : proxy;
     args.insert(args.end(), {"--os=LIN", "--dest=" + work + "/inst/"});
     if (servers == 1)
         args.push_back("--server=" + r.hosts[0] + "/mirror/");

@@ -2,7 +2,8 @@
 // the same run, every figure from a fresh process (wall time, user+system
 // CPU time and peak resident memory from wait4):
 //   small files   a release of 500 files of 30 KiB (about 15 MiB of archives;
-//                 60 files under VOL_BENCH_SMOKE) from four nginx mirror hosts:
+//                 60 files under VOL_BENCH_SMOKE, VOL_BENCH_FILES when set)
+//                 from four nginx mirror hosts:
 //                 headless-install against "curl -Z --parallel-max 4" plus one
 //                 extracting process, and against "aria2c -j4" plus unzip of
 //                 each archive; goals: <= 1.5 x the curl pair, <= 1.0 s, faster
@@ -10,6 +11,10 @@
 //   large files   20 files of 5 MiB: throughput >= 0.8 x the curl pair
 //   parallel      each host limited to 256 KiB/s: four mirrors against one,
 //                 goal <= 0.35 of the time
+//   slow mirrors  the loopback mirror sending every answer at 4 KB/s
+//                 (tests/support/mirror.py): headless-install's CPU share of
+//                 one core over its whole run, goal <= 0.05, beside the curl
+//                 pair's over the same mirrors; ranges of repeated runs
 //   scan          the signature scan of the installed small release against
 //                 md5sum over the same files, and the job pool against one thread
 // The ratios are printed after the benchmark table. Large files and parallel
@@ -76,7 +81,7 @@ std::string archive_url(const bench_release& r, size_t i)
 
 // curl fetching every archive over four connections, then one python3
 // process extracting all of them.
-bench_cost run_curl_pair(const bench_release& r, const std::string& work)
+bench_cost run_curl_pair(const bench_release& r, const std::string& work, const std::string& proxy = "")
 {
     fs::remove_all(work);
     fs::create_directories(work + "/dl");
@@ -86,7 +91,7 @@ bench_cost run_curl_pair(const bench_release& r, const std::string& work)
         config += "output = \"" + work + "/dl/" + std::to_string(i) + ".zip\"\n";
     }
     install_write_file(work + "/curl.txt", config);
-    bench_cost c = run_process({"curl", "-s", "--no-progress-meter", "-Z", "--parallel-max", "4", "-x", r.proxy(), "-K", work + "/curl.txt"});
+    bench_cost c = run_process({"curl", "-s", "--no-progress-meter", "-Z", "--parallel-max", "4", "-x", proxy.empty() ? r.proxy() : proxy, "-K", work + "/curl.txt"});
     c += run_process({"python3", "-c",
                       "import sys, zipfile, glob\n"
                       "for f in glob.glob(sys.argv[1] + '/dl/*.zip'):\n"
@@ -139,9 +144,18 @@ bench_cost tool_against_curl(benchmark::State& state, const bench_release& r, co
     return tool;
 }
 
+// The small release's file count: VOL_BENCH_FILES when set (to see the cost
+// per file over sizes), else 500, or 60 under VOL_BENCH_SMOKE.
+int small_files()
+{
+    const char* text = std::getenv("VOL_BENCH_FILES");
+    const int wanted = text ? std::atoi(text) : 0;
+    return wanted > 0 ? wanted : smoke() ? 60 : 500;
+}
+
 void BM_SmallFiles(benchmark::State& state)
 {
-    const int files = smoke() ? 60 : 500;
+    const int files = small_files();
     bench_release r(files, 30, BENCH_HOSTS);
     MirrorTempDir work;
     for (auto _ : state) {
@@ -197,6 +211,46 @@ void BM_ParallelMirrors(benchmark::State& state)
     }
 }
 
+// Every answer of `mirror` at 4 KB/s; the program options that make it the proxy.
+std::vector<std::string> slow_mirror_args(MirrorServer& mirror)
+{
+    mirror.fault("*", "*", "rate", -1, 4096);
+    return {"--pref:_proxy_host=127.0.0.1", "--pref:_proxy_port_int=" + std::to_string(mirror.port())};
+}
+
+void BM_SlowMirrors(benchmark::State& state)
+{
+    const int files = smoke() ? 12 : 40;
+    bench_release r(files, 16, BENCH_HOSTS);
+    MirrorServer mirror(r.dir.path() + "/root");
+    if (!mirror.ok()) {
+        state.SkipWithError("the loopback mirror did not start");
+        return;
+    }
+    const std::vector<std::string> proxy = slow_mirror_args(mirror);
+    MirrorTempDir work;
+    bench_series tool_share{"tool_cpu_share", {}}, tool_wall{"tool_wall_s", {}}, curl_share{"curl_cpu_share", {}},
+        curl_wall{"curl_wall_s", {}};
+    for (auto _ : state) {
+        const bench_cost tool = bench_headless(r, work.path() + "/tool", 4, proxy);
+        const bench_cost curl = run_curl_pair(r, work.path() + "/curl", "127.0.0.1:" + std::to_string(mirror.port()));
+        if (tool.code != 0 || curl.code != 0) {
+            state.SkipWithError(tool.code != 0 ? "headless-install failed" : "the curl pair failed");
+            return;
+        }
+        tool_share.values.push_back(tool.cpu / tool.wall);
+        tool_wall.values.push_back(tool.wall);
+        curl_share.values.push_back(curl.cpu / curl.wall);
+        curl_wall.values.push_back(curl.wall);
+    }
+    bench_set_counters(state, {&tool_share, &tool_wall, &curl_share, &curl_wall});
+    summary("slow mirrors (4 KB/s each, " + std::to_string(files) + " files): CPU share of one core over the run: "
+            "headless-install " + bench_range_text(tool_share.values, "%.3f") + " (" +
+            bench_range_text(tool_wall.values, "%.1f") + " s), curl pair " +
+            bench_range_text(curl_share.values, "%.3f") + " (" + bench_range_text(curl_wall.values, "%.1f") +
+            " s); goal <= 0.05");
+}
+
 void BM_SignatureScan(benchmark::State& state)
 {
     const int files = smoke() ? 60 : 500;
@@ -236,6 +290,7 @@ void BM_SignatureScan(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_SmallFiles)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SlowMirrors)->Iterations(smoke() ? 1 : 3)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_SignatureScan)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)

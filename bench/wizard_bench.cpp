@@ -12,8 +12,12 @@
 //                   after the click on License's CONTINUE) to the end of the
 //                   frame that hands over to Pick Destination, against the
 //                   server check alone driven as headless-install drives it
-//                   (a step, the frame clock, a 200 us rest); goal: at most
+//                   (a step, the frame clock, a wait on its fetch); goal: at most
 //                   0.1 s more. Both start from a client without connections.
+//   slow Install    the Install screen current while the mirrors send 4 KB
+//                   a second each, in turns with the bare loop: the CPU
+//                   share of one core of either; goal: at most 2 times the
+//                   bare loop's
 // Each figure is measured several times and given as its range; the summary
 // lines come after the benchmark table. VOL_BENCH_SMOKE runs each once.
 #include <benchmark/benchmark.h>
@@ -28,7 +32,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/hl_init.h"
@@ -40,6 +43,11 @@
 #include "installer/app/app_startup.h"
 #include "installer/directory/file_table.h"
 #include "installer/planning/inst_settings.h"
+#include "installer/planning/plan_prepare.h"
+#include "installer/planning/target_os.h"
+#include "installer/run/install_run.h"
+#include "installer/run/run_install_screen.h"
+#include "installer/transfers/xfer_loop.h"
 #include "installer/servers/server_check.h"
 #include "installer/servers/server_list.h"
 #include "installer/wizard/wiz_check_servers.h"
@@ -137,9 +145,9 @@ struct check_scene {
     std::unique_ptr<MirrorServer> mirror;
     bool ok = false;
 
-    check_scene()
+    check_scene(int files = smoke() ? 10 : 200, int kb = 1)
     {
-        if (!install_make_release(root.path(), smoke() ? 10 : 200, 1))
+        if (!install_make_release(root.path(), files, kb))
             return;
         mirror = std::make_unique<MirrorServer>(root.path());
         ok = mirror->ok() && HL_log_open(temp.path + "log.txt") == 0;
@@ -179,7 +187,7 @@ double engine_check(const check_scene& scene)
            INST_server_state == INST_server_reading) {
         INST_server_check_step();
         FRAME_tick();
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        INST_server_check_wait(1.0);
         if (seconds_since(t0) > 30)
             return -1;
     }
@@ -241,6 +249,85 @@ void BM_CheckServersAgainstEngine(benchmark::State& state)
                         bench_range_text(extra_s.values, "%.3f") + " s (goal <= 0.1)");
 }
 BENCHMARK(BM_CheckServersAgainstEngine)->Iterations(smoke() ? 1 : 9)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What `seconds` of wall time of `frame`, run over and over, cost: CPU
+// seconds per wall second of the process (every thread counted) and of the
+// main thread, and the frames run.
+struct share_figures {
+    double process = 0, main_thread = 0;
+    int frames = 0;
+};
+template <class Frame>
+share_figures share_over(double seconds, Frame frame)
+{
+    const double p = bench_cpu_seconds(CLOCK_PROCESS_CPUTIME_ID), t = bench_cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
+    const auto t0 = std::chrono::steady_clock::now();
+    share_figures f;
+    while (seconds_since(t0) < seconds) {
+        frame();
+        ++f.frames;
+    }
+    const double wall = seconds_since(t0);
+    f.process = (bench_cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - p) / wall;
+    f.main_thread = (bench_cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - t) / wall;
+    return f;
+}
+
+// The Install screen current while every mirror sends 4 KB a second, in
+// turns of 2 s with the bare loop: the CPU share of one core of each, and
+// the Install screen's over the bare loop's (goal: at most 2).
+void BM_SlowInstallAgainstBare(benchmark::State& state)
+{
+    if (!bench_window_ready(state, bench_screen().tex))
+        return;
+    check_scene scene(smoke() ? 20 : 60, 16);
+    if (!scene.ok) {
+        state.SkipWithError("the release or the mirror could not be made");
+        return;
+    }
+    INST_wizard_reset();
+    APP_frame();   // Welcome's first entry: the step list
+    scene.mirror->fault("*", "*", "rate", -1, 4096);
+    if (engine_check(scene) < 0) {
+        state.SkipWithError("the server check did not complete");
+        return;
+    }
+    INST_install_path = scene.temp.path + "inst/";
+    INST_target_os = INST_OS_LIN;
+    INST_plan_prepare();
+    INST_screen_current = INST_screen_install;
+    bench_series install_share{"install_cpu_share", {}}, bare_share{"bare_cpu_share", {}}, ratios{"ratio", {}},
+        install_fps{"install_fps", {}}, install_main{"install_main_thread_share", {}};
+    for (auto _ : state) {
+        const auto install = share_over(2.0, [] {
+            HL_quit_flag = 0;
+            APP_frame();
+        });
+        const auto bare = share_over(2.0, bare_frame);
+        if (INST_screen_current != INST_screen_install) {
+            state.SkipWithError("the installation ended before the measurements did");
+            break;
+        }
+        install_share.values.push_back(install.process);
+        install_main.values.push_back(install.main_thread);
+        bare_share.values.push_back(bare.process);
+        ratios.values.push_back(bare.process > 0 ? install.process / bare.process : 0);
+        install_fps.values.push_back(install.frames / 2.0);
+    }
+    INST_xfer_remove_archives();
+    INST_install_started = 0;
+    INST_wizard_reset();
+    if (ratios.values.empty())
+        return;
+    bench_set_counters(state, {&install_share, &install_main, &bare_share, &ratios, &install_fps});
+    g_summary.push_back("Install from mirrors at 4 KB/s: CPU share of one core " +
+                        bench_range_text(install_share.values, "%.3f") + " (main thread " +
+                        bench_range_text(install_main.values, "%.3f") + ", " +
+                        bench_range_text(install_fps.values, "%.0f") + " frames a second), bare loop " +
+                        bench_range_text(bare_share.values, "%.3f") + "; ratio " +
+                        bench_range_text(ratios.values, "%.2f") + " (goal <= 2)");
+}
+BENCHMARK(BM_SlowInstallAgainstBare)->Iterations(smoke() ? 1 : 5)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

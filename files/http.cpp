@@ -668,6 +668,24 @@ HTTP_result HTTP_poll_download(HTTP_connection_index k, const std::string& serve
     return http_fail(k, std::move(what));
 }
 
+HTTP_wait_rec HTTP_waits_for(HTTP_connection_index k)
+{
+    HTTP_connection* c = k < HTTP_client.connections.size() ? HTTP_client.connections[k] : nullptr;
+    if (!c || !c->socket || (k < HTTP_client.resolver_calls.size() && HTTP_client.resolver_calls[k]))
+        return {};
+    const int handle = c->socket->handle();
+    switch (c->socket->poll_state()) {
+    case PCNX_connecting: return {HTTP_wait_writable, handle};
+    case PCNX_connected: break;
+    default: return {};
+    }
+    if (!c->request.empty())
+        return {HTTP_wait_writable, handle};
+    if (c->headers_complete && c->content_length == c->received)
+        return {};
+    return {c->socket->at_eof() ? HTTP_wait_stalled : HTTP_wait_readable, handle};
+}
+
 void HTTP_drop(HTTP_connection_index k)
 {
     HTTP_reserve_slots(k);

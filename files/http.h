@@ -199,6 +199,21 @@ std::string HTTP_failure_text(HTTP_connection_index k);
 // a text that is no number).
 uint16_t HTTP_request_port();
 
+// What index k's download waits for before a pump can move a byte.
+enum HTTP_wait_kind : uint8_t {
+    HTTP_wait_nothing = 0,   // not its socket: no connection, a lookup under way, a failed
+                             // socket or a finished answer; a poll can act at once
+    HTTP_wait_writable = 1,  // the connect to end, or room for the request bytes still to send
+    HTTP_wait_readable = 2,  // the answer's next bytes
+    HTTP_wait_stalled = 3,   // nothing more can come (the peer ended its stream): only the
+                             // idle limit ends the download
+};
+struct HTTP_wait_rec {
+    HTTP_wait_kind kind = HTTP_wait_nothing;
+    int handle = -1;   // the socket's platform handle, for writable and readable
+};
+HTTP_wait_rec HTTP_waits_for(HTTP_connection_index k);
+
 // Ends what index k is fetching: its connection is closed (a file being
 // written is left as far as it got), and its next HTTP_poll_download sends
 // its own request on a new connection.

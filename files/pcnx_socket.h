@@ -50,6 +50,9 @@ public:
 
     int last_error() const { return last_error_; }
     bool at_eof() const { return eof_; }
+    // The platform's handle, for a wait on several sockets at once; the
+    // socket still owns it.
+    int handle() const { return handle_; }
 
 private:
     int fail(int err);     // state 5 with err, returns -1

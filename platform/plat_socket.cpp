@@ -12,6 +12,8 @@
 #include <sys/socket.h>
 #include <unistd.h>      // close
 
+#include <vector>
+
 static int plat_would_block(int e)
 {
     return e == EAGAIN || e == EWOULDBLOCK || e == EINPROGRESS || e == EINTR;
@@ -106,6 +108,25 @@ PLAT_sock_ready PLAT_sock_poll_accept(int sock, int* err)
     if (r != PLAT_SOCK_READY)
         return r;
     return (ev & POLLIN) ? PLAT_SOCK_READY : PLAT_SOCK_FAILED;
+}
+
+int PLAT_sock_wait(PLAT_sock_wait_item* items, int count, int64_t timeout_us)
+{
+    thread_local std::vector<pollfd> fds;   // kept, so a wait allocates only to grow
+    fds.resize(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const short ev = short((items[i].readable ? POLLIN : 0) | (items[i].writable ? POLLOUT : 0));
+        fds[size_t(i)] = pollfd{items[i].sock, ev, 0};
+        items[i].ready = false;
+    }
+    const int64_t us = timeout_us > 0 ? timeout_us : 0;
+    const timespec limit{time_t(us / 1000000), long(us % 1000000) * 1000};
+    const int n = ::ppoll(fds.data(), nfds_t(count), &limit, nullptr);
+    if (n < 0)
+        return errno == EINTR ? 0 : -errno;
+    for (int i = 0; i < count; ++i)
+        items[i].ready = fds[size_t(i)].revents != 0;
+    return n;
 }
 
 int PLAT_sock_recv(int sock, void* buf, int size)

@@ -50,6 +50,21 @@ int PLAT_sock_recv(int sock, void* buf, int size);
 // PLAT_SOCK_WOULDBLOCK, or -errno.
 int PLAT_sock_send(int sock, const void* data, int size);
 
+// One socket of a PLAT_sock_wait and what it is waited on for.
+struct PLAT_sock_wait_item {
+    int sock = PLAT_SOCK_INVALID;
+    bool readable = false;   // a byte, or the end of the stream, can be read
+    bool writable = false;   // a byte can be sent (a connect in progress has ended)
+    bool ready = false;      // out: what it waits for happened, or it failed or hung up
+};
+
+// Waits in the kernel until one of the `count` sockets is ready or
+// `timeout_us` microseconds have passed (0: a look without waiting; no
+// socket at all: a plain rest). Returns how many are ready (their `ready`
+// set), 0 on the time-out or when a signal ended the wait early, or -errno
+// when the wait itself failed.
+int PLAT_sock_wait(PLAT_sock_wait_item* items, int count, int64_t timeout_us);
+
 // Closes the handle; PLAT_SOCK_INVALID is accepted and ignored.
 void PLAT_sock_close(int sock);
 

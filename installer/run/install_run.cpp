@@ -35,7 +35,9 @@ int INST_install_frame(INST_run_pass_fn after_pass, void* context)
         }
         if (after_pass)
             after_pass(context);
-        if (HL_seconds() >= double(slice_start) + INST_RUN_SLICE_SECONDS)
+        const double left = double(slice_start) + INST_RUN_SLICE_SECONDS - HL_seconds();
+        if (left <= 0)
             return INST_RUN_GOING;
+        INST_xfer_wait(left);
     }
 }

@@ -1,7 +1,8 @@
 // The course of one installation, without drawing: on the first frame of an
 // installation it decides every file, creates the folders, resets the
 // transfer state and registers the install folder; on every frame it runs
-// transfer steps for a slice of 0.02 s of HL_microseconds (at least one);
+// transfer steps for a slice of 0.02 s of HL_microseconds (at least one),
+// spending the idle part of it waiting on the downloads (INST_xfer_wait);
 // when a step ends the transfers it resets the state for the Finish screen.
 // Owns INST_install_started. Main thread only; the Install screen calls it.
 #pragma once

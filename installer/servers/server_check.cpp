@@ -1,6 +1,7 @@
 // Server check engine: list stage, directory fetch and scan stages.
 #include "installer/servers/server_check.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -12,6 +13,7 @@
 #include "files/file_error.h"
 #include "files/file_ops.h"
 #include "files/http.h"
+#include "files/http_wait.h"
 #include "files/lang.h"
 #include "files/vmap.h"
 #include "graphics/frame_clock.h"
@@ -108,6 +110,40 @@ void INST_server_check_step()
         INST_dir_fetch_stage();
     else if (INST_server_state == INST_server_reading)
         INST_dir_scan_stage();
+}
+
+// The frame-clock time at which a fetch from `host` into `local` is due.
+static float check_due_time(const std::string& host, const std::string& local)
+{
+    float due = 0;
+    for (const std::string* key : {&host, &local}) {
+        const auto it = check_not_before.find(*key);
+        if (it != check_not_before.end())
+            due = std::max(due, it->second);
+    }
+    return due;
+}
+
+bool INST_server_check_wait(double seconds)
+{
+    if (INST_temp_folder.empty())
+        return true;
+    HTTP_connection_index k = INST_conn_server_list;
+    std::string host = INST_list_host, local = INST_temp_folder + "serverlist9.txt";
+    if (!INST_server_list.empty()) {
+        const size_t current = size_t(INST_server_current);
+        if (INST_server_state != INST_server_downloading || current >= INST_server_list.size())
+            return true;
+        k = INST_conn_directory;
+        host = INST_server_list[current].host;
+        local = INST_temp_folder + "directory.txt.zip";
+    }
+    const double rest = double(check_due_time(host, local)) - double(FRAME_now());
+    if (rest > 0) {
+        HTTP_wait(nullptr, 0, std::min(rest, seconds));
+        return rest < seconds;
+    }
+    return HTTP_wait(&k, 1, seconds);
 }
 
 void INST_server_list_stage()

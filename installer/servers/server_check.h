@@ -56,6 +56,13 @@ void INST_server_check_reset();
 // made: the fetches would write into the current folder).
 void INST_server_check_step();
 
+// Between steps, for a caller with nothing else to do: waits in the kernel
+// until the running fetch of the list or directory stage can move a byte,
+// or its host's rest ends, or `seconds` of real time pass. Returns at once
+// when the next step has work that needs no network. True when it returned
+// before the time-out.
+bool INST_server_check_wait(double seconds);
+
 // The list stage alone: polls the list fetch; when it is done, checks the
 // header (newer-formats notice when refused), reads the list (stops at a
 // newer installer) and applies the server options.

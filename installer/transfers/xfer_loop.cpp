@@ -6,6 +6,7 @@
 #include "files/file_error.h"
 #include "files/file_ops.h"
 #include "files/http.h"
+#include "files/http_wait.h"
 #include "graphics/frame_clock.h"
 #include "installer/directory/file_table.h"
 #include "installer/planning/inst_settings.h"
@@ -222,4 +223,35 @@ int32_t INST_xfer_step()
     if (INST_install_problem)
         INST_xfer_remove_archives();
     return INST_install_problem;
+}
+
+// The connections of the busy slots, when every slot waits on the network
+// or rests; false when a slot has work that needs none, or the run ends.
+static bool xfer_busy_connections(std::vector<HTTP_connection_index>& busy)
+{
+    const uint32_t table_size = uint32_t(INST_file_table.size());
+    if (INST_install_problem || INST_xfer_state.slots.size() < INST_server_list.size())
+        return false;
+    bool resting = false;
+    for (uint32_t i = 0; i < INST_server_list.size(); ++i) {
+        const INST_xfer_slot& slot = INST_xfer_state.slots[i];
+        if (FRAME_now() < slot.retry_time) {
+            resting = resting || slot.file_index < table_size;
+            continue;
+        }
+        if (slot.take_next || (slot.file_index >= table_size && !INST_xfer_state.retry.empty()))
+            return false;
+        if (slot.file_index < table_size)
+            busy.push_back(INST_XFER_FIRST_CONNECTION + i);
+    }
+    return resting || !busy.empty();
+}
+
+bool INST_xfer_wait(double seconds)
+{
+    static std::vector<HTTP_connection_index> busy;   // kept, so a wait allocates only to grow
+    busy.clear();
+    if (!xfer_busy_connections(busy))
+        return true;
+    return HTTP_wait(busy.data(), busy.size(), seconds);
 }

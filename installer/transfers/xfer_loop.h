@@ -8,7 +8,8 @@
 // that every server has failed 3 times is given up: an alert, and the run
 // ends as after a failed expansion. Owns the transfer state and the globals
 // the Install screen reads between steps.
-// Main thread only; a step never waits on the network.
+// Main thread only; a step never waits on the network (INST_xfer_wait does,
+// between steps).
 #pragma once
 
 #include <cstdint>
@@ -74,6 +75,14 @@ void INST_xfer_reset();
 // folders), or once an expansion failed or a file was given up; 0 while
 // work goes on.
 int32_t INST_xfer_step();
+
+// The idle part of a pass, after a step that returned 0: when no slot has
+// work to do without the network (a slot to make, a file to take, a failed
+// file waiting on the retry list, the end of the run), waits in the kernel
+// until a busy slot's download can move a byte or `seconds` of real time
+// pass. Resting slots wait for the frame clock, which stands still until
+// the next frame. True when it returned before the time-out.
+bool INST_xfer_wait(double seconds);
 
 // A copy of slot `slot`'s status text; "" for a number that has no slot.
 std::string INST_xfer_slot_message(uint32_t slot);

@@ -30,6 +30,8 @@ Control (origin-form GET requests; not recorded; answer "OK" or the data):
            drop        close without an answer
            reset       abort the connection (TCP reset) without an answer
            split       the whole response in pieces of arg bytes (default 3)
+           rate        the whole response at arg bytes a second (default
+                       4096), in eight pieces a second
            close       normal answer with "Connection: close", then close
            idleclose   normal answer, then a close it never announced (a
                        server ending an idle kept-alive connection)
@@ -182,6 +184,18 @@ def send_forever(sock, first, piece):
         i += 1
 
 
+def send_paced(sock, data, rate):
+    """Sends `data` at `rate` bytes a second, in eight pieces a second."""
+    step = max(rate // 8, 1)
+    start = time.monotonic()
+    for i in range(0, len(data), step):
+        if not send_all(sock, data[i:i + step]):
+            return False
+        due = start + (i + step) / rate
+        time.sleep(max(due - time.monotonic(), 0))
+    return True
+
+
 FILLER = b"\x00" * 65536
 
 
@@ -299,6 +313,10 @@ def answer(state, req, sock, rule):
             if not send_all(sock, data[i:i + step]):
                 return False
             time.sleep(0.0005)
+        return not req["close"]
+    elif kind == "rate":
+        if not send_paced(sock, head + (b"" if req["method"] == "HEAD" else body), arg if arg > 0 else 4096):
+            return False
         return not req["close"]
     elif kind == "close":
         head, body = response(status, reason, body, extra=b"Connection: close\r\n")

@@ -32,12 +32,10 @@
 #include "installer/transfers/xfer_loop.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <thread>
 
 // Seconds of the clock after which a server check whose stages have not
 // moved on gives up, at the next fetch that fails: the check itself asks
@@ -77,8 +75,6 @@ static const char* const headless_usage_text =
 struct headless_state {
     double start = 0;            // HL_seconds at the start
     double last_line = 0;        // when the last progress line was printed
-    float last_seen = -1;        // kilobytes seen at the previous pass
-    uint32_t last_handed = 0;    // the transfer state's next index then
     float check_since = 0;       // FRAME_now when the check began or last moved on a stage
     int check_stage = 0;         // that stage: 0 the list, 1 the directory, 2 past both
     uint32_t check_failures = 0; // failed fetches of the check seen so far
@@ -119,20 +115,6 @@ static void headless_frame(headless_state& s, const char* what)
                 double(INST_xfer_state.kb_downloaded), double(INST_totals.kb_to_download),
                 std::max(0.0, double(INST_xfer_state.kb_in_flight)), now - s.start);
     std::fflush(stdout);
-}
-
-// After each pass: rests briefly when the pass moved nothing (no bytes
-// arrived, no file was handed out), so that waiting on slow mirrors does not
-// spin a processor while walking entries that need nothing never waits.
-static void headless_pass(void* context)
-{
-    headless_state& s = *static_cast<headless_state*>(context);
-    const float seen = INST_xfer_state.kb_downloaded + INST_xfer_state.kb_in_flight;
-    const uint32_t handed = INST_xfer_state.next_index;
-    if (seen == s.last_seen && handed == s.last_handed)
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    s.last_seen = seen;
-    s.last_handed = handed;
 }
 
 // Tells once of a fetch that fails on this side (the temporary file).
@@ -188,7 +170,7 @@ static bool headless_check_servers(headless_state& s)
         INST_server_check_step();
         headless_fetch_error(shown);
         headless_frame(s, "checking servers");
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        INST_server_check_wait(s.last_line + 1.0 - HL_seconds());
     }
     return INST_server_state == INST_server_ready;
 }
@@ -275,7 +257,7 @@ static int headless_install(headless_state& s)
     int result = INST_RUN_GOING;
     while (result == INST_RUN_GOING && !HL_quit_flag) {
         headless_frame(s, "installing");
-        result = INST_install_frame(headless_pass, &s);
+        result = INST_install_frame();
     }
     int files = 0;
     double kb = 0;

@@ -547,6 +547,40 @@ TEST_F(ServerCheck, FailingServerIsAskedAtMostOnceASecond)
     EXPECT_EQ(INST_server_fetch_error, 0);   // nothing wrong on this side
 }
 
+double seconds_since(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The wait between steps sleeps while the list host rests after a failure
+// (the frame clock stands still here, so the whole time given), returns at
+// once when the rest is over and a new request is due, and wakes for the
+// answer of the request under way.
+TEST_F(ServerCheck, WaitSleepsThroughAHostsRestAndWakesForTheAnswer)
+{
+    mirror_->fault(list_host, "*", "500", 1);
+    for (int i = 0; i < 5000 && count_requests(*mirror_, "/serverlist9.txt") == 0; ++i) {
+        INST_server_check_step();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    for (int i = 0; i < 5000 && HTTP_client.connections[INST_conn_server_list]; ++i) {
+        INST_server_check_step();   // until the failure drops the connection
+        INST_server_check_wait(0.01);
+    }
+    ASSERT_EQ(HTTP_client.connections[INST_conn_server_list], nullptr);
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(INST_server_check_wait(0.06));
+    EXPECT_GE(seconds_since(t0), 0.03);
+
+    FRAME_advance(INST_SERVER_REQUEST_GAP + 0.5f);
+    t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(INST_server_check_wait(30.0));
+    INST_server_check_step();
+    EXPECT_TRUE(INST_server_check_wait(30.0));
+    EXPECT_LT(seconds_since(t0), 10.0);
+    EXPECT_TRUE(step_until([] { return !INST_server_list.empty(); }));
+}
+
 }  // namespace
 
 // Whatever else the archive holds, only a regular "directory.txt" comes out,

@@ -494,3 +494,81 @@ TEST_F(XferLoop, SlotNumbersNameTheirArchives)
 }
 
 }  // namespace
+
+namespace {
+
+double seconds_since(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Bytes of the answer connection k has taken in so far (0 without one).
+int64_t answer_bytes(uint32_t k)
+{
+    const HTTP_connection* c = k < HTTP_client.connections.size() ? HTTP_client.connections[k] : nullptr;
+    return c ? int64_t(c->header_bytes + c->pending.size()) + c->received : 0;
+}
+
+// Steps until slot 0's request is out and its answer is due (5 s at most).
+bool step_until_reading()
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    while (seconds_since(t0) < 5.0) {
+        if (INST_xfer_step() != 0)
+            return false;
+        if (HTTP_waits_for(INST_XFER_FIRST_CONNECTION).kind == HTTP_wait_readable)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+}  // namespace
+
+// A mirror that sends two bytes every eighth of a second: the idle wait
+// ends when they come, long before its 30 s, and the next step takes them.
+TEST_F(XferLoop, IdleWaitReturnsWhenAByteArrives)
+{
+    start_mirror(1);
+    add_download("slow", std::string(5000, 's'));
+    mirror->fault(HOSTS[0], "*", "rate", -1, 16);
+    ASSERT_TRUE(step_until_reading());
+    for (int round = 0; round < 3; ++round) {
+        const int64_t before = answer_bytes(INST_XFER_FIRST_CONNECTION);
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_TRUE(INST_xfer_wait(30.0));
+        EXPECT_LT(seconds_since(t0), 10.0);
+        ASSERT_EQ(INST_xfer_step(), 0);
+        EXPECT_GT(answer_bytes(INST_XFER_FIRST_CONNECTION), before) << "round " << round;
+    }
+}
+
+// The wait waits only when nothing can move: with work for a slot that
+// needs no network it returns at once; on a silent mirror, or with the only
+// slot resting, it sleeps out its time.
+TEST_F(XferLoop, IdleWaitWaitsOnlyWhenNothingCanMove)
+{
+    start_mirror(1);
+    add_download("silent", std::string(5000, 'q'));
+    mirror->fault(HOSTS[0], "*", "stall_head");
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(INST_xfer_wait(30.0));   // no slot yet: the next step makes one
+    EXPECT_LT(seconds_since(t0), 10.0);
+
+    ASSERT_TRUE(step_until_reading());
+    t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(INST_xfer_wait(0.06));
+    EXPECT_GE(seconds_since(t0), 0.03);
+
+    INST_xfer_state.slots[0].retry_time = FRAME_now() + INST_XFER_RETRY_REST;
+    HTTP_drop(INST_XFER_FIRST_CONNECTION);
+    t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(INST_xfer_wait(0.06));
+    EXPECT_GE(seconds_since(t0), 0.03);
+
+    INST_xfer_state.slots[0].retry_time = FRAME_now();
+    INST_xfer_state.slots[0].take_next = 1;
+    t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(INST_xfer_wait(30.0));   // awake with a file to take
+    EXPECT_LT(seconds_since(t0), 10.0);
+}

@@ -2,19 +2,23 @@
 // runs VOL_CLOCK_SPEED times as fast as the real one from the first reading
 // on (1 when unset), so rests and time-outs of tens of seconds pass in a few.
 // Timed waits against that clock get their deadlines turned back into real
-// time, so they last what the program meant. Only CLOCK_MONOTONIC changes:
+// time, and the time-outs of socket waits are shortened by the same factor,
+// so they last what the program meant. Only CLOCK_MONOTONIC changes:
 // it is the program's one clock. Loaded with LD_PRELOAD (install_run.h).
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <poll.h>
 #include <pthread.h>
 #include <stdlib.h>
 #include <time.h>
 
 typedef int (*gettime_fn)(clockid_t, struct timespec*);
 typedef int (*clockwait_fn)(pthread_cond_t*, pthread_mutex_t*, clockid_t, const struct timespec*);
+typedef int (*ppoll_fn)(struct pollfd*, nfds_t, const struct timespec*, const sigset_t*);
 
 static gettime_fn real_gettime;
 static clockwait_fn real_clockwait;
+static ppoll_fn real_ppoll;
 static double speed = 1.0;
 static long long start_ns;   // real monotonic nanoseconds at the first reading
 static pthread_once_t once = PTHREAD_ONCE_INIT;
@@ -36,6 +40,7 @@ static void fast_clock_start(void)
 {
     real_gettime = (gettime_fn)dlsym(RTLD_NEXT, "clock_gettime");
     real_clockwait = (clockwait_fn)dlsym(RTLD_NEXT, "pthread_cond_clockwait");
+    real_ppoll = (ppoll_fn)dlsym(RTLD_NEXT, "ppoll");
     const char* text = getenv("VOL_CLOCK_SPEED");
     const double wanted = text ? atof(text) : 1.0;
     if (wanted > 0)
@@ -63,4 +68,13 @@ int pthread_cond_clockwait(pthread_cond_t* cond, pthread_mutex_t* mutex, clockid
     const long long fast = to_ns(deadline);
     const struct timespec real = from_ns(fast <= start_ns ? fast : start_ns + (long long)((double)(fast - start_ns) / speed));
     return real_clockwait(cond, mutex, id, &real);
+}
+
+int ppoll(struct pollfd* fds, nfds_t count, const struct timespec* timeout, const sigset_t* mask)
+{
+    pthread_once(&once, fast_clock_start);
+    if (!timeout)
+        return real_ppoll(fds, count, timeout, mask);
+    const struct timespec real = from_ns((long long)((double)to_ns(timeout) / speed));
+    return real_ppoll(fds, count, &real, mask);
 }
