@@ -183,6 +183,29 @@ TEST(InstallerProgram, CloseSignalsLeaveThroughTheFullQuit)
     }
 }
 
+// A fault on Welcome (a SIGSEGV sent from outside): the program ends by it,
+// its crash log's crawl names the main loop's functions of ours with their
+// source file and line, and its log notes the crash.
+TEST(InstallerProgram, CrashOnWelcomeLeavesANamedCrawl)
+{
+    ASSERT_TRUE(xvfb_shared().ok()) << xvfb_shared().why();
+    ProgramRun prog;
+    ASSERT_TRUE(prog.start({}));
+    const unsigned long window = prog.wait_window(30000);
+    ASSERT_NE(window, 0u) << prog.read("err.txt") << prog.log();
+    ASSERT_TRUE(program_wait_wizard(window));
+    ASSERT_EQ(::kill(prog.pid(), SIGSEGV), 0);
+    EXPECT_EQ(prog.wait_exit(20000), -1) << "it ends by the signal";
+    const std::string crawl = prog.read("crash_log.txt");
+    EXPECT_EQ(crawl.rfind("Unhandled exception: ", 0), 0u) << crawl;
+    for (const char* frame : {") APP_frame() + ", ") main + "})
+        EXPECT_NE(crawl.find(frame), std::string::npos) << frame << "\n" << crawl;
+    for (const char* place : {" (app_frame.cpp:", " (main.cpp:", " (volnair-installer + "})
+        EXPECT_NE(crawl.find(place), std::string::npos) << place << "\n" << crawl;
+    EXPECT_NE(prog.log().find("This application has crashed.  Please send the file crash_log.txt"),
+              std::string::npos);
+}
+
 TEST(InstallerProgram, NoWindowWithoutADisplay)
 {
     ASSERT_TRUE(xvfb_shared().ok());
