@@ -15,6 +15,7 @@
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <time.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -31,9 +32,15 @@ static struct {
     Dwfl* session = nullptr;               // made on first use, then kept
     std::atomic<int> busy{0};              // a thread is inside the lookup
     pid_t owner = 0;                       // that thread
-    sigjmp_buf escape;                     // where a fault inside it lands
-    struct sigaction saved[2];             // SIGSEGV's and SIGBUS's actions meanwhile
+    sigjmp_buf escape;                     // where a fault or a stall inside it lands
+    struct sigaction saved[3];             // SIGSEGV's, SIGBUS's and SIGALRM's actions meanwhile
 } plat_debug;
+
+// How long one lookup may take before it is given up: a fault inside the
+// allocator leaves its lock held, and the lookup's allocation would wait
+// for it forever.
+static constexpr int plat_debug_seconds = 5;
+static const int plat_debug_signals[3] = {SIGSEGV, SIGBUS, SIGALRM};
 
 // The alternate signal stacks: room for the handler and the debug lookup,
 // with an inaccessible page below, so running out of it faults instead of
@@ -293,13 +300,34 @@ static void plat_debug_find(const void* address, char* symbol, size_t symbol_siz
     }
 }
 
-// A fault of the thread inside the lookup ends the lookup; one of another
-// thread goes back to the action it had, and strikes again there.
+// A fault or the time limit of the thread inside the lookup ends the lookup;
+// a fault of another thread goes back to the action it had, and strikes
+// again there.
 static void plat_debug_guard(int signo, siginfo_t*, void*)
 {
     if (plat_debug.owner == gettid())
         siglongjmp(plat_debug.escape, 1);
-    sigaction(signo, &plat_debug.saved[signo == SIGSEGV ? 0 : 1], nullptr);
+    for (int i = 0; i < 3; ++i)
+        if (plat_debug_signals[i] == signo && signo != SIGALRM)
+            sigaction(signo, &plat_debug.saved[i], nullptr);
+}
+
+// A timer that sends SIGALRM to the calling thread alone once the lookup's
+// time is up; false when none could be made.
+static bool plat_debug_timer(timer_t* timer)
+{
+    sigevent ev{};
+    ev.sigev_notify = SIGEV_THREAD_ID;
+    ev.sigev_signo = SIGALRM;
+    ev._sigev_un._tid = gettid();
+    if (timer_create(CLOCK_MONOTONIC, &ev, timer) != 0)
+        return false;
+    itimerspec limit{};
+    limit.it_value.tv_sec = plat_debug_seconds;
+    if (timer_settime(*timer, 0, &limit, nullptr) == 0)
+        return true;
+    timer_delete(*timer);
+    return false;
 }
 
 int PLAT_lookup_debug(const void* address, char* symbol, size_t symbol_size,
@@ -316,28 +344,35 @@ int PLAT_lookup_debug(const void* address, char* symbol, size_t symbol_size,
     guard.sa_sigaction = plat_debug_guard;
     guard.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
     sigemptyset(&guard.sa_mask);
-    sigaction(SIGSEGV, &guard, &plat_debug.saved[0]);
-    sigaction(SIGBUS, &guard, &plat_debug.saved[1]);
-    sigset_t faults, before;
-    sigemptyset(&faults);
-    sigaddset(&faults, SIGSEGV);
-    sigaddset(&faults, SIGBUS);
-    if (sigsetjmp(plat_debug.escape, 1) == 0) {
+    sigset_t guarded, before;
+    sigemptyset(&guarded);
+    for (int i = 0; i < 3; ++i) {
+        sigaction(plat_debug_signals[i], &guard, &plat_debug.saved[i]);
+        sigaddset(&guarded, plat_debug_signals[i]);
+    }
+    timer_t timer{};
+    const bool timed = plat_debug_timer(&timer);
+    if (timed && sigsetjmp(plat_debug.escape, 1) == 0) {
         // A crash handler runs with its own signal blocked; here a fault
         // must reach the guard.
-        pthread_sigmask(SIG_UNBLOCK, &faults, &before);
+        pthread_sigmask(SIG_UNBLOCK, &guarded, &before);
         plat_debug_find(address, symbol, symbol_size, symbol_start, source, source_size, line);
         pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    } else {
-        // The session may be half made or half changed: never used again.
+    } else if (timed) {
+        // The session may be half made or half changed, a lock may be held:
+        // the lookup is never tried again.
         plat_debug.session = nullptr;
+        plat_debug.busy.store(2);
         symbol[0] = source[0] = 0;
         *symbol_start = nullptr;
         *line = -1;
-        plat_debug.busy.store(2);
     }
-    sigaction(SIGSEGV, &plat_debug.saved[0], nullptr);
-    sigaction(SIGBUS, &plat_debug.saved[1], nullptr);
+    // Once the timer is gone no SIGALRM of it can come any more: one sent
+    // before reached this thread, unblocked, at once.
+    if (timed)
+        timer_delete(timer);
+    for (int i = 0; i < 3; ++i)
+        sigaction(plat_debug_signals[i], &plat_debug.saved[i], nullptr);
     plat_debug.owner = 0;
     int expected = 1;
     plat_debug.busy.compare_exchange_strong(expected, 0);
