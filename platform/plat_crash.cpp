@@ -39,7 +39,7 @@ static struct {
 // How long one lookup may take before it is given up: a fault inside the
 // allocator leaves its lock held, and the lookup's allocation would wait
 // for it forever.
-static constexpr int plat_debug_seconds = 5;
+static constexpr int plat_debug_seconds = 3;
 static const int plat_debug_signals[3] = {SIGSEGV, SIGBUS, SIGALRM};
 
 // The alternate signal stacks: room for the handler and the debug lookup,

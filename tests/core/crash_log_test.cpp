@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
@@ -206,6 +210,51 @@ TEST(CrashLog, CrawlNamesFunctionsWithFileAndLine)
     for (const std::string& line : l)
         in_libc = in_libc || line.find(" (libc.so.6 + ") != std::string::npos;
     EXPECT_TRUE(in_libc);
+}
+
+#if !defined(VOL_SANITIZED)
+// A fault inside the allocator while it holds its lock (a bin of freed
+// blocks made to point nowhere, then walked): the lookup of the crawl's
+// names would wait for that lock for ever.
+void fault_inside_the_allocator()
+{
+    std::thread([] {}).join();   // with threads about, the allocator locks
+    void* fill[7];
+    void* block[3];
+    for (void*& f : fill)
+        f = std::malloc(40);
+    for (void*& b : block)
+        b = std::malloc(40);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(block[1]);
+    for (void* f : fill)
+        std::free(f);            // the per-thread cache of this size is full
+    std::free(block[1]);         // so this one goes to the shared bin
+    *reinterpret_cast<volatile uintptr_t*>(at) = (at >> 12) ^ uintptr_t(0x10000);
+    const struct mallinfo2 info = mallinfo2();
+    std::printf("%zu\n", info.arena);
+}
+#endif
+
+TEST(CrashLog, FaultInsideTheAllocatorStillWritesItsCrawl)
+{
+#if defined(VOL_SANITIZED)
+    GTEST_SKIP() << "a sanitizer's allocator stands in for the one whose bins are broken here";
+#else
+    core_temp_dir dir;
+    const auto start = std::chrono::steady_clock::now();
+    const core_child_end end = core_run_child(dir.path, [] {
+        CRASH_install_filter();
+        fault_inside_the_allocator();
+    });
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(end.signal, SIGSEGV);
+    EXPECT_LT(seconds, 10.0) << "the lookup is given up";
+    const std::vector<std::string> l = lines_of(core_read_file(dir.path + "crash_log.txt"));
+    ASSERT_GE(l.size(), 4u);
+    EXPECT_EQ(l[0], "Unhandled exception: EXCEPTION_ACCESS_VIOLATION (C0000005)");
+    EXPECT_NE(l[3].find("mallinfo2 + "), std::string::npos) << l[3];
+    EXPECT_NE(l.back().find(" (core_crash_log_test + "), std::string::npos) << "the crawl goes on to the end";
+#endif
 }
 
 __attribute__((noinline)) int crawl_deep(int depth, int fd, const void* ip)
