@@ -215,7 +215,10 @@ TEST(CrashLog, CrawlNamesFunctionsWithFileAndLine)
 #if !defined(VOL_SANITIZED)
 // A fault inside the allocator while it holds its lock (a bin of freed
 // blocks made to point nowhere, then walked): the lookup of the crawl's
-// names would wait for that lock for ever.
+// names would wait for that lock for ever. The write after the free is the
+// point.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
 void fault_inside_the_allocator()
 {
     std::thread([] {}).join();   // with threads about, the allocator locks
@@ -233,6 +236,7 @@ void fault_inside_the_allocator()
     const struct mallinfo2 info = mallinfo2();
     std::printf("%zu\n", info.arena);
 }
+#pragma GCC diagnostic pop
 #endif
 
 TEST(CrashLog, FaultInsideTheAllocatorStillWritesItsCrawl)
