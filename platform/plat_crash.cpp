@@ -31,7 +31,7 @@ static struct {
 static struct {
     Dwfl* session = nullptr;               // made on first use, then kept
     std::atomic<int> busy{0};              // a thread is inside the lookup
-    pid_t owner = 0;                       // that thread
+    std::atomic<pid_t> owner{0};           // that thread
     sigjmp_buf escape;                     // where a fault or a stall inside it lands
     struct sigaction saved[3];             // SIGSEGV's, SIGBUS's and SIGALRM's actions meanwhile
 } plat_debug;
@@ -121,7 +121,7 @@ static void plat_on_fault(int signo, siginfo_t* info, void* context)
 void* PLAT_crash_stack_attach()
 {
     void* map = mmap(nullptr, plat_guard_size + plat_alt_stack_size, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
     if (map == MAP_FAILED)
         return nullptr;
     stack_t ss{};
