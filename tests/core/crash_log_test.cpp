@@ -164,7 +164,9 @@ TEST(CrashLog, FaultsWriteCrashLogAndEndBySignal)
         EXPECT_EQ(l[2].rfind("  0) ", 0), 0u);
         EXPECT_EQ(l[3].rfind("  1) ", 0), 0u);
         if (c.function) {
-            EXPECT_NE(l[2].find(c.function), std::string::npos) << c.name << ": " << l[2];
+            // Line 0 may lie in a sanitizer's helper of the last call.
+            const std::string first_two = l[2] + "\n" + l[3];
+            EXPECT_NE(first_two.find(c.function), std::string::npos) << c.name << ": " << first_two;
         }
         EXPECT_EQ(core_read_file(log),
                   "before\nThis application has crashed.  Please send the file crash_log.txt to "
@@ -173,7 +175,7 @@ TEST(CrashLog, FaultsWriteCrashLogAndEndBySignal)
 }
 
 // The places the next test's crawl must name, by function, file and line.
-volatile int* fault_target = nullptr;
+volatile int* fault_target = nullptr;   // a page that may not be written
 __attribute__((noinline)) void fault_in_named_function()
 {
     *fault_target = 1;
@@ -191,6 +193,8 @@ TEST(CrashLog, CrawlNamesFunctionsWithFileAndLine)
     core_temp_dir dir;
     const core_child_end end = core_run_child(dir.path, [] {
         CRASH_install_filter();
+        fault_target = static_cast<volatile int*>(
+            mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
         call_the_faulting_function();
     });
     EXPECT_EQ(end.signal, SIGSEGV);

@@ -12,7 +12,12 @@
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "graphics/ogl_gl.h"
 #include "graphics/ogl_screen.h"
@@ -183,6 +188,19 @@ TEST(InstallerProgram, CloseSignalsLeaveThroughTheFullQuit)
     }
 }
 
+// The main thread of `pid` is blocked in the system's wait for a descriptor.
+bool main_thread_waits(int pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    in >> number;
+#ifdef SYS_poll
+    if (number == SYS_poll)
+        return true;
+#endif
+    return number == SYS_ppoll;
+}
+
 // A fault on Welcome (a SIGSEGV sent from outside): the program ends by it,
 // its crash log's crawl names the main loop's functions of ours with their
 // source file and line, and its log notes the crash.
@@ -194,7 +212,13 @@ TEST(InstallerProgram, CrashOnWelcomeLeavesANamedCrawl)
     const unsigned long window = prog.wait_window(30000);
     ASSERT_NE(window, 0u) << prog.read("err.txt") << prog.log();
     ASSERT_TRUE(program_wait_wizard(window));
-    ASSERT_EQ(::kill(prog.pid(), SIGSEGV), 0);
+    // Sent while the main thread waits (for input, or for the X server in
+    // the buffer swap), not while it runs the GL driver's generated code,
+    // which no crawl can get out of.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!main_thread_waits(prog.pid()) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ASSERT_EQ(::syscall(SYS_tgkill, prog.pid(), prog.pid(), SIGSEGV), 0);
     EXPECT_EQ(prog.wait_exit(20000), -1) << "it ends by the signal";
     const std::string crawl = prog.read("crash_log.txt");
     EXPECT_EQ(crawl.rfind("Unhandled exception: ", 0), 0u) << crawl;
