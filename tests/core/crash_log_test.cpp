@@ -157,16 +157,16 @@ TEST(CrashLog, FaultsWriteCrashLogAndEndBySignal)
         EXPECT_TRUE(end.signaled) << c.name;
         EXPECT_EQ(end.signal, c.signal) << c.name;
         const std::vector<std::string> l = lines_of(core_read_file(dir.path + "crash_log.txt"));
-        ASSERT_GE(l.size(), 4u) << c.name;
+        ASSERT_GE(l.size(), 6u) << c.name;
         EXPECT_EQ(l[0], c.heading);
         EXPECT_EQ(l[1].rfind("Flags=", 0), 0u);
         EXPECT_NE(l[1].find(", Address = 0x"), std::string::npos);
         EXPECT_EQ(l[2].rfind("  0) ", 0), 0u);
         EXPECT_EQ(l[3].rfind("  1) ", 0), 0u);
         if (c.function) {
-            // Line 0 may lie in a sanitizer's helper of the last call.
-            const std::string first_two = l[2] + "\n" + l[3];
-            EXPECT_NE(first_two.find(c.function), std::string::npos) << c.name << ": " << first_two;
+            // The first lines may lie in a sanitizer's helpers of the last call.
+            const std::string crawl = l[2] + "\n" + l[3] + "\n" + l[4] + "\n" + l[5];
+            EXPECT_NE(crawl.find(c.function), std::string::npos) << c.name << ": " << crawl;
         }
         EXPECT_EQ(core_read_file(log),
                   "before\nThis application has crashed.  Please send the file crash_log.txt to "
