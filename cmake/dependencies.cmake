@@ -9,6 +9,8 @@ pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 pkg_check_modules(LIBMD REQUIRED IMPORTED_TARGET libmd)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+# The crash log's function names and source lines.
+pkg_check_modules(LIBDW REQUIRED IMPORTED_TARGET libdw)
 find_library(SQUISH_LIBRARY NAMES squish REQUIRED)
 find_package(X11 REQUIRED)
 find_package(GTest REQUIRED)
@@ -17,6 +19,6 @@ find_package(benchmark REQUIRED)
 add_library(vol_deps INTERFACE)
 target_include_directories(vol_deps INTERFACE ${CMAKE_SOURCE_DIR})
 target_link_libraries(vol_deps INTERFACE
-  PkgConfig::MINIZIP PkgConfig::LIBARCHIVE PkgConfig::LIBMD PkgConfig::SDL2
+  PkgConfig::MINIZIP PkgConfig::LIBARCHIVE PkgConfig::LIBMD PkgConfig::SDL2 PkgConfig::LIBDW
   PNG::PNG Freetype::Freetype ZLIB::ZLIB OpenGL::GL ${SQUISH_LIBRARY}
   Threads::Threads ${CMAKE_DL_LIBS})

@@ -187,7 +187,9 @@ void CRASH_write_report(int fd, uint32_t code, int flags, const void* ip)
     CRASH_stack_crawl(fd, ip);
 }
 
-static void crash_frame_line(int fd, int n, const void* address)
+static void crash_print(int fd, const void* address, bool return_address);
+
+static void crash_frame_line(int fd, int n, const void* address, bool return_address)
 {
     {
         crash_out out(fd);
@@ -195,7 +197,7 @@ static void crash_frame_line(int fd, int n, const void* address)
         out.dec(n);
         out.put(") ");
     }
-    CRASH_print_address(fd, address);
+    crash_print(fd, address, return_address);
 }
 
 __attribute__((noinline)) void CRASH_stack_crawl(int fd, const void* ip, int skip)
@@ -205,7 +207,7 @@ __attribute__((noinline)) void CRASH_stack_crawl(int fd, const void* ip, int ski
     int n = 0;
     int first = 1 + (skip > 0 ? skip : 0);   // frames[0] lies in this function
     if (ip) {
-        crash_frame_line(fd, n++, ip);
+        crash_frame_line(fd, n++, ip, false);
         for (int i = 1; i < count; ++i)
             if (frames[i] == ip) {
                 first = i + 1;
@@ -213,7 +215,7 @@ __attribute__((noinline)) void CRASH_stack_crawl(int fd, const void* ip, int ski
             }
     }
     for (int i = first; i < count && n < crash_max_lines; ++i)
-        crash_frame_line(fd, n++, frames[i]);
+        crash_frame_line(fd, n++, frames[i], true);
 }
 
 void CRASH_lookup_address(const void* address, CRASH_address_info* out)
@@ -229,15 +231,28 @@ void CRASH_lookup_address(const void* address, CRASH_address_info* out)
         return;
     crash_copy(out->module, sizeof out->module, module);
     out->module_base = reinterpret_cast<uintptr_t>(base);
+    // The debug information names what the dynamic symbols leave out (our
+    // own functions) and gives the source line; without it the dynamic
+    // symbol, if any, stays.
+    const void* debug_start = nullptr;
+    PLAT_lookup_debug(address, out->symbol, sizeof out->symbol, &debug_start, out->source,
+                      sizeof out->source, &out->line);
+    if (out->symbol[0] && debug_start) {
+        out->symbol_start = reinterpret_cast<uintptr_t>(debug_start);
+        return;
+    }
     crash_copy(out->symbol, sizeof out->symbol, symbol);
     out->symbol_start = reinterpret_cast<uintptr_t>(start);
 }
 
-void CRASH_print_address(int fd, const void* address)
+// A return address is looked up one byte back, inside the call it returns
+// from: the line is the call's, even when the call ends its function.
+static void crash_print(int fd, const void* address, bool return_address)
 {
     CRASH_address_info info;
-    CRASH_lookup_address(address, &info);
     const uintptr_t a = reinterpret_cast<uintptr_t>(address);
+    CRASH_lookup_address(return_address && a > 1 ? reinterpret_cast<const void*>(a - 1) : address,
+                         &info);
     crash_out out(fd);
     if (info.symbol[0] && info.symbol_start) {
         out.put(info.symbol);
@@ -274,6 +289,11 @@ void CRASH_print_address(int fd, const void* address)
     } else {
         out.put(" (\?\?\?)\n");
     }
+}
+
+void CRASH_print_address(int fd, const void* address)
+{
+    crash_print(fd, address, false);
 }
 
 __attribute__((noinline)) void CRASH_append_stack_crawl(const char* name)

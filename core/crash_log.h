@@ -3,7 +3,9 @@
 // stack crawl) in the folder current when it was installed, notes the crash
 // in the application log and lets the process end by its signal. The crawl
 // also serves the t_crash alert ("stack_crawl.txt"). Everything reachable
-// from the filter is async-signal-safe: fixed buffers and plain writes.
+// from the filter is async-signal-safe (fixed buffers and plain writes)
+// except the debug-information lookup of function names and source lines,
+// which allocates; when it fails, a line keeps what the dynamic symbols tell.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +17,7 @@ struct CRASH_address_info {
     uintptr_t module_base;      // 0 when not found
     char symbol[512];           // symbol name, empty when not found
     uintptr_t symbol_start;     // 0 when not found
-    char source[512];           // source file name (no source on this system)
+    char source[512];           // source file name, empty when not found
     int line;                   // -1 when not found
 };
 
@@ -49,7 +51,8 @@ void CRASH_write_report(int fd, uint32_t code, int flags, const void* ip);
 // caller's own helpers. At most 100 lines.
 void CRASH_stack_crawl(int fd, const void* ip, int skip = 0);
 
-// Writes one address as "symbol + offset (module + offset)" and ends the line.
+// Writes one address as "symbol + offset (file:line) (module + offset)" and
+// ends the line.
 void CRASH_print_address(int fd, const void* address);
 
 // Fills `out` for `address` as far as the system tells.

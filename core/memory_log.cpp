@@ -14,6 +14,10 @@ int MEM_log_first_dump = 1;
 // The named command that writes a report; joins the list before start-up.
 static CMD_remote_command mem_dump_node("Dump Memory Info", MEM_dump_command);
 
+// Named only: pools are never made lazily here, and nothing reads it.
+static int32_t mem_lazy_pools = 0;
+static DREF_var_bind mem_lazy_pools_var(&mem_lazy_pools, "memory/lazy_pools", 0);
+
 // The report says so where a figure has no source on this system; the field
 // is as wide as a number and its unit letter.
 static const char mem_na[] = "  n/a";

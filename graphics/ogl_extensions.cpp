@@ -10,6 +10,7 @@
 #include "core/hl_alert.h"
 #include "core/hl_log.h"
 #include "core/hl_utils.h"
+#include "core/hl_vars.h"
 #include "files/lang.h"
 #include "graphics/ogl_gl.h"
 #include "platform/plat_window.h"
@@ -17,6 +18,9 @@
 // Where the notices send the user; the maker's own addresses.
 static const char* const ogl_support_mail = "support@quennard-research.example";
 static const char* const ogl_web_site = "www.quennard-research.example";
+
+// Named only: frame buffers are never flushed per frame, and nothing reads it.
+static DREF_var_owned ogl_fbo_flush_per_frame("fbo/flush_per_frame", 2, int32_t(0));
 
 // One detection run: its inputs, the record it fills and what it writes.
 namespace {

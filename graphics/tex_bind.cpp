@@ -8,7 +8,7 @@
 int TEX_bound_names[TEX_bind_units] = {-1, -1, -1, -1, -1, -1, -1, -1};
 int TEX_bound_modes[TEX_bind_units] = {-1, -1, -1, -1, -1, -1, -1, -1};
 
-static DREF_var_owned tex_kill("perf/kill_tex", 0, 0.0f);   // non-zero: every bind shows the grey texture
+static DREF_var_owned tex_kill("perf/kill_tex", 4, 0.0f);   // non-zero: every bind shows the grey texture
 
 namespace {
 

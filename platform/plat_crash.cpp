@@ -1,14 +1,21 @@
 // Signal handlers, alternate stack and frame lookups behind plat_crash.h.
 #include "platform/plat_crash.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
+#include <cxxabi.h>
 #include <dlfcn.h>
+#include <elfutils/libdwfl.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <setjmp.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <time.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -16,8 +23,30 @@
 static struct {
     PLAT_fault_handler handler = nullptr;  // the crash filter
     int folder_fd = -1;                    // folder current at install
-    alignas(16) char alt_stack[64 * 1024]; // where the handler runs
+    void* main_stack = nullptr;            // alternate stack of the installing thread
 } plat_crash;
+
+// The debug-information lookup: one session over the process's modules and
+// the way out of a fault inside it.
+static struct {
+    Dwfl* session = nullptr;               // made on first use, then kept
+    std::atomic<int> busy{0};              // a thread is inside the lookup
+    std::atomic<pid_t> owner{0};           // that thread
+    sigjmp_buf escape;                     // where a fault or a stall inside it lands
+    struct sigaction saved[3];             // SIGSEGV's, SIGBUS's and SIGALRM's actions meanwhile
+} plat_debug;
+
+// How long one lookup may take before it is given up: a fault inside the
+// allocator leaves its lock held, and the lookup's allocation would wait
+// for it forever.
+static constexpr int plat_debug_seconds = 3;
+static const int plat_debug_signals[3] = {SIGSEGV, SIGBUS, SIGALRM};
+
+// The alternate signal stacks: room for the handler and the debug lookup,
+// with an inaccessible page below, so running out of it faults instead of
+// overwriting what lies below.
+static constexpr size_t plat_alt_stack_size = 256 * 1024;
+static constexpr size_t plat_guard_size = 4096;
 
 static const int plat_fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
@@ -89,6 +118,32 @@ static void plat_on_fault(int signo, siginfo_t* info, void* context)
     raise(signo);
 }
 
+void* PLAT_crash_stack_attach()
+{
+    void* map = mmap(nullptr, plat_guard_size + plat_alt_stack_size, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+    if (map == MAP_FAILED)
+        return nullptr;
+    stack_t ss{};
+    ss.ss_sp = static_cast<char*>(map) + plat_guard_size;
+    ss.ss_size = plat_alt_stack_size;
+    if (mprotect(map, plat_guard_size, PROT_NONE) != 0 || sigaltstack(&ss, nullptr) != 0) {
+        munmap(map, plat_guard_size + plat_alt_stack_size);
+        return nullptr;
+    }
+    return map;
+}
+
+void PLAT_crash_stack_detach(void* stack)
+{
+    if (!stack)
+        return;
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+    munmap(stack, plat_guard_size + plat_alt_stack_size);
+}
+
 int PLAT_crash_install(PLAT_fault_handler handler)
 {
     plat_crash.handler = handler;
@@ -99,11 +154,8 @@ int PLAT_crash_install(PLAT_fault_handler handler)
     Dl_info dl;
     dladdr(reinterpret_cast<void*>(&PLAT_crash_install), &dl);
 
-    stack_t ss{};
-    ss.ss_sp = plat_crash.alt_stack;
-    ss.ss_size = sizeof plat_crash.alt_stack;
-    if (sigaltstack(&ss, nullptr) != 0)
-        return errno;
+    if (!plat_crash.main_stack && !(plat_crash.main_stack = PLAT_crash_stack_attach()))
+        return errno ? errno : ENOMEM;
     struct sigaction sa {};
     sa.sa_sigaction = plat_on_fault;
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
@@ -171,4 +223,158 @@ int PLAT_lookup_address(const void* address, const char** module, const void** m
     *symbol = dl.dli_sname;
     *symbol_start = dl.dli_saddr;
     return 1;
+}
+
+// Only the module's own debug information is read: no separate debug files
+// are looked for, and nothing is fetched over the network.
+static int plat_no_debuginfo(Dwfl_Module*, void**, const char*, Dwarf_Addr, const char*,
+                             const char*, GElf_Word, char**)
+{
+    return -1;
+}
+
+static const Dwfl_Callbacks plat_dwfl_callbacks = {
+    dwfl_linux_proc_find_elf, plat_no_debuginfo, nullptr, nullptr};
+
+// Reads the process's modules into the session (again, after a module was
+// loaded that it does not know). False when they cannot be read.
+static bool plat_debug_report(Dwfl* session)
+{
+    dwfl_report_begin(session);
+    const int err = dwfl_linux_proc_report(session, getpid());
+    return dwfl_report_end(session, nullptr, nullptr) == 0 && err == 0;
+}
+
+static Dwfl_Module* plat_debug_module(Dwarf_Addr a)
+{
+    if (!plat_debug.session) {
+        plat_debug.session = dwfl_begin(&plat_dwfl_callbacks);
+        if (!plat_debug.session)
+            return nullptr;
+        if (!plat_debug_report(plat_debug.session))
+            return nullptr;
+    }
+    Dwfl_Module* module = dwfl_addrmodule(plat_debug.session, a);
+    if (!module && plat_debug_report(plat_debug.session))
+        module = dwfl_addrmodule(plat_debug.session, a);
+    return module;
+}
+
+static void plat_copy(char* out, size_t size, const char* text)
+{
+    size_t n = 0;
+    for (; text[n] && n + 1 < size; ++n)
+        out[n] = text[n];
+    out[n] = 0;
+}
+
+static void plat_copy_demangled(char* out, size_t size, const char* name)
+{
+    int status = -1;
+    char* plain = name[0] == '_' && name[1] == 'Z'
+        ? abi::__cxa_demangle(name, nullptr, nullptr, &status) : nullptr;
+    plat_copy(out, size, status == 0 && plain ? plain : name);
+    std::free(plain);
+}
+
+static void plat_debug_find(const void* address, char* symbol, size_t symbol_size,
+                            const void** symbol_start, char* source, size_t source_size,
+                            int* line)
+{
+    const Dwarf_Addr a = reinterpret_cast<uintptr_t>(address);
+    Dwfl_Module* module = plat_debug_module(a);
+    if (!module)
+        return;
+    GElf_Off offset = 0;
+    GElf_Sym sym;
+    if (const char* name = dwfl_module_addrinfo(module, a, &offset, &sym, nullptr, nullptr, nullptr)) {
+        plat_copy_demangled(symbol, symbol_size, name);
+        *symbol_start = static_cast<const char*>(address) - offset;
+    }
+    int number = 0;
+    Dwfl_Line* found = dwfl_module_getsrc(module, a);
+    const char* file = found ? dwfl_lineinfo(found, nullptr, &number, nullptr, nullptr, nullptr) : nullptr;
+    if (file && number > 0) {
+        plat_copy(source, source_size, file);
+        *line = number;
+    }
+}
+
+// A fault or the time limit of the thread inside the lookup ends the lookup;
+// a fault of another thread goes back to the action it had, and strikes
+// again there.
+static void plat_debug_guard(int signo, siginfo_t*, void*)
+{
+    if (plat_debug.owner == gettid())
+        siglongjmp(plat_debug.escape, 1);
+    for (int i = 0; i < 3; ++i)
+        if (plat_debug_signals[i] == signo && signo != SIGALRM)
+            sigaction(signo, &plat_debug.saved[i], nullptr);
+}
+
+// A timer that sends SIGALRM to the calling thread alone once the lookup's
+// time is up; false when none could be made.
+static bool plat_debug_timer(timer_t* timer)
+{
+    sigevent ev{};
+    ev.sigev_notify = SIGEV_THREAD_ID;
+    ev.sigev_signo = SIGALRM;
+    ev._sigev_un._tid = gettid();
+    if (timer_create(CLOCK_MONOTONIC, &ev, timer) != 0)
+        return false;
+    itimerspec limit{};
+    limit.it_value.tv_sec = plat_debug_seconds;
+    if (timer_settime(*timer, 0, &limit, nullptr) == 0)
+        return true;
+    timer_delete(*timer);
+    return false;
+}
+
+int PLAT_lookup_debug(const void* address, char* symbol, size_t symbol_size,
+                      const void** symbol_start, char* source, size_t source_size, int* line)
+{
+    symbol[0] = source[0] = 0;
+    *symbol_start = nullptr;
+    *line = -1;
+    int idle = 0;
+    if (!plat_debug.busy.compare_exchange_strong(idle, 1))
+        return 0;
+    plat_debug.owner = gettid();
+    struct sigaction guard {};
+    guard.sa_sigaction = plat_debug_guard;
+    guard.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+    sigemptyset(&guard.sa_mask);
+    sigset_t guarded, before;
+    sigemptyset(&guarded);
+    for (int i = 0; i < 3; ++i) {
+        sigaction(plat_debug_signals[i], &guard, &plat_debug.saved[i]);
+        sigaddset(&guarded, plat_debug_signals[i]);
+    }
+    timer_t timer{};
+    const bool timed = plat_debug_timer(&timer);
+    if (timed && sigsetjmp(plat_debug.escape, 1) == 0) {
+        // A crash handler runs with its own signal blocked; here a fault
+        // must reach the guard.
+        pthread_sigmask(SIG_UNBLOCK, &guarded, &before);
+        plat_debug_find(address, symbol, symbol_size, symbol_start, source, source_size, line);
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    } else if (timed) {
+        // The session may be half made or half changed, a lock may be held:
+        // the lookup is never tried again.
+        plat_debug.session = nullptr;
+        plat_debug.busy.store(2);
+        symbol[0] = source[0] = 0;
+        *symbol_start = nullptr;
+        *line = -1;
+    }
+    // Once the timer is gone no SIGALRM of it can come any more: one sent
+    // before reached this thread, unblocked, at once.
+    if (timed)
+        timer_delete(timer);
+    for (int i = 0; i < 3; ++i)
+        sigaction(plat_debug_signals[i], &plat_debug.saved[i], nullptr);
+    plat_debug.owner = 0;
+    int expected = 1;
+    plat_debug.busy.compare_exchange_strong(expected, 0);
+    return symbol[0] || source[0];
 }

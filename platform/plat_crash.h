@@ -2,8 +2,10 @@
 // SIGILL on an alternate stack, descriptors opened in advance, and the frame
 // and address lookups of a stack crawl. Everything a handler calls here is
 // async-signal-safe (the frame walk and the address lookup are loaded at
-// install so that they allocate nothing later). State: the handler, the
-// alternate stack and the descriptor of the folder current at install.
+// install so that they allocate nothing later), except the debug-information
+// lookup, which allocates and must only ever add to what the others found.
+// State: the handler, the alternate stack, the descriptor of the folder
+// current at install and the debug-information session.
 #pragma once
 
 #include <cstddef>
@@ -37,8 +39,15 @@ struct PLAT_fault {
 // process ends by the signal.
 using PLAT_fault_handler = void (*)(const PLAT_fault& fault);
 
-// Installs the handler for the four fault signals. Returns 0 or errno.
+// Installs the handler for the four fault signals, with an alternate stack
+// for the calling thread. Returns 0 or errno.
 int PLAT_crash_install(PLAT_fault_handler handler);
+
+// Gives the calling thread an alternate signal stack of its own, so that a
+// thread whose stack overflows can still run the handler. Returns what
+// PLAT_crash_stack_detach takes, before the thread ends; null on failure.
+void* PLAT_crash_stack_attach();
+void PLAT_crash_stack_detach(void* stack);
 
 // Opens `name` for appending (created 0644) in the current folder, or with
 // `install_folder` in the folder that was current at install (the current
@@ -57,3 +66,13 @@ int PLAT_backtrace(void** frames, int max);
 // unknown. Returns 1 when a module was found.
 int PLAT_lookup_address(const void* address, const char** module, const void** module_base,
                         const char** symbol, const void** symbol_start);
+
+// The function, source file and line of `address` from the debug information
+// of its module (a module's own symbol table and DWARF; nothing is fetched
+// from elsewhere). The function's name is demangled. Writes "" and null / -1
+// for what is unknown; returns 1 when a function or a line was found. It
+// allocates (the session is made on first use, then kept); it gives up at
+// once, finding nothing, while another thread is inside it, and a fault
+// inside it ends the lookup instead of the process.
+int PLAT_lookup_debug(const void* address, char* symbol, size_t symbol_size,
+                      const void** symbol_start, char* source, size_t source_size, int* line);

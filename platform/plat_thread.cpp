@@ -1,6 +1,8 @@
 // POSIX threads and semaphores behind platform/plat_thread.h.
 #include "platform/plat_thread.h"
 
+#include "platform/plat_crash.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -11,7 +13,6 @@
 #include <SDL2/SDL_thread.h>
 #include <pthread.h>
 #include <sched.h>
-#include <signal.h>
 #include <unistd.h>
 
 struct PLAT_thread {
@@ -65,27 +66,8 @@ static thread_local int plat_id = 0;
 // Each thread gets a stack of its own for the crash filter, so that a
 // thread whose stack overflows still has room to write its crash log.
 struct plat_alt_stack {
-    static constexpr size_t size = 64 * 1024;
-    char* memory = new (std::nothrow) char[size];
-    plat_alt_stack()
-    {
-        stack_t ss{};
-        ss.ss_sp = memory;
-        ss.ss_size = size;
-        if (memory && sigaltstack(&ss, nullptr) != 0) {
-            delete[] memory;
-            memory = nullptr;
-        }
-    }
-    ~plat_alt_stack()
-    {
-        if (!memory)
-            return;
-        stack_t off{};
-        off.ss_flags = SS_DISABLE;
-        sigaltstack(&off, nullptr);
-        delete[] memory;
-    }
+    void* stack = PLAT_crash_stack_attach();
+    ~plat_alt_stack() { PLAT_crash_stack_detach(stack); }
 };
 
 // SDL keeps per-thread data (its error text, the current GL context) for

@@ -4,16 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
 #include "core/hl_thread.h"
+#include "core/work_pool.h"
 #include "platform/plat_crash.h"
 #include "tests/support/core_runtime.h"
 
@@ -69,6 +74,7 @@ struct fault_case {
     void (*raise_it)();
     int signal;
     const char* heading;
+    const char* function = nullptr;   // named by line 0, when given
 };
 
 void write_protected_page()
@@ -108,6 +114,19 @@ void overflow_a_thread_stack()
     UTL_thread_join(&h, &w);
 }
 
+// A job of a worker pool whose stack runs out.
+struct overflowing_job : UTL_work_task {
+    void run() override { recurse_forever(0); }
+    int result_text(std::string&) override { return 0; }
+};
+void overflow_a_pool_thread_stack()
+{
+    UTL_work_pool pool(2, 4);
+    pool.submit(new overflowing_job);
+    for (;;)
+        pool.take_done();
+}
+
 TEST(CrashLog, FaultsWriteCrashLogAndEndBySignal)
 {
     const fault_case cases[] = {
@@ -118,9 +137,11 @@ TEST(CrashLog, FaultsWriteCrashLogAndEndBySignal)
         {"illegal instruction", illegal_instruction, SIGILL,
          "Unhandled exception: EXCEPTION_ILLEGAL_INSTRUCTION (C000001D)"},
         {"stack overflow", overflow_the_stack, SIGSEGV,
-         "Unhandled exception: EXCEPTION_STACK_OVERFLOW (C00000FD)"},
+         "Unhandled exception: EXCEPTION_STACK_OVERFLOW (C00000FD)", "recurse_forever(int) + "},
         {"stack overflow on another thread", overflow_a_thread_stack, SIGSEGV,
-         "Unhandled exception: EXCEPTION_STACK_OVERFLOW (C00000FD)"},
+         "Unhandled exception: EXCEPTION_STACK_OVERFLOW (C00000FD)", "recurse_forever(int) + "},
+        {"stack overflow on a worker pool's thread", overflow_a_pool_thread_stack, SIGSEGV,
+         "Unhandled exception: EXCEPTION_STACK_OVERFLOW (C00000FD)", "recurse_forever(int) + "},
     };
     for (const fault_case& c : cases) {
         core_temp_dir dir;
@@ -136,16 +157,112 @@ TEST(CrashLog, FaultsWriteCrashLogAndEndBySignal)
         EXPECT_TRUE(end.signaled) << c.name;
         EXPECT_EQ(end.signal, c.signal) << c.name;
         const std::vector<std::string> l = lines_of(core_read_file(dir.path + "crash_log.txt"));
-        ASSERT_GE(l.size(), 4u) << c.name;
+        ASSERT_GE(l.size(), 6u) << c.name;
         EXPECT_EQ(l[0], c.heading);
         EXPECT_EQ(l[1].rfind("Flags=", 0), 0u);
         EXPECT_NE(l[1].find(", Address = 0x"), std::string::npos);
         EXPECT_EQ(l[2].rfind("  0) ", 0), 0u);
         EXPECT_EQ(l[3].rfind("  1) ", 0), 0u);
+        if (c.function) {
+            // The first lines may lie in a sanitizer's helpers of the last call.
+            const std::string crawl = l[2] + "\n" + l[3] + "\n" + l[4] + "\n" + l[5];
+            EXPECT_NE(crawl.find(c.function), std::string::npos) << c.name << ": " << crawl;
+        }
         EXPECT_EQ(core_read_file(log),
                   "before\nThis application has crashed.  Please send the file crash_log.txt to "
                   "Quennard Research.\n");
     }
+}
+
+// The places the next test's crawl must name, by function, file and line.
+volatile int* fault_target = nullptr;   // a page that may not be written
+__attribute__((noinline)) void fault_in_named_function()
+{
+    *fault_target = 1;
+}
+constexpr int fault_line = __LINE__ - 2;
+__attribute__((noinline)) void call_the_faulting_function()
+{
+    fault_in_named_function();
+    fault_target = nullptr;   // keeps the call from being the function's last act
+}
+constexpr int caller_line = __LINE__ - 3;
+
+TEST(CrashLog, CrawlNamesFunctionsWithFileAndLine)
+{
+    core_temp_dir dir;
+    const core_child_end end = core_run_child(dir.path, [] {
+        CRASH_install_filter();
+        fault_target = static_cast<volatile int*>(
+            mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        call_the_faulting_function();
+    });
+    EXPECT_EQ(end.signal, SIGSEGV);
+    const std::vector<std::string> l = lines_of(core_read_file(dir.path + "crash_log.txt"));
+    ASSERT_GE(l.size(), 5u);
+    const std::string own = " (core_crash_log_test + ";
+    const std::string at = "(anonymous namespace)::fault_in_named_function() + ";
+    EXPECT_EQ(l[2].rfind("  0) " + at, 0), 0u) << l[2];
+    EXPECT_NE(l[2].find(" (crash_log_test.cpp:" + std::to_string(fault_line) + ")" + own), std::string::npos)
+        << l[2];
+    const std::string caller = "  1) (anonymous namespace)::call_the_faulting_function() + ";
+    EXPECT_EQ(l[3].rfind(caller, 0), 0u) << l[3];
+    EXPECT_NE(l[3].find(" (crash_log_test.cpp:" + std::to_string(caller_line) + ")" + own), std::string::npos)
+        << l[3];
+    // Frames of system libraries keep their module and offset.
+    bool in_libc = false;
+    for (const std::string& line : l)
+        in_libc = in_libc || line.find(" (libc.so.6 + ") != std::string::npos;
+    EXPECT_TRUE(in_libc);
+}
+
+#if !defined(VOL_SANITIZED)
+// A fault inside the allocator while it holds its lock (a bin of freed
+// blocks made to point nowhere, then walked): the lookup of the crawl's
+// names would wait for that lock for ever. The write after the free is the
+// point.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+void fault_inside_the_allocator()
+{
+    std::thread([] {}).join();   // with threads about, the allocator locks
+    void* fill[7];
+    void* block[3];
+    for (void*& f : fill)
+        f = std::malloc(40);
+    for (void*& b : block)
+        b = std::malloc(40);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(block[1]);
+    for (void* f : fill)
+        std::free(f);            // the per-thread cache of this size is full
+    std::free(block[1]);         // so this one goes to the shared bin
+    *reinterpret_cast<volatile uintptr_t*>(at) = (at >> 12) ^ uintptr_t(0x10000);
+    const struct mallinfo2 info = mallinfo2();
+    std::printf("%zu\n", info.arena);
+}
+#pragma GCC diagnostic pop
+#endif
+
+TEST(CrashLog, FaultInsideTheAllocatorStillWritesItsCrawl)
+{
+#if defined(VOL_SANITIZED)
+    GTEST_SKIP() << "a sanitizer's allocator stands in for the one whose bins are broken here";
+#else
+    core_temp_dir dir;
+    const auto start = std::chrono::steady_clock::now();
+    const core_child_end end = core_run_child(dir.path, [] {
+        CRASH_install_filter();
+        fault_inside_the_allocator();
+    });
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(end.signal, SIGSEGV);
+    EXPECT_LT(seconds, 10.0) << "the lookup is given up";
+    const std::vector<std::string> l = lines_of(core_read_file(dir.path + "crash_log.txt"));
+    ASSERT_GE(l.size(), 4u);
+    EXPECT_EQ(l[0], "Unhandled exception: EXCEPTION_ACCESS_VIOLATION (C0000005)");
+    EXPECT_NE(l[3].find("mallinfo2 + "), std::string::npos) << l[3];
+    EXPECT_NE(l.back().find(" (core_crash_log_test + "), std::string::npos) << "the crawl goes on to the end";
+#endif
 }
 
 __attribute__((noinline)) int crawl_deep(int depth, int fd, const void* ip)

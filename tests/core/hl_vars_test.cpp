@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -82,6 +83,46 @@ TEST(HlVars, VariablesJoinBeforeAndAfterStart)
     static DREF_var_owned late("test/late", 2, int32_t(3));
     EXPECT_EQ(DREF_registered(2).count(&late), 1u);
     EXPECT_EQ(late.own.i, 3);
+}
+
+// The program's variables as their modules define them: name, type code and
+// first value (a float or an int, compared by its four bytes).
+TEST(HlVars, ProgramVariablesAsTheTableSays)
+{
+    DREF_start_registry();   // again: inserting a variable twice changes nothing
+    auto bits = [](float f) {
+        int32_t i;
+        std::memcpy(&i, &f, sizeof i);
+        return i;
+    };
+    const struct {
+        const char* name;
+        unsigned char type;
+        int32_t initial;
+    } rows[] = {
+        {"memory/lazy_pools", 0, 0},
+        {"perf/kill_tex", 4, bits(0.0f)},
+        {"fbo/flush_per_frame", 2, 0},
+        {"font/tex_mem", 0, bits(0.0f)},
+        {"perf/kill_cull", 4, bits(0.0f)},
+        {"perf/kill_clip", 4, bits(0.0f)},
+        {"shadow/csm/pad_near_const", 4, bits(5.0f)},
+        {"shadow/csm/pad_near_ratio", 4, bits(1.0f)},
+    };
+    for (const auto& r : rows) {
+        int found = 0;
+        for (int type = 0; type < 256; ++type)
+            for (const DREF_var* v : DREF_registered(static_cast<unsigned char>(type)))
+                if (std::strcmp(v->name, r.name) == 0) {
+                    ++found;
+                    EXPECT_EQ(v->type, r.type) << r.name;
+                    EXPECT_EQ(type, r.type) << r.name;
+                    int32_t value;
+                    std::memcpy(&value, v->storage, sizeof value);
+                    EXPECT_EQ(value, r.initial) << r.name;
+                }
+        EXPECT_EQ(found, 1) << r.name << ": registered once";
+    }
 }
 
 int hook_calls = 0;

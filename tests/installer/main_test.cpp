@@ -12,7 +12,12 @@
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "graphics/ogl_gl.h"
 #include "graphics/ogl_screen.h"
@@ -181,6 +186,48 @@ TEST(InstallerProgram, CloseSignalsLeaveThroughTheFullQuit)
         EXPECT_TRUE(fs::is_regular_file(prog.dir() + "/home/.local/share/Volnair/Volnair Installer.prf")) << sig;
         EXPECT_TRUE(fs::is_empty(prog.dir() + "/tmp")) << sig;
     }
+}
+
+// The main thread of `pid` is blocked in the system's wait for a descriptor.
+bool main_thread_waits(int pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    in >> number;
+#ifdef SYS_poll
+    if (number == SYS_poll)
+        return true;
+#endif
+    return number == SYS_ppoll;
+}
+
+// A fault on Welcome (a SIGSEGV sent from outside): the program ends by it,
+// its crash log's crawl names the main loop's functions of ours with their
+// source file and line, and its log notes the crash.
+TEST(InstallerProgram, CrashOnWelcomeLeavesANamedCrawl)
+{
+    ASSERT_TRUE(xvfb_shared().ok()) << xvfb_shared().why();
+    ProgramRun prog;
+    ASSERT_TRUE(prog.start({}));
+    const unsigned long window = prog.wait_window(30000);
+    ASSERT_NE(window, 0u) << prog.read("err.txt") << prog.log();
+    ASSERT_TRUE(program_wait_wizard(window));
+    // Sent while the main thread waits (for input, or for the X server in
+    // the buffer swap), not while it runs the GL driver's generated code,
+    // which no crawl can get out of.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!main_thread_waits(prog.pid()) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ASSERT_EQ(::syscall(SYS_tgkill, prog.pid(), prog.pid(), SIGSEGV), 0);
+    EXPECT_EQ(prog.wait_exit(20000), -1) << "it ends by the signal";
+    const std::string crawl = prog.read("crash_log.txt");
+    EXPECT_EQ(crawl.rfind("Unhandled exception: ", 0), 0u) << crawl;
+    for (const char* frame : {") APP_frame() + ", ") main + "})
+        EXPECT_NE(crawl.find(frame), std::string::npos) << frame << "\n" << crawl;
+    for (const char* place : {" (app_frame.cpp:", " (main.cpp:", " (volnair-installer + "})
+        EXPECT_NE(crawl.find(place), std::string::npos) << place << "\n" << crawl;
+    EXPECT_NE(prog.log().find("This application has crashed.  Please send the file crash_log.txt"),
+              std::string::npos);
 }
 
 TEST(InstallerProgram, NoWindowWithoutADisplay)

@@ -10,7 +10,9 @@
 //   forked children end through exit on purpose and are left alone.
 // - Each test program gets a temporary folder of its own as TMPDIR, removed
 //   when it ends, so whatever children that skip their destructors leave
-//   goes with it instead of staying in /tmp.
+//   goes with it instead of staying in /tmp. The GL driver's shader cache
+//   (its own and that of the programs the tests start) is kept there too,
+//   never in the user's home.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -50,12 +52,16 @@ bool is_death_test_child(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    preload_keep_gl_driver();
     const bool child = is_death_test_child(argc, argv);
     std::string own = core_temp_base() + "/vol-test-XXXXXX";
     const bool private_tmp = !child && ::mkdtemp(own.data()) != nullptr;
-    if (private_tmp)
+    if (private_tmp) {
         ::setenv("TMPDIR", own.c_str(), 1);
+        const std::string cache = own + "/cache";
+        ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+        ::setenv("MESA_SHADER_CACHE_DIR", cache.c_str(), 1);
+    }
+    preload_keep_gl_driver();
 
     APP_connect_layers();
     ::testing::InitGoogleTest(&argc, argv);
