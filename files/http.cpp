@@ -557,6 +557,8 @@ static std::string http_describe(HTTP_connection& c)
         return FILE_error_text(err);
     if (c.status > 0 && (c.status < 200 || c.status > 299))
         return "status " + std::to_string(c.status) + " " + HTTP_connection_reason(c);
+    if (!c.headers_complete && c.socket && c.socket->connect_error())
+        return FILE_error_text(c.socket->connect_error());
     if (!c.headers_complete)
         return "the connection ended before the answer's headers";
     const std::string of = c.content_length >= 0 ? " of " + std::to_string(c.content_length) : "";

@@ -65,8 +65,10 @@ uint8_t PCNXSocket::poll_state()
         PLAT_sock_ready r = PLAT_sock_poll_connect(handle_, &err);
         if (r == PLAT_SOCK_READY)
             state_ = PCNX_connected;
-        else if (r == PLAT_SOCK_FAILED)
+        else if (r == PLAT_SOCK_FAILED) {
             state_ = PCNX_closed;   // a refused connect leaves last error as it was
+            connect_error_ = err;
+        }
         else if (r == PLAT_SOCK_POLL_ERROR)
             fail(err);
     }

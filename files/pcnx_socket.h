@@ -49,6 +49,9 @@ public:
     static uint32_t lookup(const char* host);
 
     int last_error() const { return last_error_; }
+    // Why a connect in progress failed (its SO_ERROR, say ECONNREFUSED), 0
+    // when it did not; last_error() is left as it was for such a failure.
+    int connect_error() const { return connect_error_; }
     bool at_eof() const { return eof_; }
     // The platform's handle, for a wait on several sockets at once; the
     // socket still owns it.
@@ -59,6 +62,7 @@ private:
     int handle_ = -1;      // descriptor, or the platform's invalid handle
     uint8_t state_ = PCNX_idle;
     int last_error_ = 0;   // errno of the last failure that set state 5
+    int connect_error_ = 0; // SO_ERROR of a connect that failed (state 4)
     bool eof_ = false;     // the peer ended its stream; never cleared
     bool close_at_eof_ = false;  // end of stream also closes (state 4); nothing sets it
     bool listening_ = false;

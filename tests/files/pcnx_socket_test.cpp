@@ -94,6 +94,7 @@ TEST(PcnxSocket, RefusedConnectEndsClosedWithoutError)
     if (r == EINPROGRESS) {
         EXPECT_EQ(settle(s), PCNX_closed);
         EXPECT_EQ(s.last_error(), 0);
+        EXPECT_EQ(s.connect_error(), ECONNREFUSED);   // kept apart, for the reports
         EXPECT_EQ(s.poll_state(), PCNX_closed);   // never leaves 4
     } else {
         EXPECT_EQ(s.poll_state(), PCNX_error);

@@ -731,11 +731,12 @@ TEST_F(HeadlessInstall, NoServerReachableEndsTheRunWithTheReason)
         bool closed_port;
         std::vector<std::string> resetting;   // hosts whose every connection is reset
         std::vector<std::string> named;       // the hosts the last line may name
+        const char* reason;                   // the download client's reason, "" for any
     } cases[] = {
-        {"closed port", true, {}, {list_host}},
-        {"every connection reset", false, {"*"}, {list_host}},
+        {"closed port", true, {}, {list_host}, "Connection refused"},
+        {"every connection reset", false, {"*"}, {list_host}, ""},
         {"every mirror reset", false, {INSTALL_HOSTS[0], INSTALL_HOSTS[1], INSTALL_HOSTS[2]},
-         {INSTALL_HOSTS[0], INSTALL_HOSTS[1], INSTALL_HOSTS[2]}},
+         {INSTALL_HOSTS[0], INSTALL_HOSTS[1], INSTALL_HOSTS[2]}, ""},
     };
     const std::regex last(R"(problem: the server check gave up after ([0-9]+) s: the last fetch from (\S+) failed: (.+))");
     for (const auto& c : cases) {
@@ -755,6 +756,9 @@ TEST_F(HeadlessInstall, NoServerReachableEndsTheRunWithTheReason)
         EXPECT_GE(std::stoi(m[1].str()), 120);
         EXPECT_LE(std::stoi(m[1].str()), 125);
         EXPECT_NE(std::find(c.named.begin(), c.named.end(), m[2].str()), c.named.end()) << m[2].str();
+        if (*c.reason) {
+            EXPECT_EQ(m[3].str(), c.reason);
+        }
         EXPECT_GE(core_count(r.log, "HTTP Error for "), 10) << "each failure is logged";
         EXPECT_EQ(core_count(r.log, "HEADLESS: " + r.lines.back() + "\n"), 1);
         EXPECT_FALSE(fs::exists(dest));
