@@ -91,7 +91,7 @@ static int plat_x_error(Display* display, XErrorEvent* e)
     plat_window_gone(index);
     if (index >= 0 || plat_video.gone[0] || plat_video.gone[1] || plat_x_dead(e->resourceid))
         return 0;
-    return plat_x.previous(display, e);
+    return plat_x.previous ? plat_x.previous(display, e) : 0;
 }
 
 static void plat_x_take_errors()
