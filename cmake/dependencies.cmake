@@ -21,4 +21,4 @@ target_include_directories(vol_deps INTERFACE ${CMAKE_SOURCE_DIR})
 target_link_libraries(vol_deps INTERFACE
   PkgConfig::MINIZIP PkgConfig::LIBARCHIVE PkgConfig::LIBMD PkgConfig::SDL2 PkgConfig::LIBDW
   PNG::PNG Freetype::Freetype ZLIB::ZLIB OpenGL::GL ${SQUISH_LIBRARY}
-  Threads::Threads ${CMAKE_DL_LIBS})
+  Threads::Threads X11::X11 ${CMAKE_DL_LIBS})

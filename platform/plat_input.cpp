@@ -1,6 +1,8 @@
 // SDL events turned into the window procedure's messages.
 #include "platform/plat_input.h"
 
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <cstring>
 
 #include "platform/plat_utf8.h"
@@ -176,6 +178,13 @@ static int plat_window_event(const SDL_WindowEvent& w, PLAT_message_proc proc)
     return 1;
 }
 
+// The raw X events: a window of ours destroyed by another program.
+static void plat_raw_event(const SDL_SysWMmsg& msg)
+{
+    if (msg.subsystem == SDL_SYSWM_X11 && msg.msg.x11.event.type == DestroyNotify)
+        plat_window_gone(plat_window_of_x(msg.msg.x11.event.xdestroywindow.window));
+}
+
 static int plat_dispatch(const SDL_Event& e, PLAT_message_proc proc)
 {
     PLAT_message m;
@@ -186,6 +195,9 @@ static int plat_dispatch(const SDL_Event& e, PLAT_message_proc proc)
         m.kind = PLAT_msg_close;
         proc(m);
         return 1;
+    case SDL_SYSWMEVENT:
+        plat_raw_event(*e.syswm.msg);
+        return 0;
     case SDL_MOUSEMOTION:
         plat_mouse_place(m, e.motion.windowID, e.motion.x, e.motion.y);
         m.kind = PLAT_msg_set_cursor;
@@ -230,6 +242,12 @@ int PLAT_pump_messages(PLAT_message_proc proc)
     SDL_Event e;
     while (SDL_PollEvent(&e))
         count += plat_dispatch(e, proc);
+    for (int gone; (gone = plat_take_gone_window()) >= 0; ++count) {
+        PLAT_message m;
+        m.kind = PLAT_msg_close;
+        m.window = gone;
+        proc(m);
+    }
     return count;
 }
 

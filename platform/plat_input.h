@@ -9,7 +9,7 @@
 
 enum PLAT_message_kind : int {
     PLAT_msg_paint = 1,        // the window must be drawn again
-    PLAT_msg_close = 2,        // close request (close box, window manager)
+    PLAT_msg_close = 2,        // close request (close box, window manager, the window destroyed)
     PLAT_msg_set_cursor = 3,   // the pointer moved over the window: set its shape
     PLAT_msg_mouse_move = 4,   // x, y
     PLAT_msg_button_down = 5,  // button, x, y

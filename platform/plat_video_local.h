@@ -30,6 +30,9 @@ struct plat_video_state {
     bool fullscreen[2] = {};            // the window is in full-screen mode
     bool has_wanted[plat_wanted_displays] = {};         // display i has a wanted full-screen mode
     SDL_DisplayMode wanted[plat_wanted_displays] = {};  // ... and this is it
+    unsigned long x_window[2] = {};     // each window's id on the X server; 0 none
+    bool gone[2] = {};                  // destroyed by another program: nothing more reaches it
+    bool gone_told[2] = {};             // ... and its close message was sent
     std::string error;                  // text of the last failure
     int error_code = 0;                 // errno at the last failure; 0 when the system named none
 };
@@ -46,3 +49,14 @@ bool plat_video_owned();
 
 // The window index (0 or 1) of an SDL window id; -1 for none of ours.
 int plat_window_index_of(Uint32 sdl_id);
+
+// Marks window `index` destroyed from outside (each later X request on it
+// fails and is ignored); the next pump sends its close message once.
+void plat_window_gone(int index);
+
+// The window whose destruction has not been told yet, marked as told; -1
+// for none.
+int plat_take_gone_window();
+
+// Window index of an X window id; -1 for none of ours.
+int plat_window_of_x(unsigned long x_window);

@@ -2,6 +2,7 @@
 #include "platform/plat_window.h"
 
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,91 @@ int plat_window_index_of(Uint32 sdl_id)
         if (plat_video.window[i] && SDL_GetWindowID(plat_video.window[i]) == sdl_id)
             return i;
     return -1;
+}
+
+// ---- a window destroyed from outside --------------------------------------
+// Another program may destroy our X window (xdotool windowclose) instead of
+// asking it to close. Every request on it fails then, and Xlib's default
+// handler ends the process at the first error. Errors that name a window of
+// ours mark it gone and are ignored, as is every error while a window is
+// gone (the quit that follows still draws, swaps and destroys). The handler
+// is set before SDL starts, so SDL passes errors on to it and puts it back
+// when it stops; the ids of destroyed windows stay known for the run, as
+// their errors can come late. Other errors go on to Xlib's handler.
+
+static struct {
+    XErrorHandler previous = nullptr;   // set: the handler is ours
+    unsigned long dead[8] = {};         // ids of windows destroyed from outside
+    int dead_count = 0;
+} plat_x;
+
+int plat_window_of_x(unsigned long x_window)
+{
+    for (int i = 0; i < 2; ++i)
+        if (x_window != 0 && plat_video.x_window[i] == x_window)
+            return i;
+    return -1;
+}
+
+void plat_window_gone(int index)
+{
+    if (index < 0 || index > 1 || plat_video.gone[index])
+        return;
+    plat_video.gone[index] = true;
+    if (plat_x.dead_count < 8)
+        plat_x.dead[plat_x.dead_count++] = plat_video.x_window[index];
+}
+
+int plat_take_gone_window()
+{
+    for (int i = 0; i < 2; ++i)
+        if (plat_video.gone[i] && !plat_video.gone_told[i]) {
+            plat_video.gone_told[i] = true;
+            return i;
+        }
+    return -1;
+}
+
+static bool plat_x_dead(unsigned long id)
+{
+    for (int i = 0; i < plat_x.dead_count; ++i)
+        if (plat_x.dead[i] == id)
+            return true;
+    return false;
+}
+
+static int plat_x_error(Display* display, XErrorEvent* e)
+{
+    const int index = plat_window_of_x(e->resourceid);
+    plat_window_gone(index);
+    if (index >= 0 || plat_video.gone[0] || plat_video.gone[1] || plat_x_dead(e->resourceid))
+        return 0;
+    return plat_x.previous ? plat_x.previous(display, e) : 0;
+}
+
+static void plat_x_take_errors()
+{
+    if (!plat_x.previous)
+        plat_x.previous = XSetErrorHandler(plat_x_error);
+}
+
+static Display* plat_x_display(int index)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(plat_video.window[index], &info) || info.subsystem != SDL_SYSWM_X11)
+        return nullptr;
+    return info.info.x11.display;
+}
+
+// Learns the window's X id and asks SDL for the raw X events, among them
+// the window's destruction.
+static void plat_watch_x_window(int index)
+{
+    plat_video.x_window[index] = PLAT_window_system_id(index);
+    plat_video.gone[index] = plat_video.gone_told[index] = false;
+    if (plat_video.x_window[index] != 0)
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
 static bool plat_index_ok(int index)
@@ -71,6 +157,7 @@ static bool plat_video_init()
 {
     if (!plat_env_set("SDL_VIDEODRIVER"))   // an empty one in the environment too
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, plat_visible_drivers().c_str(), SDL_HINT_OVERRIDE);
+    plat_x_take_errors();
     const bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     if (ok)
@@ -209,6 +296,7 @@ bool PLAT_window_open(int index, const PLAT_window_spec& spec)
     if (!plat_try_open(index, spec, spec.depth_bits) &&
         (spec.depth_bits <= 16 || !plat_try_open(index, spec, 16)))
         return false;
+    plat_watch_x_window(index);
     if (spec.fullscreen)
         PLAT_window_set_fullscreen(index, true);
     return true;
@@ -236,11 +324,15 @@ void PLAT_window_close(int index)
         SDL_GL_MakeCurrent(nullptr, nullptr);
     if (index == 0)
         plat_close_workers();
+    Display* display = plat_video.gone[index] ? plat_x_display(index) : nullptr;
     SDL_GL_DeleteContext(plat_video.context[index]);
     SDL_DestroyWindow(plat_video.window[index]);
+    if (display)
+        XSync(display, False);   // the failures of destroying it again reach our handler
     plat_video.window[index] = nullptr;
     plat_video.context[index] = nullptr;
     plat_video.fullscreen[index] = false;
+    plat_video.x_window[index] = 0;
 }
 
 bool PLAT_window_exists(int index)
@@ -371,7 +463,7 @@ bool PLAT_gl_set_swap_interval(int interval)
 
 void PLAT_gl_swap(int index)
 {
-    if (PLAT_window_exists(index) && plat_video_owned())
+    if (PLAT_window_exists(index) && plat_video_owned() && !plat_video.gone[index])
         SDL_GL_SwapWindow(plat_video.window[index]);
 }
 

@@ -45,6 +45,9 @@ struct PLAT_window_spec {
 
 // Opens window `index` (0 or 1; it must not exist yet), shown, with its
 // context current on it. False, with nothing left behind, on any failure.
+// A window that another program destroys sends a close message
+// (PLAT_msg_close); from then on its swaps are skipped and the X errors of
+// drawing into it or closing it are ignored.
 bool PLAT_window_open(int index, const PLAT_window_spec& spec);
 
 // Releases the window's context (none is current afterwards when it was)

@@ -1,6 +1,7 @@
 // Text fields: registry, focus, key filter and queue, the field itself.
 #include "ui/butn_field.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -204,6 +205,8 @@ static struct {
     std::string* text = nullptr;  // the served field's text, during its call only
     int changed = 0;              // its text changed in this call
     float scroll[2] = {0, 0};     // scroll offset
+    float text_width = -1;        // width of its text; -1 not known yet
+    long long measured = 0;       // bytes measured, for tests
 } btn_edit;
 
 static void btn_forget_parked(bool all)
@@ -219,7 +222,30 @@ static void btn_cb_bounds(EDIT_state*, EDIT_rect* r)
     *r = {btn_edit.x, btn_edit.y - 2, btn_edit.x + btn_edit.width, btn_edit.y - 2 + 11};
 }
 
-// One line: the layout box reaches 1024 units past the visible one.
+static float btn_measure(const char* b, const char* e)
+{
+    btn_edit.measured += e - b;
+    return FONT_range_width(b, e);
+}
+
+long long BTN_field_measured_bytes()
+{
+    return btn_edit.measured;
+}
+
+// The served text's width, measured once after each change.
+static float btn_text_width()
+{
+    if (btn_edit.text_width < 0) {
+        const std::string& t = *btn_edit.text;
+        btn_edit.text_width = btn_measure(t.data(), t.data() + t.size());
+    }
+    return btn_edit.text_width;
+}
+
+// One line: the layout box reaches 1024 units past the visible one, and
+// past the whole text when that is wider, so that no text of any length
+// wraps onto lines that the field never shows.
 static void btn_cb_layout_bounds(EDIT_state* s, EDIT_rect* r)
 {
     btn_cb_bounds(s, r);
@@ -227,7 +253,7 @@ static void btn_cb_layout_bounds(EDIT_state* s, EDIT_rect* r)
     r->right -= btn_edit.scroll[0];
     r->bottom -= btn_edit.scroll[1];
     r->top -= btn_edit.scroll[1];
-    r->right += 1024;
+    r->right += std::max(1024.0f, btn_text_width());
 }
 
 static void btn_cb_set_height(EDIT_state*, float) {}
@@ -247,6 +273,7 @@ static void btn_cb_get_text(EDIT_state*, const char** b, const char** e)
 static void btn_cb_replace(EDIT_state*, int from, int to, const char* b, const char* e)
 {
     btn_edit.changed = 1;
+    btn_edit.text_width = -1;
     btn_edit.text->replace(from, to - from, b && e > b ? std::string(b, e) : std::string());
 }
 
@@ -257,17 +284,21 @@ static float btn_cb_line_height(EDIT_state*)
 
 static float btn_cb_measure(EDIT_state*, const char* b, const char* e)
 {
-    return FONT_range_width(b, e);
+    return btn_measure(b, e);
 }
 
 static int btn_cb_fit_prefix(EDIT_state*, const char* b, const char* e, float w)
 {
-    return static_cast<int>(FONT_fit_prefix(b, e, w) - b);
+    const char* fit = FONT_fit_prefix(b, e, w);
+    btn_edit.measured += fit - b;
+    return static_cast<int>(fit - b);
 }
 
 static int btn_cb_fit_suffix(EDIT_state*, const char* b, const char* e, float w)
 {
-    return static_cast<int>(e - FONT_fit_suffix(b, e, w));
+    const char* fit = FONT_fit_suffix(b, e, w);
+    btn_edit.measured += e - fit;
+    return static_cast<int>(e - fit);
 }
 
 static void btn_cb_draw_text(EDIT_state*, const char* b, const char* e, float, float)
@@ -341,8 +372,23 @@ static void btn_type_unit(int unit, int extend)
         EDIT_insert_text(btn_edit.edit, static_cast<int>(bytes.size()), bytes.data(), extend);
 }
 
+// Ctrl+V: the clipboard's text over the selection, so that a huge
+// clipboard costs no more than the field holds: of it only the characters
+// that start within `max_length` bytes, which is all that the cut to the
+// field's length after the edit can keep.
+static void btn_paste(unsigned max_length)
+{
+    std::string paste;
+    if (!CLIP_get_text(paste))
+        return;
+    paste.resize(EDIT_utf8_cut(paste, size_t(max_length) + 4));
+    int a = 0, b = 0;
+    EDIT_get_selection(btn_edit.edit, &a, &b);
+    EDIT_replace_range(btn_edit.edit, a, b, paste.data(), paste.data() + paste.size());
+}
+
 // Uses and frees the queued keys of field `id`, in order.
-static void btn_use_keys(int id)
+static void btn_use_keys(int id, unsigned max_length)
 {
     for (int i = 0; i < btn_keys.count; ++i) {
         BTN_key_entry& e = btn_keys.queue[i];
@@ -362,12 +408,7 @@ static void btn_use_keys(int id)
         } else if (ctrl && k.code == 67) {
             CLIP_set_text(btn_selected_bytes());
         } else if (ctrl && k.code == 86) {
-            std::string paste;
-            if (CLIP_get_text(paste)) {
-                int a = 0, b = 0;
-                EDIT_get_selection(btn_edit.edit, &a, &b);
-                EDIT_replace_range(btn_edit.edit, a, b, paste.data(), paste.data() + paste.size());
-            }
+            btn_paste(max_length);
         } else if (k.character != 0) {
             btn_type_unit(k.character, k.flags & KEY_flag_shift);
         }
@@ -423,13 +464,14 @@ static void btn_engine_to(int id, const std::string& text, bool clicked)
 // A served field's frame work: the focused one, or one whose keys wait in
 // the queue (typed before the focus moved on). The mouse edits only the
 // focused one; the queued keys edit either.
-static void btn_field_edit(int id, float x, float y, float width, std::string& text, bool clicked,
-                           bool focused)
+static void btn_field_edit(int id, float x, float y, float width, std::string& text, unsigned max_length,
+                           bool clicked, bool focused)
 {
     btn_edit.x = std::trunc(x);
     btn_edit.y = std::trunc(y - 1);
     btn_edit.width = std::trunc(width);
     btn_edit.text = &text;
+    btn_edit.text_width = -1;   // the caller may have changed it
     if (!EDIT_utf8_valid(text.data(), text.data() + text.size())) {
         text = EDIT_utf8_clean(text.data(), text.data() + text.size());
         btn_edit.changed = 1;
@@ -440,7 +482,7 @@ static void btn_field_edit(int id, float x, float y, float width, std::string& t
         EDIT_click(btn_edit.edit, BTN_input.mouse_x, BTN_input.mouse_y, 0);
     else if (focused && BTN_input.mouse_held)
         EDIT_drag(btn_edit.edit, BTN_input.mouse_x, BTN_input.mouse_y);
-    btn_use_keys(id);
+    btn_use_keys(id, max_length);
 }
 
 // The frame's rounding can bring its left end to x - 11: the label then
@@ -486,11 +528,12 @@ int BTN_text_field(float x, float y, std::string& text, unsigned max_length,
     const bool served = focused || btn_has_keys(id);
     btn_edit.changed = 0;
     if (served)
-        btn_field_edit(id, x, y, width, text, clicked, focused);
+        btn_field_edit(id, x, y, width, text, max_length, clicked, focused);
     btn_field_draw(x, y, width, text, label, focused);
     if (btn_edit.changed && text.size() > max_length) {
         text.resize(EDIT_utf8_cut(text, max_length));
         if (served) {
+            btn_edit.text_width = -1;
             btn_clamp_selection();
             EDIT_relayout_all(btn_edit.edit);
         }

@@ -61,6 +61,9 @@ int BTN_field_take_key(int character, int code, int flags);
 int BTN_focused_field();
 int BTN_key_queue_count();
 const BTN_key_entry& BTN_key_queue_at(int index);
+// Bytes the fields' editing has measured since the program started: the
+// work a test can bound.
+long long BTN_field_measured_bytes();
 
 // Where a field at (x, y), `width` wide, draws its frame (BTN_frame1 kind 9
 // centred at frame_x, frame_y, frame_width wide) and its labels: the left
@@ -75,6 +78,7 @@ BTN_field_layout BTN_text_field_layout(float x, float y, float width);
 // Draws and runs one field whose text starts at (x, y), `width` wide.
 // Returns 1 when its text changed in this call. `take_focus` gives it the
 // focus when no field has it. The text is cut to `max_length` bytes on a
-// character boundary.
+// character boundary; a paste brings at most that many bytes in, whatever
+// the clipboard holds. However long, the text lies on one line.
 int BTN_text_field(float x, float y, std::string& text, unsigned max_length,
                    const std::string& label, float width, int take_focus);

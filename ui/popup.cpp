@@ -98,8 +98,13 @@ void POPUP_set_type(int type)
     BTN_drop_keys();
     MBAR_menu_bar.open_menu = -1;
     s.popup_type = type;
+    const float old_x = s.origin_x, old_y = s.origin_y;
     POPUP_centre(s.window_width, s.window_height, s.ui_scale, s.popup_width, s.popup_height, &s.origin_x,
                  &s.origin_y);
+    // The pointer stays where it is: in the new pop-up's units at once, so
+    // a click before any motion hits what lies under it.
+    BTN_input.mouse_x += old_x - s.origin_x;
+    BTN_input.mouse_y += old_y - s.origin_y;
     BTN_input.mouse_held = 0;
     BTN_input.mouse_down = 0;
     BTN_input.wheel = 0;

@@ -39,5 +39,6 @@ void POPUP_centre(int window_w, int window_h, float scale, float width, float he
                   float* y);
 
 // Switches to `type`; any type outside the table gets the whole window, no
-// title change and no pop-up shown, but is stored as it is.
+// title change and no pop-up shown, but is stored as it is. The mouse
+// place moves with the origin, so it names the same window point.
 void POPUP_set_type(int type);

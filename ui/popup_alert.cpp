@@ -53,7 +53,6 @@ void POPUP_show_alert(int return_popup, const std::string& line1, const std::str
 {
     const std::string lines[4] = {line1, line2, line3, line4};
     OGL_recover_state();
-    const float mouse_x = BTN_input.mouse_x, mouse_y = BTN_input.mouse_y;
     POPUP_set_type(POPUP_alert);
     std::string label;
     while (OGL_screen.popup_type == POPUP_alert) {
@@ -74,8 +73,6 @@ void POPUP_show_alert(int return_popup, const std::string& line1, const std::str
             if (kind == t_quit || kind == t_crash)
                 return;   // the pop-up stays while the program ends
             POPUP_set_type(return_popup);
-            BTN_input.mouse_x = mouse_x;
-            BTN_input.mouse_y = mouse_y;
             return;
         }
         HL_run_frame();

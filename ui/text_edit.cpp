@@ -154,13 +154,48 @@ static const char* edit_next(EDIT_state* s, const char* p, const char* end)
     return n > p ? std::min(n, end) : p + 1;
 }
 
+// A word wider than the wrap width at a line's start is laid out a
+// character a line until the rest of it fits. Where that rest starts is
+// found once a word, measuring only tails about as wide as the box, so such
+// a word costs its length, not its length squared.
+struct edit_long_word {
+    const char* rest = nullptr;     // lines starting before it hold one character
+    std::vector<const char*> chars; // the word's character starts (scratch)
+};
+
+// The first character start of word [p, e) from which the rest of it is no
+// wider than `wrap`; `e` when not even its last character fits. The word as
+// a whole is known not to fit. Tails grow by doubling, then bisect.
+static const char* edit_fitting_rest(EDIT_state* s, const char* p, const char* e, float wrap,
+                                     std::vector<const char*>& chars)
+{
+    chars.clear();
+    for (const char* q = p; q < e; q = edit_next(s, q, e))
+        chars.push_back(q);
+    const size_t n = chars.size();
+    auto fits = [&](size_t k) { return s->callbacks.measure(s, chars[n - k], e) <= wrap; };
+    size_t lo = 0, k = 1;   // the last lo characters fit
+    while (k < n && fits(k)) {
+        lo = k;
+        k *= 2;
+    }
+    size_t hi = std::min(k, n);   // the last hi characters do not
+    while (hi - lo > 1) {
+        const size_t mid = lo + (hi - lo) / 2;
+        (fits(mid) ? lo : hi) = mid;
+    }
+    return lo == 0 ? e : chars[n - lo];
+}
+
 // Bytes of the line that starts at `p`, wrapped at `wrap` units: white space
 // never breaks (it hangs past the edge), a CR or LF ends the line after it,
 // a word that passes the edge starts the next line. A line holds at least
 // one character, so a word wider than the box is laid out a character a line.
-static int edit_line_length(EDIT_state* s, const char* p, const char* end, float wrap)
+static int edit_line_length(EDIT_state* s, const char* p, const char* end, float wrap, edit_long_word& long_word)
 {
     const char* start = p;
+    if (p < long_word.rest)
+        return static_cast<int>(edit_next(s, p, end) - p);
     float w = 0.0f;
     while (p < end) {
         const char* run = p;
@@ -183,6 +218,7 @@ static int edit_line_length(EDIT_state* s, const char* p, const char* end, float
         if (w > wrap) {
             if (p > start)
                 return static_cast<int>(p - start);
+            long_word.rest = edit_fitting_rest(s, p, word_end, wrap, long_word.chars);
             return static_cast<int>(edit_next(s, p, end) - start);
         }
         p = word_end;
@@ -202,8 +238,9 @@ static void edit_relayout(EDIT_state* s)
     starts[0] = 0;
     size_t line = 0;
     int pos = 0;
+    edit_long_word long_word;
     for (;;) {
-        int len = edit_line_length(s, t.begin + pos, t.end, wrap);
+        int len = edit_line_length(s, t.begin + pos, t.end, wrap, long_word);
         if (len <= 0)
             len = t.length() - pos;     // a callback that stalls: the rest is one line
         pos += len;

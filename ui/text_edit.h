@@ -108,7 +108,8 @@ void EDIT_get_selection(const EDIT_state* s, int* start, int* end);
 // Sets the selection (ends swapped when reversed, caret side flipped), each
 // end clamped into the text and back onto a character boundary.
 void EDIT_set_selection(EDIT_state* s, int start, int end);
-// Lays the whole text out again.
+// Lays the whole text out again, in time linear in its length (also for a
+// word far wider than the box).
 void EDIT_relayout_all(EDIT_state* s);
 // Draws the visible lines, the selection and, with `caret` and nothing
 // selected, the caret.

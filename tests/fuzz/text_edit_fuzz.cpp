@@ -1,12 +1,18 @@
 // Fuzz target for the text-editing engine: a random start text, then a
-// random sequence of keys, typed and pasted bytes, clicks, drags, selection
-// sets, box changes and draws. After every step the text is valid UTF-8,
-// the selection lies inside it on character starts, and the layout covers
-// the text from 0 in rising order.
+// random sequence of keys, typed and pasted bytes (up to the whole input,
+// which may be 200 KB), clicks, drags, selection sets, box changes and
+// draws. After every step the text is valid UTF-8, the selection lies
+// inside it on character starts, and the layout covers the text from 0 in
+// rising order. Layout work is linear in the text, so a long paste without
+// a blank runs in a blink; a quadratic layout shows as a timeout.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/edit_owner.h"
 #include "ui/text_edit.h"
@@ -53,7 +59,49 @@ void check_state(const edit_owner& o)
         check(st[i - 1] < st[i] && st[i] < len && on_boundary(t, st[i]));
 }
 
+// Each step may lay the whole text out again: an input stops once its
+// steps have gone over this many bytes of text in all.
+constexpr size_t fuzz_work_limit = 1'000'000;
+
+// The seeds: a paste of 100,000 characters without a blank (op 9 with a
+// length of 50,000 pairs of bytes) into "ab " in a box 21 wide, then a few
+// Backspaces; and a few short edits.
+void fuzz_seed(const std::string& corpus)
+{
+    std::string paste = {3, 'a', 'b', ' ', 20, 9, '\xC3', '\x50'};
+    paste += std::string(100000, 'x') + std::string(8, '\0');
+    std::ofstream(corpus + "/long_paste", std::ios::binary) << paste;
+    const std::string edits = {5, 'h', 'e', 'l', 'l', 'o', 3, 2, 3, ' ', 'w', 'o', 0, 1, 3, 4, 2, 8, 0, 30, 7, 2};
+    std::ofstream(corpus + "/short_edits", std::ios::binary) << edits;
+}
+
 }   // namespace
+
+// Seeds an empty corpus folder. Unless the command line says otherwise,
+// inputs may grow to 200 KB, and an input that runs 10 s (a layout that
+// has gone quadratic) is a finding.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static std::vector<char*> args(*argv, *argv + *argc);
+    static std::string defaults[] = {"-max_len=" + std::to_string(200 * 1024), "-timeout=10"};
+    for (int i = 1; i < *argc; ++i) {
+        std::error_code ec;
+        if (args[i][0] != '-' && std::filesystem::is_directory(args[i], ec) && std::filesystem::is_empty(args[i], ec))
+            fuzz_seed(args[i]);
+    }
+    for (std::string& d : defaults) {
+        const std::string flag = d.substr(0, d.find('=') + 1);
+        bool given = false;
+        for (int i = 1; i < *argc; ++i)
+            given = given || std::strncmp(args[i], flag.c_str(), flag.size()) == 0;
+        if (!given)
+            args.insert(args.begin() + 1, d.data());
+    }
+    *argc = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    *argv = args.data();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -63,10 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     edit_owner o(EDIT_utf8_clean(start.data(), start.data() + start.size()), 1 + in.byte() % 40);
     check_state(o);
 
-    while (in.more()) {
+    for (size_t work = 0; work < fuzz_work_limit && in.more(); work += o.text.size() + 1) {
         const uint8_t op = in.byte();
         const int extend = (op >> 4) & 1;
-        switch (op % 9) {
+        switch (op % 10) {
         case 0:
         case 1: {   // keys, the editing ones more often
             static const int keys[] = {8, 28, 29, 30, 31};
@@ -98,6 +146,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 6: {
             const int a = static_cast<int8_t>(in.byte()), b = static_cast<int8_t>(in.byte());
             EDIT_set_selection(o.state, a, b);
+            break;
+        }
+        case 9: {   // a long paste: two bytes give its length in pairs of bytes
+            const size_t n = (static_cast<size_t>(in.byte()) << 8 | in.byte()) * 2;
+            const std::string b = in.bytes(n);
+            EDIT_insert_text(o.state, static_cast<int>(b.size()), b.data(), extend);
             break;
         }
         case 7:   // the owner's box changes width

@@ -15,6 +15,7 @@
 #include "platform/plat_input.h"
 #include "tests/support/gl_window.h"
 #include "tests/support/mirror.h"
+#include "tests/support/x_client.h"
 
 namespace {
 
@@ -55,14 +56,7 @@ std::string xclip_read()
 // Puts `text` on the clipboard through xclip, which stays as its owner.
 void xclip_write(const std::string& text)
 {
-    int in = -1;
-    const int pid = mirror_spawn({"xclip", "-i", "-selection", "clipboard"}, &in, nullptr);
-    ASSERT_GT(pid, 0);
-    ASSERT_EQ(::write(in, text.data(), text.size()), ssize_t(text.size()));
-    ::close(in);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    // The child that xclip leaves behind takes the selection a little later.
+    ASSERT_TRUE(x_clipboard_put(text));
     std::string now;
     for (int i = 0; i < 500 && !(PLAT_clipboard_get_text(now) && now == text); ++i)
         ::usleep(10000);
@@ -106,6 +100,13 @@ TEST(Clipboard, OtherProgramsTextReachesTheProgram)
     xclip_write("Grüße\nПривет");
     EXPECT_TRUE(CLIP_get_text(text));
     EXPECT_EQ(text, "Grüße\nПривет");
+
+    // A long paste comes whole (the fields cut it to their length).
+    const std::string long_text(100000, 'n');
+    xclip_write(long_text);
+    EXPECT_TRUE(CLIP_get_text(text));
+    EXPECT_EQ(text.size(), long_text.size());
+    EXPECT_TRUE(text == long_text);
 }
 
 TEST(Clipboard, BlocksOfUnknownFormatsAreRefused)

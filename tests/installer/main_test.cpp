@@ -2,7 +2,8 @@
 // option it opens its 800 x 600 window, draws frames and writes the
 // capability log; the window manager's close request ends it with the full
 // shut-down (preferences written, threads stopped, temporary folder gone)
-// and exit code 0, and so do SIGTERM, SIGINT and SIGHUP. Without a display it does
+// and exit code 0, and so do SIGTERM, SIGINT, SIGHUP and the window's
+// destruction. Without a display it does
 // not run on unseen: it says why on standard error and fails.
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include "graphics/ogl_screen.h"
 #include "graphics/ogl_state.h"
 #include "graphics/tex_startup.h"
+#include "tests/support/mirror.h"
 #include "tests/support/program_run.h"
 #include "tests/support/tex_fixture.h"
 #include "tests/support/x_client.h"
@@ -173,18 +175,39 @@ TEST(InstallerProgram, ShowsItsProgressScreenBeforeTheFirstFrame)
     TEX_startup_close();
 }
 
-TEST(InstallerProgram, CloseSignalsLeaveThroughTheFullQuit)
+// Each way a program is told to close, also the window destroyed by another
+// program (which then cannot be drawn into any more), on the Welcome screen.
+TEST(InstallerProgram, CloseRequestsLeaveThroughTheFullQuit)
 {
     ASSERT_TRUE(xvfb_shared().ok()) << xvfb_shared().why();
-    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    const auto signal = [](int sig) {
+        return [sig](ProgramRun& prog, unsigned long) { return ::kill(prog.pid(), sig) == 0; };
+    };
+    const struct {
+        const char* how;
+        std::function<bool(ProgramRun&, unsigned long)> close;
+    } cases[] = {
+        {"SIGTERM", signal(SIGTERM)},
+        {"SIGINT", signal(SIGINT)},
+        {"SIGHUP", signal(SIGHUP)},
+        {"window manager", [](ProgramRun&, unsigned long w) { return x_send_close_request(w); }},
+        {"window destroyed",
+         [](ProgramRun&, unsigned long w) {
+             return mirror_run({"/usr/bin/xdotool", "windowclose", std::to_string(w)}) == 0;
+         }},
+    };
+    for (const auto& c : cases) {
         ProgramRun prog;
         ASSERT_TRUE(prog.start({}));
-        ASSERT_NE(prog.wait_window(30000), 0u) << sig << " standard error:\n" << prog.read("err.txt");
-        ASSERT_EQ(::kill(prog.pid(), sig), 0);
-        EXPECT_EQ(prog.wait_exit(20000), 0) << sig << prog.read("err.txt");
-        EXPECT_NE(prog.log().find("Clean exit from threads.\n"), std::string::npos) << sig << prog.log();
-        EXPECT_TRUE(fs::is_regular_file(prog.dir() + "/home/.local/share/Volnair/Volnair Installer.prf")) << sig;
-        EXPECT_TRUE(fs::is_empty(prog.dir() + "/tmp")) << sig;
+        const unsigned long window = prog.wait_window(30000);
+        ASSERT_NE(window, 0u) << c.how << " standard error:\n" << prog.read("err.txt");
+        ASSERT_TRUE(program_wait_wizard(window)) << c.how;
+        ASSERT_TRUE(c.close(prog, window)) << c.how;
+        EXPECT_EQ(prog.wait_exit(20000), 0) << c.how << prog.read("err.txt");
+        EXPECT_EQ(prog.read("err.txt"), "") << c.how;
+        EXPECT_NE(prog.log().find("Clean exit from threads.\n"), std::string::npos) << c.how << prog.log();
+        EXPECT_TRUE(fs::is_regular_file(prog.dir() + "/home/.local/share/Volnair/Volnair Installer.prf")) << c.how;
+        EXPECT_TRUE(fs::is_empty(prog.dir() + "/tmp")) << c.how;
     }
 }
 

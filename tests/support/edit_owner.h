@@ -1,6 +1,7 @@
 // A text owner for the editing engine's tests and fuzz target: a string, a
 // visible box with its scroll, a font in which every character is one unit
-// wide (line breaks none), and a record of what the engine drew.
+// wide (line breaks none), a count of the bytes it measured, and a record of
+// what the engine drew.
 // Header-only, so the fuzz targets can use it without the test library.
 #pragma once
 
@@ -15,6 +16,7 @@ struct edit_owner {
     float scroll[2] = {0, 0};
     float height = 0;               // as last told
     int scroll_calls = 0;
+    long long measured = 0;         // bytes handed to measure: the layout's work
     std::vector<EDIT_rect> rects;   // draw_selection calls, in order
     std::vector<std::string> drawn; // draw_text calls, in order
     EDIT_state* state = nullptr;
@@ -79,7 +81,10 @@ struct edit_owner {
             of(s).text.replace(from, to - from, b && e > b ? std::string(b, e) : std::string());
         };
         cb.line_height = [](EDIT_state*) { return 11.0f; };
-        cb.measure = [](EDIT_state*, const char* b, const char* e) { return width_of(b, e); };
+        cb.measure = [](EDIT_state* s, const char* b, const char* e) {
+            of(s).measured += e - b;
+            return width_of(b, e);
+        };
         cb.fit_prefix = [](EDIT_state*, const char* b, const char* e, float w) {
             const char* p = b;
             while (p < e) {

@@ -6,9 +6,12 @@
 #include <X11/Xutil.h>
 #include <chrono>
 #include <cstring>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
+#include "tests/support/mirror.h"
 #include "tests/support/png_file.h"
 
 namespace {
@@ -140,4 +143,29 @@ bool x_save_window_png(unsigned long window, const std::string& path)
     std::vector<unsigned char> rgb;
     int w = 0, h = 0;
     return x_read_window(window, rgb, 0, 0, w, h) && png_file_write_rgb(path, rgb, w, h);
+}
+
+bool x_clipboard_put(const std::string& text)
+{
+    x_display x;
+    if (!x.d)
+        return false;
+    const Atom clipboard = XInternAtom(x.d, "CLIPBOARD", False);
+    const Window before = XGetSelectionOwner(x.d, clipboard);
+    int in = -1;
+    const int pid = mirror_spawn({"xclip", "-i", "-selection", "clipboard"}, &in, nullptr);
+    if (pid < 0)
+        return false;
+    const bool written = ::write(in, text.data(), text.size()) == ssize_t(text.size());
+    ::close(in);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    // The child that xclip leaves behind takes the selection a little later.
+    for (int i = 0; i < 500; ++i) {
+        const Window owner = XGetSelectionOwner(x.d, clipboard);
+        if (owner != None && owner != before)
+            return written;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }

@@ -1,7 +1,7 @@
 // Talking to the test's X server as another program or a window manager
 // would: find the program's window by its title, send it the close request a
 // window manager sends (WM_DELETE_WINDOW), read its pixels (XGetImage) and
-// save them as a PNG file. Uses $DISPLAY; each call opens its own connection.
+// save them as a PNG file, put text on the clipboard. Uses $DISPLAY; each call opens its own connection.
 #pragma once
 
 #include <string>
@@ -23,6 +23,10 @@ bool x_window_pixel(unsigned long window, int x, int y, int& r, int& g, int& b);
 // as RGB rows, top row first; false when it is not inside the window or
 // cannot be read.
 bool x_window_rect(unsigned long window, int left, int top, int width, int height, std::vector<unsigned char>& rgb);
+
+// Puts `text` on the clipboard through xclip, whose child stays its owner,
+// and waits until that child holds the selection; false when it did not.
+bool x_clipboard_put(const std::string& text);
 
 // Saves the window's contents as a PNG file; true on success.
 bool x_save_window_png(unsigned long window, const std::string& path);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/btn_input.h"
 #include "graphics/clipboard.h"
 #include "graphics/color_table.h"
@@ -286,6 +288,33 @@ TEST_F(TwoFields, TextStaysWithinItsLengthAndValidUtf8)
     EXPECT_EQ(a, "\xF0\x9F\x98\x80" "a");
 }
 
+// A paste of 100,000 characters without a blank into fields of 65 and 256
+// bytes (the proxy host, the install name): the field takes its length of
+// it before any layout, so the frame of the paste measures a few times the
+// field's length, not the clipboard, and the next frame draws it.
+TEST(ButnFieldPaste, HugeClipboardCostsTheFieldsLengthOnly)
+{
+    UiScreen ui;
+    ASSERT_TRUE(ui.ok()) << ui.why();
+    CLIP_set_text(std::string(100000, 'q'));
+    for (const unsigned max : {65u, 256u}) {
+        std::string text = "old";
+        int changed = 0;
+        auto field = [&] { changed += BTN_text_field(450, 200, text, max, "", 310, 1); };
+        BTN_drop_focus();
+        BTN_drop_keys();
+        ui_frame({}, field);   // focused, its text selected
+        const long long before = BTN_field_measured_bytes();
+        ui_frame(ui_tap('V', 0, PLAT_mod_ctrl), field);
+        EXPECT_EQ(text, std::string(max, 'q'));
+        EXPECT_EQ(changed, 1);
+        EXPECT_LE(BTN_field_measured_bytes() - before, 16 * max) << max;
+        ui_frame({}, field);
+        EXPECT_EQ(text, std::string(max, 'q'));
+    }
+    BTN_drop_focus();
+}
+
 std::vector<PLAT_message> join(std::initializer_list<std::vector<PLAT_message>> parts)
 {
     std::vector<PLAT_message> out;
@@ -385,6 +414,20 @@ TEST(ButnFieldPopUp, PathStartsSelectedPasteReplacesItOkTakesEveryKey)
     POPUP_set_type(0);
 }
 
+// How much pixel (x, y) differs between the field drawn at pulse 1 and at
+// pulse 0: the caret's place when large.
+int caret_contrast(const std::function<void()>& field, int x, int y)
+{
+    auto draw_with_pulse = [&](float pulse) {
+        BTN_begin_frame();
+        COLOR_table.pulse = pulse;
+        field();
+        return gl_read_pixel(x, y);
+    };
+    const GlPixel lit = draw_with_pulse(1.0f), dark = draw_with_pulse(0.0f);
+    return std::abs(lit.r - dark.r) + std::abs(lit.g - dark.g) + std::abs(lit.b - dark.b);
+}
+
 // The caret is a line in colour 50 whose alpha is the colour table's pulse;
 // a selection is filled in colour 62 behind the text.
 TEST(ButnFieldLook, CaretFollowsThePulseAndSelectionIsFilled)
@@ -394,16 +437,7 @@ TEST(ButnFieldLook, CaretFollowsThePulseAndSelectionIsFilled)
     std::string text;
     auto field = [&] { BTN_text_field(100, 300, text, 256, "", 200, 1); };
     ui_frame({}, field);   // focused, empty: the caret at the text's start
-    const int caret_x = 100, caret_y = 303;   // inside the field's line, x at the caret
-    auto draw_with_pulse = [&](float pulse) {
-        BTN_begin_frame();
-        COLOR_table.pulse = pulse;
-        field();
-        return gl_read_pixel(caret_x, caret_y);
-    };
-    const GlPixel lit = draw_with_pulse(1.0f), dark = draw_with_pulse(0.0f);
-    EXPECT_GT(std::abs(lit.r - dark.r) + std::abs(lit.g - dark.g) + std::abs(lit.b - dark.b), 100)
-        << "caret at pulse 1: " << lit.r << "," << lit.g << "," << lit.b;
+    EXPECT_GT(caret_contrast(field, 100, 303), 100);   // inside the field's line, x at the caret
 
     std::string other = "wide selection text";
     BTN_drop_focus();
@@ -411,6 +445,45 @@ TEST(ButnFieldLook, CaretFollowsThePulseAndSelectionIsFilled)
     const GlPixel sel = gl_read_pixel(150, 250);
     EXPECT_GT(sel.r, 150) << sel.r << "," << sel.g << "," << sel.b;   // colour 62: orange
     EXPECT_LT(sel.b, 80);
+}
+
+// A text far wider than the field and its 1024 units of layout room (install
+// names of 200 to 255 characters) stays on one line: with the caret at its
+// end, the caret and the text before it show at the field's right edge.
+TEST(ButnFieldLook, LongTextShowsAroundTheCaret)
+{
+    UiScreen ui;
+    ASSERT_TRUE(ui.ok()) << ui.why();
+    const int right = 450 + 310, caret_y = 203;
+    // Pixels of the text's row left of the caret that differ from an empty field.
+    auto ink_left_of_caret = [&](const std::vector<GlPixel>& blank) {
+        int n = 0;
+        for (int x = right - 60, i = 0; x < right - 2; ++x, ++i) {
+            const GlPixel p = gl_read_pixel(x, caret_y);
+            n += std::abs(p.r - blank[i].r) + std::abs(p.g - blank[i].g) + std::abs(p.b - blank[i].b) > 60;
+        }
+        return n;
+    };
+    std::string empty;
+    BTN_drop_focus();
+    ui_frame({}, [&] { BTN_text_field(450, 200, empty, 256, "", 310, 1); });
+    std::vector<GlPixel> blank;
+    for (int x = right - 60; x < right - 2; ++x)
+        blank.push_back(gl_read_pixel(x, caret_y));
+
+    for (const std::string& name : {std::string(200, 'm'), std::string(230, 'e'), std::string(255, 'W')}) {
+        std::string text = name;
+        auto field = [&] { BTN_text_field(450, 200, text, 256, "", 310, 1); };
+        BTN_drop_focus();
+        BTN_drop_keys();                     // as a screen change: the field comes afresh
+        ui_frame({}, field);                 // all selected
+        ui_frame(ui_tap(39, 0), field);      // Right: the caret at the end
+        EXPECT_GT(ink_left_of_caret(blank), 5) << name.size() << " characters: no text left of the caret";
+        EXPECT_GT(caret_contrast(field, right, caret_y), 100)
+            << name.size() << " characters: no caret at the field's right edge";
+        EXPECT_EQ(text, name);
+    }
+    BTN_drop_focus();
 }
 
 }   // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -13,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/btn_input.h"
 #include "core/hl_alert.h"
+#include "core/hl_event.h"
 #include "core/hl_init.h"
 #include "core/hl_log.h"
 #include "core/hl_options.h"
@@ -98,6 +101,41 @@ TEST_F(AlertPopup, AcknowledgedByItsButton)
     EXPECT_EQ(POPUP_title, "BE ADVISED");
     EXPECT_NE(log.text().find("\nFirst line\nSecond line\n\n\n(popup_alert_test line 7)\n"),
               std::string::npos);
+}
+
+// Alerts that open one after another under a pointer that has not moved
+// since the screen before (three disk-full alerts): one click on the
+// button, with no motion, closes each.
+TEST_F(AlertPopup, ClickOnItsButtonUnderAStillPointer)
+{
+    const int wx = 190 + 210, wy = 600 - (170 + 18);   // "Understood" of the alert
+    mirror_run({"/usr/bin/xdotool", "mousemove", "--window", window, std::to_string(wx), std::to_string(wy)});
+    for (int i = 0; i < 50 && BTN_input.mouse_x != 400; ++i) {
+        HL_run_frame();   // the screen under the alert learns where the pointer is
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(BTN_input.mouse_x, 400.0f);
+    ASSERT_EQ(BTN_input.mouse_y, 188.0f);
+    for (int i = 0; i < 3; ++i) {
+        std::atomic<bool> closed{false};
+        std::thread watchdog([&] {   // ends an alert that the click did not
+            for (int n = 0; n < 200 && !closed; ++n)
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            if (!closed)
+                x_send_close_request(std::stoul(window));
+        });
+        {
+            Driver d({{"click", "--window", window, "1"}});
+            ZAZIZU_alert(0, "Disk full", "", "", "", t_info, "popup_alert_test", 12);
+        }
+        closed = true;
+        watchdog.join();
+        EXPECT_EQ(HL_quit_flag, 0) << "alert " << i << " ignored the click";
+        EXPECT_EQ(OGL_screen.popup_type, 0);
+        HL_quit_flag = 0;
+    }
+    EXPECT_EQ(BTN_input.mouse_x, 400.0f) << "back on the screen under the alerts";
+    EXPECT_EQ(BTN_input.mouse_y, 188.0f);
 }
 
 // In each language with a table the title and the button are the table's:

@@ -137,6 +137,26 @@ TEST(PopupScreen, SwitchingStartsTheNewScreenClean)
     POPUP_set_type(0);
 }
 
+// The mouse place names the same window point in the new pop-up's units,
+// with no motion needed: 800 x 600 puts the alert's origin at (190, 170).
+TEST(PopupScreen, SwitchingKeepsThePointersWindowPoint)
+{
+    UiScreen ui;
+    ASSERT_TRUE(ui.ok()) << ui.why();
+    POPUP_set_type(0);
+    BTN_input.mouse_x = 400;
+    BTN_input.mouse_y = 188;
+    POPUP_set_type(POPUP_alert);
+    EXPECT_EQ(BTN_input.mouse_x, 210.0f);
+    EXPECT_EQ(BTN_input.mouse_y, 18.0f);
+    POPUP_set_type(POPUP_prefs);   // origin (50, 110)
+    EXPECT_EQ(BTN_input.mouse_x, 350.0f);
+    EXPECT_EQ(BTN_input.mouse_y, 78.0f);
+    POPUP_set_type(0);
+    EXPECT_EQ(BTN_input.mouse_x, 400.0f);
+    EXPECT_EQ(BTN_input.mouse_y, 188.0f);
+}
+
 // Keys typed in a frame's pump wait in the queue for the focused field; when
 // the screen code switches the pop-up before the field runs, they are thrown
 // away: a field of the new screen at the same place never gets them.

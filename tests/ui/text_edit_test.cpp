@@ -41,6 +41,30 @@ TEST(TextEdit, LayoutWrapsAtWordsAndBreaks)
     }
 }
 
+// A word far wider than the box is laid out a character a line until the
+// rest of it fits, with work linear in its length: each byte is measured a
+// few times, however long the word (a paste without a blank).
+TEST(TextEdit, LongWordLayoutIsLinearInItsLength)
+{
+    for (const size_t n : {1000u, 100000u}) {
+        edit_owner o(std::string(n, 'x') + " ab", 10);
+        const lines_t lines = o.lines();
+        ASSERT_EQ(lines.size(), n - 10 + 2) << n;
+        EXPECT_EQ(lines[0], "x");
+        EXPECT_EQ(lines[n - 11], "x");
+        EXPECT_EQ(lines[n - 10], std::string(10, 'x') + " ");   // the rest that fits, and the blank
+        EXPECT_EQ(lines.back(), "ab");
+        EXPECT_LE(o.measured, static_cast<long long>(3 * n)) << n;
+
+        // An edit lays it out again at the same cost.
+        o.measured = 0;
+        o.select(0, 0);
+        EDIT_insert_text(o.state, 2, "yy", 0);
+        EXPECT_EQ(o.lines().size(), n - 10 + 4) << n;
+        EXPECT_LE(o.measured, static_cast<long long>(3 * n)) << n;
+    }
+}
+
 TEST(TextEdit, LineOfOffset)
 {
     edit_owner o("ab\ncd\nef");   // lines start at 0, 3, 6

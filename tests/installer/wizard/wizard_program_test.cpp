@@ -19,6 +19,7 @@
 #include "tests/support/program_run.h"
 #include "tests/support/ui_screen.h"
 #include "tests/support/wizard_program.h"
+#include "tests/support/x_client.h"
 
 namespace fs = std::filesystem;
 
@@ -107,6 +108,28 @@ TEST_F(WizardProgram, ChosenFolderAndTypedNameMakeTheInstallFolder)
     EXPECT_TRUE(std::all_of(chosen_tree.begin(), chosen_tree.end(), inside_typed_name))
         << "only the typed name, in place of the default";
     EXPECT_TRUE(fs::is_empty(desktop)) << "nothing on the desktop";
+}
+
+// A paste of 100,000 characters without a blank into the install name: the
+// window answers at once with the field's 256 bytes of it, selected (one
+// too many for a name: CONTINUE dims); Right and Backspace make it a usable
+// name of 255, and the install lands in a folder of that name.
+TEST_F(WizardProgram, LongPasteIntoTheInstallNameAnswersAtOnce)
+{
+    ASSERT_TRUE(start(proxy_args()));
+    ASSERT_TRUE(walk_to_pick_destination());
+    ASSERT_TRUE(x_clipboard_put(std::string(100000, 'n')));
+    key("Tab");   // the name field, its default name selected
+    key("ctrl+v");
+    ASSERT_TRUE(wait_for(next_dimmed, "CONTINUE dimmed for the pasted 256 bytes", 5000));
+    key("Right");   // the pasted text is selected: the caret after it
+    key("BackSpace");
+    ASSERT_TRUE(wait_for(next_enabled, "CONTINUE enabled for a name of 255 bytes", 5000));
+    click(bar.next);
+    ASSERT_TRUE(wait_step(finish, 40000));
+    click(bar.finish_quit);
+    ASSERT_EQ(prog.wait_exit(20000), 0);
+    EXPECT_EQ(install_tree_md5(desktop + std::string(255, 'n') + "/"), wanted());
 }
 
 // QUIT while Install runs asks the cancel question; Continue lets the
