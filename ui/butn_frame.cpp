@@ -18,17 +18,17 @@
 // its place and size); none for a kind without a cell.
 static constexpr BTN_bar_layout btn_bar(int kind, float cap, float widen, float y_shift)
 {
-    const images::cell* c = images::cell_of(kind);
-    if (!c)
+    const images::cell c = images::cell_of(kind);
+    if (c.kind < 0)
         return {0, 0, 0, 0, 0, 0, 0, 0};
-    return {float(c->u), float(c->v), float(c->w), float(c->h), cap, widen, y_shift, images::in_elements(kind)};
+    return {float(c.u), float(c.v), float(c.w), float(c.h), cap, widen, y_shift, images::in_elements(kind)};
 }
 
 static constexpr BTN_box_layout btn_box(int kind, float left, float below, float above, float top_cap,
                                         float bottom_cap, float side_cap, int title_colour, int flat_middle)
 {
-    const images::cell* c = images::cell_of(kind);
-    return {float(c->u), float(c->v), float(c->w), left, below, above, top_cap, bottom_cap, side_cap,
+    const images::cell c = images::cell_of(kind);
+    return {float(c.u), float(c.v), float(c.w), left, below, above, top_cap, bottom_cap, side_cap,
             title_colour, images::in_elements(kind), flat_middle};
 }
 
@@ -372,9 +372,9 @@ void BTN_draw_atlas_cell(float x, float y, float u, float v, float half_w, float
 
 void BTN_draw_box_cell(float x, float y, int kind, int colour)
 {
-    const images::cell* c = images::cell_of(kind);
-    const float half_w = float(c->w) / 2, half_h = float(c->h) / 2;
-    BTN_draw_atlas_cell(x, y, float(c->u) + half_w, float(c->v) + half_h, half_w, half_h, colour);
+    const images::cell c = images::cell_of(kind);
+    const float half_w = float(c.w) / 2, half_h = float(c.h) / 2;
+    BTN_draw_atlas_cell(x, y, float(c.u) + half_w, float(c.v) + half_h, half_w, half_h, colour);
 }
 
 bool BTN_mouse_in(float left, float right, float bottom, float top)

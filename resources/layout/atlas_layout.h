@@ -75,16 +75,18 @@ inline constexpr cell elements_cells[] = {
     {11, 926, 96, 48, 31}, {12, 975, 96, 48, 31}, {13, 877, 96, 48, 31}, {23, 982, 2, 41, 41},
 };
 
-// The cell of frame kind `kind` in either image; null for a kind without one.
-constexpr const cell* cell_of(int kind)
+// The cell of frame kind `kind` in either image; kind -1 and no size for a
+// kind without one. (A copy, not a pointer: a pointer compared with null is
+// no constant expression in a build with the sanitizers.)
+constexpr cell cell_of(int kind)
 {
     for (const cell& c : interface_cells)
         if (c.kind == kind)
-            return &c;
+            return c;
     for (const cell& c : elements_cells)
         if (c.kind == kind)
-            return &c;
-    return nullptr;
+            return c;
+    return {-1, 0, 0, 0, 0};
 }
 
 // Whether kind `kind` is cut from the word-image strips (else the atlas).
