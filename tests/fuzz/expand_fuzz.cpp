@@ -151,7 +151,10 @@ void fuzz_expand(const std::string& bytes, bool seven, bool signed_file)
         check(p == "inst/" || p == "temp/" || p.compare(0, 7, "inst/A/") == 0);
     check(fuzz_walk(folder).count(".volnair-unpack/") == 0);
     const auto files = fuzz_files(folder);
-    check((err != 0) == (INST_install_problem == 1) && fuzz.alerts == (err != 0 ? 1 : 0));
+    // A failure of the downloaded bytes is only logged (the server is asked
+    // again); one of this side (the disk) is alerted and flags the install.
+    const bool alerted = err != 0 && !INST_xfer_bad_download(err);
+    check(alerted == (INST_install_problem == 1) && fuzz.alerts == (alerted ? 1 : 0));
     if (err != 0) {
         check(files.count(fuzz_file) == 1 && files.at(fuzz_file) == "old file");
         return;
