@@ -130,6 +130,7 @@ void BM_IdleScreenAgainstBare(benchmark::State& state)
     bench_series wizard_us{"wizard_cpu_us_per_frame", {}}, main_us{"wizard_main_thread_us_per_frame", {}},
         bare_us{"bare_cpu_us_per_frame", {}}, bare_main_us{"bare_main_thread_us_per_frame", {}}, ratios{"ratio", {}};
     for (auto _ : state) {
+        const OGL_frame_counts before = OGL_frame_counted();
         OGL_frame_skip_start();   // as the program's main loop runs; the bare loop draws directly
         const auto wizard = cpu_of(frames, [] {
             HL_quit_flag = 0;
@@ -137,8 +138,8 @@ void BM_IdleScreenAgainstBare(benchmark::State& state)
         });
         const OGL_frame_counts counted = OGL_frame_counted();
         OGL_frame_skip_stop();
-        presented += counted.presented;
-        drawn_frames += counted.presented + counted.dropped;
+        presented += counted.presented - before.presented;
+        drawn_frames += counted.presented + counted.dropped - before.presented - before.dropped;
         const auto bare = cpu_of(frames, bare_frame);
         wizard_us.values.push_back(wizard.first / frames * 1e6);
         main_us.values.push_back(wizard.second / frames * 1e6);

@@ -41,7 +41,6 @@ void OGL_frame_skip_start()
         return;
     ogl_frame.on = true;
     ogl_frame.presented = false;
-    ogl_frame.counts = {};
     ogl_frame.events = PLAT_event_count();
     OGL_frame_begin();
     ogl_frame.direct = true;   // what this frame drew before the start ran directly
@@ -70,8 +69,10 @@ void OGL_frame_flush()
 
 bool OGL_frame_end()
 {
-    if (!ogl_frame.on)
+    if (!ogl_frame.on) {
+        ++ogl_frame.counts.presented;
         return true;
+    }
     const uint64_t events = PLAT_event_count();
     const bool changed = ogl_frame.direct || !ogl_frame.presented || events != ogl_frame.events ||
                          OGL_frame_hash != ogl_frame.last_hash;

@@ -59,7 +59,7 @@ bool OGL_frame_end();
 // After the swap or the drop: the next frame's compiling starts.
 void OGL_frame_begin();
 
-// Frames presented and dropped since the skip started (tests, benchmarks).
+// Frames presented and dropped so far (tests, benchmarks).
 struct OGL_frame_counts {
     uint64_t presented = 0, dropped = 0;
 };
