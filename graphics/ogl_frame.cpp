@@ -86,6 +86,7 @@ bool OGL_frame_end()
     if (!changed) {
         // GL holds the state of the last list run, not of the one dropped.
         OGL_state_cache.known = false;
+        OGL_state_cache.color_known = false;
         TEX_reset_bind_cache();
         ++ogl_frame.counts.dropped;
         return false;

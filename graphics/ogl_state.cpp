@@ -149,6 +149,13 @@ void ogl_set_color(float red, float green, float blue, float alpha, int no_tint)
     // and the next quad would be drawn translucent.
     const float rgba[4] = {red, green, blue, double(alpha) > 0.99 ? 1.0f : alpha};
     OGL_frame_mix(rgba, 4);
+    // The same colour again is not set again: a software renderer compiling
+    // a display list pays for each colour call.
+    OGL_state_cache_rec& c = OGL_state_cache;
+    if (c.color_known && std::equal(rgba, rgba + 4, c.color))
+        return;
+    std::copy(rgba, rgba + 4, c.color);
+    c.color_known = true;
     glColor4fv(rgba);
 }
 
