@@ -1,12 +1,15 @@
 // The wizard in the program's own frame (APP_frame) under a private Xvfb with
 // Mesa's software renderer, the built-in images loaded as start-up loads
 // them, side by side in one run under the same driver:
-//   idle Welcome    Welcome current and no input, alternately with a bare
-//                   loop of ours that waits for input as long, pumps the
-//                   events, clears and swaps: the process's CPU time per
-//                   frame (the renderer's threads included), the wizard's over
-//                   the bare loop's (goal: at most 2); the main thread's share
-//                   is given too
+//   idle screens    Welcome, License, Pick Destination and Finish, each
+//                   current with no input and the frame skip on as the
+//                   program runs it, alternately with a bare loop of ours
+//                   that waits for input as long, pumps the events, clears
+//                   and swaps: the process's CPU time per frame (the
+//                   renderer's threads included), the wizard's over the bare
+//                   loop's (goal: at most 1); the main thread's share and the
+//                   frames the skip presented are given too. Run it with
+//                   LP_NUM_THREADS=0 as well for the renderer on one thread.
 //   Check Servers   against the loopback mirror: wall seconds from the start
 //                   of the frame in which Check Servers is current (the frame
 //                   after the click on License's CONTINUE) to the end of the
@@ -38,6 +41,7 @@
 #include "core/hl_log.h"
 #include "files/http.h"
 #include "graphics/frame_clock.h"
+#include "graphics/ogl_frame.h"
 #include "graphics/ogl_gl.h"
 #include "installer/app/app_frame.h"
 #include "installer/app/app_startup.h"
@@ -52,7 +56,9 @@
 #include "installer/servers/server_list.h"
 #include "installer/wizard/wiz_check_servers.h"
 #include "installer/wizard/wiz_frame.h"
+#include "installer/run/run_finish_screen.h"
 #include "installer/wizard/wiz_license.h"
+#include "installer/wizard/wiz_pick_destination.h"
 #include "installer/wizard/wiz_welcome.h"
 #include "platform/plat_input.h"
 #include "platform/plat_window.h"
@@ -102,23 +108,46 @@ std::pair<double, double> cpu_of(int frames, Frame frame)
     return {bench_cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - p, bench_cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - t};
 }
 
-void BM_IdleWelcomeAgainstBare(benchmark::State& state)
+// The idle screens measured, by name.
+struct idle_screen {
+    const char* name;
+    INST_screen_fn screen;
+};
+const idle_screen idle_screens[] = {
+    {"Welcome", nullptr},   // the wizard's start
+    {"License", INST_screen_license},
+    {"Pick Destination", INST_screen_pick_destination},
+    {"Finish", INST_screen_finish},
+};
+
+void BM_IdleScreenAgainstBare(benchmark::State& state)
 {
     if (!bench_window_ready(state, bench_screen().tex))
         return;
+    const idle_screen& idle = idle_screens[state.range(0)];
     install_temp_dir temp;   // Welcome's first entry clears archives in the temporary folder
     INST_temp_folder = temp.path;
     INST_wizard_reset();
+    APP_frame();   // Welcome's first entry: the step list
+    if (idle.screen)
+        INST_screen_current = idle.screen;
     const int frames = smoke() ? 5 : 120;
     for (int i = 0; i < 10; ++i)   // the first entry, the glyph caches filled
         APP_frame();
+    uint64_t presented = 0, drawn_frames = 0;
     bench_series wizard_us{"wizard_cpu_us_per_frame", {}}, main_us{"wizard_main_thread_us_per_frame", {}},
         bare_us{"bare_cpu_us_per_frame", {}}, bare_main_us{"bare_main_thread_us_per_frame", {}}, ratios{"ratio", {}};
     for (auto _ : state) {
+        const OGL_frame_counts before = OGL_frame_counted();
+        OGL_frame_skip_start();   // as the program's main loop runs; the bare loop draws directly
         const auto wizard = cpu_of(frames, [] {
             HL_quit_flag = 0;
             APP_frame();
         });
+        const OGL_frame_counts counted = OGL_frame_counted();
+        OGL_frame_skip_stop();
+        presented += counted.presented - before.presented;
+        drawn_frames += counted.presented + counted.dropped - before.presented - before.dropped;
         const auto bare = cpu_of(frames, bare_frame);
         wizard_us.values.push_back(wizard.first / frames * 1e6);
         main_us.values.push_back(wizard.second / frames * 1e6);
@@ -127,15 +156,16 @@ void BM_IdleWelcomeAgainstBare(benchmark::State& state)
         ratios.values.push_back(bare.first > 0 ? wizard.first / bare.first : 0);
     }
     bench_set_counters(state, {&wizard_us, &main_us, &bare_us, &bare_main_us, &ratios});
-    g_summary.push_back("idle Welcome: wizard " + bench_range_text(wizard_us.values, "%.0f") +
+    g_summary.push_back(std::string("idle ") + idle.name + ": wizard " + bench_range_text(wizard_us.values, "%.0f") +
                         " us CPU a frame (main thread " + bench_range_text(main_us.values, "%.0f") +
                         " us), bare loop " + bench_range_text(bare_us.values, "%.0f") + " us (main thread " +
                         bench_range_text(bare_main_us.values, "%.0f") + " us); ratio " +
-                        bench_range_text(ratios.values, "%.2f") + " (goal <= 2)");
+                        bench_range_text(ratios.values, "%.2f") + " (goal <= 1); frames presented " +
+                        std::to_string(presented) + " of " + std::to_string(drawn_frames));
     INST_wizard_reset();
     INST_temp_folder.clear();
 }
-BENCHMARK(BM_IdleWelcomeAgainstBare)->Iterations(smoke() ? 1 : 7)->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleScreenAgainstBare)->DenseRange(0, 3)->Iterations(smoke() ? 1 : 7)->Unit(benchmark::kSecond);
 
 // A sample release on the loopback mirror, the client's proxy, a temporary
 // folder and a log of the benchmark's own.

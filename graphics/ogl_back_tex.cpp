@@ -8,6 +8,7 @@
 #include "core/hl_alert.h"
 #include "core/thread_pool.h"
 #include "graphics/frame_clock.h"
+#include "graphics/ogl_frame.h"
 #include "graphics/ogl_gl.h"
 #include "graphics/ogl_screen.h"
 #include "graphics/ogl_state.h"
@@ -50,8 +51,10 @@ void OGL_back_tex_load()
                 TMAN_scratch_width = TMAN_scratch_height = 512;
                 TMAN_load(4, ref, 0x602, 2, "scratch_array-t_tex_back (tile)");
             }
-            if (main)
+            if (main) {
+                OGL_frame_flush();   // the upload runs now, not in the frame's list
                 TMAN_bind(ref, 0, 0);
+            }
             else if (TEX_obj* obj = TMAN_get_obj(ref))
                 glBindTexture(GL_TEXTURE_2D, obj->gl_name.load());
             TEX_rle_decode(coded.data(), static_cast<int64_t>(coded.size()), 512 * (2048 * ty + tx), 1536, 512, 512,

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "graphics/ogl_font.h"
+#include "graphics/ogl_frame.h"
 #include "graphics/ogl_gl.h"
 #include "graphics/ogl_screen.h"
 #include "graphics/ogl_state.h"
@@ -49,6 +50,7 @@ float FONT_draw_glyph(FONT_face* face, int32_t code, float x, float y)
     if (g->x1 > g->x0 && face->cache_rows > 0) {
         float v[16];
         font_glyph_quad(g, x, y, 1.0f / static_cast<float>(face->cache_rows), v);
+        OGL_frame_mix(v, 16);
         for (int i = 0; i < 4; ++i) {
             glTexCoord2f(v[4 * i], v[4 * i + 1]);
             glVertex2f(v[4 * i + 2], v[4 * i + 3]);
@@ -113,6 +115,8 @@ static void font_draw_quads(int colour, const FONT_quads& quads)
     glEnableClientState(GL_VERTEX_ARRAY);
     glTexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), quads.v.data());
     glVertexPointer(2, GL_FLOAT, 4 * sizeof(float), quads.v.data() + 2);
+    OGL_frame_mix(uint32_t(GL_QUADS));
+    OGL_frame_mix(quads.v.data(), quads.floats);
     glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(quads.floats / 4));
     glPopClientAttrib();
 }

@@ -2,11 +2,13 @@
 #include "graphics/ogl_recover.h"
 
 #include "graphics/ogl_caps.h"
+#include "graphics/ogl_frame.h"
 #include "graphics/ogl_gl.h"
 
 void OGL_recover_state()
 {
     glEnd();
+    OGL_frame_flush();   // the frame's own list runs first and is closed
     glEndList();
     for (int i = 0; i < 30; ++i)
         glGetError();   // the two calls above err when nothing was open

@@ -5,6 +5,7 @@
 
 #include "core/hl_init.h"
 #include "graphics/ogl_caps.h"
+#include "graphics/ogl_frame.h"
 #include "graphics/ogl_gl.h"
 #include "graphics/ogl_screen.h"
 #include "graphics/tman.h"
@@ -19,6 +20,20 @@ static void ogl_switch(GLenum what, bool on)
     else
         glDisable(what);
     ++OGL_state_cache.gl_calls;
+}
+
+// The drawing calls, each mixed into the frame's hash.
+static void ogl_begin(GLenum mode)
+{
+    OGL_frame_mix(uint32_t(mode));
+    glBegin(mode);
+}
+
+static void ogl_vertex(float x, float y)
+{
+    OGL_frame_mix(x);
+    OGL_frame_mix(y);
+    glVertex2f(x, y);
 }
 
 static void ogl_select_unit(int k)
@@ -68,6 +83,8 @@ void ogl_set_state(bool fog_off, int units, bool lighting_off, int alpha_mode, b
                    bool depth_writes_off)
 {
     OGL_state_cache_rec& c = OGL_state_cache;
+    OGL_frame_mix(uint32_t(units));
+    OGL_frame_mix(uint32_t(fog_off | lighting_off << 1 | depth_off << 2 | depth_writes_off << 3 | alpha_mode << 4));
     if (!c.known)
         ogl_read_cache();
     if (c.fog_off != int(fog_off))
@@ -130,7 +147,16 @@ void ogl_set_color(float red, float green, float blue, float alpha, int no_tint)
     // The opaque colour names its alpha of 1: Mesa may keep the alpha of an
     // earlier glColor4f across a glColor3f of the same red, green and blue,
     // and the next quad would be drawn translucent.
-    glColor4f(red, green, blue, double(alpha) > 0.99 ? 1.0f : alpha);
+    const float rgba[4] = {red, green, blue, double(alpha) > 0.99 ? 1.0f : alpha};
+    OGL_frame_mix(rgba, 4);
+    // The same colour again is not set again: a software renderer compiling
+    // a display list pays for each colour call.
+    OGL_state_cache_rec& c = OGL_state_cache;
+    if (c.color_known && std::equal(rgba, rgba + 4, c.color))
+        return;
+    std::copy(rgba, rgba + 4, c.color);
+    c.color_known = true;
+    glColor4fv(rgba);
 }
 
 void ogl_set_id_color(COLOR_id id, float alpha)
@@ -151,9 +177,9 @@ void OGL_draw_line(COLOR_id id, float alpha, float x1, float y1, float x2, float
     ogl_set_id_color(id, alpha);
     // The half unit puts the line on pixel centres of the 1:1 projection.
     const float ox = OGL_screen.origin_x + 0.5f, oy = OGL_screen.origin_y + 0.5f;
-    glBegin(GL_LINES);
-    glVertex2f(ox + x1, oy + y1);
-    glVertex2f(ox + x2, oy + y2);
+    ogl_begin(GL_LINES);
+    ogl_vertex(ox + x1, oy + y1);
+    ogl_vertex(ox + x2, oy + y2);
     glEnd();
 }
 
@@ -162,11 +188,11 @@ void OGL_fill_rect(COLOR_id id, float alpha, float x, float y, float width, floa
     ogl_flat_state();
     ogl_set_id_color(id, alpha);
     const float ox = OGL_screen.origin_x + x, oy = OGL_screen.origin_y + y;
-    glBegin(GL_QUADS);
-    glVertex2f(ox, oy);
-    glVertex2f(ox, oy + height);
-    glVertex2f(ox + width, oy + height);
-    glVertex2f(ox + width, oy);
+    ogl_begin(GL_QUADS);
+    ogl_vertex(ox, oy);
+    ogl_vertex(ox, oy + height);
+    ogl_vertex(ox + width, oy + height);
+    ogl_vertex(ox + width, oy);
     glEnd();
 }
 
@@ -178,6 +204,9 @@ void OGL_fill_window()
     float r = rgb[0], g = rgb[1], b = rgb[2], a = 1.0f;
     OGL_tint_color(&r, &g, &b, &a, 1);
     if (double(a) > 0.99) {
+        const float rgba[4] = {r, g, b, 1.0f};
+        OGL_frame_mix(uint32_t(GL_COLOR_BUFFER_BIT));
+        OGL_frame_mix(rgba, 4);
         glClearColor(r, g, b, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         return;
@@ -193,10 +222,11 @@ void OGL_draw_textured_quad(int ref, COLOR_id id, float alpha, const float corne
     if (ref > 0)
         TMAN_bind(ref, 0, env_mode);
     ogl_set_id_color(id, alpha);
-    glBegin(GL_QUADS);
+    ogl_begin(GL_QUADS);
     for (int i = 0; i < 4; ++i) {
+        OGL_frame_mix(corners[i] + 2, 2);
         glTexCoord2f(corners[i][2], corners[i][3]);
-        glVertex2f(OGL_screen.origin_x + corners[i][0], OGL_screen.origin_y + corners[i][1]);
+        ogl_vertex(OGL_screen.origin_x + corners[i][0], OGL_screen.origin_y + corners[i][1]);
     }
     glEnd();
 }
@@ -207,12 +237,16 @@ void OGL_set_scissor(float x, float y, float width, float height)
     const float x0 = (OGL_screen.origin_x + x) * s, y0 = (OGL_screen.origin_y + y) * s;
     const float x1 = (OGL_screen.origin_x + x + width) * s, y1 = (OGL_screen.origin_y + y + height) * s;
     const float w = x1 - x0 > 0 ? x1 - x0 : 0, h = y1 - y0 > 0 ? y1 - y0 : 0;
+    const float box[4] = {float(GLint(x0)), float(GLint(y0)), float(GLsizei(w)), float(GLsizei(h))};
+    OGL_frame_mix(uint32_t(GL_SCISSOR_TEST));
+    OGL_frame_mix(box, 4);
     glEnable(GL_SCISSOR_TEST);
     glScissor(GLint(x0), GLint(y0), GLsizei(w), GLsizei(h));
 }
 
 void OGL_clear_scissor()
 {
+    OGL_frame_mix(uint32_t(GL_SCISSOR_TEST) + 1);
     glDisable(GL_SCISSOR_TEST);
 }
 

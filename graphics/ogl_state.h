@@ -42,6 +42,8 @@ struct OGL_state_cache_rec {
     int depth_off = 0;          // GL_DEPTH_TEST disabled
     int depth_writes_off = 1;   // the depth mask is off; never read from GL
     int gl_calls = 0;           // switch calls the cache has issued (for tests)
+    bool color_known = false;   // `color` is GL's current colour
+    float color[4] = {};        // the colour last set
 };
 extern OGL_state_cache_rec OGL_state_cache;
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "graphics/frame_clock.h"
+#include "graphics/ogl_frame.h"
 #include "graphics/ogl_gl.h"
 #include "graphics/ogl_screen.h"
 #include "graphics/ogl_state.h"
@@ -79,6 +80,9 @@ void OGL_set_view(int type, float left, float vp_left, float bottom, float vp_bo
     glLoadMatrixf(OGL_view.projection);
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(OGL_view.modelview);
+    const float viewport[4] = {float(GLint(vp_left)), float(GLint(vp_bottom)), float(GLsizei(vw)), float(GLsizei(vh))};
+    OGL_frame_mix(viewport, 4);
+    OGL_frame_mix(OGL_view.projection, 16);
 }
 
 void OGL_view_set_ortho(float left, float right, float bottom, float top, float near_v, float far_v)
@@ -185,9 +189,12 @@ void OGL_matrix_frustum(float* m, float left, float right, float bottom, float t
 void OGL_swap_buffers()
 {
     ogl_set_color(1, 1, 1, 1, 1);
-    FRAME_phase_mark("sb1", 0);
-    PLAT_gl_swap(OGL_window_set.swap_window);
-    FRAME_phase_mark("sb2", 0);
+    if (OGL_frame_end()) {
+        FRAME_phase_mark("sb1", 0);
+        PLAT_gl_swap(OGL_window_set.swap_window);
+        FRAME_phase_mark("sb2", 0);
+    }
+    OGL_frame_begin();
 }
 
 void OGL_mouse_point(int window, int x, int y, float* ux, float* uy)

@@ -55,5 +55,7 @@ void OGL_matrix_frustum(float* m, float left, float right, float bottom, float t
 void OGL_mouse_point(int window, int x, int y, float* ux, float* uy);
 
 // Ends the frame on the screen: the current colour back to white (through
-// the colour rules, untinted), then the buffer swap of the swap window.
+// the colour rules, untinted), then the buffer swap of the swap window,
+// unless the frame skip drops the frame as equal to the one on the screen
+// (graphics/ogl_frame.h).
 void OGL_swap_buffers();

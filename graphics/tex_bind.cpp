@@ -3,6 +3,7 @@
 
 #include "core/hl_vars.h"
 #include "graphics/ogl_caps.h"
+#include "graphics/ogl_frame.h"
 #include "graphics/ogl_gl.h"
 
 int TEX_bound_names[TEX_bind_units] = {-1, -1, -1, -1, -1, -1, -1, -1};
@@ -129,6 +130,8 @@ void TEX_bind_cache(int name, int unit, int mode, int target)
         mode = GL_MODULATE;
     if (tex_kill.own.f != 0.0f)
         name = 934;
+    const float bind[4] = {float(name), float(unit), float(mode), float(target)};
+    OGL_frame_mix(bind, 4);
     if (name == TEX_bound_names[unit] && mode == TEX_bound_modes[unit])
         return;
     if (unit > 0 && OGL_entry.glActiveTextureARB != nullptr)

@@ -12,6 +12,7 @@
 #include "files/file_ops.h"
 #include "files/vmap.h"
 #include "graphics/ogl_caps.h"
+#include "graphics/ogl_frame.h"
 #include "graphics/ogl_gl.h"
 #include "graphics/ogl_state.h"
 #include "graphics/tex_bind.h"
@@ -250,6 +251,7 @@ TEX_obj::~TEX_obj()
     if (n != 0 && n != TMAN_ref_grey) {
         if (tex_main_thread()) {
             const GLuint gn = n;
+            OGL_frame_flush();   // the frame's list may draw with it
             glDeleteTextures(1, &gn);
             TEX_reset_bind_cache();
         } else if (tex_delete_queue != nullptr) {
@@ -367,6 +369,8 @@ int TEX_obj::load()
     const int internal = tex_internal_format(img.format, flags);
     const bool compressed = tex_compressed(img.format);
     const bool main = tex_main_thread();
+    if (main)
+        OGL_frame_flush();   // an upload runs now and changes the picture
     const bool hw_mips = (flags & TEX_mipmaps) && OGL_caps.automini_avail && !compressed && !(flags & TEX_sized_8bit);
     const bool in_place = loaded.load() == 1 && main && format == img.format && upload_width == img.width &&
                           upload_height == img.height && (!(flags & TEX_mipmaps) || hw_mips) && OGL_caps.subtex_avail;
@@ -482,6 +486,7 @@ void TEX_delete_queued()
     bool any = false;
     while (void* item = UTL_queue_pop(tex_delete_queue, 0)) {
         const GLuint n = static_cast<GLuint>(reinterpret_cast<uintptr_t>(item));
+        OGL_frame_flush();
         glDeleteTextures(1, &n);
         any = true;
     }

@@ -6,6 +6,7 @@
 #include "core/hl_init.h"
 #include "core/hl_options.h"
 #include "files/file_path.h"
+#include "graphics/ogl_frame.h"
 #include "installer/app/app_frame.h"
 #include "installer/app/app_quit.h"
 #include "installer/app/app_startup.h"
@@ -30,8 +31,10 @@ int main(int argc, char** argv)
     inst_relaunch_from_dvd();
     APP_start_services(CMD_join_arguments(argc, argv));
     APP_startup();
+    OGL_frame_skip_start();   // from here on a frame that changes nothing is not drawn
     while (!HL_quit_flag)
         APP_frame();
+    OGL_frame_skip_stop();
     APP_quit(1);
     return 0;
 }

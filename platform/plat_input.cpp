@@ -234,21 +234,31 @@ static int plat_dispatch(const SDL_Event& e, PLAT_message_proc proc)
     }
 }
 
+static uint64_t plat_events_taken = 0;   // every event taken from the queue
+
 int PLAT_pump_messages(PLAT_message_proc proc)
 {
     if (!plat_video_owned())
         return 0;
     int count = 0;
     SDL_Event e;
-    while (SDL_PollEvent(&e))
+    while (SDL_PollEvent(&e)) {
+        ++plat_events_taken;
         count += plat_dispatch(e, proc);
+    }
     for (int gone; (gone = plat_take_gone_window()) >= 0; ++count) {
+        ++plat_events_taken;
         PLAT_message m;
         m.kind = PLAT_msg_close;
         m.window = gone;
         proc(m);
     }
     return count;
+}
+
+uint64_t PLAT_event_count()
+{
+    return plat_events_taken;
 }
 
 bool PLAT_wait_for_input(int ms)

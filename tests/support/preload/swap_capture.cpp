@@ -11,7 +11,10 @@
 // request: when the file PATH exists before a swap, that frame is written
 // as PATH.rgba (in the same form, whole once the name appears: it is
 // renamed into place) and PATH is removed. A script asks for the frame on
-// show by creating PATH and waiting for PATH.rgba.
+// show by creating PATH and waiting for PATH.rgba. The program presents only
+// frames that change the picture or follow an event, so a pending request
+// also puts one event of no meaning (a user event) into SDL's queue when the
+// program takes its events: the next frame is presented and answers it.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -29,7 +32,19 @@ using get_fn = void (*)(unsigned, int*);
 using buffer_fn = void (*)(unsigned);
 using read_fn = void (*)(int, int, int, int, unsigned, unsigned, void*);
 
+using poll_fn = int (*)(void*);
+using push_fn = int (*)(void*);
+
 constexpr int frames_kept = 16;
+constexpr uint32_t sdl_user_event = 0x8000;   // SDL_USEREVENT
+
+// SDL's event record: its type first, 56 bytes in all.
+union sdl_event {
+    uint32_t type;
+    unsigned char bytes[56];
+};
+
+bool request_pushed = false;   // the event for the pending request is queued
 constexpr unsigned gl_back = 0x0405, gl_read_buffer = 0x0C02, gl_rgba = 0x1908, gl_unsigned_byte = 0x1401;
 
 template <typename F>
@@ -86,6 +101,7 @@ void answer_request(void* window)
     static const char* ask = std::getenv("SWAP_CAPTURE_ASK");
     if (ask == nullptr || ::access(ask, F_OK) != 0)
         return;
+    request_pushed = false;
     int32_t size[2] = {0, 0};
     std::vector<unsigned char> px;
     if (read_back_buffer(window, size, px)) {
@@ -96,7 +112,27 @@ void answer_request(void* window)
     std::remove(ask);
 }
 
+// A pending request, not yet announced, makes an event for the program.
+void announce_request()
+{
+    static const char* ask = std::getenv("SWAP_CAPTURE_ASK");
+    static const auto push = entry<push_fn>(RTLD_DEFAULT, "SDL_PushEvent");
+    if (request_pushed || ask == nullptr || push == nullptr || ::access(ask, F_OK) != 0)
+        return;
+    request_pushed = true;
+    sdl_event e{};
+    e.type = sdl_user_event;
+    push(&e);
+}
+
 }  // namespace
+
+extern "C" int SDL_PollEvent(void* event)
+{
+    static const auto next = entry<poll_fn>(RTLD_NEXT, "SDL_PollEvent");
+    announce_request();
+    return next ? next(event) : 0;
+}
 
 extern "C" void SDL_GL_SwapWindow(void* window)
 {

@@ -1,0 +1,113 @@
+// Frames that change nothing are neither drawn nor presented.
+#include "graphics/ogl_frame.h"
+
+#include <string>
+
+#include "core/hl_vars.h"
+#include "graphics/ogl_gl.h"
+#include "graphics/ogl_state.h"
+#include "graphics/tex_bind.h"
+#include "platform/plat_input.h"
+#include "platform/plat_system.h"
+
+uint64_t OGL_frame_hash = 0;
+
+static DREF_var_owned frame_kill("perf/kill_frame_skip", 0, 0);   // non-zero: every frame is presented
+
+static struct {
+    bool on = false;          // the skip runs
+    bool compiling = false;   // this frame's calls go into the list
+    bool direct = false;      // part of this frame ran directly: it is presented
+    bool presented = false;   // a frame was presented since the start: last_hash holds
+    uint64_t last_hash = 0;   // the hash of the last presented frame
+    uint64_t events = 0;      // the window's event count at the last frame end
+    GLuint list = 0;
+    OGL_frame_counts counts;
+} ogl_frame;
+
+static bool ogl_frame_allowed()
+{
+    std::string env;
+    return frame_kill.own.i == 0 && !(PLAT_getenv("VOLNAIR_FRAME_SKIP", env) && env == "0");
+}
+
+void OGL_frame_skip_start()
+{
+    if (ogl_frame.on || !ogl_frame_allowed())
+        return;
+    if (ogl_frame.list == 0)
+        ogl_frame.list = glGenLists(1);
+    if (ogl_frame.list == 0)
+        return;
+    ogl_frame.on = true;
+    ogl_frame.presented = false;
+    ogl_frame.events = PLAT_event_count();
+    OGL_frame_begin();
+    ogl_frame.direct = true;   // what this frame drew before the start ran directly
+}
+
+void OGL_frame_skip_stop()
+{
+    OGL_frame_flush();
+    ogl_frame.on = false;
+}
+
+bool OGL_frame_skipping()
+{
+    return ogl_frame.on;
+}
+
+void OGL_frame_flush()
+{
+    if (!ogl_frame.compiling)
+        return;
+    glEndList();
+    glCallList(ogl_frame.list);
+    ogl_frame.compiling = false;
+    ogl_frame.direct = true;
+}
+
+bool OGL_frame_end()
+{
+    if (!ogl_frame.on) {
+        ++ogl_frame.counts.presented;
+        return true;
+    }
+    const uint64_t events = PLAT_event_count();
+    const bool changed = ogl_frame.direct || !ogl_frame.presented || events != ogl_frame.events ||
+                         OGL_frame_hash != ogl_frame.last_hash;
+    ogl_frame.events = events;
+    if (ogl_frame.compiling) {
+        glEndList();
+        ogl_frame.compiling = false;
+        if (changed)
+            glCallList(ogl_frame.list);
+    }
+    if (!changed) {
+        // GL holds the state of the last list run, not of the one dropped.
+        OGL_state_cache.known = false;
+        OGL_state_cache.color_known = false;
+        TEX_reset_bind_cache();
+        ++ogl_frame.counts.dropped;
+        return false;
+    }
+    ogl_frame.last_hash = OGL_frame_hash;
+    ogl_frame.presented = true;
+    ++ogl_frame.counts.presented;
+    return true;
+}
+
+void OGL_frame_begin()
+{
+    OGL_frame_hash = 0x243F6A8885A308D3ull;
+    ogl_frame.direct = false;
+    if (!ogl_frame.on)
+        return;
+    glNewList(ogl_frame.list, GL_COMPILE);
+    ogl_frame.compiling = true;
+}
+
+OGL_frame_counts OGL_frame_counted()
+{
+    return ogl_frame.counts;
+}

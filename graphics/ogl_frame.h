@@ -1,0 +1,66 @@
+// Frames that would show the picture already on the screen are neither drawn
+// nor presented. While the skip runs, the GL calls of each frame are compiled
+// into a display list, and every draw path mixes what it hands GL (states,
+// colours, vertices, texture binds, the view, clears, clipping) into the
+// frame's hash. The frame end (OGL_swap_buffers) runs the list and swaps
+// when an event was taken from the window's queue since the last frame end,
+// when part of the frame had to run directly (OGL_frame_flush), or when the
+// hash differs from the last presented frame's; otherwise the list is
+// dropped unrun and the state and binding caches forget what they hold.
+// Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// The hash of what the frame has drawn so far.
+extern uint64_t OGL_frame_hash;
+
+inline void OGL_frame_mix(uint32_t word)
+{
+    // Each step is a bijection of the hash for a given word and of the word
+    // for a given hash, so a single changed word always changes the result.
+    OGL_frame_hash = ((OGL_frame_hash << 5 | OGL_frame_hash >> 59) ^ word) * 0x9E3779B97F4A7C15ull;
+}
+
+inline void OGL_frame_mix(float value)
+{
+    uint32_t word;
+    std::memcpy(&word, &value, sizeof word);
+    OGL_frame_mix(word);
+}
+
+inline void OGL_frame_mix(const float* values, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        OGL_frame_mix(values[i]);
+}
+
+// Starts skipping from the next frame on, unless the environment variable
+// VOLNAIR_FRAME_SKIP is "0" or the named variable "perf/kill_frame_skip" is
+// non-zero: then every frame is drawn and presented as it comes.
+void OGL_frame_skip_start();
+// Stops skipping: the frame so far runs, and every later one goes to GL
+// directly and is presented.
+void OGL_frame_skip_stop();
+// True while the skip runs.
+bool OGL_frame_skipping();
+
+// Ends compiling for the rest of this frame: what was compiled runs now and
+// the frame will be presented. Called before GL work that a display list
+// would not hold or would hold unrun (texture uploads and deletions, state
+// recovery, reads).
+void OGL_frame_flush();
+
+// The frame end's decision: true when this frame is to be swapped (its list
+// has run); false when it is dropped.
+bool OGL_frame_end();
+// After the swap or the drop: the next frame's compiling starts.
+void OGL_frame_begin();
+
+// Frames presented and dropped so far (tests, benchmarks).
+struct OGL_frame_counts {
+    uint64_t presented = 0, dropped = 0;
+};
+OGL_frame_counts OGL_frame_counted();

@@ -1,0 +1,161 @@
+// The frame skip under Xvfb: a frame equal to the one on the screen is
+// dropped and leaves the screen as it was; any change of what was drawn (a
+// size, a colour, a texture drawn) is presented in that frame; a texture
+// uploaded in a frame that draws as the last one did is presented and its
+// pixels are there for later frames; the switch turns the skip off.
+#include "graphics/ogl_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "graphics/color_table.h"
+#include "graphics/ogl_font.h"
+#include "graphics/ogl_gl.h"
+#include "graphics/ogl_state.h"
+#include "graphics/ogl_view.h"
+#include "tests/support/gl_window.h"
+#include "tests/support/tex_fixture.h"
+#include "tests/support/x_client.h"
+
+namespace {
+
+unsigned long g_window = 0;   // this test's window on the X server
+
+struct FrameSkip : ::testing::Test {
+    void SetUp() override
+    {
+        ASSERT_TRUE(tex.ok()) << tex.why();
+        saved = COLOR_table;
+        COLOR_table.rgb[50][0] = COLOR_table.rgb[50][1] = COLOR_table.rgb[50][2] = 1.0f;   // white text
+        OGL_frame_skip_start();
+        ASSERT_TRUE(OGL_frame_skipping());
+        g_window = x_find_window("V-System", 5000);
+        ASSERT_NE(g_window, 0u);
+    }
+    void TearDown() override
+    {
+        OGL_frame_skip_stop();
+        COLOR_table = saved;
+    }
+    TexTestWindow tex;
+    COLOR_table_rec saved;
+};
+
+// One frame: the window filled, a bar `width` wide in colour 10, then
+// `more`; true when the frame end presented it.
+template <class More>
+bool frame(float width, More more)
+{
+    const uint64_t before = OGL_frame_counted().presented;
+    OGL_fill_window();
+    OGL_fill_rect(10, 1.0f, 100, 100, width, 50);
+    more();
+    OGL_swap_buffers();
+    return OGL_frame_counted().presented > before;
+}
+bool frame(float width)
+{
+    return frame(width, [] {});
+}
+
+// Frames of `more` until one is dropped (text shows its ink from its second
+// frame on, once the glyph cache has rows); false when none is.
+template <class More>
+bool settles(More more)
+{
+    for (int i = 0; i < 4; ++i)
+        if (!frame(100, more))
+            return true;
+    return false;
+}
+
+// What the window shows at (x, y), y up from the bottom, read from the X
+// server as a user sees it.
+GlPixel shown(int x, int y)
+{
+    GlPixel p{-1, -1, -1};
+    EXPECT_TRUE(x_window_pixel(g_window, x, 599 - y, p.r, p.g, p.b));
+    return p;
+}
+
+bool same(GlPixel a, GlPixel b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+
+TEST_F(FrameSkip, EqualFramesAreDroppedAndChangesPresented)
+{
+    EXPECT_TRUE(frame(100)) << "the first frame";
+    const GlPixel back = shown(200, 120), bar = shown(150, 120);
+    ASSERT_FALSE(same(back, bar));
+    EXPECT_FALSE(frame(100));
+    EXPECT_FALSE(frame(100));
+    EXPECT_TRUE(same(shown(150, 120), bar)) << "the screen keeps the last picture";
+    EXPECT_TRUE(frame(101)) << "one pixel wider";
+    EXPECT_TRUE(same(shown(200, 120), bar));
+    EXPECT_FALSE(frame(101));
+    COLOR_table.rgb[10][1] = 1.0f - COLOR_table.rgb[10][1];   // a colour that pulses
+    EXPECT_TRUE(frame(101));
+    EXPECT_FALSE(same(shown(150, 120), bar));
+    EXPECT_FALSE(frame(101));
+    const OGL_frame_counts n = OGL_frame_counted();
+    EXPECT_EQ(n.presented, 3u);
+    EXPECT_EQ(n.dropped, 4u);
+}
+
+// The glyph cache's upload runs in a frame that draws as the last one did
+// (its new glyph was only measured so far); the glyph drawn later shows.
+TEST_F(FrameSkip, UploadsArePresentedAndKept)
+{
+    const auto text = [] { FONT_draw_string(50, 300, 300, "ab", 9999, 0, 0); };
+    ASSERT_TRUE(settles(text));
+    FONT_string_width("W");   // renders the glyph into the cache, not yet uploaded
+    EXPECT_TRUE(frame(100, text)) << "the upload made the frame";
+    ASSERT_TRUE(settles(text));
+    const auto both = [] {
+        FONT_draw_string(50, 300, 300, "ab", 9999, 0, 0);
+        FONT_draw_string(50, 300, 400, "WWWW", 9999, 0, 0);
+    };
+    EXPECT_TRUE(frame(100, both));
+    EXPECT_FALSE(frame(100, both)) << "no upload left";
+    const GlPixel back = shown(200, 120);
+    std::vector<unsigned char> rgb;
+    ASSERT_TRUE(x_window_rect(g_window, 300, 600 - 415, 40, 20, rgb));
+    int ink = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+        ink += same(GlPixel{rgb[i], rgb[i + 1], rgb[i + 2]}, back) ? 0 : 1;
+    EXPECT_GT(ink, 20) << "the W glyphs show";
+}
+
+// The state and binding caches after a dropped frame: the next presented
+// frame draws a textured quad and a flat bar as the skip off draws them.
+TEST_F(FrameSkip, DroppedFramesLeaveTheCachesTrue)
+{
+    const auto text = [] { FONT_draw_string(50, 300, 300, "abc", 9999, 0, 0); };
+    ASSERT_TRUE(settles(text));
+    EXPECT_FALSE(frame(100, text));
+    EXPECT_TRUE(frame(120, text));
+    const GlPixel bar = shown(210, 120), glyph_row = shown(305, 305);
+    OGL_frame_skip_stop();
+    EXPECT_TRUE(frame(120, text));
+    EXPECT_TRUE(same(shown(210, 120), bar));
+    EXPECT_TRUE(same(shown(305, 305), glyph_row));
+}
+
+TEST_F(FrameSkip, SwitchesTurnItOff)
+{
+    OGL_frame_skip_stop();
+    ::setenv("VOLNAIR_FRAME_SKIP", "0", 1);
+    OGL_frame_skip_start();
+    EXPECT_FALSE(OGL_frame_skipping());
+    ::unsetenv("VOLNAIR_FRAME_SKIP");
+    EXPECT_TRUE(frame(100));
+    EXPECT_TRUE(frame(100)) << "every frame presented";
+    OGL_frame_skip_start();
+    EXPECT_TRUE(OGL_frame_skipping());
+}
+
+}   // namespace
