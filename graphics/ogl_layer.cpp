@@ -12,9 +12,9 @@
 #include "platform/plat_system.h"
 
 static struct {
-    GLuint name = 0;               // the texture, in the current context; 0 none
+    GLuint name = 0;                     // the texture, in the current context; 0 none
     int tex_width = 0, tex_height = 0;   // its size, powers of two
-    bool kept = false;             // it holds the picture of `key` at `width` x `height`
+    bool kept = false;                   // it holds the picture of `key` at `width` x `height`
     uint64_t key = 0;
     int width = 0, height = 0;
     uint64_t kept_count = 0;
