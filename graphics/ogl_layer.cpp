@@ -2,7 +2,6 @@
 #include "graphics/ogl_layer.h"
 
 #include <string>
-#include <vector>
 
 #include "graphics/ogl_caps.h"
 #include "graphics/ogl_frame.h"
@@ -91,20 +90,8 @@ void OGL_layer_keep(uint64_t key)
     // the copy must run now, not in a list that may be dropped.
     OGL_frame_flush();
     ogl_layer_texture(tw, th);
-    // Read back and uploaded rather than copied on the card: the software
-    // renderer's copy path crashed its own teardown at the window's close
-    // now and then (under ThreadSanitizer). It runs once per kept layer.
-    std::vector<unsigned char> pixels(size_t(w) * size_t(h) * 4);
-    GLint pack = 4, unpack = 4;
-    glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glPixelStorei(GL_PACK_ALIGNMENT, pack);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, unpack);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
     ogl_layer.kept = true;
     ogl_layer.key = key;
     ogl_layer.width = w;
