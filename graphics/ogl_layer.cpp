@@ -111,16 +111,6 @@ void OGL_layer_forget()
     ogl_layer.kept = false;
 }
 
-void OGL_layer_release()
-{
-    if (ogl_layer.name != 0) {
-        OGL_frame_flush();   // not compiled into a list that may be dropped
-        glDeleteTextures(1, &ogl_layer.name);
-        TEX_reset_bind_cache();
-    }
-    OGL_layer_forget();
-}
-
 uint64_t OGL_layer_kept_count()
 {
     return ogl_layer.kept_count;

@@ -25,8 +25,6 @@ void OGL_layer_keep(uint64_t key);
 void OGL_layer_stale();
 // A new context: the texture belonged to the old one and is not deleted.
 void OGL_layer_forget();
-// The main window is about to close: its context deletes the texture.
-void OGL_layer_release();
 
 // Layer pictures kept so far (tests, benchmarks).
 uint64_t OGL_layer_kept_count();

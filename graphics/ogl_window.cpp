@@ -115,8 +115,6 @@ void OGL_destroy_window(int index)
 {
     if (index != 0 && index != 1)
         return;
-    if (index == 0)
-        OGL_layer_release();
     PLAT_window_close(index);
     OGL_window_set.window_open[index] = 0;
     if (index == 1)
