@@ -18,8 +18,7 @@
 //                   (a step, the frame clock, a wait on its fetch); goal: at most
 //                   0.1 s more. Both start from a client without connections.
 //   slow Install    the Install screen current while the mirrors send 4 KB
-//                   a second each, the frame skip on as the program runs
-//                   it, in turns with the bare loop: the CPU
+//                   a second each, in turns with the bare loop: the CPU
 //                   share of one core of either; goal: at most 2 times the
 //                   bare loop's
 // Each figure is measured several times and given as its range; the summary
@@ -44,7 +43,6 @@
 #include "graphics/frame_clock.h"
 #include "graphics/ogl_frame.h"
 #include "graphics/ogl_gl.h"
-#include "graphics/ogl_layer.h"
 #include "installer/app/app_frame.h"
 #include "installer/app/app_startup.h"
 #include "installer/directory/file_table.h"
@@ -137,7 +135,6 @@ void BM_IdleScreenAgainstBare(benchmark::State& state)
     for (int i = 0; i < 10; ++i)   // the first entry, the glyph caches filled
         APP_frame();
     uint64_t presented = 0, drawn_frames = 0;
-    const uint64_t kept_before = OGL_layer_kept_count();
     bench_series wizard_us{"wizard_cpu_us_per_frame", {}}, main_us{"wizard_main_thread_us_per_frame", {}},
         bare_us{"bare_cpu_us_per_frame", {}}, bare_main_us{"bare_main_thread_us_per_frame", {}}, ratios{"ratio", {}};
     for (auto _ : state) {
@@ -164,8 +161,7 @@ void BM_IdleScreenAgainstBare(benchmark::State& state)
                         " us), bare loop " + bench_range_text(bare_us.values, "%.0f") + " us (main thread " +
                         bench_range_text(bare_main_us.values, "%.0f") + " us); ratio " +
                         bench_range_text(ratios.values, "%.2f") + " (goal <= 1); frames presented " +
-                        std::to_string(presented) + " of " + std::to_string(drawn_frames) + ", background kept " +
-                        std::to_string(OGL_layer_kept_count() - kept_before) + " times");
+                        std::to_string(presented) + " of " + std::to_string(drawn_frames));
     INST_wizard_reset();
     INST_temp_folder.clear();
 }
@@ -330,21 +326,13 @@ void BM_SlowInstallAgainstBare(benchmark::State& state)
     INST_target_os = INST_OS_LIN;
     INST_plan_prepare();
     INST_screen_current = INST_screen_install;
-    uint64_t presented = 0, drawn_frames = 0;
-    const uint64_t kept_before = OGL_layer_kept_count();
     bench_series install_share{"install_cpu_share", {}}, bare_share{"bare_cpu_share", {}}, ratios{"ratio", {}},
         install_fps{"install_fps", {}}, install_main{"install_main_thread_share", {}};
     for (auto _ : state) {
-        const OGL_frame_counts before = OGL_frame_counted();
-        OGL_frame_skip_start();   // as the program's main loop runs
         const auto install = share_over(2.0, [] {
             HL_quit_flag = 0;
             APP_frame();
         });
-        const OGL_frame_counts counted = OGL_frame_counted();
-        OGL_frame_skip_stop();
-        presented += counted.presented - before.presented;
-        drawn_frames += counted.presented + counted.dropped - before.presented - before.dropped;
         const auto bare = share_over(2.0, bare_frame);
         if (INST_screen_current != INST_screen_install) {
             state.SkipWithError("the installation ended before the measurements did");
@@ -367,9 +355,7 @@ void BM_SlowInstallAgainstBare(benchmark::State& state)
                         bench_range_text(install_main.values, "%.3f") + ", " +
                         bench_range_text(install_fps.values, "%.0f") + " frames a second), bare loop " +
                         bench_range_text(bare_share.values, "%.3f") + "; ratio " +
-                        bench_range_text(ratios.values, "%.2f") + " (goal <= 2); frames presented " +
-                        std::to_string(presented) + " of " + std::to_string(drawn_frames) + ", background kept " +
-                        std::to_string(OGL_layer_kept_count() - kept_before) + " times");
+                        bench_range_text(ratios.values, "%.2f") + " (goal <= 2)");
 }
 BENCHMARK(BM_SlowInstallAgainstBare)->Iterations(smoke() ? 1 : 5)->Unit(benchmark::kSecond)->UseRealTime();
 

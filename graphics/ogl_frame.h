@@ -17,29 +17,18 @@
 // The hash of what the frame has drawn so far.
 extern uint64_t OGL_frame_hash;
 
-// One step of the hash, also for other hashes. Each step is a bijection of
-// the hash for a given word and of the word for a given hash, so a single
-// changed word always changes the result.
-inline uint64_t OGL_hash_step(uint64_t hash, uint32_t word)
-{
-    return ((hash << 5 | hash >> 59) ^ word) * 0x9E3779B97F4A7C15ull;
-}
-
-inline uint64_t OGL_hash_step(uint64_t hash, float value)
-{
-    uint32_t word;
-    std::memcpy(&word, &value, sizeof word);
-    return OGL_hash_step(hash, word);
-}
-
 inline void OGL_frame_mix(uint32_t word)
 {
-    OGL_frame_hash = OGL_hash_step(OGL_frame_hash, word);
+    // Each step is a bijection of the hash for a given word and of the word
+    // for a given hash, so a single changed word always changes the result.
+    OGL_frame_hash = ((OGL_frame_hash << 5 | OGL_frame_hash >> 59) ^ word) * 0x9E3779B97F4A7C15ull;
 }
 
 inline void OGL_frame_mix(float value)
 {
-    OGL_frame_hash = OGL_hash_step(OGL_frame_hash, value);
+    uint32_t word;
+    std::memcpy(&word, &value, sizeof word);
+    OGL_frame_mix(word);
 }
 
 inline void OGL_frame_mix(const float* values, size_t count)

@@ -4,7 +4,6 @@
 #include "graphics/ogl_caps.h"
 #include "graphics/ogl_frame.h"
 #include "graphics/ogl_gl.h"
-#include "graphics/ogl_layer.h"
 
 void OGL_recover_state()
 {
@@ -20,5 +19,4 @@ void OGL_recover_state()
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_SCISSOR_TEST);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    OGL_layer_stale();   // drawn and kept again from the next frame
 }

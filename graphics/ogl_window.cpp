@@ -10,7 +10,6 @@
 #include "core/hl_utils.h"
 #include "graphics/ogl_back_tex.h"
 #include "graphics/ogl_gl.h"
-#include "graphics/ogl_layer.h"
 #include "graphics/ogl_monitor.h"
 #include "graphics/ogl_screen.h"
 #include "graphics/ogl_state.h"
@@ -98,7 +97,6 @@ int OGL_create_window(int index)
     if (index == 0) {
         OGL_window_set.pixel_format = 1;
         OGL_state.alias_level = level;
-        OGL_layer_forget();   // its texture was the old context's
     }
     if (!PLAT_gl_set_swap_interval(OGL_state.use_vsync1 + 2 * OGL_state.use_vsync2))
         HL_log << "Warning: unable to set vsync - your video card's driver does not support "

@@ -25,7 +25,6 @@
 const char* const TEX_maker_site = "www.quennard-research.example";
 
 static UTL_queue* tex_delete_queue = nullptr;   // GL names left to the main thread
-static std::atomic<uint64_t> tex_uploads{0};     // uploads so far, of every texture
 
 namespace {
 
@@ -467,7 +466,6 @@ int TEX_obj::load()
         if (old != 0 && old != TMAN_ref_grey && tex_delete_queue != nullptr)
             UTL_queue_push(tex_delete_queue, reinterpret_cast<void*>(static_cast<uintptr_t>(old)));
     }
-    upload_serial.store(++tex_uploads);
     int zero = 0;
     loaded.compare_exchange_strong(zero, 1);
     if (d.owned != nullptr)

@@ -76,7 +76,6 @@ public:
     int missing_policy;               // what a failed file load does
     int target;                       // GL_TEXTURE_2D, or GL_TEXTURE_3D
     std::atomic<int> loaded{0};       // 1 once the first load attempt finished
-    std::atomic<uint64_t> upload_serial{0};   // this upload's place among all uploads; 0 none yet
     std::atomic<int> load_queued{0};  // 1 while waiting on the pool
     std::atomic<int> refcount{1};     // references of the manager and the pool
 };

@@ -312,7 +312,7 @@ void BTN_frame2(int kind, float x, float y, float width, float height, const std
     const BTN_box_layout* c = BTN_box_layout_of(kind);
     if (c->flat_middle)
         btn_merge_middle(quads);
-    btn_draw_in(c->elements, quads, BTN_frame2_colour, alpha);
+    btn_draw_in(c->elements, quads, 57, alpha);
     FONT_draw_string(c->title_colour, title_x, title_y, title, 9999, 0, 0);
     if (kind == 14 && OGL_screen.popup_type != 0 && !POPUP_is_framework(OGL_screen.popup_type))
         BTN_close_boxes(0);

@@ -21,9 +21,6 @@ enum {
     BTN_elements_ref = 362,    // 1024 x 128
 };
 
-// The colour BTN_frame2 draws its cells in.
-constexpr int BTN_frame2_colour = 57;
-
 // The cell layout of a BTN_frame1 kind (0 to 13, not 6).
 struct BTN_bar_layout {
     float u, v, width, height, cap, widen, y_shift;

@@ -10,12 +10,8 @@
 #include "files/lang.h"
 #include "graphics/color_table.h"
 #include "graphics/ogl_font.h"
-#include "graphics/ogl_frame.h"
-#include "graphics/ogl_layer.h"
 #include "graphics/ogl_screen.h"
 #include "graphics/ogl_state.h"
-#include "graphics/tex_obj.h"
-#include "graphics/tman.h"
 #include "installer/servers/maker_site.h"
 #include "installer/wizard/wiz_prefs.h"
 #include "installer/wizard/wiz_welcome.h"
@@ -96,41 +92,13 @@ int INST_wizard_image_button(float x, float y, int image, int align, int* width_
     return BTN_input.mouse_down && over ? 1 : 0;
 }
 
-// What the background's and the panels' pixels follow besides the
-// window's size: the two images as uploaded, their colours, the colour
-// rules and the global alpha.
-static uint64_t wiz_back_key()
-{
-    uint64_t h = 0;
-    for (const int ref : {wiz_ref_background, wiz_ref_elements}) {
-        const TEX_obj* t = TMAN_lookup(ref);
-        const uint64_t serial = t ? t->upload_serial.load() : 0;
-        h = OGL_hash_step(h, uint32_t(serial));
-        h = OGL_hash_step(h, uint32_t(serial >> 32));
-        h = OGL_hash_step(h, uint32_t(t ? t->gl_name.load() : 0));
-    }
-    for (const int id : {int(wiz_white), BTN_frame2_colour})
-        for (const float c : COLOR_table.rgb[id])
-            h = OGL_hash_step(h, c);
-    for (const float f : {COLOR_table.tint[0], COLOR_table.tint[1], COLOR_table.tint[2], COLOR_table.desaturation,
-                          float(COLOR_table.monochrome), HL_global_alpha})
-        h = OGL_hash_step(h, f);
-    return h;
-}
-
-// The background image over the whole window, then the two panels: drawn
-// once and then shown from the still layer while nothing they follow
-// changes.
+// The background image over the whole window, then the two panels.
 static void wiz_draw_back()
 {
-    const uint64_t key = wiz_back_key();
-    if (OGL_layer_show(key))
-        return;
     const float w = float(OGL_screen.window_width), h = float(OGL_screen.window_height);
     wiz_quad(wiz_ref_background, 1, 0, 0, w, h, 0, w / 1024, 0, h / 1024, 0);
     BTN_frame2(23, 10, 50, 190, 453, "", 1);
     BTN_frame2(23, 210, 50, 580, 453, "", 1);
-    OGL_layer_keep(key);
 }
 
 // The current step (the screen before this frame's call) is lit.

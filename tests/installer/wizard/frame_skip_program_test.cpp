@@ -1,8 +1,6 @@
 // The real program under Xvfb with its frame skip, as a user meets it: every
 // wizard screen and pop-up walked looks, pixel for pixel, as it looks with
-// the skip off (VOLNAIR_FRAME_SKIP=0, which also draws the background and
-// panels each frame instead of from their kept texture), in English and in
-// German; the pointer
+// the skip off (VOLNAIR_FRAME_SKIP=0), in English and in German; the pointer
 // over a button shows its look at once; the caret blinks in a field; a
 // window area lost and exposed is painted again.
 #include <gtest/gtest.h>

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -18,11 +17,6 @@
 #include "core/btn_input.h"
 #include "core/hl_init.h"
 #include "files/lang.h"
-#include "graphics/color_table.h"
-#include "graphics/ogl_frame.h"
-#include "graphics/ogl_gl.h"
-#include "graphics/ogl_layer.h"
-#include "graphics/tex_startup.h"
 #include "installer/servers/maker_site.h"
 #include "installer/servers/registry.h"
 #include "installer/servers/server_options.h"
@@ -422,43 +416,6 @@ TEST_F(WizFrame, TickingAgreementAndGoingBackClearsIt)
     click(250, 273);   // the beta box
     EXPECT_EQ(INST_beta_wanted, 1 - beta);
     INST_beta_wanted = beta;
-}
-
-// The background and the panels shown from the still layer (the frame
-// skip on) look as drawn (the skip off), in English and in German; the
-// elements image of another language and another panel colour are kept
-// afresh, and so look as drawn too.
-TEST_F(WizFrame, BackgroundFromTheStillLayerLooksAsDrawn)
-{
-    INST_screen_current = INST_screen_welcome;
-    const auto picture = [](bool skip) {
-        if (skip)
-            OGL_frame_skip_start();
-        ui_idle(3, INST_wizard_frame);   // the first entry and the glyph caches
-        OGL_frame_flush();
-        std::vector<unsigned char> px(800 * 600 * 4);
-        glReadBuffer(GL_BACK);
-        glReadPixels(0, 0, 800, 600, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-        OGL_frame_skip_stop();
-        return px;
-    };
-    const float panel[3] = {COLOR_table.rgb[57][0], COLOR_table.rgb[57][1], COLOR_table.rgb[57][2]};
-    const auto kept_and_same = [&](const char* what) {
-        const uint64_t kept = OGL_layer_kept_count();
-        const auto drawn = picture(false);
-        EXPECT_TRUE(picture(true) == drawn) << what;
-        EXPECT_EQ(OGL_layer_kept_count(), kept + 1) << what << ": kept once in three frames";
-    };
-    kept_and_same("English");
-    LANG_current = LANG_german;
-    TEX_load_elements_image();
-    kept_and_same("German");
-    COLOR_table.rgb[57][1] = 0.5f;
-    kept_and_same("another panel colour");
-    std::copy(panel, panel + 3, COLOR_table.rgb[57]);
-    TEX_load_elements_image();
-    LANG_current = LANG_english;
-    TEX_load_elements_image();
 }
 
 }  // namespace
