@@ -6,9 +6,11 @@
 #include "core/hl_vars.h"
 #include "graphics/ogl_record.h"
 #include "graphics/ogl_state.h"
+#include "graphics/ogl_window.h"
 #include "graphics/tex_bind.h"
 #include "platform/plat_input.h"
 #include "platform/plat_system.h"
+#include "platform/plat_window.h"
 
 uint64_t OGL_frame_hash = 0;
 
@@ -51,12 +53,22 @@ bool OGL_frame_skipping()
     return ogl_frame.on;
 }
 
+// Ends the record: run when asked, unless the window is gone (Mesa's software
+// renderer has crashed rasterising a replay into a destroyed window's buffer).
+static void ogl_record_end(bool run)
+{
+    OGL_recording = false;
+    if (run && !PLAT_window_gone(OGL_window_set.swap_window))
+        OGL_record_run();
+    else
+        OGL_record_clear();
+}
+
 void OGL_frame_flush()
 {
     if (!OGL_recording)
         return;
-    OGL_recording = false;
-    OGL_record_run();
+    ogl_record_end(true);
     ogl_frame.direct = true;
 }
 
@@ -70,13 +82,8 @@ bool OGL_frame_end()
     const bool changed = ogl_frame.direct || !ogl_frame.presented || events != ogl_frame.events ||
                          OGL_frame_hash != ogl_frame.last_hash;
     ogl_frame.events = events;
-    if (OGL_recording) {
-        OGL_recording = false;
-        if (changed)
-            OGL_record_run();
-        else
-            OGL_record_clear();
-    }
+    if (OGL_recording)
+        ogl_record_end(changed);
     if (!changed) {
         // GL holds the state of the last record run, not of the one dropped.
         OGL_state_cache.known = false;

@@ -180,11 +180,13 @@ TEST_F(FrameSkip, FlushRunsTheRecordFirst)
 }
 
 // A dropped frame costs no allocation: the record keeps its room from frame
-// to frame and is empty at each frame's start.
+// to frame and is empty at each frame's start. (The first frame after a drop
+// records more than one after a presented frame: the caches were forgotten.)
 TEST_F(FrameSkip, TheRecordKeepsItsRoom)
 {
     const auto text = [] { FONT_draw_string(50, 300, 300, "abc", 9999, 0, 0); };
     ASSERT_TRUE(settles(text));
+    EXPECT_FALSE(frame(100, text));
     const size_t room = OGL_record_words.capacity();
     EXPECT_GT(room, 0u);
     for (int i = 0; i < 3; ++i) {
