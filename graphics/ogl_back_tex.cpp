@@ -52,7 +52,7 @@ void OGL_back_tex_load()
                 TMAN_load(4, ref, 0x602, 2, "scratch_array-t_tex_back (tile)");
             }
             if (main) {
-                OGL_frame_flush();   // the upload runs now, not in the frame's list
+                OGL_frame_flush();   // the upload runs now, after the frame's record
                 TMAN_bind(ref, 0, 0);
             }
             else if (TEX_obj* obj = TMAN_get_obj(ref))

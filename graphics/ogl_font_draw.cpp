@@ -5,6 +5,7 @@
 #include "graphics/ogl_font.h"
 #include "graphics/ogl_frame.h"
 #include "graphics/ogl_gl.h"
+#include "graphics/ogl_record.h"
 #include "graphics/ogl_screen.h"
 #include "graphics/ogl_state.h"
 #include "graphics/tman.h"
@@ -52,8 +53,8 @@ float FONT_draw_glyph(FONT_face* face, int32_t code, float x, float y)
         font_glyph_quad(g, x, y, 1.0f / static_cast<float>(face->cache_rows), v);
         OGL_frame_mix(v, 16);
         for (int i = 0; i < 4; ++i) {
-            glTexCoord2f(v[4 * i], v[4 * i + 1]);
-            glVertex2f(v[4 * i + 2], v[4 * i + 3]);
+            OGL_gl_tex_coord(v[4 * i], v[4 * i + 1]);
+            OGL_gl_vertex(v[4 * i + 2], v[4 * i + 3]);
         }
     }
     return g->advance;
@@ -110,15 +111,9 @@ static void font_draw_quads(int colour, const FONT_quads& quads)
     ogl_set_state(true, 1, true, 1, true, true);
     ogl_set_id_color(colour, 1.0f);
     TMAN_bind(quads.face->tex_ref, 0, 0);
-    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), quads.v.data());
-    glVertexPointer(2, GL_FLOAT, 4 * sizeof(float), quads.v.data() + 2);
     OGL_frame_mix(uint32_t(GL_QUADS));
     OGL_frame_mix(quads.v.data(), quads.floats);
-    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(quads.floats / 4));
-    glPopClientAttrib();
+    OGL_gl_quad_array(quads.v.data(), quads.floats);
 }
 
 float FONT_draw_string(int colour, float x, float y, const std::string& text, float wrap, int style, int align)

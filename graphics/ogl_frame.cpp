@@ -4,11 +4,13 @@
 #include <string>
 
 #include "core/hl_vars.h"
-#include "graphics/ogl_gl.h"
+#include "graphics/ogl_record.h"
 #include "graphics/ogl_state.h"
+#include "graphics/ogl_window.h"
 #include "graphics/tex_bind.h"
 #include "platform/plat_input.h"
 #include "platform/plat_system.h"
+#include "platform/plat_window.h"
 
 uint64_t OGL_frame_hash = 0;
 
@@ -16,12 +18,10 @@ static DREF_var_owned frame_kill("perf/kill_frame_skip", 0, 0);   // non-zero: e
 
 static struct {
     bool on = false;          // the skip runs
-    bool compiling = false;   // this frame's calls go into the list
     bool direct = false;      // part of this frame ran directly: it is presented
     bool presented = false;   // a frame was presented since the start: last_hash holds
     uint64_t last_hash = 0;   // the hash of the last presented frame
     uint64_t events = 0;      // the window's event count at the last frame end
-    GLuint list = 0;
     OGL_frame_counts counts;
 } ogl_frame;
 
@@ -34,10 +34,6 @@ static bool ogl_frame_allowed()
 void OGL_frame_skip_start()
 {
     if (ogl_frame.on || !ogl_frame_allowed())
-        return;
-    if (ogl_frame.list == 0)
-        ogl_frame.list = glGenLists(1);
-    if (ogl_frame.list == 0)
         return;
     ogl_frame.on = true;
     ogl_frame.presented = false;
@@ -57,13 +53,22 @@ bool OGL_frame_skipping()
     return ogl_frame.on;
 }
 
+// Ends the record: run when asked, unless the window is gone (Mesa's software
+// renderer has crashed rasterising a replay into a destroyed window's buffer).
+static void ogl_record_end(bool run)
+{
+    OGL_recording = false;
+    if (run && !PLAT_window_gone(OGL_window_set.swap_window))
+        OGL_record_run();
+    else
+        OGL_record_clear();
+}
+
 void OGL_frame_flush()
 {
-    if (!ogl_frame.compiling)
+    if (!OGL_recording)
         return;
-    glEndList();
-    glCallList(ogl_frame.list);
-    ogl_frame.compiling = false;
+    ogl_record_end(true);
     ogl_frame.direct = true;
 }
 
@@ -77,14 +82,10 @@ bool OGL_frame_end()
     const bool changed = ogl_frame.direct || !ogl_frame.presented || events != ogl_frame.events ||
                          OGL_frame_hash != ogl_frame.last_hash;
     ogl_frame.events = events;
-    if (ogl_frame.compiling) {
-        glEndList();
-        ogl_frame.compiling = false;
-        if (changed)
-            glCallList(ogl_frame.list);
-    }
+    if (OGL_recording)
+        ogl_record_end(changed);
     if (!changed) {
-        // GL holds the state of the last list run, not of the one dropped.
+        // GL holds the state of the last record run, not of the one dropped.
         OGL_state_cache.known = false;
         OGL_state_cache.color_known = false;
         TEX_reset_bind_cache();
@@ -103,8 +104,8 @@ void OGL_frame_begin()
     ogl_frame.direct = false;
     if (!ogl_frame.on)
         return;
-    glNewList(ogl_frame.list, GL_COMPILE);
-    ogl_frame.compiling = true;
+    OGL_record_clear();
+    OGL_recording = true;
 }
 
 OGL_frame_counts OGL_frame_counted()

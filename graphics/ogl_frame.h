@@ -1,11 +1,11 @@
 // Frames that would show the picture already on the screen are neither drawn
-// nor presented. While the skip runs, the GL calls of each frame are compiled
-// into a display list, and every draw path mixes what it hands GL (states,
+// nor presented. While the skip runs, the GL calls of each frame are recorded
+// (graphics/ogl_record), and every draw path mixes what it hands GL (states,
 // colours, vertices, texture binds, the view, clears, clipping) into the
-// frame's hash. The frame end (OGL_swap_buffers) runs the list and swaps
+// frame's hash. The frame end (OGL_swap_buffers) runs the record and swaps
 // when an event was taken from the window's queue since the last frame end,
 // when part of the frame had to run directly (OGL_frame_flush), or when the
-// hash differs from the last presented frame's; otherwise the list is
+// hash differs from the last presented frame's; otherwise the record is
 // dropped unrun and the state and binding caches forget what they hold.
 // Main thread only.
 #pragma once
@@ -47,16 +47,16 @@ void OGL_frame_skip_stop();
 // True while the skip runs.
 bool OGL_frame_skipping();
 
-// Ends compiling for the rest of this frame: what was compiled runs now and
-// the frame will be presented. Called before GL work that a display list
-// would not hold or would hold unrun (texture uploads and deletions, state
+// Ends recording for the rest of this frame: what was recorded runs now and
+// the frame will be presented. Called before GL work that the record does
+// not hold (texture uploads and deletions, state
 // recovery, reads).
 void OGL_frame_flush();
 
-// The frame end's decision: true when this frame is to be swapped (its list
+// The frame end's decision: true when this frame is to be swapped (its record
 // has run); false when it is dropped.
 bool OGL_frame_end();
-// After the swap or the drop: the next frame's compiling starts.
+// After the swap or the drop: the next frame's recording starts.
 void OGL_frame_begin();
 
 // Frames presented and dropped so far (tests, benchmarks).

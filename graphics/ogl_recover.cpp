@@ -4,14 +4,14 @@
 #include "graphics/ogl_caps.h"
 #include "graphics/ogl_frame.h"
 #include "graphics/ogl_gl.h"
+#include "graphics/ogl_record.h"
 
 void OGL_recover_state()
 {
-    glEnd();
-    OGL_frame_flush();   // the frame's own list runs first and is closed
-    glEndList();
+    OGL_gl_end();         // closes a primitive left open, in the record or in GL
+    OGL_frame_flush();   // the frame's record runs first
     for (int i = 0; i < 30; ++i)
-        glGetError();   // the two calls above err when nothing was open
+        glGetError();   // the glEnd errs when nothing was open
     if (OGL_caps.glsl_avail && OGL_caps.glUseProgramObjectARB)
         OGL_caps.glUseProgramObjectARB(0);
     if (OGL_caps.framebuf_avail && OGL_caps.glBindFramebufferEXT)

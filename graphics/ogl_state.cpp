@@ -7,6 +7,7 @@
 #include "graphics/ogl_caps.h"
 #include "graphics/ogl_frame.h"
 #include "graphics/ogl_gl.h"
+#include "graphics/ogl_record.h"
 #include "graphics/ogl_screen.h"
 #include "graphics/tman.h"
 
@@ -15,10 +16,7 @@ OGL_state_cache_rec OGL_state_cache;
 
 static void ogl_switch(GLenum what, bool on)
 {
-    if (on)
-        glEnable(what);
-    else
-        glDisable(what);
+    OGL_gl_switch(what, on);
     ++OGL_state_cache.gl_calls;
 }
 
@@ -26,20 +24,19 @@ static void ogl_switch(GLenum what, bool on)
 static void ogl_begin(GLenum mode)
 {
     OGL_frame_mix(uint32_t(mode));
-    glBegin(mode);
+    OGL_gl_begin(mode);
 }
 
 static void ogl_vertex(float x, float y)
 {
     OGL_frame_mix(x);
     OGL_frame_mix(y);
-    glVertex2f(x, y);
+    OGL_gl_vertex(x, y);
 }
 
 static void ogl_select_unit(int k)
 {
-    if (OGL_entry.glActiveTextureARB)
-        OGL_entry.glActiveTextureARB(GLenum(GL_TEXTURE0 + k));
+    OGL_gl_active_texture(GLenum(GL_TEXTURE0 + k));
     ++OGL_state_cache.gl_calls;
 }
 
@@ -107,7 +104,7 @@ void ogl_set_state(bool fog_off, int units, bool lighting_off, int alpha_mode, b
     if (c.depth_off != int(depth_off))
         ogl_switch(GL_DEPTH_TEST, !depth_off);
     if (c.depth_writes_off != int(depth_writes_off)) {
-        glDepthMask(depth_writes_off ? GL_FALSE : GL_TRUE);
+        OGL_gl_depth_mask(depth_writes_off ? GL_FALSE : GL_TRUE);
         ++c.gl_calls;
     }
     c.fog_off = fog_off;
@@ -149,14 +146,14 @@ void ogl_set_color(float red, float green, float blue, float alpha, int no_tint)
     // and the next quad would be drawn translucent.
     const float rgba[4] = {red, green, blue, double(alpha) > 0.99 ? 1.0f : alpha};
     OGL_frame_mix(rgba, 4);
-    // The same colour again is not set again: a software renderer compiling
-    // a display list pays for each colour call.
+    // The same colour again is not set again: a software renderer pays for
+    // each colour call, and so does the frame's record.
     OGL_state_cache_rec& c = OGL_state_cache;
     if (c.color_known && std::equal(rgba, rgba + 4, c.color))
         return;
     std::copy(rgba, rgba + 4, c.color);
     c.color_known = true;
-    glColor4fv(rgba);
+    OGL_gl_color(rgba);
 }
 
 void ogl_set_id_color(COLOR_id id, float alpha)
@@ -180,7 +177,7 @@ void OGL_draw_line(COLOR_id id, float alpha, float x1, float y1, float x2, float
     ogl_begin(GL_LINES);
     ogl_vertex(ox + x1, oy + y1);
     ogl_vertex(ox + x2, oy + y2);
-    glEnd();
+    OGL_gl_end();
 }
 
 void OGL_fill_rect(COLOR_id id, float alpha, float x, float y, float width, float height)
@@ -193,7 +190,7 @@ void OGL_fill_rect(COLOR_id id, float alpha, float x, float y, float width, floa
     ogl_vertex(ox, oy + height);
     ogl_vertex(ox + width, oy + height);
     ogl_vertex(ox + width, oy);
-    glEnd();
+    OGL_gl_end();
 }
 
 void OGL_fill_window()
@@ -207,8 +204,8 @@ void OGL_fill_window()
         const float rgba[4] = {r, g, b, 1.0f};
         OGL_frame_mix(uint32_t(GL_COLOR_BUFFER_BIT));
         OGL_frame_mix(rgba, 4);
-        glClearColor(r, g, b, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
+        OGL_gl_clear_color(rgba);
+        OGL_gl_clear(GL_COLOR_BUFFER_BIT);
         return;
     }
     OGL_fill_rect(COLOR_window_fill, 1.0f, -OGL_screen.origin_x, -OGL_screen.origin_y,
@@ -225,10 +222,10 @@ void OGL_draw_textured_quad(int ref, COLOR_id id, float alpha, const float corne
     ogl_begin(GL_QUADS);
     for (int i = 0; i < 4; ++i) {
         OGL_frame_mix(corners[i] + 2, 2);
-        glTexCoord2f(corners[i][2], corners[i][3]);
+        OGL_gl_tex_coord(corners[i][2], corners[i][3]);
         ogl_vertex(OGL_screen.origin_x + corners[i][0], OGL_screen.origin_y + corners[i][1]);
     }
-    glEnd();
+    OGL_gl_end();
 }
 
 void OGL_set_scissor(float x, float y, float width, float height)
@@ -240,14 +237,14 @@ void OGL_set_scissor(float x, float y, float width, float height)
     const float box[4] = {float(GLint(x0)), float(GLint(y0)), float(GLsizei(w)), float(GLsizei(h))};
     OGL_frame_mix(uint32_t(GL_SCISSOR_TEST));
     OGL_frame_mix(box, 4);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(GLint(x0), GLint(y0), GLsizei(w), GLsizei(h));
+    OGL_gl_switch(GL_SCISSOR_TEST, true);
+    OGL_gl_scissor(GLint(x0), GLint(y0), GLsizei(w), GLsizei(h));
 }
 
 void OGL_clear_scissor()
 {
     OGL_frame_mix(uint32_t(GL_SCISSOR_TEST) + 1);
-    glDisable(GL_SCISSOR_TEST);
+    OGL_gl_switch(GL_SCISSOR_TEST, false);
 }
 
 void OGL_init_state_defaults()

@@ -7,6 +7,7 @@
 #include "graphics/frame_clock.h"
 #include "graphics/ogl_frame.h"
 #include "graphics/ogl_gl.h"
+#include "graphics/ogl_record.h"
 #include "graphics/ogl_screen.h"
 #include "graphics/ogl_state.h"
 #include "graphics/ogl_window.h"
@@ -67,19 +68,19 @@ void OGL_set_view(int type, float left, float vp_left, float bottom, float vp_bo
         bottom *= vh / vw;
         top *= vh / vw;
     }
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
+    OGL_gl_matrix_mode(GL_PROJECTION);
+    OGL_gl_load_identity();
     if (type == 2)
         OGL_view_set_ortho(left / divisor, right / divisor, bottom / divisor, top / divisor, near_v, far_v);
     else if (type == 3)
         OGL_view_set_perspective(left / divisor, right / divisor, bottom / divisor, top / divisor,
                                  near_v, far_v);
-    glViewport(GLint(vp_left), GLint(vp_bottom), GLsizei(vw), GLsizei(vh));
+    OGL_gl_viewport(GLint(vp_left), GLint(vp_bottom), GLsizei(vw), GLsizei(vh));
     OGL_view_reset_model();
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(OGL_view.projection);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixf(OGL_view.modelview);
+    OGL_gl_matrix_mode(GL_PROJECTION);
+    OGL_gl_load_matrix(OGL_view.projection);
+    OGL_gl_matrix_mode(GL_MODELVIEW);
+    OGL_gl_load_matrix(OGL_view.modelview);
     const float viewport[4] = {float(GLint(vp_left)), float(GLint(vp_bottom)), float(GLsizei(vw)), float(GLsizei(vh))};
     OGL_frame_mix(viewport, 4);
     OGL_frame_mix(OGL_view.projection, 16);

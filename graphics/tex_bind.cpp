@@ -5,6 +5,7 @@
 #include "graphics/ogl_caps.h"
 #include "graphics/ogl_frame.h"
 #include "graphics/ogl_gl.h"
+#include "graphics/ogl_record.h"
 
 int TEX_bound_names[TEX_bind_units] = {-1, -1, -1, -1, -1, -1, -1, -1};
 int TEX_bound_modes[TEX_bind_units] = {-1, -1, -1, -1, -1, -1, -1, -1};
@@ -78,7 +79,7 @@ const tex_preset* tex_find_preset(int mode)
 void tex_set_env_colour(float v)
 {
     const GLfloat c[4] = {v, v, v, v};
-    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, c);
+    OGL_gl_tex_env(GL_TEXTURE_ENV_COLOR, c);
 }
 
 // The preset's mode, functions and arguments, through the int or the float call.
@@ -86,9 +87,9 @@ void tex_send_preset(const tex_preset& p, bool as_float)
 {
     auto set = [as_float](GLenum pname, GLint v) {
         if (as_float)
-            glTexEnvf(GL_TEXTURE_ENV, pname, static_cast<GLfloat>(v));
+            OGL_gl_tex_env(pname, static_cast<GLfloat>(v));
         else
-            glTexEnvi(GL_TEXTURE_ENV, pname, v);
+            OGL_gl_tex_env(pname, v);
     };
     set(GL_TEXTURE_ENV_MODE, GL_COMBINE);
     if (p.colour == 2 || p.colour == 3)
@@ -113,12 +114,12 @@ void tex_apply_preset(const tex_preset& p)
     if (p.colour == 3)
         tex_send_preset(p, true);   // the mode and every value again, through the float call
     if (p.rgb_scale != 0)
-        glTexEnvi(GL_TEXTURE_ENV, GL_RGB_SCALE, static_cast<GLint>(p.rgb_scale));
+        OGL_gl_tex_env(GL_RGB_SCALE, static_cast<GLint>(p.rgb_scale));
     if (p.alpha_scale != 0) {
         if (p.float_scale)
-            glTexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, p.alpha_scale);
+            OGL_gl_tex_env(GL_ALPHA_SCALE, p.alpha_scale);
         else
-            glTexEnvi(GL_TEXTURE_ENV, GL_ALPHA_SCALE, static_cast<GLint>(p.alpha_scale));
+            OGL_gl_tex_env(GL_ALPHA_SCALE, static_cast<GLint>(p.alpha_scale));
     }
 }
 
@@ -134,24 +135,24 @@ void TEX_bind_cache(int name, int unit, int mode, int target)
     OGL_frame_mix(bind, 4);
     if (name == TEX_bound_names[unit] && mode == TEX_bound_modes[unit])
         return;
-    if (unit > 0 && OGL_entry.glActiveTextureARB != nullptr)
-        OGL_entry.glActiveTextureARB(GL_TEXTURE0 + unit);
+    if (unit > 0)
+        OGL_gl_active_texture(GL_TEXTURE0 + unit);
     if (name != TEX_bound_names[unit]) {
-        glBindTexture(static_cast<GLenum>(target), static_cast<GLuint>(name));
+        OGL_gl_bind_texture(static_cast<GLenum>(target), static_cast<GLuint>(name));
         TEX_bound_names[unit] = name;
     }
     if (mode != TEX_env_keep && mode != TEX_bound_modes[unit]) {
         TEX_bound_modes[unit] = mode;
-        glTexEnvi(GL_TEXTURE_ENV, GL_RGB_SCALE, 1);
-        glTexEnvi(GL_TEXTURE_ENV, GL_ALPHA_SCALE, 1);
+        OGL_gl_tex_env(GL_RGB_SCALE, GLint(1));
+        OGL_gl_tex_env(GL_ALPHA_SCALE, GLint(1));
         const tex_preset* p = OGL_caps.combine_avail ? tex_find_preset(mode) : nullptr;
         if (p != nullptr)
             tex_apply_preset(*p);
         else
-            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mode);
+            OGL_gl_tex_env(GL_TEXTURE_ENV_MODE, GLint(mode));
     }
-    if (unit > 0 && OGL_entry.glActiveTextureARB != nullptr)
-        OGL_entry.glActiveTextureARB(GL_TEXTURE0);
+    if (unit > 0)
+        OGL_gl_active_texture(GL_TEXTURE0);
 }
 
 void TEX_reset_bind_cache()

@@ -251,7 +251,7 @@ TEX_obj::~TEX_obj()
     if (n != 0 && n != TMAN_ref_grey) {
         if (tex_main_thread()) {
             const GLuint gn = n;
-            OGL_frame_flush();   // the frame's list may draw with it
+            OGL_frame_flush();   // the frame's record may draw with it
             glDeleteTextures(1, &gn);
             TEX_reset_bind_cache();
         } else if (tex_delete_queue != nullptr) {

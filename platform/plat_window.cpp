@@ -467,6 +467,11 @@ void PLAT_gl_swap(int index)
         SDL_GL_SwapWindow(plat_video.window[index]);
 }
 
+bool PLAT_window_gone(int index)
+{
+    return index >= 0 && index <= 1 && plat_video.gone[index];
+}
+
 void* PLAT_gl_proc(const char* name)
 {
     return plat_video.started ? SDL_GL_GetProcAddress(name) : nullptr;

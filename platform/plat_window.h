@@ -106,6 +106,8 @@ bool PLAT_gl_set_swap_interval(int interval);
 
 // Presents the back buffer of window `index`.
 void PLAT_gl_swap(int index);
+// True when another program destroyed the window: nothing drawn reaches it.
+bool PLAT_window_gone(int index);
 
 // The entry point of a GL function by name, or null.
 void* PLAT_gl_proc(const char* name);

@@ -2,7 +2,8 @@
 // dropped and leaves the screen as it was; any change of what was drawn (a
 // size, a colour, a texture drawn) is presented in that frame; a texture
 // uploaded in a frame that draws as the last one did is presented and its
-// pixels are there for later frames; the switch turns the skip off.
+// pixels are there for later frames; a flush runs the record first; the
+// record keeps its room; the switch turns the skip off.
 #include "graphics/ogl_frame.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include "graphics/color_table.h"
 #include "graphics/ogl_font.h"
 #include "graphics/ogl_gl.h"
+#include "graphics/ogl_record.h"
+#include "graphics/ogl_recover.h"
 #include "graphics/ogl_state.h"
 #include "graphics/ogl_view.h"
 #include "tests/support/gl_window.h"
@@ -143,6 +146,54 @@ TEST_F(FrameSkip, DroppedFramesLeaveTheCachesTrue)
     EXPECT_TRUE(frame(120, text));
     EXPECT_TRUE(same(shown(210, 120), bar));
     EXPECT_TRUE(same(shown(305, 305), glyph_row));
+}
+
+// What was recorded before a flush runs before what follows it, which goes
+// to GL at once: the picture is the one the skip off draws. A primitive left
+// open in the record is closed by the state recovery.
+TEST_F(FrameSkip, FlushRunsTheRecordFirst)
+{
+    COLOR_table.rgb[20][0] = 0.0f;
+    COLOR_table.rgb[20][1] = 0.5f;
+    COLOR_table.rgb[20][2] = 1.0f;
+    const auto over = [] {
+        OGL_frame_flush();
+        OGL_fill_rect(20, 1.0f, 120, 100, 40, 50);
+    };
+    ASSERT_TRUE(frame(100, over));
+    const GlPixel under = shown(180, 120), top = shown(140, 120);
+    EXPECT_FALSE(same(under, top));
+    EXPECT_TRUE(frame(100, over)) << "a flushed frame is presented";
+    OGL_frame_skip_stop();
+    EXPECT_TRUE(frame(100, [] { OGL_fill_rect(20, 1.0f, 120, 100, 40, 50); }));
+    EXPECT_TRUE(same(shown(180, 120), under));
+    EXPECT_TRUE(same(shown(140, 120), top));
+    OGL_frame_skip_start();
+    EXPECT_TRUE(frame(100, [] {
+        OGL_gl_begin(GL_QUADS);
+        OGL_recover_state();
+        OGL_forget_state_cache();
+        OGL_fill_rect(20, 1.0f, 120, 100, 40, 50);
+    }));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_TRUE(same(shown(140, 120), top));
+}
+
+// A dropped frame costs no allocation: the record keeps its room from frame
+// to frame and is empty at each frame's start. (The first frame after a drop
+// records more than one after a presented frame: the caches were forgotten.)
+TEST_F(FrameSkip, TheRecordKeepsItsRoom)
+{
+    const auto text = [] { FONT_draw_string(50, 300, 300, "abc", 9999, 0, 0); };
+    ASSERT_TRUE(settles(text));
+    EXPECT_FALSE(frame(100, text));
+    const size_t room = OGL_record_words.capacity();
+    EXPECT_GT(room, 0u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(OGL_record_words.empty());
+        EXPECT_FALSE(frame(100, text));
+        EXPECT_EQ(OGL_record_words.capacity(), room);
+    }
 }
 
 TEST_F(FrameSkip, SwitchesTurnItOff)
