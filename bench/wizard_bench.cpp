@@ -328,11 +328,27 @@ void BM_SlowInstallAgainstBare(benchmark::State& state)
     INST_screen_current = INST_screen_install;
     bench_series install_share{"install_cpu_share", {}}, bare_share{"bare_cpu_share", {}}, ratios{"ratio", {}},
         install_fps{"install_fps", {}}, install_main{"install_main_thread_share", {}};
+    // Mid-install: the first seconds (the first connections and archives,
+    // the glyphs of the figures) are not measured.
+    OGL_frame_skip_start();
+    share_over(smoke() ? 0.2 : 2.0, [] {
+        HL_quit_flag = 0;
+        APP_frame();
+    });
+    OGL_frame_skip_stop();
+    uint64_t presented = 0, in_part = 0, frames = 0;
     for (auto _ : state) {
+        const OGL_frame_counts before = OGL_frame_counted();
+        OGL_frame_skip_start();   // as the program's main loop runs; the bare loop draws directly
         const auto install = share_over(2.0, [] {
             HL_quit_flag = 0;
             APP_frame();
         });
+        const OGL_frame_counts counted = OGL_frame_counted();
+        OGL_frame_skip_stop();
+        presented += counted.presented - before.presented;
+        in_part += counted.parts - before.parts;
+        frames += counted.presented + counted.dropped - before.presented - before.dropped;
         const auto bare = share_over(2.0, bare_frame);
         if (INST_screen_current != INST_screen_install) {
             state.SkipWithError("the installation ended before the measurements did");
@@ -355,7 +371,9 @@ void BM_SlowInstallAgainstBare(benchmark::State& state)
                         bench_range_text(install_main.values, "%.3f") + ", " +
                         bench_range_text(install_fps.values, "%.0f") + " frames a second), bare loop " +
                         bench_range_text(bare_share.values, "%.3f") + "; ratio " +
-                        bench_range_text(ratios.values, "%.2f") + " (goal <= 2)");
+                        bench_range_text(ratios.values, "%.2f") + " (goal <= 2); frames presented " +
+                        std::to_string(presented) + " of " + std::to_string(frames) + ", " + std::to_string(in_part) +
+                        " of them in part");
 }
 BENCHMARK(BM_SlowInstallAgainstBare)->Iterations(smoke() ? 1 : 5)->Unit(benchmark::kSecond)->UseRealTime();
 

@@ -7,21 +7,32 @@
 // when part of the frame had to run directly (OGL_frame_flush), or when the
 // hash differs from the last presented frame's; otherwise the record is
 // dropped unrun and the state and binding caches forget what they hold.
-// Main thread only.
+// A frame that differs from the picture on the screen only in some drawings,
+// and took no event, is drawn and copied to the screen only inside the boxes
+// those drawings cover (graphics/ogl_damage), where the window system can
+// copy part of the back buffer. Main thread only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
+
+#include "graphics/ogl_damage.h"
 
 // The hash of what the frame has drawn so far.
 extern uint64_t OGL_frame_hash;
 
+// Each step is a bijection of the hash for a given word and of the word for
+// a given hash, so a single changed word always changes the result.
+inline uint64_t OGL_hash_step(uint64_t hash, uint32_t word)
+{
+    return ((hash << 5 | hash >> 59) ^ word) * 0x9E3779B97F4A7C15ull;
+}
+
 inline void OGL_frame_mix(uint32_t word)
 {
-    // Each step is a bijection of the hash for a given word and of the word
-    // for a given hash, so a single changed word always changes the result.
-    OGL_frame_hash = ((OGL_frame_hash << 5 | OGL_frame_hash >> 59) ^ word) * 0x9E3779B97F4A7C15ull;
+    OGL_frame_hash = OGL_hash_step(OGL_frame_hash, word);
 }
 
 inline void OGL_frame_mix(float value)
@@ -53,14 +64,18 @@ bool OGL_frame_skipping();
 // recovery, reads).
 void OGL_frame_flush();
 
-// The frame end's decision: true when this frame is to be swapped (its record
-// has run); false when it is dropped.
-bool OGL_frame_end();
+// The frame end's decision, its record run as it says: swap the whole frame,
+// copy the boxes of OGL_frame_boxes to the screen, or show nothing.
+enum class OGL_frame_shown { nothing, whole, boxes };
+OGL_frame_shown OGL_frame_end();
+// The boxes the last frame end drew when it said `boxes`.
+const std::vector<OGL_box>& OGL_frame_boxes();
 // After the swap or the drop: the next frame's recording starts.
 void OGL_frame_begin();
 
 // Frames presented and dropped so far (tests, benchmarks).
 struct OGL_frame_counts {
     uint64_t presented = 0, dropped = 0;
+    uint64_t parts = 0;   // of the presented: shown in boxes
 };
 OGL_frame_counts OGL_frame_counted();

@@ -36,30 +36,7 @@ void OGL_gl_quad_array(const float* vertices, size_t floats)
     ogl_put(vertices, floats);
 }
 
-namespace {
-
-// Reads the recorded words in order.
-struct ogl_reader {
-    const uint32_t* at;
-
-    uint32_t word() { return *at++; }
-    GLint integer() { return GLint(*at++); }
-    float number()
-    {
-        float v;
-        std::memcpy(&v, at++, sizeof v);
-        return v;
-    }
-    // The next `count` words as floats for GL to read (stored by memcpy from floats).
-    const float* numbers(size_t count)
-    {
-        const float* p = reinterpret_cast<const float*>(at);
-        at += count;
-        return p;
-    }
-};
-
-void ogl_run_op(ogl_reader& r)
+void OGL_record_run_op(OGL_record_reader& r)
 {
     switch (r.word()) {
     case OGL_op_enable: glEnable(r.word()); break;
@@ -91,13 +68,11 @@ void ogl_run_op(ogl_reader& r)
     }
 }
 
-}  // namespace
-
 void OGL_record_run()
 {
-    ogl_reader r{OGL_record_words.data()};
+    OGL_record_reader r{OGL_record_words.data()};
     const uint32_t* end = r.at + OGL_record_words.size();
     while (r.at < end)
-        ogl_run_op(r);
+        OGL_record_run_op(r);
     OGL_record_clear();
 }

@@ -27,6 +27,30 @@ enum OGL_record_op : uint32_t {
 extern bool OGL_recording;
 extern std::vector<uint32_t> OGL_record_words;
 
+// Reads the recorded words in order.
+struct OGL_record_reader {
+    const uint32_t* at;
+
+    uint32_t word() { return *at++; }
+    GLint integer() { return GLint(*at++); }
+    float number()
+    {
+        float v;
+        std::memcpy(&v, at++, sizeof v);
+        return v;
+    }
+    // The next `count` words as floats for GL to read (stored by memcpy from floats).
+    const float* numbers(size_t count)
+    {
+        const float* p = reinterpret_cast<const float*>(at);
+        at += count;
+        return p;
+    }
+};
+
+// Runs the op at the reader to GL and moves past it.
+void OGL_record_run_op(OGL_record_reader& r);
+
 // Runs what was recorded, in order, and empties the buffer.
 void OGL_record_run();
 // Empties the buffer unrun; its room stays.

@@ -190,10 +190,16 @@ void OGL_matrix_frustum(float* m, float left, float right, float bottom, float t
 void OGL_swap_buffers()
 {
     ogl_set_color(1, 1, 1, 1, 1);
-    if (OGL_frame_end()) {
+    const OGL_frame_shown shown = OGL_frame_end();
+    if (shown == OGL_frame_shown::whole) {
         FRAME_phase_mark("sb1", 0);
         PLAT_gl_swap(OGL_window_set.swap_window);
         FRAME_phase_mark("sb2", 0);
+    } else if (shown == OGL_frame_shown::boxes) {
+        // The copy reads the back buffer at once: the drawing is finished first.
+        glFinish();
+        for (const OGL_box& b : OGL_frame_boxes())
+            PLAT_gl_show_part(OGL_window_set.swap_window, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
     }
     OGL_frame_begin();
 }

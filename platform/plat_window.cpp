@@ -467,6 +467,45 @@ void PLAT_gl_swap(int index)
         SDL_GL_SwapWindow(plat_video.window[index]);
 }
 
+namespace {
+
+// The sub-buffer copy, looked up through SDL (no GLX header here).
+using plat_copy_part_fn = void (*)(Display*, unsigned long, int, int, int, int);
+using plat_glx_extensions_fn = const char* (*)(Display*, int);
+
+plat_copy_part_fn plat_copy_part(int index)
+{
+    static int looked = 0;   // 0 not yet, 1 found, -1 missing
+    static plat_copy_part_fn copy = nullptr;
+    if (looked == 0) {
+        looked = -1;
+        Display* display = plat_x_display(index);
+        const auto extensions = reinterpret_cast<plat_glx_extensions_fn>(SDL_GL_GetProcAddress("glXQueryExtensionsString"));
+        const char* list = display && extensions ? extensions(display, DefaultScreen(display)) : nullptr;
+        if (list && std::strstr(list, "GLX_MESA_copy_sub_buffer")) {
+            copy = reinterpret_cast<plat_copy_part_fn>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
+            looked = copy ? 1 : -1;
+        }
+    }
+    return looked > 0 ? copy : nullptr;
+}
+
+}  // namespace
+
+bool PLAT_gl_can_show_part(int index)
+{
+    return PLAT_window_exists(index) && plat_video_owned() && !plat_video.gone[index] && plat_copy_part(index);
+}
+
+void PLAT_gl_show_part(int index, int x, int y, int width, int height)
+{
+    if (!PLAT_gl_can_show_part(index))
+        return;
+    Display* display = plat_x_display(index);
+    if (display)
+        plat_copy_part(index)(display, PLAT_window_system_id(index), x, y, width, height);
+}
+
 bool PLAT_window_gone(int index)
 {
     return index >= 0 && index <= 1 && plat_video.gone[index];

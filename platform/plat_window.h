@@ -106,6 +106,13 @@ bool PLAT_gl_set_swap_interval(int interval);
 
 // Presents the back buffer of window `index`.
 void PLAT_gl_swap(int index);
+// True when a rectangle of window `index`'s back buffer can be copied to the
+// screen alone (the GLX sub-buffer copy is there).
+bool PLAT_gl_can_show_part(int index);
+// Copies the rectangle of the back buffer from (x, y), counted up from the
+// window's bottom-left corner as GL counts, to the screen; the rest of the
+// window keeps what it shows. Nothing when PLAT_gl_can_show_part is false.
+void PLAT_gl_show_part(int index, int x, int y, int width, int height);
 // True when another program destroyed the window: nothing drawn reaches it.
 bool PLAT_window_gone(int index);
 

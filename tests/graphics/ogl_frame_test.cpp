@@ -196,6 +196,76 @@ TEST_F(FrameSkip, TheRecordKeepsItsRoom)
     }
 }
 
+// The whole window as a user sees it, read from the X server.
+std::vector<unsigned char> screen()
+{
+    std::vector<unsigned char> rgb;
+    EXPECT_TRUE(x_window_rect(g_window, 0, 0, 800, 600, rgb));
+    return rgb;
+}
+
+int pixels_apart(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    int n = 0;
+    for (size_t i = 0; i + 2 < a.size() && i + 2 < b.size(); i += 3)
+        n += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
+    return n + int(a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) / 3;
+}
+
+// A frame that changes only some drawings is drawn and shown in part, and
+// leaves the window as the same frame drawn whole leaves it: a bar grown, a
+// text changed, a bar put in before others (the drawings no longer pair by
+// place), a colour two bars share, and two changes far apart (two boxes,
+// GL's state kept between their runs).
+TEST_F(FrameSkip, FramesShownInPartLookAsWholeFrames)
+{
+    struct look {
+        float width = 100;
+        const char* text = "12 KB";
+        bool extra = false;
+        float shared_green = 0.5f;
+    };
+    const auto scene = [](const look& l) {
+        return [l] {
+            COLOR_table.rgb[21][1] = l.shared_green;
+            FONT_draw_string(50, 300, 300, l.text, 9999, 0, 0);
+            if (l.extra)
+                OGL_fill_rect(20, 1.0f, 400, 200, 40, 40);
+            OGL_fill_rect(21, 1.0f, 600, 500, 40, 30);
+            OGL_fill_rect(21, 0.5f, 620, 480, 40, 30);
+        };
+    };
+    COLOR_table.rgb[20][0] = 0.0f;
+    COLOR_table.rgb[20][2] = 1.0f;
+    COLOR_table.rgb[21][0] = 1.0f;
+    const look base;
+    const struct {
+        const char* what;
+        look now;
+    } cases[] = {
+        {"a bar grown", {140}},
+        {"a text changed", {100, "21 KB"}},
+        {"a bar put in", {100, "12 KB", true}},
+        {"a shared colour", {100, "12 KB", false, 0.9f}},
+        {"two changes far apart", {140, "12 KB", false, 0.9f}},
+    };
+    for (const auto& c : cases) {
+        OGL_frame_skip_start();
+        ASSERT_TRUE(settles(scene(base))) << c.what;
+        // The first change after the start is drawn whole: the state the
+        // start's frame left is known from the second frame on.
+        EXPECT_TRUE(frame(101, scene(base)));
+        ASSERT_TRUE(settles(scene(base))) << c.what;
+        const uint64_t parts = OGL_frame_counted().parts;
+        EXPECT_TRUE(frame(c.now.width, scene(c.now))) << c.what;
+        EXPECT_EQ(OGL_frame_counted().parts, parts + 1) << c.what << ": shown in part";
+        const auto in_part = screen();
+        OGL_frame_skip_stop();
+        EXPECT_TRUE(frame(c.now.width, scene(c.now)));
+        EXPECT_EQ(pixels_apart(in_part, screen()), 0) << c.what;
+    }
+}
+
 TEST_F(FrameSkip, SwitchesTurnItOff)
 {
     OGL_frame_skip_stop();

@@ -1,0 +1,484 @@
+// Where two recorded frames differ, and a record run inside one box.
+#include "graphics/ogl_damage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "graphics/ogl_frame.h"
+#include "graphics/ogl_gl.h"
+#include "graphics/ogl_record.h"
+
+OGL_box OGL_box_union(const OGL_box& a, const OGL_box& b)
+{
+    if (a.empty())
+        return b;
+    if (b.empty())
+        return a;
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+OGL_box OGL_box_meet(const OGL_box& a, const OGL_box& b)
+{
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+OGL_view_state OGL_damage_gl_state()
+{
+    OGL_view_state s;
+    GLint mode = GL_MODELVIEW;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    s.matrix_mode = unsigned(mode);
+    glGetFloatv(GL_PROJECTION_MATRIX, s.projection);
+    glGetFloatv(GL_MODELVIEW_MATRIX, s.modelview);
+    glGetIntegerv(GL_VIEWPORT, s.viewport);
+    s.scissor_on = glIsEnabled(GL_SCISSOR_TEST);
+    glGetIntegerv(GL_SCISSOR_BOX, s.scissor);
+    return s;
+}
+
+void OGL_state_slots::set(uint64_t slot, uint64_t value)
+{
+    const uint64_t entry = OGL_hash_step(OGL_hash_step(slot, uint32_t(value)), uint32_t(value >> 32));
+    for (auto& s : slots)
+        if (s.first == slot) {
+            hash ^= OGL_hash_step(OGL_hash_step(slot, uint32_t(s.second)), uint32_t(s.second >> 32)) ^ entry;
+            s.second = value;
+            return;
+        }
+    slots.emplace_back(slot, value);
+    hash ^= entry;
+}
+
+uint64_t OGL_state_slots::get(uint64_t slot) const
+{
+    for (const auto& s : slots)
+        if (s.first == slot)
+            return s.second;
+    return 0;
+}
+
+namespace {
+
+// A drawing's pixels reach this far past its vertices' box (rasterising
+// rules, lines, texture filtering at the edges).
+constexpr int margin = 2;
+
+// A hash of words, mixed as the frame's hash is.
+struct hash_words {
+    uint64_t h = 0x243F6A8885A308D3ull;
+
+    void mix(uint32_t w) { h = OGL_hash_step(h, w); }
+    void mix(const uint32_t* w, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i)
+            mix(w[i]);
+    }
+};
+
+uint64_t hash_of(const uint32_t* w, size_t n)
+{
+    hash_words h;
+    h.mix(w, n);
+    return h.h;
+}
+
+OGL_box scissor_box(const int s[4])
+{
+    return {s[0], s[1], s[0] + s[2], s[1] + s[3]};
+}
+
+// The state slots: a kind, with the texture unit or the matrix for those
+// that have one (the unit or matrix as last set; ~0 while never set).
+enum slot_kind : uint64_t {
+    slot_switch = 1, slot_unit, slot_depth_mask, slot_color, slot_clear_color, slot_scissor, slot_viewport,
+    slot_binding, slot_tex_env, slot_matrix_mode, slot_matrix,
+};
+constexpr uint64_t never_set = ~uint64_t(0);
+
+uint64_t slot_key(uint64_t kind, uint32_t which = 0, uint64_t of = 0)
+{
+    return OGL_hash_step(OGL_hash_step(OGL_hash_step(kind, which), uint32_t(of)), uint32_t(of >> 32));
+}
+
+bool per_unit_switch(uint32_t cap)
+{
+    return cap == GL_TEXTURE_1D || cap == GL_TEXTURE_2D || cap == GL_TEXTURE_3D || cap == GL_TEXTURE_CUBE_MAP ||
+           (cap >= GL_TEXTURE_GEN_S && cap <= GL_TEXTURE_GEN_Q);
+}
+
+// Reads the record, keeping the state slots and the view that places
+// vertices in the window.
+struct scanner {
+    OGL_view_state view;
+    OGL_box window;
+    OGL_state_slots& state;
+    std::vector<OGL_drawing>& out;
+    float to_clip[16];   // projection x modelview
+    GLenum matrix_mode = GL_MODELVIEW;
+
+    // The drawing under way.
+    hash_words item;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool any = false, lost = false;
+
+    scanner(const OGL_view_state& start, const OGL_box& w, OGL_state_slots& st, std::vector<OGL_drawing>& o)
+        : view(start), window(w), state(st), out(o), matrix_mode(start.matrix_mode)
+    {
+        combine();
+    }
+
+    void combine()
+    {
+        const float* p = view.projection;
+        const float* m = view.modelview;
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r) {
+                float v = 0;
+                for (int k = 0; k < 4; ++k)
+                    v += p[k * 4 + r] * m[c * 4 + k];
+                to_clip[c * 4 + r] = v;
+            }
+    }
+
+    uint64_t unit() const
+    {
+        const uint64_t k = slot_key(slot_unit);
+        return state.get(k) ? state.get(k) : never_set;
+    }
+
+    // The slot a state op with these words sets.
+    uint64_t slot_of(uint32_t op, const uint32_t* args) const
+    {
+        switch (op) {
+        case OGL_op_enable:
+        case OGL_op_disable: return slot_key(slot_switch, args[0], per_unit_switch(args[0]) ? unit() : 0);
+        case OGL_op_active_texture: return slot_key(slot_unit);
+        case OGL_op_depth_mask: return slot_key(slot_depth_mask);
+        case OGL_op_color: return slot_key(slot_color);
+        case OGL_op_clear_color: return slot_key(slot_clear_color);
+        case OGL_op_scissor: return slot_key(slot_scissor);
+        case OGL_op_viewport: return slot_key(slot_viewport);
+        case OGL_op_bind_texture: return slot_key(slot_binding, args[0], unit());
+        case OGL_op_tex_env_i:
+        case OGL_op_tex_env_f:
+        case OGL_op_tex_env_fv: return slot_key(slot_tex_env, args[0], unit());
+        case OGL_op_matrix_mode: return slot_key(slot_matrix_mode);
+        default: {   // a matrix load
+            const uint64_t k = state.get(slot_key(slot_matrix_mode));
+            return slot_key(slot_matrix, k ? k : never_set);
+        }
+        }
+    }
+
+    void start(uint32_t op)
+    {
+        item = hash_words{};
+        item.mix(uint32_t(state.hash));
+        item.mix(uint32_t(state.hash >> 32));
+        item.mix(op);
+        any = lost = false;
+    }
+
+    void point(float x, float y)
+    {
+        const float* c = to_clip;
+        const float cx = c[0] * x + c[4] * y + c[12], cy = c[1] * x + c[5] * y + c[13];
+        const float cw = c[3] * x + c[7] * y + c[15];
+        const int* vp = view.viewport;
+        const float wx = float(vp[0]) + (cx / cw + 1.0f) * 0.5f * float(vp[2]);
+        const float wy = float(vp[1]) + (cy / cw + 1.0f) * 0.5f * float(vp[3]);
+        if (!(cw > 1e-6f) || !std::isfinite(wx) || !std::isfinite(wy)) {
+            lost = true;
+            return;
+        }
+        if (!any) {
+            x0 = x1 = wx;
+            y0 = y1 = wy;
+            any = true;
+            return;
+        }
+        x0 = std::min(x0, wx);
+        x1 = std::max(x1, wx);
+        y0 = std::min(y0, wy);
+        y1 = std::max(y1, wy);
+    }
+
+    void finish()
+    {
+        OGL_box b;
+        if (lost) {
+            b = window;
+        } else if (any) {
+            // Clamped before the conversion: a vertex far outside the window is still only the window.
+            const auto lo = [](float v, int low, int high) { return int(std::floor(std::clamp(v, float(low), float(high)))); };
+            const auto hi = [](float v, int low, int high) { return int(std::ceil(std::clamp(v, float(low), float(high)))); };
+            b = {lo(x0 - margin, window.x0, window.x1), lo(y0 - margin, window.y0, window.y1),
+                 hi(x1 + margin, window.x0, window.x1), hi(y1 + margin, window.y0, window.y1)};
+        }
+        out.push_back({item.h, b});
+    }
+
+    // A state op's effect on the view that places vertices.
+    void view_op(uint32_t op, const uint32_t* args)
+    {
+        float* m = matrix_mode == GL_PROJECTION ? view.projection : matrix_mode == GL_MODELVIEW ? view.modelview : nullptr;
+        static const float one[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        switch (op) {
+        case OGL_op_enable:
+        case OGL_op_disable:
+            if (args[0] == GL_SCISSOR_TEST)
+                view.scissor_on = op == OGL_op_enable;
+            break;
+        case OGL_op_scissor:
+        case OGL_op_viewport:
+            for (int i = 0; i < 4; ++i)
+                (op == OGL_op_scissor ? view.scissor : view.viewport)[i] = int(args[i]);
+            break;
+        case OGL_op_matrix_mode: matrix_mode = args[0]; break;
+        case OGL_op_load_identity:
+        case OGL_op_load_matrix:
+            if (m) {
+                std::memcpy(m, op == OGL_op_load_identity ? one : reinterpret_cast<const float*>(args), sizeof one);
+                combine();
+            }
+            break;
+        }
+    }
+
+    bool run(const uint32_t* words, size_t count);
+};
+
+// The words after each state op (0 for the drawing ops).
+size_t state_args(uint32_t op)
+{
+    switch (op) {
+    case OGL_op_enable:
+    case OGL_op_disable:
+    case OGL_op_active_texture:
+    case OGL_op_depth_mask:
+    case OGL_op_matrix_mode: return 1;
+    case OGL_op_bind_texture:
+    case OGL_op_tex_env_i:
+    case OGL_op_tex_env_f: return 2;
+    case OGL_op_color:
+    case OGL_op_clear_color:
+    case OGL_op_scissor:
+    case OGL_op_viewport: return 4;
+    case OGL_op_tex_env_fv: return 5;
+    case OGL_op_load_identity: return 0;
+    case OGL_op_load_matrix: return 16;
+    default: return ~size_t(0);
+    }
+}
+
+bool scanner::run(const uint32_t* words, size_t count)
+{
+    OGL_record_reader r{words};
+    const uint32_t* end = words + count;
+    bool in_item = false;
+    while (r.at < end) {
+        const uint32_t op = r.word();
+        switch (op) {
+        case OGL_op_begin:
+            if (in_item || r.at == end)
+                return false;
+            start(op);
+            item.mix(r.word());
+            in_item = true;
+            continue;
+        case OGL_op_vertex:
+        case OGL_op_tex_coord:
+            if (!in_item || end - r.at < 2)
+                return false;
+            item.mix(r.at, 2);
+            if (op == OGL_op_vertex) {
+                const float x = r.number(), y = r.number();
+                point(x, y);
+            } else {
+                r.at += 2;
+            }
+            continue;
+        case OGL_op_end:
+            if (!in_item)
+                return false;
+            item.mix(op);
+            finish();
+            in_item = false;
+            continue;
+        case OGL_op_quad_array: {
+            const size_t floats = r.at < end ? r.word() : ~size_t(0);
+            if (in_item || size_t(end - r.at) < floats)
+                return false;
+            start(op);
+            item.mix(uint32_t(floats));
+            item.mix(r.at, floats);
+            const float* v = r.numbers(floats);
+            for (size_t i = 0; i + 3 < floats; i += 4)
+                point(v[i + 2], v[i + 3]);
+            finish();
+            continue;
+        }
+        case OGL_op_clear:
+            // A clear fills its scissor box, or the whole window.
+            if (in_item || r.at == end)
+                return false;
+            start(op);
+            item.mix(r.word());
+            out.push_back({item.h, view.scissor_on ? OGL_box_meet(scissor_box(view.scissor), window) : window});
+            continue;
+        }
+        const size_t args = state_args(op);
+        if (args > size_t(end - r.at))
+            return false;
+        // A colour set inside a drawing is the drawing's and holds for what follows.
+        if (in_item)
+            item.mix(r.at - 1, 1 + args);
+        state.set(slot_of(op, r.at), hash_of(r.at - 1, 1 + args));
+        view_op(op, r.at);
+        r.at += args;
+    }
+    return !in_item;
+}
+
+// Merges boxes whose union costs little more than the two apart; a redraw
+// of the record per box is dearer than a few more pixels.
+void merge_boxes(std::vector<OGL_box>& boxes)
+{
+    constexpr long slack = 8192;
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < boxes.size() && !merged; ++i)
+            for (size_t j = i + 1; j < boxes.size() && !merged; ++j) {
+                const OGL_box u = OGL_box_union(boxes[i], boxes[j]);
+                if (u.area() <= boxes[i].area() + boxes[j].area() + slack) {
+                    boxes[i] = u;
+                    boxes.erase(boxes.begin() + long(j));
+                    merged = true;
+                }
+            }
+    }
+}
+
+}  // namespace
+
+bool OGL_damage_scan(const uint32_t* words, size_t count, const OGL_view_state& start, const OGL_box& window,
+                     OGL_state_slots& state, std::vector<OGL_drawing>& out)
+{
+    out.clear();
+    scanner s(start, window, state, out);
+    return s.run(words, count);
+}
+
+bool OGL_damage_boxes(const std::vector<OGL_drawing>& was, const std::vector<OGL_drawing>& now,
+                      const OGL_box& window, std::vector<OGL_box>& boxes)
+{
+    constexpr size_t look_ahead = 8, most_boxes = 6;
+    boxes.clear();
+    const auto mark = [&boxes](const OGL_drawing& d) {
+        if (!d.box.empty())
+            boxes.push_back(d.box);
+    };
+    // Pairs in order; past a drawing that differs, a few drawings ahead
+    // are looked at for where the two lists meet again.
+    size_t i = 0, j = 0;
+    while (i < was.size() && j < now.size()) {
+        if (was[i].hash == now[j].hash) {
+            ++i, ++j;
+            continue;
+        }
+        size_t skip_was = 0, skip_now = 0;
+        for (size_t d = 1; d <= look_ahead && !skip_was && !skip_now; ++d) {
+            if (i + d < was.size() && was[i + d].hash == now[j].hash)
+                skip_was = d;
+            else if (j + d < now.size() && now[j + d].hash == was[i].hash)
+                skip_now = d;
+        }
+        if (!skip_was && !skip_now)
+            skip_was = skip_now = 1;
+        for (; skip_was; --skip_was)
+            mark(was[i++]);
+        for (; skip_now; --skip_now)
+            mark(now[j++]);
+    }
+    for (; i < was.size(); ++i)
+        mark(was[i]);
+    for (; j < now.size(); ++j)
+        mark(now[j]);
+    merge_boxes(boxes);
+    if (boxes.size() > most_boxes) {
+        OGL_box all;
+        for (const OGL_box& b : boxes)
+            all = OGL_box_union(all, b);
+        boxes.assign(1, all);
+    }
+    long area = 0;
+    for (const OGL_box& b : boxes)
+        area += b.area();
+    return 2 * area < window.area();
+}
+
+namespace {
+
+// Runs a record with its scissor met with one box.
+struct clipped_run {
+    OGL_box box;
+    bool own_on;     // the record's scissor test
+    OGL_box own;     // the record's scissor box
+
+    void apply() const
+    {
+        const OGL_box b = own_on ? OGL_box_meet(own, box) : box;
+        glScissor(b.x0, b.y0, std::max(b.x1 - b.x0, 0), std::max(b.y1 - b.y0, 0));
+    }
+};
+
+}  // namespace
+
+void OGL_damage_run_inside(const uint32_t* words, size_t count, const std::vector<OGL_drawing>& drawings,
+                           const OGL_box& box)
+{
+    int own[4];
+    glGetIntegerv(GL_SCISSOR_BOX, own);
+    clipped_run c{box, bool(glIsEnabled(GL_SCISSOR_TEST)), scissor_box(own)};
+    glEnable(GL_SCISSOR_TEST);
+    c.apply();
+    OGL_record_reader r{words};
+    const uint32_t* end = words + count;
+    size_t next = 0;        // the next drawing's place in `drawings`
+    bool skipping = false;  // inside a begin-end run that misses the box
+    while (r.at < end) {
+        const uint32_t op = r.at[0];
+        const bool draws = op == OGL_op_begin || op == OGL_op_quad_array || op == OGL_op_clear;
+        if (draws)
+            skipping = next >= drawings.size() || !drawings[next++].box.meets(box);
+        if (op == OGL_op_enable || op == OGL_op_disable) {
+            if (r.at[1] == GL_SCISSOR_TEST) {
+                c.own_on = op == OGL_op_enable;
+                c.apply();
+                r.at += 2;
+                continue;
+            }
+        } else if (op == OGL_op_scissor) {
+            const int* v = reinterpret_cast<const int*>(r.at + 1);
+            c.own = {v[0], v[1], v[0] + v[2], v[1] + v[3]};
+            c.apply();
+            r.at += 5;
+            continue;
+        } else if (skipping && (draws || op == OGL_op_vertex || op == OGL_op_end)) {
+            // Left out: the drawing's own words (a colour or texture
+            // coordinate inside it still runs, for what follows).
+            const size_t words_of = op == OGL_op_vertex ? 3 : op == OGL_op_end ? 1
+                                  : op == OGL_op_quad_array ? 2 + r.at[1] : 2;
+            skipping = op != OGL_op_end && op != OGL_op_quad_array && op != OGL_op_clear;
+            r.at += words_of;
+            continue;
+        }
+        if (op == OGL_op_end)
+            skipping = false;
+        OGL_record_run_op(r);
+    }
+    glScissor(c.own.x0, c.own.y0, c.own.x1 - c.own.x0, c.own.y1 - c.own.y0);
+    if (!c.own_on)
+        glDisable(GL_SCISSOR_TEST);
+}
