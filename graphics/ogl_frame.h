@@ -6,7 +6,8 @@
 // when an event was taken from the window's queue since the last frame end,
 // when part of the frame had to run directly (OGL_frame_flush), or when the
 // hash differs from the last presented frame's; otherwise the record is
-// dropped unrun and the state and binding caches forget what they hold.
+// dropped unrun and the state and binding caches go back to what they held
+// at the end of the last frame shown, which is what GL holds.
 // A frame that differs from the picture on the screen only in some drawings,
 // and took no event, is drawn and copied to the screen only inside the boxes
 // those drawings cover (graphics/ogl_damage), where the window system can

@@ -180,8 +180,7 @@ TEST_F(FrameSkip, FlushRunsTheRecordFirst)
 }
 
 // A dropped frame costs no allocation: the record keeps its room from frame
-// to frame and is empty at each frame's start. (The first frame after a drop
-// records more than one after a presented frame: the caches were forgotten.)
+// to frame and is empty at each frame's start.
 TEST_F(FrameSkip, TheRecordKeepsItsRoom)
 {
     const auto text = [] { FONT_draw_string(50, 300, 300, "abc", 9999, 0, 0); };
