@@ -3,13 +3,14 @@
 // (graphics/ogl_record), and every draw path mixes what it hands GL (states,
 // colours, vertices, texture binds, the view, clears, clipping) into the
 // frame's hash. The frame end (OGL_swap_buffers) runs the record and swaps
-// when an event was taken from the window's queue since the last frame end,
+// when an event other than input was taken from the window's queue since
+// the last frame end (PLAT_event_count: an expose, a change of the window),
 // when part of the frame had to run directly (OGL_frame_flush), or when the
 // hash differs from the last presented frame's; otherwise the record is
 // dropped unrun and the state and binding caches go back to what they held
 // at the end of the last frame shown, which is what GL holds.
 // A frame that differs from the picture on the screen only in some drawings,
-// and took no event, is drawn and copied to the screen only inside the boxes
+// and took no such event, is drawn and copied to the screen only inside the boxes
 // those drawings cover (graphics/ogl_damage), where the window system can
 // copy part of the back buffer. Main thread only.
 #pragma once

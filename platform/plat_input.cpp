@@ -234,7 +234,25 @@ static int plat_dispatch(const SDL_Event& e, PLAT_message_proc proc)
     }
 }
 
-static uint64_t plat_events_taken = 0;   // every event taken from the queue
+static uint64_t plat_events_taken = 0;   // every event taken from the queue but input
+
+// Input, and the raw X events that come with every event (what changes the
+// window itself comes as an event of its own too).
+static bool plat_input_event(uint32_t type)
+{
+    switch (type) {
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+    case SDL_TEXTEDITING:
+    case SDL_SYSWMEVENT: return true;
+    default: return false;
+    }
+}
 
 int PLAT_pump_messages(PLAT_message_proc proc)
 {
@@ -243,7 +261,7 @@ int PLAT_pump_messages(PLAT_message_proc proc)
     int count = 0;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        ++plat_events_taken;
+        plat_events_taken += !plat_input_event(e.type);
         count += plat_dispatch(e, proc);
     }
     for (int gone; (gone = plat_take_gone_window()) >= 0; ++count) {

@@ -46,8 +46,10 @@ using PLAT_message_proc = void (*)(const PLAT_message& msg);
 // Turns every waiting event into messages and hands each to `proc`.
 // Returns the number of messages handed on (events of no interest make none).
 int PLAT_pump_messages(PLAT_message_proc proc);
-// Events taken from the queue so far, of interest or not (an expose, any
-// change of the window, a pushed event): the frame end presents after any.
+// Events other than input taken from the queue so far, of interest or not
+// (an expose, any change of the window, a pushed event): the frame end
+// presents the whole frame after any. Input (the pointer, buttons, the
+// wheel, keys, text) shows through what it changes in the drawing.
 uint64_t PLAT_event_count();
 
 // Text typed without a key of its own (an input method) into `window`: hands

@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -19,6 +23,7 @@
 #include "graphics/ogl_recover.h"
 #include "graphics/ogl_state.h"
 #include "graphics/ogl_view.h"
+#include "platform/plat_input.h"
 #include "tests/support/gl_window.h"
 #include "tests/support/tex_fixture.h"
 #include "tests/support/x_client.h"
@@ -263,6 +268,62 @@ TEST_F(FrameSkip, FramesShownInPartLookAsWholeFrames)
         EXPECT_TRUE(frame(c.now.width, scene(c.now)));
         EXPECT_EQ(pixels_apart(in_part, screen()), 0) << c.what;
     }
+}
+
+int g_moves = 0;   // pointer moves the pump has handed on
+void count_moves(const PLAT_message& m)
+{
+    g_moves += m.kind == PLAT_msg_mouse_move;
+}
+
+// Pumps the window's queue until `done` or a second has passed.
+template <class Done>
+bool pump_until(Done done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        PLAT_pump_messages(count_moves);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+// The pointer moved over the window to (x, y), its move taken from the queue.
+::testing::AssertionResult pointer_to(int x, int y)
+{
+    g_moves = 0;
+    const std::string command =
+        "xdotool mousemove --window " + std::to_string(g_window) + " " + std::to_string(x) + " " + std::to_string(y);
+    if (std::system(command.c_str()) != 0)
+        return ::testing::AssertionFailure() << command << " failed";
+    if (!pump_until([] { return g_moves > 0; }))
+        return ::testing::AssertionFailure() << "the pointer's move did not reach the window";
+    return ::testing::AssertionSuccess();
+}
+
+// The pointer moving over a still picture changes nothing drawn: the frame
+// is dropped (its entering the window is a window event: that frame is
+// presented). An expose, which loses what the window showed, is presented
+// whole.
+TEST_F(FrameSkip, InputShowsOnlyWhatItChanges)
+{
+    ASSERT_TRUE(pointer_to(300, 300));
+    ASSERT_TRUE(settles([] {}));
+    for (int x : {320, 340, 360}) {
+        ASSERT_TRUE(pointer_to(x, 310));
+        EXPECT_FALSE(frame(100)) << "a pointer moving over a still picture";
+    }
+
+    const uint64_t events = PLAT_event_count();
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    XClearArea(d, g_window, 0, 0, 50, 50, True);
+    XSync(d, False);
+    XCloseDisplay(d);
+    ASSERT_TRUE(pump_until([&] { return PLAT_event_count() != events; })) << "the expose came";
+    const OGL_frame_counts before = OGL_frame_counted();
+    EXPECT_TRUE(frame(100)) << "an exposed window is painted";
+    EXPECT_EQ(OGL_frame_counted().parts, before.parts) << "whole";
 }
 
 TEST_F(FrameSkip, SwitchesTurnItOff)
