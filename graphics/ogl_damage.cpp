@@ -249,29 +249,6 @@ struct scanner {
     bool run(const uint32_t* words, size_t count);
 };
 
-// The words after each state op (0 for the drawing ops).
-size_t state_args(uint32_t op)
-{
-    switch (op) {
-    case OGL_op_enable:
-    case OGL_op_disable:
-    case OGL_op_active_texture:
-    case OGL_op_depth_mask:
-    case OGL_op_matrix_mode: return 1;
-    case OGL_op_bind_texture:
-    case OGL_op_tex_env_i:
-    case OGL_op_tex_env_f: return 2;
-    case OGL_op_color:
-    case OGL_op_clear_color:
-    case OGL_op_scissor:
-    case OGL_op_viewport: return 4;
-    case OGL_op_tex_env_fv: return 5;
-    case OGL_op_load_identity: return 0;
-    case OGL_op_load_matrix: return 16;
-    default: return ~size_t(0);
-    }
-}
-
 bool scanner::run(const uint32_t* words, size_t count)
 {
     OGL_record_reader r{words};
@@ -328,9 +305,10 @@ bool scanner::run(const uint32_t* words, size_t count)
             out.push_back({item.h, view.scissor_on ? OGL_box_meet(scissor_box(view.scissor), window) : window});
             continue;
         }
-        const size_t args = state_args(op);
-        if (args > size_t(end - r.at))
+        const size_t words = OGL_record_op_words(r.at - 1);
+        if (words == 0 || words - 1 > size_t(end - r.at))
             return false;
+        const size_t args = words - 1;
         // A colour set inside a drawing is the drawing's and holds for what follows.
         if (in_item)
             item.mix(r.at - 1, 1 + args);
@@ -456,22 +434,20 @@ void OGL_damage_run_inside(const uint32_t* words, size_t count, const std::vecto
             if (r.at[1] == GL_SCISSOR_TEST) {
                 c.own_on = op == OGL_op_enable;
                 c.apply();
-                r.at += 2;
+                r.at += OGL_record_op_words(r.at);
                 continue;
             }
         } else if (op == OGL_op_scissor) {
             const int* v = reinterpret_cast<const int*>(r.at + 1);
             c.own = {v[0], v[1], v[0] + v[2], v[1] + v[3]};
             c.apply();
-            r.at += 5;
+            r.at += OGL_record_op_words(r.at);
             continue;
         } else if (skipping && (draws || op == OGL_op_vertex || op == OGL_op_end)) {
             // Left out: the drawing's own words (a colour or texture
             // coordinate inside it still runs, for what follows).
-            const size_t words_of = op == OGL_op_vertex ? 3 : op == OGL_op_end ? 1
-                                  : op == OGL_op_quad_array ? 2 + r.at[1] : 2;
             skipping = op != OGL_op_end && op != OGL_op_quad_array && op != OGL_op_clear;
-            r.at += words_of;
+            r.at += OGL_record_op_words(r.at);
             continue;
         }
         if (op == OGL_op_end)

@@ -36,6 +36,34 @@ void OGL_gl_quad_array(const float* vertices, size_t floats)
     ogl_put(vertices, floats);
 }
 
+size_t OGL_record_op_words(const uint32_t* at)
+{
+    switch (at[0]) {
+    case OGL_op_load_identity:
+    case OGL_op_end: return 1;
+    case OGL_op_enable:
+    case OGL_op_disable:
+    case OGL_op_active_texture:
+    case OGL_op_depth_mask:
+    case OGL_op_begin:
+    case OGL_op_clear:
+    case OGL_op_matrix_mode: return 2;
+    case OGL_op_vertex:
+    case OGL_op_tex_coord:
+    case OGL_op_bind_texture:
+    case OGL_op_tex_env_i:
+    case OGL_op_tex_env_f: return 3;
+    case OGL_op_color:
+    case OGL_op_clear_color:
+    case OGL_op_scissor:
+    case OGL_op_viewport: return 5;
+    case OGL_op_tex_env_fv: return 6;
+    case OGL_op_load_matrix: return 17;
+    case OGL_op_quad_array: return 2 + size_t(at[1]);
+    default: return 0;
+    }
+}
+
 void OGL_record_run_op(OGL_record_reader& r)
 {
     switch (r.word()) {

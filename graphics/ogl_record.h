@@ -48,6 +48,9 @@ struct OGL_record_reader {
     }
 };
 
+// The words of the op at `at`, its own word included; 0 for no op.
+size_t OGL_record_op_words(const uint32_t* at);
+
 // Runs the op at the reader to GL and moves past it.
 void OGL_record_run_op(OGL_record_reader& r);
 
