@@ -4,7 +4,9 @@
 // skip on and off: the proxy port of OPTIONS (the preference file written at
 // quit holds the host as it was and the port as typed) and the install
 // name (the field shows it with the caret after it, and the install folder
-// has it).
+// has it). A long install name typed and deleted again shows the name from
+// the field's left margin, also after Home and End, and while the text
+// scrolls it keeps the margins of an unscrolled field.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -209,5 +211,52 @@ std::string case_name(const ::testing::TestParamInfo<std::tuple<disturbance, boo
 INSTANTIATE_TEST_SUITE_P(Disturbances, FieldFocusAcross,
                          ::testing::Combine(::testing::Values(expose, minimise, overlap), ::testing::Bool()),
                          case_name);
+
+// 84 characters typed after the default name scroll the field's text; it
+// keeps an unscrolled field's margins: nothing of it left of where the
+// text starts, the caret short of the right border. Deleted again with
+// BackSpace, the default name shows from the left margin, and Home and End
+// keep it so while they move the caret: what is typed there makes the name
+// the install uses.
+TEST_F(FieldFocusProgram, LongNameDeletedAgainShowsTheName)
+{
+    const std::string front = "A" + default_name, ends = front + "Z";
+    draw_names({default_name, front, ends});
+    ASSERT_TRUE(start(proxy_args()));
+    ASSERT_TRUE(walk_to_pick_destination());
+    click(name_field_end);
+    pointer_aside();
+    const int end_x = drawn[default_name].caret_x;
+    ASSERT_TRUE(wait_shown(default_name, end_x, "the default name with the caret after it"));
+
+    std::string typed;
+    for (int i = 0; i < 84; ++i)
+        typed += "xWm "[i % 4];
+    type(typed);
+    const shot& blank = drawn[default_name].picture;
+    const auto margins_kept = [&](const shot& s) {
+        for (int row = line_top; row < line_bottom; ++row) {
+            for (int x = field_x - 6; x < field_x; ++x)
+                if (!white(s.at(x, row)) && white(blank.at(x, row)))
+                    return false;
+            for (int x = field_right - 3; x < field_right + 3; ++x)
+                if (!white(s.at(x, row)))
+                    return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(stays(margins_kept, "the scrolled text within the margins", 1200));
+
+    xdotool("key", {"--repeat", "84", "--delay", "5", "BackSpace"});
+    EXPECT_TRUE(wait_shown(default_name, end_x, "the default name again after BackSpace"));
+    key("Home");
+    EXPECT_TRUE(wait_shown(default_name, field_x, "the default name with the caret at its start"));
+    type("A");
+    key("End");
+    EXPECT_TRUE(wait_shown(front, drawn[front].caret_x, "the caret at the name's end"));
+    type("Z");
+    EXPECT_TRUE(wait_shown(ends, drawn[ends].caret_x, "the name with a letter at either end"));
+    install_as(ends);
+}
 
 }   // namespace
