@@ -217,9 +217,15 @@ static void btn_forget_parked(bool all)
         btn_edit.edit_id = 0;
 }
 
+// The frame's inside reaches 7 units left of where a field's text starts
+// but only 3 right of its width: the caret stops this much short of the
+// width, so that it keeps the text's left margin from the frame.
+constexpr float btn_caret_room = 4;
+
+// The visible box: where the caret may go.
 static void btn_cb_bounds(EDIT_state*, EDIT_rect* r)
 {
-    *r = {btn_edit.x, btn_edit.y - 2, btn_edit.x + btn_edit.width, btn_edit.y - 2 + 11};
+    *r = {btn_edit.x, btn_edit.y - 2, btn_edit.x + btn_edit.width - btn_caret_room, btn_edit.y - 2 + 11};
 }
 
 static float btn_measure(const char* b, const char* e)
@@ -409,6 +415,9 @@ static void btn_use_keys(int id, unsigned max_length)
             CLIP_set_text(btn_selected_bytes());
         } else if (ctrl && k.code == 86) {
             btn_paste(max_length);
+        } else if (k.character == 0 && (k.code == KEY_code_home || k.code == KEY_code_end)) {
+            const int to = k.code == KEY_code_home ? 0 : static_cast<int>(btn_edit.text->size());
+            EDIT_move_to(btn_edit.edit, to, k.flags & KEY_flag_shift);
         } else if (k.character != 0) {
             btn_type_unit(k.character, k.flags & KEY_flag_shift);
         }
@@ -422,6 +431,29 @@ static void btn_clamp_selection()
     int a = 0, b = 0;
     EDIT_get_selection(btn_edit.edit, &a, &b);
     EDIT_set_selection(btn_edit.edit, a, b);
+}
+
+// The scroll of the one line, after the engine put the caret in view:
+// never further than it takes to bring the text's end to the right edge,
+// so that the field shows as much of its text as fits (a text that
+// shrank comes back), and onto a character's start, so that the first
+// character shown is whole and starts where an unscrolled text starts.
+static void btn_settle_scroll()
+{
+    const float room = btn_edit.width - btn_caret_room;
+    const float dx = std::min(btn_edit.scroll[0], btn_text_width() - room);
+    if (dx <= 0) {
+        btn_edit.scroll[0] = 0;
+        return;
+    }
+    const std::string& t = *btn_edit.text;
+    const char *b = t.data(), *e = b + t.size();
+    const char* hidden = FONT_fit_prefix(b, e, dx);
+    btn_edit.measured += hidden - b;
+    float w = btn_measure(b, hidden);
+    if (w < dx && hidden < e)
+        w += btn_measure(hidden, EDIT_utf8_next(b, hidden, e));
+    btn_edit.scroll[0] = w;
 }
 
 static btn_place btn_place_now()
@@ -483,6 +515,7 @@ static void btn_field_edit(int id, float x, float y, float width, std::string& t
     else if (focused && BTN_input.mouse_held)
         EDIT_drag(btn_edit.edit, BTN_input.mouse_x, BTN_input.mouse_y);
     btn_use_keys(id, max_length);
+    btn_settle_scroll();
 }
 
 // The frame's rounding can bring its left end to x - 11: the label then
@@ -505,7 +538,10 @@ static void btn_field_draw(float x, float y, float width, const std::string& tex
     BTN_frame1(9, at.frame_x, at.frame_y, at.frame_width, 57);
     BTN_draw_label(at.label_right, y, 0, left, 0);
     BTN_draw_label(at.side_left, y, 2, right, 0);
-    OGL_set_scissor(x - 1, y - 3, width + 2, 11);
+    // A scrolled text is cut where an unscrolled one starts: nothing of its
+    // hidden part shows in the margin.
+    const float cut = focused && btn_edit.scroll[0] > 0 ? 1 : 0;
+    OGL_set_scissor(x - 1 + cut, y - 3, width + 2 - cut, 11);
     if (focused)
         EDIT_draw(btn_edit.edit, 1);
     else
@@ -536,6 +572,7 @@ int BTN_text_field(float x, float y, std::string& text, unsigned max_length,
             btn_edit.text_width = -1;
             btn_clamp_selection();
             EDIT_relayout_all(btn_edit.edit);
+            btn_settle_scroll();
         }
     }
     if (served)

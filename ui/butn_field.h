@@ -79,6 +79,8 @@ BTN_field_layout BTN_text_field_layout(float x, float y, float width);
 // Returns 1 when its text changed in this call. `take_focus` gives it the
 // focus when no field has it. The text is cut to `max_length` bytes on a
 // character boundary; a paste brings at most that many bytes in, whatever
-// the clipboard holds. However long, the text lies on one line.
+// the clipboard holds. However long, the text lies on one line, scrolled
+// by whole characters to show the caret and as much of the text as fits;
+// Home and End move the caret to either end.
 int BTN_text_field(float x, float y, std::string& text, unsigned max_length,
                    const std::string& label, float width, int take_focus);

@@ -25,6 +25,8 @@ enum {
     KEY_code_tab = 9,
     KEY_code_return = 13,
     KEY_code_escape = 27,
+    KEY_code_end = 35,
+    KEY_code_home = 36,
     KEY_code_left = 37,
     KEY_code_up = 38,
     KEY_code_right = 39,

@@ -75,12 +75,10 @@ void POPUP_centre(int window_w, int window_h, float scale, float width, float he
     *y = popup_axis(window_h, height, scale);
 }
 
-void POPUP_set_type(int type)
+// The type's title, size and centred origin, and the 2D projection. The
+// mouse place moves with the origin, so it names the same window point.
+static void popup_place(int type)
 {
-    POPUP_state_set = 1;
-    BTN_begin_frame();
-    BTN_input.ui_ready = 1;
-    TIP_draw(type);
     OGL_set_view(2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1);
     OGL_screen_rec& s = OGL_screen;
     s.popup_shown = 0;
@@ -94,19 +92,36 @@ void POPUP_set_type(int type)
         s.popup_height = h;
         s.popup_shown = 1;
     }
-    BTN_drop_focus();
-    BTN_drop_keys();
-    MBAR_menu_bar.open_menu = -1;
     s.popup_type = type;
     const float old_x = s.origin_x, old_y = s.origin_y;
     POPUP_centre(s.window_width, s.window_height, s.ui_scale, s.popup_width, s.popup_height, &s.origin_x,
                  &s.origin_y);
-    // The pointer stays where it is: in the new pop-up's units at once, so
-    // a click before any motion hits what lies under it.
+    // In the new pop-up's units at once, so a click before any motion hits
+    // what lies under the pointer.
     BTN_input.mouse_x += old_x - s.origin_x;
     BTN_input.mouse_y += old_y - s.origin_y;
+}
+
+void POPUP_set_type(int type)
+{
+    POPUP_state_set = 1;
+    BTN_begin_frame();
+    BTN_input.ui_ready = 1;
+    TIP_draw(type);
+    BTN_drop_focus();
+    BTN_drop_keys();
+    MBAR_menu_bar.open_menu = -1;
+    popup_place(type);
     BTN_input.mouse_held = 0;
     BTN_input.mouse_down = 0;
     BTN_input.wheel = 0;
     MBAR_hide_list_title();
+}
+
+void POPUP_repaint()
+{
+    POPUP_state_set = 1;
+    BTN_input.ui_ready = 1;
+    popup_place(OGL_screen.popup_type);
+    BTN_input.wheel = 0;
 }

@@ -40,5 +40,12 @@ void POPUP_centre(int window_w, int window_h, float scale, float width, float he
 
 // Switches to `type`; any type outside the table gets the whole window, no
 // title change and no pop-up shown, but is stored as it is. The mouse
-// place moves with the origin, so it names the same window point.
+// place moves with the origin, so it names the same window point. The new
+// screen starts clean: no field focus, no queued key, no open menu, no
+// press.
 void POPUP_set_type(int type);
+// A repaint: the current type placed again as POPUP_set_type places it
+// (centred in the window as it now is), with everything the user is doing
+// kept: the fields drawn, their focus, caret, selection, text and queued
+// keys, an open menu, the press and the held button.
+void POPUP_repaint();

@@ -481,10 +481,11 @@ void EDIT_insert_text(EDIT_state* s, int count, const char* bytes, int extend)
     edit_type(s, count > 0 && bytes ? EDIT_utf8_clean(bytes, bytes + count) : std::string());
 }
 
-void EDIT_click(EDIT_state* s, float x, float y, int extend)
+// The caret to `offset`: the selection collapses there, or with `extend`
+// the end nearer by rule moves there; then normalised and scrolled to.
+static void edit_place_caret(EDIT_state* s, int offset, int extend)
 {
     s->preferred_x = -1.0f;
-    const int offset = edit_offset_at_point(s, x, y);
     if (!extend) {
         s->sel_start = s->sel_end = offset;
         s->caret_at_end = 1;
@@ -497,6 +498,16 @@ void EDIT_click(EDIT_state* s, float x, float y, int extend)
     }
     edit_normalise(s);
     edit_scroll_to_caret(s);
+}
+
+void EDIT_click(EDIT_state* s, float x, float y, int extend)
+{
+    edit_place_caret(s, edit_offset_at_point(s, x, y), extend);
+}
+
+void EDIT_move_to(EDIT_state* s, int offset, int extend)
+{
+    edit_place_caret(s, offset, extend);
 }
 
 void EDIT_drag(EDIT_state* s, float x, float y)

@@ -97,6 +97,9 @@ void EDIT_handle_key(EDIT_state* s, int code, int extend);
 void EDIT_insert_text(EDIT_state* s, int count, const char* bytes, int extend);
 // Mouse down at (x, y); `extend` moves the nearer-by-rule end of the selection.
 void EDIT_click(EDIT_state* s, float x, float y, int extend);
+// The caret to byte `offset` (clamped into the text), as a click there
+// would put it: Home and End.
+void EDIT_move_to(EDIT_state* s, int offset, int extend);
 // Mouse moved with the button held: the caret's end follows it.
 void EDIT_drag(EDIT_state* s, float x, float y);
 // An edit from outside (a paste): replaces [from, to) (clamped to the text)

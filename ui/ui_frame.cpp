@@ -65,7 +65,7 @@ void HL_window_proc(const PLAT_message& msg)
 {
     switch (msg.kind) {
     case PLAT_msg_paint:
-        POPUP_set_type(OGL_screen.popup_type);
+        POPUP_repaint();   // centred again after a size change, the fields kept
         break;
     case PLAT_msg_close:
         HL_quit_flag = 1;

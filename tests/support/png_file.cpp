@@ -1,6 +1,7 @@
 // png_file_write_rgb over the image fixtures' libpng writer.
 #include "tests/support/png_file.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -29,5 +30,7 @@ std::string png_file_screen_path(const std::string& name)
 {
     const std::string folder = std::string(VOL_BINARY_DIR) + "/screens";
     ::mkdir(folder.c_str(), 0755);
-    return folder + "/" + name + ".png";
+    std::string file = name;   // a parameterised test's name holds slashes
+    std::replace(file.begin(), file.end(), '/', '_');
+    return folder + "/" + file + ".png";
 }

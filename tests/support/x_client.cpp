@@ -138,6 +138,61 @@ bool x_window_rect(unsigned long window, int left, int top, int width, int heigh
     return width > 0 && x_read_window(window, rgb, left, top, width, height);
 }
 
+// Polls every 10 ms, 5 s at most, until `done` holds.
+template <typename Done>
+static bool x_poll(Done done)
+{
+    for (int i = 0; i < 500; ++i) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+bool x_pass_window_over(unsigned long window, int left, int top, int width, int height)
+{
+    XSetErrorHandler(x_ignore_error);
+    x_display x;
+    Window child = 0;
+    int rx = 0, ry = 0;
+    if (!x.d || !XTranslateCoordinates(x.d, window, DefaultRootWindow(x.d), left, top, &rx, &ry, &child))
+        return false;
+    XSetWindowAttributes attrs;
+    attrs.override_redirect = True;   // placed as asked, whatever manages the windows
+    attrs.background_pixel = BlackPixel(x.d, DefaultScreen(x.d));
+    attrs.event_mask = ExposureMask;
+    const Window over = XCreateWindow(x.d, DefaultRootWindow(x.d), rx, ry, unsigned(width), unsigned(height), 0,
+                                      CopyFromParent, InputOutput, CopyFromParent,
+                                      CWOverrideRedirect | CWBackPixel | CWEventMask, &attrs);
+    XMapRaised(x.d, over);
+    XEvent e;
+    const bool shown = x_poll([&] { return XCheckWindowEvent(x.d, over, ExposureMask, &e); });
+    XUnmapWindow(x.d, over);
+    XDestroyWindow(x.d, over);
+    XSync(x.d, False);
+    return shown;
+}
+
+bool x_unmap_and_map(unsigned long window)
+{
+    XSetErrorHandler(x_ignore_error);
+    x_display x;
+    if (!x.d)
+        return false;
+    const auto state_is = [&](int state) {
+        XWindowAttributes a;
+        return XGetWindowAttributes(x.d, window, &a) && a.map_state == state;
+    };
+    XUnmapWindow(x.d, window);
+    XSync(x.d, False);
+    if (!x_poll([&] { return state_is(IsUnmapped); }))
+        return false;
+    XMapWindow(x.d, window);
+    XSync(x.d, False);
+    return x_poll([&] { return state_is(IsViewable); });
+}
+
 bool x_save_window_png(unsigned long window, const std::string& path)
 {
     std::vector<unsigned char> rgb;

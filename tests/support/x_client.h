@@ -1,7 +1,9 @@
 // Talking to the test's X server as another program or a window manager
 // would: find the program's window by its title, send it the close request a
-// window manager sends (WM_DELETE_WINDOW), read its pixels (XGetImage) and
-// save them as a PNG file, put text on the clipboard. Uses $DISPLAY; each call opens its own connection.
+// window manager sends (WM_DELETE_WINDOW), minimise and restore it, pass
+// another window over it, read its pixels (XGetImage) and save them as a
+// PNG file, put text on the clipboard. Uses $DISPLAY; each call opens its
+// own connection.
 #pragma once
 
 #include <string>
@@ -27,6 +29,17 @@ bool x_window_rect(unsigned long window, int left, int top, int width, int heigh
 // Puts `text` on the clipboard through xclip, whose child stays its owner,
 // and waits until that child holds the selection; false when it did not.
 bool x_clipboard_put(const std::string& text);
+
+// Another program's window passing over `window`: a plain window mapped
+// over its area from (left, top), `width` x `height` pixels, and unmapped
+// and destroyed once the server has drawn it, so that the area is exposed
+// again. False when it could not be made or never showed.
+bool x_pass_window_over(unsigned long window, int left, int top, int width, int height);
+
+// What a window manager does to minimise and restore a window: unmapped,
+// and once the server has unmapped it, mapped again; true once it is
+// viewable again.
+bool x_unmap_and_map(unsigned long window);
 
 // Saves the window's contents as a PNG file; true on success.
 bool x_save_window_png(unsigned long window, const std::string& path);

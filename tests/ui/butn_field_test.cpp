@@ -449,7 +449,7 @@ TEST(ButnFieldLook, CaretFollowsThePulseAndSelectionIsFilled)
 
 // A text far wider than the field and its 1024 units of layout room (install
 // names of 200 to 255 characters) stays on one line: with the caret at its
-// end, the caret and the text before it show at the field's right edge.
+// end, the caret and the text before it show near the field's right edge.
 TEST(ButnFieldLook, LongTextShowsAroundTheCaret)
 {
     UiScreen ui;
@@ -479,10 +479,83 @@ TEST(ButnFieldLook, LongTextShowsAroundTheCaret)
         ui_frame({}, field);                 // all selected
         ui_frame(ui_tap(39, 0), field);      // Right: the caret at the end
         EXPECT_GT(ink_left_of_caret(blank), 5) << name.size() << " characters: no text left of the caret";
-        EXPECT_GT(caret_contrast(field, right, caret_y), 100)
-            << name.size() << " characters: no caret at the field's right edge";
+        // The caret keeps a margin from the frame, and the first character
+        // shown is whole: it stands up to a character short of the width
+        // less 4.
+        int caret_x = 0;
+        for (int x = right - 4; x > right - 20 && caret_x == 0; --x)
+            if (caret_contrast(field, x, caret_y) > 100)
+                caret_x = x;
+        EXPECT_GT(caret_x, 0) << name.size() << " characters: no caret at the field's right edge";
+        EXPECT_LT(caret_contrast(field, right, caret_y), 30) << name.size() << " characters: the caret on the border";
         EXPECT_EQ(text, name);
     }
+    BTN_drop_focus();
+}
+
+// The one line's scroll follows the caret back: a text typed past the
+// field's end and deleted again shows from the field's left end, and while
+// it is scrolled nothing of it shows left of where an unscrolled text starts.
+// Home and End move the caret to either end (with Shift, the selection's
+// end).
+TEST(ButnFieldScroll, ShrunkTextShowsAgainAndHomeEndMoveTheCaret)
+{
+    UiScreen ui;
+    ASSERT_TRUE(ui.ok()) << ui.why();
+    const int left = 450, bottom = 197, top = 209;
+    std::string text;
+    auto field = [&] { BTN_text_field(left, 200, text, 256, "", 310, 1); };
+    BTN_drop_focus();
+    BTN_drop_keys();
+    ui_frame({}, field);
+    std::vector<GlPixel> blank;
+    for (int y = bottom; y < top; ++y)
+        for (int x = left - 6; x < left + 30; ++x)
+            blank.push_back(gl_read_pixel(x, y));
+    // Pixels of the text's row in columns [x0, x1) that differ from the empty field.
+    auto ink = [&](int x0, int x1) {
+        int n = 0;
+        for (int y = bottom; y < top; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const GlPixel p = gl_read_pixel(x, y), b = blank[size_t((y - bottom) * 36 + x - (left - 6))];
+                n += std::abs(p.r - b.r) + std::abs(p.g - b.g) + std::abs(p.b - b.b) > 60;
+            }
+        return n;
+    };
+
+    ui_frame(ui_type("short"), field);
+    const int short_ink = ink(left + 2, left + 20);   // left of the caret
+    ASSERT_GT(short_ink, 20);
+    std::vector<PLAT_message> backspaces;
+    for (int i = 0; i < 100; ++i) {
+        const auto tap = ui_tap(8, 8);
+        backspaces.insert(backspaces.end(), tap.begin(), tap.end());
+    }
+    ui_frame(ui_type(std::string(100, 'W')), field);
+    EXPECT_EQ(ink(left - 6, left), 0) << "the scrolled text reaches into the margin";
+    ui_frame(backspaces, field);
+    ASSERT_EQ(text, "short");
+    EXPECT_EQ(ink(left + 2, left + 20), short_ink) << "the text stays scrolled off";
+
+    struct {
+        const char* keys;
+        int vk, mods;
+        const char* typed;
+        const char* then;
+    } const cases[] = {
+        {"Home", 36, 0, "A", "Ashort"},
+        {"End", 35, 0, "Z", "AshortZ"},
+        {"Shift+Home", 36, PLAT_mod_shift, "Q", "Q"},
+    };
+    for (const auto& c : cases) {
+        ui_frame(ui_tap(c.vk, 0, c.mods), field);
+        ui_frame(ui_type(c.typed), field);
+        EXPECT_EQ(text, c.then) << c.keys;
+    }
+    text = std::string(100, 'W');
+    ui_frame(ui_tap(35, 0), field);
+    ui_frame(ui_tap(36, 0), field);
+    EXPECT_GT(ink(left + 2, left + 20), 20) << "Home shows the text's start";
     BTN_drop_focus();
 }
 

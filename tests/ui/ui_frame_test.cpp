@@ -163,4 +163,40 @@ TEST(UiFrame, PressDropsTheFieldFocus)
     EXPECT_EQ(BTN_focused_field(), 0) << "a press away from every field";
 }
 
+// A repaint places the pop-up again for the window as it now is, and keeps
+// what the user is doing in it: the field with the caret keeps it, the other
+// field asking for the focus does not take it, and keys typed after the
+// repaint, in its frame or a later one, land at the caret.
+TEST(UiFrame, RepaintKeepsTheFieldsFocusCaretAndText)
+{
+    UiScreen ui;
+    ASSERT_TRUE(ui.ok()) << ui.why();
+    POPUP_set_type(POPUP_prefs);   // at (50, 110) in the 800 x 600 window
+    std::string host = "127.0.0.1", port = "8080";
+    auto draw = [&] {
+        BTN_text_field(85, 40, host, 65, "", 455, 1);
+        BTN_text_field(85, 20, port, 65, "", 455, 1);
+    };
+    ui_frame({}, draw);   // the host field asked first: its text selected
+    ui_frame({ui_move(500, 134), ui_press(500, 134)}, draw);   // into the port field, right of its text
+    ui_frame({ui_release(500, 134)}, draw);
+    const int port_id = BTN_field_id(85, 20);
+    ASSERT_EQ(BTN_focused_field(), port_id);
+
+    OGL_screen.window_width = 1000;   // the window grew
+    ui_frame({message(PLAT_msg_paint)}, draw);
+    EXPECT_EQ(OGL_screen.origin_x, 150.0f) << "centred in the window as it is now";
+    EXPECT_EQ(BTN_focused_field(), port_id);
+    ui_frame(ui_type("5"), draw);
+    std::vector<PLAT_message> same_frame = {message(PLAT_msg_paint)};
+    for (const PLAT_message& m : ui_type("6"))
+        same_frame.push_back(m);
+    ui_frame(same_frame, draw);
+    ui_frame({}, draw);
+    EXPECT_EQ(port, "808056");
+    EXPECT_EQ(host, "127.0.0.1");
+    OGL_screen.window_width = 800;
+    POPUP_set_type(0);
+}
+
 }  // namespace
