@@ -77,6 +77,15 @@ FONT_face* FONT_get_face(int font_id)
     return e.face;
 }
 
+// The face's horizontal factor, the images moved `shift` 64ths of a pixel
+// to the right.
+static void font_set_transform(FONT_face* face, FT_Pos shift)
+{
+    FT_Matrix m{static_cast<FT_Fixed>(face->x_factor * 65536), 0, 0, 65536};
+    FT_Vector delta{shift, 0};
+    FT_Set_Transform(static_cast<FT_Face>(face->ft_face), &m, &delta);
+}
+
 void FONT_face_load(FONT_face* face, const std::string& path, float points)
 {
     if (font.library == nullptr && FT_Init_FreeType(&font.library) != 0)
@@ -84,6 +93,7 @@ void FONT_face_load(FONT_face* face, const std::string& path, float points)
     font_add_mem(-static_cast<float>(face->cache_rows));
     face->cache_rows = face->dirty = 0;
     face->glyphs.clear();
+    face->placed.clear();
     std::fill(face->direct_has.begin(), face->direct_has.end(), 0);
     face->pixels.clear();
     face->pixels.shrink_to_fit();
@@ -115,8 +125,7 @@ void FONT_face_load(FONT_face* face, const std::string& path, float points)
     // Russian text is drawn 10 per cent narrower. The face keeps the factor
     // it was loaded with, so its hinting and its advances always agree.
     face->x_factor = LANG_current == 3 ? 0.9f : 1.0f;
-    FT_Matrix m{static_cast<FT_Fixed>(face->x_factor * 65536), 0, 0, 65536};
-    FT_Set_Transform(ft, &m, nullptr);
+    font_set_transform(face, 0);
 }
 
 void FONT_load(int font_id)
@@ -137,28 +146,18 @@ static void font_grow(FONT_face* face, int rows)
     face->cache_rows = n;
 }
 
-float FONT_render_glyph(FONT_face* face, int32_t code)
+// The cell of the glyph slot's bitmap, packed into the cache (on a new
+// shelf when the current one is full, the cache grown as needed), with the
+// slot's vertical offset and advance; a bitmap wider than the cache is
+// measured, never drawn.
+static FONT_glyph font_pack(FONT_face* face, const FT_GlyphSlot slot)
 {
-    if (code == 9)
-        return 0;
-    if (const FONT_glyph* g = face->find(code))
-        return g->advance;
-    const auto ft = static_cast<FT_Face>(face->ft_face);
-    const FT_Error err = FT_Load_Char(ft, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT);
-    if (err != 0) {
-        FONT_glyph failed;
-        failed.error = err;
-        font_store(face, code, failed);
-        return 0;
-    }
-    const FT_GlyphSlot slot = ft->glyph;
+    FONT_glyph g;
+    g.bottom = static_cast<float>(slot->metrics.horiBearingY - slot->metrics.height) / 64.0f;
+    g.advance = slot->metrics.horiAdvance * face->x_factor / 64.0f;
     const int w = static_cast<int>(slot->bitmap.width), h = static_cast<int>(slot->bitmap.rows);
-    if (w > FONT_cache_width) {   // cannot be stored: measured, never drawn
-        FONT_glyph wide;
-        wide.advance = slot->metrics.horiAdvance * face->x_factor / 64.0f;
-        font_store(face, code, wide);
-        return wide.advance;
-    }
+    if (w > FONT_cache_width)
+        return g;
     if (face->pen_x + w > FONT_cache_width) {
         face->shelf_y += face->shelf_h;
         face->pen_x = face->shelf_h = 0;
@@ -166,14 +165,10 @@ float FONT_render_glyph(FONT_face* face, int32_t code)
     face->shelf_h = std::max(face->shelf_h, h);
     if (face->shelf_y + face->shelf_h > face->cache_rows)
         font_grow(face, std::max(face->cache_rows, face->shelf_y) + face->shelf_h);
-    FONT_glyph g;
     g.x0 = face->pen_x;
     g.y0 = face->shelf_y;
     g.x1 = face->pen_x + w;
     g.y1 = face->shelf_y + h;
-    g.left = slot->metrics.horiBearingX * face->x_factor / 64.0f;
-    g.bottom = static_cast<float>(slot->metrics.horiBearingY - slot->metrics.height) / 64.0f;
-    g.advance = slot->metrics.horiAdvance * face->x_factor / 64.0f;
     for (int r = 0; r < h; ++r) {
         const unsigned char* src = slot->bitmap.buffer + static_cast<ptrdiff_t>(r) * slot->bitmap.pitch;
         unsigned char* dst = face->pixels.data() + static_cast<size_t>(face->shelf_y + r) * FONT_cache_width + face->pen_x;
@@ -182,8 +177,49 @@ float FONT_render_glyph(FONT_face* face, int32_t code)
     }
     face->dirty = 1;
     face->pen_x += w;
-    font_store(face, code, g);
-    return g.advance;
+    return g;
+}
+
+float FONT_render_glyph(FONT_face* face, int32_t code)
+{
+    if (code == 9)
+        return 0;
+    if (const FONT_glyph* g = face->find(code))
+        return g->advance;
+    const auto ft = static_cast<FT_Face>(face->ft_face);
+    const FT_Error err = FT_Load_Char(ft, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT);
+    FONT_glyph g;
+    if (err != 0) {
+        g.error = err;
+    } else {
+        g = font_pack(face, ft->glyph);
+        g.left = ft->glyph->metrics.horiBearingX * face->x_factor / 64.0f;
+    }
+    return font_store(face, code, g).advance;
+}
+
+// The image offset is the rendered one, a whole pixel: the bearing scaled
+// by the factor is not where the narrowed outline's pixels begin.
+const FONT_glyph* FONT_placed_glyph(FONT_face* face, int32_t code, int phase)
+{
+    if (code == 9)
+        return nullptr;
+    const FONT_glyph* known = face->find_placed(code, phase);
+    if (known == nullptr) {
+        const auto ft = static_cast<FT_Face>(face->ft_face);
+        font_set_transform(face, phase * 64 / FONT_pen_phases);
+        const FT_Error err = FT_Load_Char(ft, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT);
+        font_set_transform(face, 0);
+        FONT_glyph g;
+        if (err != 0) {
+            g.error = err;
+        } else {
+            g = font_pack(face, ft->glyph);
+            g.left = static_cast<float>(ft->glyph->bitmap_left);
+        }
+        known = &(face->placed[code * FONT_pen_phases + phase] = g);
+    }
+    return known->error == 0 ? known : nullptr;
 }
 
 float FONT_tex_mem()

@@ -26,6 +26,11 @@ struct FONT_glyph {
     int32_t error = 0;        // FreeType's error for the character, else 0
 };
 
+// The narrowed (Russian) faces have advances that are not whole pixels, so
+// their glyphs are drawn from cells rendered at the quarter pixel the pen
+// falls on; the other faces' pens stay on whole pixels.
+constexpr int FONT_pen_phases = 4;
+
 // Characters below this code are kept in a direct table (Latin-1, Latin
 // Extended-A and Cyrillic, which the program's languages use); others in
 // the hash map.
@@ -41,6 +46,7 @@ struct FONT_face {
     std::vector<FONT_glyph> direct;          // cells of codes below FONT_direct_codes
     std::vector<unsigned char> direct_has;   // 1 where `direct` holds a cell
     std::unordered_map<int32_t, FONT_glyph> glyphs;   // cells of other codes
+    std::unordered_map<int32_t, FONT_glyph> placed;   // narrowed faces: drawn cells, by code * FONT_pen_phases + phase
     std::vector<unsigned char> pixels;       // 1024 x cache_rows coverage bytes, row 0 first
     void* ft_face = nullptr;                 // FreeType face; null before loading
     float x_factor = 1.0f;                   // horizontal scale the face was loaded with
@@ -56,6 +62,14 @@ struct FONT_face {
             return direct_has[code] ? &direct[code] : nullptr;
         return find_other(code);
     }
+    // The drawn cell of `code` at `phase` quarter pixels (FONT_placed_glyph), or null.
+    const FONT_glyph* find_placed(int32_t code, int phase) const
+    {
+        const auto it = placed.find(code * FONT_pen_phases + phase);
+        return it == placed.end() ? nullptr : &it->second;
+    }
+    // True when its advances are not whole pixels (FONT_pen_phases).
+    bool narrowed() const { return x_factor != 1.0f; }
 
 private:
     const FONT_glyph* find_other(int32_t code) const;   // the hash map's cell
@@ -74,6 +88,12 @@ void FONT_load(int font);
 // it is new. A tab is 0 and never rendered; a character FreeType refuses
 // is remembered as a failed cell and measures 0.
 float FONT_render_glyph(FONT_face* face, int32_t code);
+// The cell a narrowed face draws `code` from when the pen stands `phase`
+// quarter pixels right of a whole pixel: the glyph rendered that far to the
+// right, its left the image's whole-pixel offset from that pixel (advance
+// and bottom as FONT_render_glyph's). Rendered into the cache when new;
+// null for a tab or a character FreeType refuses.
+const FONT_glyph* FONT_placed_glyph(FONT_face* face, int32_t code, int phase);
 // The cache memory of all faces in kilobytes ("font/tex_mem").
 float FONT_tex_mem();
 // The coverage curve every glyph byte passes through (256 entries).

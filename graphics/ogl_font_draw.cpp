@@ -60,21 +60,59 @@ float FONT_draw_glyph(FONT_face* face, int32_t code, float x, float y)
     return g->advance;
 }
 
+// Calls fn(code, cell, pen) for each character of `line` from pen `pen`,
+// the cell null for a tab or an unusable character; the pen moves by each
+// cell's advance (or `fixed`), exactly, never rounded.
+template <class Fn>
+static inline void font_walk_line(const FONT_face* face, const FONT_line& line, float pen, float fixed, Fn fn)
+{
+    for (const char* p = line.begin; p < line.end;) {
+        const int32_t code = PLAT_utf8_next(p, line.end);
+        const FONT_glyph* g = font_cell(face, code);
+        fn(code, g, pen);
+        pen += fixed != 0 ? fixed : (g != nullptr ? g->advance : 0.0f);
+    }
+}
+
+// The whole pixel left of the quarter pixel nearest `pen`, and that
+// quarter's number (0 to 3) from it.
+static inline int font_pen_phase(float pen, float& whole)
+{
+    const float quarters = std::floor(pen * FONT_pen_phases + 0.5f);
+    whole = std::floor(quarters / FONT_pen_phases);
+    return static_cast<int>(quarters - whole * FONT_pen_phases);
+}
+
+// A narrowed face renders the cells its line will be drawn from, before any
+// quad is made: a new cell may grow the cache, which moves every t.
+static void font_place_line(FONT_face* face, const FONT_line& line, float pen, float fixed)
+{
+    font_walk_line(face, line, pen, fixed, [face](int32_t code, const FONT_glyph* g, float at) {
+        float whole = 0;
+        if (g != nullptr)
+            FONT_placed_glyph(face, code, font_pen_phase(at, whole));
+    });
+}
+
 // The quads of one laid-out line from pen position `pen` into `out`;
-// returns the floats written. The cache has rows.
+// returns the floats written. The cache has rows. A narrowed face draws
+// each glyph from its cell at the pen's quarter pixel, so its ink stands
+// where the exact pen puts it.
 static size_t font_line_quads(const FONT_face* face, const FONT_line& line, float pen, float y, float fixed,
                               float* out)
 {
     const float inv_rows = 1.0f / static_cast<float>(face->cache_rows);
+    const bool narrowed = face->narrowed();
     float* q = out;
-    for (const char* p = line.begin; p < line.end;) {
-        const FONT_glyph* g = font_cell(face, PLAT_utf8_next(p, line.end));
-        if (g != nullptr && g->x1 > g->x0) {
-            font_glyph_quad(g, pen, y, inv_rows, q);
+    font_walk_line(face, line, pen, fixed, [&](int32_t code, const FONT_glyph* g, float at) {
+        float x = at;
+        if (g != nullptr && narrowed)
+            g = face->find_placed(code, font_pen_phase(at, x));
+        if (g != nullptr && g->error == 0 && g->x1 > g->x0) {
+            font_glyph_quad(g, x, y, inv_rows, q);
             q += 16;
         }
-        pen += fixed != 0 ? fixed : (g != nullptr ? g->advance : 0.0f);
-    }
+    });
     return static_cast<size_t>(q - out);
 }
 
@@ -92,12 +130,17 @@ float FONT_string_quads(float x, float y, const std::string& text, float wrap, i
     // Every glyph takes a byte at least: room for the whole text, made once.
     if (out.v.size() < 16 * text.size())
         out.v.resize(16 * text.size());
+    const auto line_pen = [x, align](const FONT_line& line) {
+        return align == 1 ? x - 0.5f * line.width : align == 2 ? x - line.width : x;
+    };
+    if (face->narrowed())
+        for (const FONT_line& line : lines)
+            font_place_line(face, line, line_pen(line), fixed);
     const bool ink = face->cache_rows > 0;   // else no glyph drawn so far has pixels
     const bool wrapping = wrap > 0.0f && wrap < 9999.0f;
     for (const FONT_line& line : lines) {
-        const float pen = align == 1 ? x - 0.5f * line.width : align == 2 ? x - line.width : x;
         if (ink)
-            out.floats += font_line_quads(face, line, pen, y, fixed, out.v.data() + out.floats);
+            out.floats += font_line_quads(face, line, line_pen(line), y, fixed, out.v.data() + out.floats);
         if (wrapping)
             y -= 10.0f;
     }

@@ -6,17 +6,24 @@
 #include "graphics/ogl_font.h"
 #include "graphics/ogl_screen.h"
 #include "graphics/ogl_state.h"
+#include "resources/layout/atlas_layout.h"
 #include "ui/butn.h"
 #include "ui/butn_frame.h"
 #include "ui/popup.h"
 
 // Layout in units from the pop-up's bottom-left corner. Each button's label
 // baseline (4 below its centre) sits one unit under its text's baseline.
+// The buttons stand one above the other with room between them, as the
+// wizard's bottom bar keeps between its buttons.
 namespace {
+constexpr int CHOICE_PUSH_FRAME = 2;         // BTN_button's frame kind
 constexpr float CHOICE_BUTTON_X = 96;        // centre of both buttons, 100 wide: x 46 to 146
 constexpr float CHOICE_BUTTON_WIDTH = 100;
-constexpr float CHOICE_FIRST_Y = 56;         // first button's centre; its text's baseline is 53
+constexpr float CHOICE_BUTTON_GAP = 10;
 constexpr float CHOICE_SECOND_Y = 31;        // second button's centre; its text's baseline is 28
+// The first button's centre (67, drawn from 54 to 80 over the second's 18
+// to 44); its text's baseline is 3 below.
+constexpr float CHOICE_FIRST_Y = CHOICE_SECOND_Y + float(images::cell_of(CHOICE_PUSH_FRAME).h) + CHOICE_BUTTON_GAP;
 constexpr float CHOICE_TEXT_X = 150;
 constexpr float CHOICE_QUESTION_X = 20, CHOICE_QUESTION_Y = 160;
 constexpr int CHOICE_INK = 48;               // interface colour of every text

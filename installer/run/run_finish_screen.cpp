@@ -16,11 +16,17 @@ static int run_launch(const std::string&)
 
 int (*INST_finish_launch)(const std::string& program) = run_launch;
 
+// The title's translation tables know it by this misspelt key; where no
+// table holds it (English, Italian, Spanish) the user reads it spelt right.
+static const char run_finish_title_key[] = "Finshed Web Demo Install";
+static const char run_finish_title_english[] = "Finished Web Demo Install";
+
 int INST_screen_finish(int, INST_screen_record* r)
 {
     r->back = nullptr;
     r->next = INST_screen_quit;
-    LANG_translate(r->title, "Finshed Web Demo Install");
+    if (LANG_translate(r->title, run_finish_title_key) == run_finish_title_key)
+        r->title = run_finish_title_english;
     if (INST_install_problem) {
         LANG_translate(r->body, "There were problem installing the Volnair 9 web demo - it may not be usable.");
         return 0;

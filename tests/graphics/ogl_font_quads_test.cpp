@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
+
+#include "files/lang.h"
+#include "platform/plat_utf8.h"
 
 namespace {
 
@@ -27,6 +31,37 @@ size_t quad_count(const FONT_quads& q)
 {
     return q.floats / 16;
 }
+
+// Where a glyph's ink sits across the screen: the coverage-weighted mean of
+// the pixel centres of its quad's cache cell, placed at the quad's left
+// edge. Read before the cache grows again (the quad's t depends on it).
+float ink_centre(const FONT_face* face, const quad& r)
+{
+    const int c0 = int(std::lround(r.s0 * 1024)), c1 = int(std::lround(r.s1 * 1024));
+    const int r0 = int(std::lround(r.t0 * face->cache_rows)), r1 = int(std::lround(r.t1 * face->cache_rows));
+    double ink = 0, moment = 0;
+    for (int row = r0; row < r1; ++row)
+        for (int col = c0; col < c1; ++col) {
+            const double cover = face->pixels[size_t(row) * 1024 + size_t(col)];
+            ink += cover;
+            moment += cover * (col - c0 + 0.5);
+        }
+    return r.x0 + float(moment / ink);
+}
+
+// The faces loaded for `lang` while it lives, English ones again after.
+struct faces_for {
+    explicit faces_for(int lang)
+    {
+        LANG_current = lang;
+        FONT_load(FONT_both);
+    }
+    ~faces_for()
+    {
+        LANG_current = LANG_english;
+        FONT_load(FONT_both);
+    }
+};
 
 TEST(FontQuads, OneQuadAGlyphWithInk)
 {
@@ -79,6 +114,45 @@ TEST(FontQuads, QuadsSitOnWholePixelsOverTheirCells)
         pen += g->advance;
     }
     EXPECT_LT(quad_at(q, 1).y0, quad_at(q, 0).y0) << "the descender of g reaches below W";
+}
+
+// Every glyph's ink stands where the exact sum of the advances before it
+// puts the pen, within a fraction of a pixel, so the room between letters
+// is as even as the letters' own shapes make it: in the narrowed Russian
+// faces, whose advances are not whole pixels, as in the English ones. A
+// glyph's own place is read from it drawn alone at a whole pixel.
+TEST(FontQuads, InkStandsAtTheExactPenInEveryLanguage)
+{
+    const std::string words[] = {"\xD0\x9B\xD0\xB8\xD1\x86\xD0\xB5\xD0\xBD\xD0\xB7\xD0\xB8\xD1\x8F",   // Лицензия
+                                 "\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB2\xD0\xB5\xD1\x80\xD0\xBA\xD0\xB0",   // Проверка
+                                 "www.quennard", "Installation"};
+    for (int lang : {LANG_english, LANG_russian}) {
+        const faces_for faces(lang);
+        for (int style : {0, 1}) {
+            FONT_face* face = FONT_get_face(style == 0 ? FONT_regular : FONT_bold);
+            for (const std::string& word : words) {
+                std::vector<float> own, advance;
+                for (const char* p = word.data(); p < word.data() + word.size();) {
+                    const char* c = p;
+                    const int32_t code = PLAT_utf8_next(p, word.data() + word.size());
+                    FONT_quads alone;
+                    FONT_string_quads(200, 300, std::string(c, p), 9999, style, 0, alone);
+                    ASSERT_EQ(quad_count(alone), 1u);
+                    own.push_back(ink_centre(face, quad_at(alone, 0)) - 200);
+                    advance.push_back(FONT_render_glyph(face, code));
+                }
+                FONT_quads q;
+                FONT_string_quads(100, 300, word, 9999, style, 0, q);
+                ASSERT_EQ(quad_count(q), own.size());
+                float pen = 100, worst = 0;
+                for (size_t i = 0; i < own.size(); ++i) {
+                    worst = std::max(worst, std::fabs(ink_centre(face, quad_at(q, i)) - pen - own[i]));
+                    pen += advance[i];
+                }
+                EXPECT_LT(worst, 0.4f) << "language " << lang << ", style " << style << ": " << word;
+            }
+        }
+    }
 }
 
 TEST(FontQuads, AlignmentStartsThePenByTheLineWidth)

@@ -30,7 +30,7 @@ struct PopupChoice : ::testing::Test {
 };
 
 // Each button's box is its centre x +- 50 and y +- 10, bounds included: the
-// first at (96, 56), the second at (96, 31). A click anywhere else answers
+// first at (96, 67), the second at (96, 31). A click anywhere else answers
 // nothing, and the question waits until the script runs out.
 TEST_F(PopupChoice, ClicksOnTheButtonsAnswerAndNothingElseDoes)
 {
@@ -38,10 +38,10 @@ TEST_F(PopupChoice, ClicksOnTheButtonsAnswerAndNothingElseDoes)
         float x, y;
         int answer;
     } cases[] = {
-        {96, 56, POPUP_answer_first},   {46, 46, POPUP_answer_first},   {146, 66, POPUP_answer_first},
+        {96, 67, POPUP_answer_first},   {46, 57, POPUP_answer_first},   {146, 77, POPUP_answer_first},
         {96, 31, POPUP_answer_second},  {46, 21, POPUP_answer_second},  {146, 41, POPUP_answer_second},
-        {96, 43, POPUP_answer_none},    {96, 67, POPUP_answer_none},    {96, 20, POPUP_answer_none},
-        {45, 56, POPUP_answer_none},    {147, 31, POPUP_answer_none},   {300, 53, POPUP_answer_none},
+        {96, 49, POPUP_answer_none},    {96, 78, POPUP_answer_none},    {96, 20, POPUP_answer_none},
+        {45, 67, POPUP_answer_none},    {147, 31, POPUP_answer_none},   {300, 64, POPUP_answer_none},
         {20, 160, POPUP_answer_none},
     };
     for (const auto& c : cases) {
@@ -55,7 +55,7 @@ TEST_F(PopupChoice, ClicksOnTheButtonsAnswerAndNothingElseDoes)
 TEST_F(PopupChoice, ThePressThatAskedItCannotAnswerIt)
 {
     int px = 0, py = 0;
-    modal_pixel(POPUP_two_choices, 96, 56, &px, &py);
+    modal_pixel(POPUP_two_choices, 96, 67, &px, &py);
     ui_frame({ui_move(px, py), ui_press(px, py)}, [] {});   // the press lands on the first button's place
     ModalScript script({});
     EXPECT_EQ(ask(), POPUP_answer_none);
@@ -90,7 +90,9 @@ TEST_F(PopupChoice, APopUpTypeChangedFromOutsideEndsItAndIsKept)
 }
 
 // The three texts stand where the buttons read on into them: ink in each
-// text's line, none in the blank strip between the buttons' rows.
+// text's line, none above them up to the question; the buttons (drawn 26
+// high, the first from 54 to 80, the second from 18 to 44) keep a strip of
+// the pop-up's ground between them.
 TEST_F(PopupChoice, TextsStandBesideTheButtons)
 {
     bool checked = false;
@@ -100,9 +102,12 @@ TEST_F(PopupChoice, TextsStandBesideTheButtons)
             return modal_ink_in(POPUP_two_choices, x0, x1, y0, y1, ground);
         };
         EXPECT_TRUE(ink_in(20, 120, 158, 168)) << "the question";
-        EXPECT_TRUE(ink_in(150, 250, 51, 61)) << "the first text";
+        EXPECT_TRUE(ink_in(150, 250, 62, 72)) << "the first text";
         EXPECT_TRUE(ink_in(150, 250, 26, 36)) << "the second text";
-        EXPECT_FALSE(ink_in(150, 690, 80, 140)) << "nothing between the question and the texts";
+        EXPECT_FALSE(ink_in(150, 690, 82, 140)) << "nothing between the question and the texts";
+        EXPECT_TRUE(ink_in(46, 146, 55, 79)) << "the first button";
+        EXPECT_TRUE(ink_in(46, 146, 19, 43)) << "the second button";
+        EXPECT_FALSE(ink_in(40, 152, 46, 52)) << "nothing between the buttons";
         if (::testing::Test::HasFailure())
             gl_save_png(std::string(VOL_BINARY_DIR) + "/screens/popup_choice_texts.png");
         checked = true;

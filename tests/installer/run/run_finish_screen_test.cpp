@@ -1,5 +1,6 @@
 // The Finish screen's record after a success and after a problem, in
-// English and French; the launch's program path per target; and over real
+// every language (the English title spelt right, the tables' misspelt key
+// still translated); the launch's program path per target; and over real
 // frames under Xvfb: Install ending into Finish, the option to the launch,
 // a refused launch tried every frame on an empty page, QUIT there and
 // Finish's own QUIT.
@@ -68,10 +69,19 @@ TEST_F(RunFinishScreen, RecordAfterSuccessAndProblem)
         int lang, problem;
         const char *title, *body, *option;   // no option: null
     } rows[] = {
-        {LANG_english, 0, "Finshed Web Demo Install",
+        {LANG_english, 0, "Finished Web Demo Install",
          "I have finished installing the Volnair 9 web demo at: /home/u/Demo/Volnair 9 Demo/.", "Fly Volnair 9 Now"},
-        {LANG_english, 1, "Finshed Web Demo Install",
+        {LANG_english, 1, "Finished Web Demo Install",
          "There were problem installing the Volnair 9 web demo - it may not be usable.", nullptr},
+        {LANG_italian, 0, "Finished Web Demo Install",
+         "I have finished installing the Volnair 9 web demo at: /home/u/Demo/Volnair 9 Demo/.", "Fly Volnair 9 Now"},
+        {LANG_spanish, 1, "Finished Web Demo Install",
+         "There were problem installing the Volnair 9 web demo - it may not be usable.", nullptr},
+        {LANG_german, 0, "Web-Demo-Installation fertig gestellt",
+         "Volnair 9 Webdemo wurde unter: /home/u/Demo/Volnair 9 Demo/ fertig installiert.", "Volnair 9 jetzt fliegen"},
+        {LANG_russian, 0, "Установка сетевой демо-версии игры завершена",
+         "Установка сетевой демо-версии игры Volnair 9 в папку: /home/u/Demo/Volnair 9 Demo/ завершена.",
+         "Запустить Volnair 9"},
         {LANG_french, 0, "Installation de web démo terminée",
          "J'ai terminé l'installation de Volnair 9 web demo ici: /home/u/Demo/Volnair 9 Demo/.",
          "Pilotez Volnair 9 maintenant"},

@@ -119,12 +119,16 @@ struct look_tally {
     }
 };
 
-// The screens whose titles are checked, with their English titles.
-const std::pair<int, const char*> titled_steps[] = {
-    {welcome, "Welcome"},
-    {license, "End User License Agreement"},
-    {install, "Installing"},
-    {finish, "Finshed Web Demo Install"},
+// The screens whose titles are checked: the key of each title's
+// translations and the title an English user reads.
+const struct {
+    int step;
+    const char *key, *english;
+} titled_steps[] = {
+    {welcome, "Welcome", "Welcome"},
+    {license, "End User License Agreement", "End User License Agreement"},
+    {install, "Installing", "Installing"},
+    {finish, "Finshed Web Demo Install", "Finished Web Demo Install"},
 };
 
 // A language's titles and bottom bars as this process draws them.
@@ -158,8 +162,8 @@ language_look draw_language(int lang)
     else
         LANG_load(lang);
     TEX_load_elements_image();
-    for (const auto& [i, english] : titled_steps) {
-        const std::string title = LANG_tr(english);
+    for (const auto& [i, key, english] : titled_steps) {
+        const std::string title = lang == LANG_english ? english : LANG_tr(key);
         ui_frame({}, [&] {
             OGL_fill_rect(0, 1.0f, 0, 0, 800, 600);
             FONT_draw_string(12, 500, 480, title, 540, 1, 1);

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The buttons' centres in the question's pop-up.
-constexpr float CANCEL_X = 96, CANCEL_Y = 56, CONTINUE_Y = 31;
+constexpr float CANCEL_X = 96, CANCEL_Y = 67, CONTINUE_Y = 31;
 
 struct WizCancel : ::testing::Test {
     UiScreen ui;

@@ -30,7 +30,7 @@ using namespace wizard_window;
 constexpr place change_destination{290, 397};   // Pick Destination's button
 constexpr place fly_now{500, 250};              // Finish's one option
 constexpr place prefs_log_box{190, 237}, prefs_close_box{66, 119};   // the preferences pop-up
-constexpr place ask_cancel{146, 347}, ask_continue{146, 372};        // the cancel question
+constexpr place ask_cancel{146, 336}, ask_continue{146, 372};        // the cancel question
 constexpr place alert_button{400, 412};         // "Understood" of the notice
 
 // The whole way with the mouse: OPTIONS acts on Welcome only; CONTINUE
@@ -201,6 +201,55 @@ TEST_F(WizardProgram, CancelDeletesOnlyTheNewFolder)
     EXPECT_EQ(install_read_file(desktop + "keep.txt"), "mine");
     EXPECT_TRUE(fs::is_empty(prog.dir() + "/tmp"));
 }
+
+// The longest run of rows of the pop-up's ground (within a small distance
+// of `ground`) at column `x` from row `top` down to row `bottom`.
+int ground_run(const shot& s, int x, int top, int bottom, const unsigned char* ground)
+{
+    int run = 0, longest = 0;
+    for (int row = top; row <= bottom; ++row) {
+        const unsigned char* p = s.at(x, row);
+        const bool bare = std::abs(p[0] - ground[0]) + std::abs(p[1] - ground[1]) + std::abs(p[2] - ground[2]) < 12;
+        run = bare ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// The cancel question in each language: its two buttons, one above the
+// other, keep rows of the pop-up's ground between them across their width;
+// Cancel then ends the program.
+struct CancelQuestionProgram : WizardProgram, ::testing::WithParamInterface<int> {};
+
+TEST_P(CancelQuestionProgram, ItsButtonsStandApart)
+{
+    lang = GetParam();
+    slow_archives();
+    ASSERT_TRUE(start(proxy_args()));
+    ASSERT_TRUE(walk_to_pick_destination());
+    click(bar.next);
+    ASSERT_TRUE(wait_step(install));
+    ASSERT_TRUE(wait_for([&](const shot&) { return !fs::is_empty(desktop); }, "the install folder made"));
+    click(bar.quit);
+    ASSERT_TRUE(wait_for(shows_question, "the cancel question"));
+    pointer_aside();
+    shot s;
+    ASSERT_TRUE(shot_of(window, s));
+    ASSERT_TRUE(shows_question(s));
+    const unsigned char* ground = s.at(400, 303);   // blank, between the question and the texts
+    for (int x : {100, 146, 190}) {                  // across the buttons, window x 96 to 196
+        EXPECT_GE(ground_run(s, x, ask_cancel.row, ask_continue.row, ground), 5)
+            << LANG_code(lang) << ", column " << x << program_window_saved(window);
+    }
+    click(ask_cancel);
+    EXPECT_EQ(prog.wait_exit(20000), 0);
+    EXPECT_TRUE(fs::is_empty(desktop)) << "the new folder deleted";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, CancelQuestionProgram,
+                         ::testing::Values(LANG_english, LANG_french, LANG_german, LANG_russian, LANG_italian,
+                                           LANG_spanish),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(LANG_code(info.param)); });
 
 // A directory file of a format the reader refuses: Check Servers reaches its
 // problem state, the notice about newer formats comes up, and once it is
