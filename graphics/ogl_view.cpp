@@ -231,13 +231,30 @@ void OGL_window_resized(int width, int height)
 }
 
 // Where the window is larger than the layout, the frame starts with the
-// window filled: what lies outside the layout is no drawing's.
+// strips around the layout filled (what lies there is no drawing's); the
+// layout's own pixels are left to the frame, which may go on from a
+// picture shown halfway (a pressed button shown at once).
 static void ogl_fill_margins()
 {
     const OGL_screen_rec& s = OGL_screen;
-    if (s.layout_x > 0 || s.layout_y > 0 || s.layout_x + s.window_width < s.drawable_width ||
-        s.layout_y + s.window_height < s.drawable_height)
+    const OGL_box all = OGL_drawable_box();
+    const OGL_box in = OGL_box_meet(all, {s.layout_x, s.layout_y, s.layout_x + s.window_width,
+                                          s.layout_y + s.window_height});
+    const OGL_box strips[4] = {
+        {0, 0, in.x0, all.y1}, {in.x1, 0, all.x1, all.y1}, {in.x0, 0, in.x1, in.y0}, {in.x0, in.y1, in.x1, all.y1},
+    };
+    const float scale = s.ui_scale > 0 ? s.ui_scale : 1.0f;
+    bool any = false;
+    for (const OGL_box& b : strips) {
+        if (b.empty())
+            continue;
+        OGL_set_scissor(float(b.x0 - s.layout_x) / scale - s.origin_x, float(b.y0 - s.layout_y) / scale - s.origin_y,
+                        float(b.x1 - b.x0) / scale, float(b.y1 - b.y0) / scale);
         OGL_fill_window();
+        any = true;
+    }
+    if (any)
+        OGL_clear_scissor();
 }
 
 static void ogl_swap_whole()
