@@ -9,6 +9,7 @@
 #include "graphics/ogl_record.h"
 #include "graphics/ogl_screen.h"
 #include "graphics/ogl_state.h"
+#include "graphics/ogl_view.h"
 #include "graphics/ogl_window.h"
 #include "graphics/tex_bind.h"
 #include "platform/plat_input.h"
@@ -25,6 +26,7 @@ static struct {
     bool presented = false;   // a frame was presented since the start: last_hash holds
     uint64_t last_hash = 0;   // the hash of the last presented frame
     uint64_t events = 0;      // the window's event count at the last frame end
+    int whole_ends = 0;       // frame ends still to present whole (OGL_frame_show_whole)
     OGL_frame_counts counts;
     // The drawings of the picture on the screen (when `shown_known`), of this
     // frame, and the boxes a frame shown in part has drawn.
@@ -108,7 +110,7 @@ static void ogl_frame_restore_caches()
 
 static OGL_box ogl_window_box()
 {
-    return {0, 0, OGL_screen.window_width, OGL_screen.window_height};
+    return OGL_drawable_box();
 }
 
 // Runs the record, scanned into `drawings`, inside each of the boxes, GL's
@@ -181,7 +183,9 @@ OGL_frame_shown OGL_frame_end()
         return OGL_frame_shown::whole;
     }
     const uint64_t events = PLAT_event_count();
-    const bool whole = ogl_frame.direct || !ogl_frame.presented || events != ogl_frame.events;
+    const bool whole = ogl_frame.direct || !ogl_frame.presented || events != ogl_frame.events ||
+                       ogl_frame.whole_ends > 0;
+    ogl_frame.whole_ends = std::max(ogl_frame.whole_ends - 1, 0);
     const bool changed = whole || OGL_frame_hash != ogl_frame.last_hash;
     ogl_frame.events = events;
     OGL_frame_shown shown = OGL_frame_shown::nothing;
@@ -216,6 +220,11 @@ void OGL_frame_begin()
         return;
     OGL_record_clear();
     OGL_recording = true;
+}
+
+void OGL_frame_show_whole()
+{
+    ogl_frame.whole_ends = 2;
 }
 
 OGL_frame_counts OGL_frame_counted()

@@ -70,6 +70,10 @@ void OGL_frame_flush();
 // copy the boxes of OGL_frame_boxes to the screen, or show nothing.
 enum class OGL_frame_shown { nothing, whole, boxes };
 OGL_frame_shown OGL_frame_end();
+// The picture on the screen is not what the frames drew (the window's size
+// changed, a copy failed): the frame under way and the next one are
+// presented whole.
+void OGL_frame_show_whole();
 // The boxes the last frame end drew when it said `boxes`.
 const std::vector<OGL_box>& OGL_frame_boxes();
 // After the swap or the drop: the next frame's recording starts.

@@ -14,8 +14,13 @@ struct OGL_screen_rec {
     int fullscreen_height = 0;
     int fullscreen_bits = 0;
     int fullscreen_refresh = 0;
-    int window_width = 0;           // client size of the window actually made
+    int window_width = 0;           // client size of the window actually made: the layout's size
     int window_height = 0;
+    // The window's client size now, which a desktop may change, and where the
+    // window_width x window_height layout's bottom-left corner lies in it
+    // (centred; negative when the window is smaller). Pixels, y up.
+    int drawable_width = 0, drawable_height = 0;
+    int layout_x = 0, layout_y = 0;
     int display_bits = 0;           // the desktop's colour depth, asked of the pixel format
 
     // View metrics, interface units (pixels / ui_scale).

@@ -231,8 +231,9 @@ void OGL_draw_textured_quad(int ref, COLOR_id id, float alpha, const float corne
 void OGL_set_scissor(float x, float y, float width, float height)
 {
     const float s = OGL_screen.ui_scale;
-    const float x0 = (OGL_screen.origin_x + x) * s, y0 = (OGL_screen.origin_y + y) * s;
-    const float x1 = (OGL_screen.origin_x + x + width) * s, y1 = (OGL_screen.origin_y + y + height) * s;
+    const float lx = float(OGL_screen.layout_x), ly = float(OGL_screen.layout_y);
+    const float x0 = (OGL_screen.origin_x + x) * s + lx, y0 = (OGL_screen.origin_y + y) * s + ly;
+    const float x1 = (OGL_screen.origin_x + x + width) * s + lx, y1 = (OGL_screen.origin_y + y + height) * s + ly;
     const float w = x1 - x0 > 0 ? x1 - x0 : 0, h = y1 - y0 > 0 ? y1 - y0 : 0;
     const float box[4] = {float(GLint(x0)), float(GLint(y0)), float(GLsizei(w)), float(GLsizei(h))};
     OGL_frame_mix(uint32_t(GL_SCISSOR_TEST));

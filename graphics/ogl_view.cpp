@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/hl_log.h"
 #include "graphics/frame_clock.h"
 #include "graphics/ogl_frame.h"
 #include "graphics/ogl_gl.h"
@@ -21,8 +22,33 @@ DREF_var_owned OGL_kill_clip("perf/kill_clip", 4, 0.0f);
 static DREF_var_owned ogl_pad_near_const("shadow/csm/pad_near_const", 4, 5.0f);
 static DREF_var_owned ogl_pad_near_ratio("shadow/csm/pad_near_ratio", 4, 1.0f);
 
+// Where a layout of `size` pixels starts in `room` pixels to be centred,
+// rounded toward zero.
+static int ogl_centred(int room, int size)
+{
+    return (room - size) / 2;
+}
+
+static void ogl_place_layout(int width, int height)
+{
+    OGL_screen.drawable_width = width;
+    OGL_screen.drawable_height = height;
+    OGL_screen.layout_x = ogl_centred(width, OGL_screen.window_width);
+    OGL_screen.layout_y = ogl_centred(height, OGL_screen.window_height);
+}
+
+// The window's size now; the layout's own when there is no window.
+static void ogl_place_layout_in_window()
+{
+    int w = OGL_screen.window_width, h = OGL_screen.window_height;
+    if (PLAT_window_exists(OGL_window_set.swap_window))
+        PLAT_window_size(OGL_window_set.swap_window, &w, &h);
+    ogl_place_layout(w, h);
+}
+
 void OGL_init_view_metrics(int)
 {
+    ogl_place_layout_in_window();
     OGL_screen.ui_scale = 1.0f;
     const float w = float(OGL_screen.window_width) / OGL_screen.ui_scale;
     const float h = float(OGL_screen.window_height) / OGL_screen.ui_scale;
@@ -46,10 +72,10 @@ void OGL_set_view(int type, float left, float vp_left, float bottom, float vp_bo
         bottom = OGL_screen.view_bottom;
         right = OGL_screen.view_right;
         top = OGL_screen.view_top;
-        vp_left = 0;
-        vp_bottom = 0;
-        vp_right = float(OGL_screen.window_width);
-        vp_top = float(OGL_screen.window_height);
+        vp_left = float(OGL_screen.layout_x);
+        vp_bottom = float(OGL_screen.layout_y);
+        vp_right = vp_left + float(OGL_screen.window_width);
+        vp_top = vp_bottom + float(OGL_screen.window_height);
         near_v = -1.0f;
         far_v = 1.0f;
     }
@@ -187,32 +213,99 @@ void OGL_matrix_frustum(float* m, float left, float right, float bottom, float t
     m[14] = -2.0f * far_v * near_v / (far_v - near_v);
 }
 
+OGL_box OGL_drawable_box()
+{
+    const bool known = OGL_screen.drawable_width > 0 && OGL_screen.drawable_height > 0;
+    return {0, 0, known ? OGL_screen.drawable_width : OGL_screen.window_width,
+            known ? OGL_screen.drawable_height : OGL_screen.window_height};
+}
+
+void OGL_window_resized(int width, int height)
+{
+    if (width == OGL_screen.drawable_width && height == OGL_screen.drawable_height)
+        return;
+    ogl_place_layout(width, height);
+    if (OGL_screen.popup_type >= 0)
+        OGL_set_view(2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1.0f, 0, 1);
+    OGL_frame_show_whole();
+}
+
+// Where the window is larger than the layout, the frame starts with the
+// strips around the layout filled (what lies there is no drawing's); the
+// layout's own pixels are left to the frame, which may go on from a
+// picture shown halfway (a pressed button shown at once).
+static void ogl_fill_margins()
+{
+    const OGL_screen_rec& s = OGL_screen;
+    const OGL_box all = OGL_drawable_box();
+    const OGL_box in = OGL_box_meet(all, {s.layout_x, s.layout_y, s.layout_x + s.window_width,
+                                          s.layout_y + s.window_height});
+    const OGL_box strips[4] = {
+        {0, 0, in.x0, all.y1}, {in.x1, 0, all.x1, all.y1}, {in.x0, 0, in.x1, in.y0}, {in.x0, in.y1, in.x1, all.y1},
+    };
+    const float scale = s.ui_scale > 0 ? s.ui_scale : 1.0f;
+    bool any = false;
+    for (const OGL_box& b : strips) {
+        if (b.empty())
+            continue;
+        OGL_set_scissor(float(b.x0 - s.layout_x) / scale - s.origin_x, float(b.y0 - s.layout_y) / scale - s.origin_y,
+                        float(b.x1 - b.x0) / scale, float(b.y1 - b.y0) / scale);
+        OGL_fill_window();
+        any = true;
+    }
+    if (any)
+        OGL_clear_scissor();
+}
+
+static void ogl_swap_whole()
+{
+    FRAME_phase_mark("sb1", 0);
+    PLAT_gl_swap(OGL_window_set.swap_window);
+    FRAME_phase_mark("sb2", 0);
+}
+
+// Copies the boxes drawn to the screen; a copy the window system refuses
+// (the window resized under it) presents the frame whole instead.
+static void ogl_show_boxes()
+{
+    // The copy reads the back buffer at once: the drawing is finished first.
+    glFinish();
+    const int window = OGL_window_set.swap_window;
+    for (const OGL_box& b : OGL_frame_boxes())
+        if (!PLAT_gl_show_part(window, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0)) {
+            static bool told = false;
+            if (!told)
+                HL_log << "The window refused a copy of part of the frame; the frame is shown whole ("
+                       << PLAT_video_error() << ").\n";
+            told = true;
+            ogl_swap_whole();
+            OGL_frame_show_whole();
+            return;
+        }
+}
+
 void OGL_swap_buffers()
 {
     ogl_set_color(1, 1, 1, 1, 1);
     const OGL_frame_shown shown = OGL_frame_end();
-    if (shown == OGL_frame_shown::whole) {
-        FRAME_phase_mark("sb1", 0);
-        PLAT_gl_swap(OGL_window_set.swap_window);
-        FRAME_phase_mark("sb2", 0);
-    } else if (shown == OGL_frame_shown::boxes) {
-        // The copy reads the back buffer at once: the drawing is finished first.
-        glFinish();
-        for (const OGL_box& b : OGL_frame_boxes())
-            PLAT_gl_show_part(OGL_window_set.swap_window, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
-    }
+    if (shown == OGL_frame_shown::whole)
+        ogl_swap_whole();
+    else if (shown == OGL_frame_shown::boxes)
+        ogl_show_boxes();
     OGL_frame_begin();
+    ogl_fill_margins();
 }
 
 void OGL_mouse_point(int window, int x, int y, float* ux, float* uy)
 {
     const float s = OGL_screen.ui_scale > 0 ? OGL_screen.ui_scale : 1.0f;
-    *ux = float(x) / s;
-    *uy = float(y) / s;
     if (window == 1 && OGL_set_window_count(-1) == 2) {
-        *ux += float(OGL_screen.window_width) / s;
+        *ux = float(x + OGL_screen.window_width) / s;
+        *uy = float(y) / s;
         return;
     }
+    *ux = float(x - OGL_screen.layout_x) / s;
+    *uy = float(y - OGL_screen.layout_y) / s;
     *ux -= OGL_screen.origin_x;
     *uy -= OGL_screen.origin_y;
 }

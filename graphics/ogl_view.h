@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/hl_vars.h"
+#include "graphics/ogl_damage.h"
 
 struct OGL_view_rec {
     unsigned char kind = 1;     // 1 orthographic, 0 perspective
@@ -49,13 +50,24 @@ void OGL_matrix_ortho(float* m, float left, float right, float bottom, float top
 void OGL_matrix_frustum(float* m, float left, float right, float bottom, float top, float near_v,
                         float far_v);
 
+// A window of another size than the layout (a desktop resized it): the
+// layout keeps its size, centred in the window (OGL_screen's layout
+// corner), and the rest of the window is filled with the window fill at
+// the start of each frame. This and the next frame are presented whole;
+// the view is set again. Nothing when the size is the one known.
+void OGL_window_resized(int width, int height);
+// The window's pixels as they are now, [0, width) x [0, height).
+OGL_box OGL_drawable_box();
+
 // A mouse position in window pixels (y up from the bottom) in interface
-// units from the current pop-up's origin; from the second window, to the
-// right of the first, without the origin.
+// units from the current pop-up's origin, the layout's place in the window
+// taken off; from the second window, to the right of the first, without
+// the origin.
 void OGL_mouse_point(int window, int x, int y, float* ux, float* uy);
 
 // Ends the frame on the screen: the current colour back to white (through
 // the colour rules, untinted), then the buffer swap of the swap window,
 // unless the frame skip drops the frame as equal to the one on the screen
-// (graphics/ogl_frame.h).
+// or copies only the boxes that changed (graphics/ogl_frame.h). A copy the
+// window refuses is logged once a run and the frame swapped whole.
 void OGL_swap_buffers();

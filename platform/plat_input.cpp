@@ -172,7 +172,10 @@ static int plat_window_event(const SDL_WindowEvent& w, PLAT_message_proc proc)
         m.kind = PLAT_msg_paint;
     else if (w.event == SDL_WINDOWEVENT_CLOSE)
         m.kind = PLAT_msg_close;
-    else
+    else if (w.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        m.kind = PLAT_msg_size;
+        PLAT_window_size(m.window, &m.x, &m.y);
+    } else
         return 0;
     proc(m);
     return 1;

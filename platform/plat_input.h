@@ -17,6 +17,7 @@ enum PLAT_message_kind : int {
     PLAT_msg_wheel = 7,        // wheel
     PLAT_msg_key_down = 8,     // key, character, mods, repeat
     PLAT_msg_key_up = 9,       // key, mods
+    PLAT_msg_size = 10,        // the window's client size changed: x, y its new width and height in pixels
 };
 
 // Modifier bits of a key message.

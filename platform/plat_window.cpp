@@ -3,7 +3,10 @@
 
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -44,10 +47,16 @@ int plat_window_index_of(Uint32 sdl_id)
 // when it stops; the ids of destroyed windows stay known for the run, as
 // their errors can come late. Other errors go on to Xlib's handler.
 
+// While a copy to the screen runs, its errors (a box that no longer fits a
+// window the desktop has just made smaller) are kept for the copy to report
+// instead of ending the program.
 static struct {
     XErrorHandler previous = nullptr;   // set: the handler is ours
     unsigned long dead[8] = {};         // ids of windows destroyed from outside
     int dead_count = 0;
+    std::atomic<bool> copying{false};   // a copy's errors are caught
+    std::atomic<int> copy_errors{0};    // ... and this many came
+    char copy_error[160] = {};          // the first one's text
 } plat_x;
 
 int plat_window_of_x(unsigned long x_window)
@@ -91,6 +100,15 @@ static int plat_x_error(Display* display, XErrorEvent* e)
     plat_window_gone(index);
     if (index >= 0 || plat_video.gone[0] || plat_video.gone[1] || plat_x_dead(e->resourceid))
         return 0;
+    if (plat_x.copying) {
+        if (plat_x.copy_errors++ == 0) {
+            char text[96] = {};
+            XGetErrorText(display, e->error_code, text, sizeof text);
+            std::snprintf(plat_x.copy_error, sizeof plat_x.copy_error, "%s (request %d.%d)", text,
+                          int(e->request_code), int(e->minor_code));
+        }
+        return 0;
+    }
     return plat_x.previous ? plat_x.previous(display, e) : 0;
 }
 
@@ -497,13 +515,42 @@ bool PLAT_gl_can_show_part(int index)
     return PLAT_window_exists(index) && plat_video_owned() && !plat_video.gone[index] && plat_copy_part(index);
 }
 
-void PLAT_gl_show_part(int index, int x, int y, int width, int height)
+// The window's client size as the X server has it now, met with the size
+// SDL last heard of (the back buffer may still have that one); false when
+// the server cannot tell.
+static bool plat_x_size_now(Display* display, int index, int& width, int& height)
 {
-    if (!PLAT_gl_can_show_part(index))
-        return;
-    Display* display = plat_x_display(index);
-    if (display)
-        plat_copy_part(index)(display, PLAT_window_system_id(index), x, y, width, height);
+    Window root;
+    int at_x, at_y;
+    unsigned w, h, border, depth;
+    if (!XGetGeometry(display, plat_video.x_window[index], &root, &at_x, &at_y, &w, &h, &border, &depth))
+        return false;
+    PLAT_window_size(index, &width, &height);
+    width = std::min(width, int(w));
+    height = std::min(height, int(h));
+    return true;
+}
+
+bool PLAT_gl_show_part(int index, int x, int y, int width, int height)
+{
+    Display* display = PLAT_gl_can_show_part(index) ? plat_x_display(index) : nullptr;
+    int w = 0, h = 0;
+    if (!display || !plat_x_size_now(display, index, w, h))
+        return true;
+    const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    const int x1 = std::min(x + width, w), y1 = std::min(y + height, h);
+    if (x1 <= x0 || y1 <= y0)
+        return true;
+    plat_x.copy_errors = 0;
+    plat_x.copying = true;
+    plat_copy_part(index)(display, plat_video.x_window[index], x0, y0, x1 - x0, y1 - y0);
+    XSync(display, False);   // the copy's errors reach the handler now
+    plat_x.copying = false;
+    if (plat_x.copy_errors == 0)
+        return true;
+    plat_video.error_code = 0;
+    plat_video.error = std::string("copy to the window: ") + plat_x.copy_error;
+    return false;
 }
 
 bool PLAT_window_gone(int index)

@@ -111,8 +111,12 @@ void PLAT_gl_swap(int index);
 bool PLAT_gl_can_show_part(int index);
 // Copies the rectangle of the back buffer from (x, y), counted up from the
 // window's bottom-left corner as GL counts, to the screen; the rest of the
-// window keeps what it shows. Nothing when PLAT_gl_can_show_part is false.
-void PLAT_gl_show_part(int index, int x, int y, int width, int height);
+// window keeps what it shows. The rectangle is first cut to the window's
+// size as the X server has it now (a desktop may have just resized it); an
+// empty one is not copied. Nothing when PLAT_gl_can_show_part is false.
+// False when the window system refused the copy: the picture on the screen
+// is then unknown, the error is in PLAT_video_error, and the program goes on.
+bool PLAT_gl_show_part(int index, int x, int y, int width, int height);
 // True when another program destroyed the window: nothing drawn reaches it.
 bool PLAT_window_gone(int index);
 

@@ -61,6 +61,20 @@ static void ui_mouse_move(const PLAT_message& msg)
     BTN_input.mouse_y = y;
 }
 
+// The layout centred again in the window's new size. The pointer stays
+// where it is on the screen, so its place in the layout moves: with the
+// layout's corner, and (y counting up from the window's bottom) with the
+// window's height.
+static void ui_window_resized(int width, int height)
+{
+    const OGL_screen_rec& s = OGL_screen;
+    const int old_x = s.layout_x, old_y = s.layout_y, old_height = s.drawable_height;
+    OGL_window_resized(width, height);
+    const float scale = s.ui_scale > 0 ? s.ui_scale : 1.0f;
+    BTN_input.mouse_x -= float(s.layout_x - old_x) / scale;
+    BTN_input.mouse_y += float(height - old_height - (s.layout_y - old_y)) / scale;
+}
+
 void HL_window_proc(const PLAT_message& msg)
 {
     switch (msg.kind) {
@@ -69,6 +83,10 @@ void HL_window_proc(const PLAT_message& msg)
         break;
     case PLAT_msg_close:
         HL_quit_flag = 1;
+        break;
+    case PLAT_msg_size:
+        if (msg.window == 0)
+            ui_window_resized(msg.x, msg.y);
         break;
     case PLAT_msg_set_cursor:
         if (BTN_input.cursor_mode == 0)

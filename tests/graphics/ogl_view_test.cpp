@@ -91,6 +91,36 @@ TEST(OglView, MetricsFollowTheWindowAndThePopUpType)
     }
 }
 
+// A window of another size keeps the 800 x 600 layout at its own size,
+// centred (rounded toward zero); the window's pixels are the frame's box,
+// and a mouse place in window pixels comes back in the layout's units.
+TEST(OglView, LayoutCentredInAWindowOfAnotherSize)
+{
+    const struct {
+        int w, h, x, y;
+    } rows[] = {
+        {800, 600, 0, 0}, {1000, 750, 100, 75}, {1600, 1200, 400, 300},
+        {300, 200, -250, -200}, {1, 1, -399, -299}, {1000, 300, 100, -150},
+    };
+    for (const auto& r : rows) {
+        OGL_screen = OGL_screen_rec{};
+        OGL_screen.window_width = 800;
+        OGL_screen.window_height = 600;
+        OGL_init_view_metrics(0);
+        OGL_window_resized(r.w, r.h);
+        EXPECT_EQ(OGL_screen.layout_x, r.x) << r.w << "x" << r.h;
+        EXPECT_EQ(OGL_screen.layout_y, r.y) << r.w << "x" << r.h;
+        const OGL_box b = OGL_drawable_box();
+        EXPECT_EQ(b.x1 - b.x0, r.w);
+        EXPECT_EQ(b.y1 - b.y0, r.h);
+        EXPECT_EQ(OGL_screen.view_right, 800.0f) << "the layout keeps its size";
+        float ux = 0, uy = 0;
+        OGL_mouse_point(0, r.x + 25, r.y + 577, &ux, &uy);
+        EXPECT_EQ(ux, 25.0f);
+        EXPECT_EQ(uy, 577.0f);
+    }
+}
+
 TEST(OglView, MatricesAsGlDefinesThem)
 {
     float m[16];

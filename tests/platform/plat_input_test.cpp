@@ -183,6 +183,18 @@ TEST(PlatInputText, TypedTextAsUtf16Units)
     }
 }
 
+// A window resized from outside (a window manager, a dragged border)
+// tells its new client size.
+TEST_F(PlatInput, ResizeTellsTheNewSize)
+{
+    xdotool({"windowsize", window, "300", "200"}, PLAT_msg_size);
+    const PLAT_message m = first(PLAT_msg_size);
+    EXPECT_EQ(m.kind, PLAT_msg_size);
+    EXPECT_EQ(m.window, 0);
+    EXPECT_EQ(m.x, 300);
+    EXPECT_EQ(m.y, 200);
+}
+
 TEST_F(PlatInput, WaitEndsWithInputOrAfterItsTime)
 {
     const auto t0 = std::chrono::steady_clock::now();

@@ -1,0 +1,220 @@
+// The real program under Xvfb in a window a desktop resizes, as a tiling
+// window manager or a user dragging a border does (xdotool windowsize; with
+// no window manager the window takes the size at once): to a sliver, a
+// pixel, smaller than the wizard, larger than the screen and back, on the
+// idle Welcome, while Check Servers fetches and while Install downloads.
+// The program lives through it, the install finishes whole, and back at
+// 800 x 600 the window shows what it shows drawn whole. In a larger window
+// the wizard stands centred at its own size, the rest filled, and answers
+// clicks where it is drawn.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/install_run.h"
+#include "tests/support/mirror.h"
+#include "tests/support/wizard_program.h"
+#include "tests/support/x_client.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace wizard_window;
+
+struct size {
+    int width, height;
+};
+
+// Every size a desktop may give, ending at the wizard's own.
+const size sizes[] = {{10, 10}, {1, 1}, {300, 200}, {1600, 1200}, {1000, 750}, {800, 600}};
+
+// Where the program centres its 800 x 600 layout in a window of `s`: the
+// layout's top-left corner in window pixels.
+place layout_corner(size s)
+{
+    const int x = (s.width - 800) / 2, y_up = (s.height - 600) / 2;
+    return {x, s.height - 600 - y_up};
+}
+
+place in_layout(place p, place corner)
+{
+    return {p.x + corner.x, p.row + corner.row};
+}
+
+// The 800 x 600 picture of the layout at `corner` of the window; false
+// when the window cannot be read there.
+bool layout_shot(unsigned long window, place corner, shot& s)
+{
+    s.width = 800;
+    s.height = 600;
+    return x_window_rect(window, corner.x, corner.row, 800, 600, s.rgb);
+}
+
+// The window outside the layout at `corner`, of one colour throughout.
+bool margins_filled(unsigned long window, size sz, place corner)
+{
+    std::vector<unsigned char> all;
+    if (!x_window_rect(window, 0, 0, sz.width, sz.height, all))
+        return false;
+    const unsigned char* first = all.data();
+    for (int row = 0; row < sz.height; ++row)
+        for (int x = 0; x < sz.width; ++x) {
+            const bool inside = x >= corner.x && x < corner.x + 800 && row >= corner.row && row < corner.row + 600;
+            const unsigned char* p = &all[(size_t(row) * size_t(sz.width) + size_t(x)) * 3];
+            if (!inside && (p[0] != first[0] || p[1] != first[1] || p[2] != first[2]))
+                return false;
+        }
+    return true;
+}
+
+struct WindowSizeProgram : WizardProgram {
+    // Polls `holds` every 20 ms until it is true, the program ends or
+    // `timeout_ms` passes.
+    ::testing::AssertionResult until(const std::function<bool()>& holds, const std::string& what,
+                                     int timeout_ms = 10000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (std::chrono::steady_clock::now() < end) {
+            if (prog.ended(nullptr))
+                return ::testing::AssertionFailure() << "the program ended before " << what << "\n"
+                                                     << prog.read("err.txt");
+            if (holds())
+                return ::testing::AssertionSuccess();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return ::testing::AssertionFailure() << "never " << what << program_window_saved(window);
+    }
+
+    // The program still runs `ms` milliseconds on.
+    ::testing::AssertionResult lives(int ms, const std::string& what)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            if (prog.ended(nullptr))
+                return ::testing::AssertionFailure() << "the program ended " << what << "\n"
+                                                     << prog.read("err.txt");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    void resize(size s)
+    {
+        ASSERT_EQ(mirror_run({"xdotool", "windowsize", std::to_string(window), std::to_string(s.width),
+                              std::to_string(s.height)}),
+                  0);
+    }
+
+    // Every size in turn, each kept for some frames.
+    ::testing::AssertionResult through_every_size(const std::string& when)
+    {
+        for (const size s : sizes) {
+            resize(s);
+            if (auto r = lives(300, when + " at " + std::to_string(s.width) + "x" + std::to_string(s.height)); !r)
+                return r;
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // The idle Welcome of a start with `env`, the pointer aside.
+    ::testing::AssertionResult idle_welcome(const std::vector<std::string>& env, shot& s)
+    {
+        if (auto r = start(proxy_args(), env); !r)
+            return r;
+        pointer_aside();
+        return stays([&](const shot& now) { return on_step(now, welcome) && (s = now, true); }, "Welcome", 300);
+    }
+
+    // The directory file comes slowly, in three seconds or so, so that
+    // Check Servers lasts through every size.
+    void slow_directory_file()
+    {
+        for (const char* host : INSTALL_HOSTS) {
+            const auto bytes = fs::file_size(install_release_folder(root, host) + "directory.txt.zip");
+            mirror->fault(host, "/mirror/Volnair9Demo/directory.txt.zip", "rate", -1, int(bytes / 3) + 1);
+        }
+    }
+};
+
+TEST_F(WindowSizeProgram, LivesThroughEverySizeAndInstallsWhole)
+{
+    shot whole;   // Welcome drawn whole, every frame presented
+    ASSERT_TRUE(idle_welcome({"VOLNAIR_FRAME_SKIP=0"}, whole));
+    x_send_close_request(window);
+    ASSERT_EQ(prog.wait_exit(20000), 0);
+
+    slow_directory_file();
+    slow_archives();
+    shot before;
+    ASSERT_TRUE(idle_welcome({}, before));
+    ASSERT_TRUE(through_every_size("on the idle Welcome"));
+    EXPECT_TRUE(wait_for([&](const shot& s) { return s.rgb == whole.rgb; }, "Welcome as drawn whole", 3000));
+
+    click(bar.next);
+    ASSERT_TRUE(wait_step(license));
+    ASSERT_TRUE(agree_and_continue());
+    ASSERT_TRUE(wait_step(check_servers));
+    ASSERT_TRUE(through_every_size("during Check Servers"));
+    ASSERT_TRUE(wait_step(pick_destination));
+
+    click(bar.next);
+    ASSERT_TRUE(wait_step(install));
+    ASSERT_TRUE(wait_for([&](const shot&) { return fs::is_directory(dest); }, "the install folder made"));
+    ASSERT_TRUE(through_every_size("during Install"));
+    ASSERT_TRUE(wait_step(finish, 40000));
+    click(bar.finish_quit);
+    ASSERT_EQ(prog.wait_exit(20000), 0) << prog.read("err.txt");
+    EXPECT_EQ(install_tree_md5(dest), wanted());
+    EXPECT_FALSE(data_file("Volnair Installer.prf").empty()) << "the preferences written at the quit";
+    EXPECT_TRUE(fs::is_empty(prog.dir() + "/tmp"));
+}
+
+// A window made larger (a tiling window manager's tile, 1000 x 750): the
+// wizard centred, pixel for pixel as at its own size, the rest of one
+// colour; a click on the centred CONTINUE acts; back at 800 x 600 the
+// window shows the next step as it was drawn centred.
+TEST_F(WindowSizeProgram, LargerWindowShowsTheWizardCentred)
+{
+    shot welcome_shot;
+    ASSERT_TRUE(idle_welcome({}, welcome_shot));
+    const size large{1000, 750};
+    const place corner = layout_corner(large);
+    resize(large);
+    const place aside = in_layout({100, 300}, corner);
+    xdotool("mousemove", {std::to_string(aside.x), std::to_string(aside.row)});
+    shot s;
+    ASSERT_TRUE(until([&] { return layout_shot(window, corner, s) && s.rgb == welcome_shot.rgb; },
+                      "Welcome centred in the larger window"));
+    EXPECT_TRUE(margins_filled(window, large, corner)) << program_window_saved(window);
+
+    const place next = in_layout(bar.next, corner);
+    xdotool("mousemove", {std::to_string(next.x), std::to_string(next.row), "click", "1"});
+    xdotool("mousemove", {std::to_string(aside.x), std::to_string(aside.row)});
+    ASSERT_TRUE(until([&] { return layout_shot(window, corner, s) && on_step(s, license); },
+                      "License after the click on the centred CONTINUE"));
+    shot centred;   // License centred, the same in two reads running
+    ASSERT_TRUE(until(
+        [&] {
+            shot now;
+            const bool steady = layout_shot(window, corner, now) && on_step(now, license) && now.rgb == centred.rgb;
+            centred = now;
+            return steady;
+        },
+        "License steady"));
+
+    resize({800, 600});
+    pointer_aside();
+    EXPECT_TRUE(wait_for([&](const shot& now) { return now.rgb == centred.rgb; }, "License back at 800 x 600", 3000));
+    x_send_close_request(window);
+    EXPECT_EQ(prog.wait_exit(20000), 0);
+}
+
+}   // namespace
