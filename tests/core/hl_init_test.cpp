@@ -124,6 +124,19 @@ TEST_F(Program, QuitKeepsThePreferencesReadAtStart)
     EXPECT_NE(slurp(prefs / "Volnair Installer.prf").find("\n_get_beta 0\n"), std::string::npos);
 }
 
+// Each argument is one option: a value with blanks is echoed whole and
+// saved whole with the preferences.
+TEST_F(Program, ArgumentWithBlanksIsOneOption)
+{
+    ASSERT_EQ(prog.run_until_closed({"--pref:_proxy_host=proxy with blanks.lan", "--os=LIN"}), 0);
+    log = prog.log();
+    EXPECT_NE(log.find("     '--pref:_proxy_host'='proxy with blanks.lan'\n     '--os'='LIN'\n"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("'with'"), std::string::npos) << log;
+    const std::string prefs = slurp(dir / "home/.local/share/Volnair/Volnair Installer.prf");
+    EXPECT_NE(prefs.find("\n_proxy_host proxy with blanks.lan\n"), std::string::npos) << prefs;
+}
+
 TEST_F(Program, LogsTheSystemFoldersAfterTheCommandLine)
 {
     ASSERT_EQ(run("--os=APL"), 0);

@@ -189,22 +189,11 @@ static void headless_count(int& files, double& kb)
     }
 }
 
-// The "--dest=" argument as given, blanks included (the option parser splits
-// the joined command line at blanks).
-static std::string headless_dest(int argc, char** argv)
-{
-    const std::string key = "--dest=";
-    for (int i = 1; i < argc; ++i)
-        if (std::string(argv[i]).rfind(key, 0) == 0)
-            return argv[i] + key.size();
-    return std::string();
-}
-
 // The services the program starts with, then the random generator seeded
 // as the program seeds it.
 static void headless_startup(int argc, char** argv)
 {
-    APP_start_services(CMD_join_arguments(argc, argv));
+    APP_start_services(argc, argv);
     HL_init_tables();
 }
 
@@ -231,9 +220,9 @@ static std::string headless_resolve_dest(const std::string& given)
 // Reads and checks "--dest=", then runs the installer's own start-up steps
 // (preferences, "--os=", the temporary folder). Returns 0, or 2 after the
 // usage message.
-static int headless_settings(int argc, char** argv)
+static int headless_settings()
 {
-    const std::string given = headless_dest(argc, argv);
+    const std::string given = CMD_option_value("--dest");
     if (given.empty())
         return headless_usage("no destination: give --dest=<new folder>/");
     const std::string dest = headless_resolve_dest(given);
@@ -289,7 +278,7 @@ int main(int argc, char** argv)
     headless_startup(argc, argv);
     headless_state s;
     s.start = HL_seconds();
-    if (const int usage = headless_settings(argc, argv))
+    if (const int usage = headless_settings())
         return usage;
     int code = 1;
     if (INST_temp_folder.empty())

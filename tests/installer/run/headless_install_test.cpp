@@ -766,6 +766,35 @@ TEST_F(HeadlessInstall, NoServerReachableEndsTheRunWithTheReason)
     }
 }
 
+// Each argument is one option, blanks and all: the destination and the
+// release folder of "--server" (served here under a name with a blank) are
+// taken whole, and the log echoes them whole. The clock runs fast, so that a
+// release folder cut at its blank gives up within seconds.
+TEST_F(HeadlessInstall, OptionsWithBlanksStayWhole)
+{
+    const std::string release = install_release_folder(root, INSTALL_HOSTS[0]);
+    fs::copy(release, release + "../My Demo", fs::copy_options::recursive);
+    const install_run_result r = install_run_headless(
+        work.path(), {"--pref:_proxy_host=127.0.0.1", "--pref:_proxy_port_int=" + std::to_string(mirror->port()),
+                      "--os=LIN", "--install_name=My Demo", "--server=" + std::string(INSTALL_HOSTS[0]) + "/mirror/",
+                      "--dest=" + dest},
+        nullptr, install_fast_clock(50));
+    ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
+    EXPECT_EQ(installed(), wanted(INST_OS_LIN));
+    EXPECT_NE(r.log.find("\n     '--install_name'='My Demo'\n"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("\n     '--dest'='" + dest + "'\n"), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("     'Demo"), std::string::npos) << r.log;
+    size_t release_requests = 0;
+    for (const MirrorRequest& q : mirror->requests()) {
+        if (q.bytes.find("serverlist9.txt") != std::string::npos)
+            continue;
+        EXPECT_EQ(q.bytes.rfind(std::string("GET http://") + INSTALL_HOSTS[0] + "/mirror/My%20Demo/", 0), 0u)
+            << q.bytes;
+        ++release_requests;
+    }
+    EXPECT_GT(release_requests, wanted(INST_OS_LIN).size());
+}
+
 // "--help" and "-h" print this tool's own options, not the installer's text
 // (its blank lines left out here: the reader stops at an empty line).
 TEST_F(HeadlessInstall, HelpListsItsOwnOptions)
