@@ -2,7 +2,7 @@
 // into a new folder with no window: the server check, the signature scan and
 // totals of a new destination, then the Install screen's frames. Takes the
 // program's own options plus "--dest=<folder>/" (a folder that must not
-// exist yet). Writes the program's log beside itself, prints one progress
+// exist yet, made exclusively once the server check is done). Writes the program's log beside itself, prints one progress
 // line a second and a last line with the outcome. A server check that meets
 // only failures for HEADLESS_GIVE_UP_S of the clock ends the run, naming the
 // host and the reason. SIGINT, SIGTERM and SIGHUP are quit requests: the run
@@ -30,8 +30,10 @@
 #include "installer/servers/server_list.h"
 #include "installer/transfers/xfer_expand.h"
 #include "installer/transfers/xfer_loop.h"
+#include "installer/wizard/wiz_pick_destination.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -54,8 +56,10 @@ static const char* const headless_usage_text =
     "\n"
     "--dest=<folder>/\n"
     "The folder to install into: it must not exist yet, and the folder above it\n"
-    "must. A relative path is taken from the current folder, and \".\" and \"..\"\n"
-    "are resolved in the path's text.\n"
+    "must; its name holds no control character. The run makes it after the server\n"
+    "check, and a run that finds it made by another ends with the usage error.\n"
+    "A relative path is taken from the current folder, and \".\" and \"..\" are\n"
+    "resolved in the path's text.\n"
     "\n"
     "--os=<LIN, APL, IBM or ALL>\n"
     "The system whose files are installed (Linux, Macintosh, Windows, every one).\n"
@@ -230,6 +234,9 @@ static int headless_settings()
         return headless_usage("the current folder cannot be read");
     if (FILE_entry_exists(dest))
         return headless_usage("the destination exists already");
+    if (!INST_pick_name_usable(std::filesystem::path(dest.substr(0, dest.size() - 1)).filename().string()))
+        return headless_usage("the destination's name cannot be a folder name: it holds a control character or "
+                              "\"\\\", or is longer than 255 bytes");
     const std::string above = std::filesystem::path(dest.substr(0, dest.size() - 1)).parent_path().string();
     if (!FILE_folder_exists(above))
         return headless_usage("the folder above the destination is not an existing folder: " + above);
@@ -238,10 +245,30 @@ static int headless_settings()
     return 0;
 }
 
-// The planning of a new folder, then the Install screen's frames until they
-// end. Prints the last line; returns the exit code.
+// Makes the new folder itself, with an exclusive create: of runs given the
+// same new destination at once, only the one that made it goes on, and the
+// others leave it alone. 0, or the exit code after the usage message or
+// the problem line.
+static int headless_make_dest()
+{
+    const int err = FILE_create_folder(INST_install_path);
+    if (err == EEXIST)
+        return headless_usage("the destination exists already");
+    if (err == ENOENT || err == ENOTDIR)
+        return headless_usage("the folder above the destination is not an existing folder");
+    if (err != 0) {
+        std::printf("problem: the destination folder cannot be made: %s\n", FILE_error_text(err).c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// The new folder and its planning, then the Install screen's frames until
+// they end. Prints the last line; returns the exit code.
 static int headless_install(headless_state& s)
 {
+    if (const int code = headless_make_dest())
+        return code;
     INST_plan_prepare();
     int result = INST_RUN_GOING;
     while (result == INST_RUN_GOING && !HL_quit_flag) {

@@ -845,6 +845,50 @@ TEST_F(HeadlessInstall, DestinationPathIsResolvedInItsText)
     }
 }
 
+// A new folder's name with a control character (which the registration
+// list, one folder a line, cannot hold) is refused as the wizard refuses
+// it: the usage error, nothing made, no server asked, nothing registered.
+TEST_F(HeadlessInstall, NameWithAControlCharacterIsRefused)
+{
+    const std::string base = work.path() + "/parent/";
+    for (const std::string name : {"new\nline", "tab\there", "cr\r", "bell\x07", "del\x7f"}) {
+        const install_run_result r = run("LIN", base + name + "/");
+        EXPECT_EQ(r.exit_code, 2) << name;
+        EXPECT_TRUE(r.lines.empty()) << name;
+    }
+    EXPECT_TRUE(mirror->requests().empty());
+    EXPECT_TRUE(install_list_tree(base).empty());
+    EXPECT_FALSE(fs::exists(work.path() + "/data/Volnair/volnair_install.txt"));
+}
+
+// Three runs started at once with the same new destination, each from a
+// copy of its own (its own log): the one that made the folder installs into
+// it and registers it; the others end with the usage error for a
+// destination that exists, and register nothing.
+TEST_F(HeadlessInstall, OfThreeRunsIntoOneNewFolderOneInstalls)
+{
+    const std::string three_at_once =
+        "prog=$0\n"
+        "for i in 1 2 3; do mkdir -p \"$prog.$i\" && cp \"$prog\" \"$prog.$i/\" || exit 9; done\n"
+        "for i in 1 2 3; do (\"$prog.$i/headless-install\" \"$@\" >\"$prog.$i/out\" 2>&1; echo \"exit $?\") & done\n"
+        "wait\n";
+    const install_run_result r = install_run_headless(
+        work.path(), {"--pref:_proxy_host=127.0.0.1", "--pref:_proxy_port_int=" + std::to_string(mirror->port()),
+                      "--os=LIN", "--dest=" + dest},
+        nullptr, {"sh", "-c", three_at_once});
+    ASSERT_EQ(r.exit_code, 0);
+    EXPECT_EQ(std::multiset<std::string>(r.lines.begin(), r.lines.end()),
+              (std::multiset<std::string>{"exit 0", "exit 2", "exit 2"}));
+    int exists = 0;
+    for (int i = 1; i <= 3; ++i)
+        exists += core_count(install_read_file(work.path() + "/bin/headless-install." + std::to_string(i) + "/out"),
+                             "headless-install: the destination exists already\n");
+    EXPECT_EQ(exists, 2);
+    EXPECT_EQ(installed(), wanted(INST_OS_LIN));
+    EXPECT_EQ(core_count(install_read_file(work.path() + "/data/Volnair/volnair_install.txt"), dest), 1);
+    EXPECT_TRUE(install_list_tree(work.path() + "/tmp").empty());
+}
+
 TEST_F(HeadlessInstall, UsageErrors)
 {
     const std::string base = work.path() + "/parent/";
