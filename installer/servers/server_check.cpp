@@ -32,6 +32,7 @@ int32_t INST_server_current = 0;                       // see server_check.h
 int INST_server_fetch_error = 0;                       // see server_check.h
 std::string INST_server_fetch_file;                    // see server_check.h
 static INST_server_failure_rec check_last_failure;     // see INST_server_last_failure
+static INST_server_stop_rec check_stop;                // see INST_server_stopped_by
 
 // Frame-clock time before which no new request starts: by host, and by
 // local file after a failure on this side (whichever server is asked).
@@ -91,11 +92,17 @@ void INST_server_check_reset()
     INST_server_fetch_file.clear();
     check_not_before.clear();
     check_last_failure = INST_server_failure_rec{};
+    check_stop = INST_server_stop_rec{};
 }
 
 const INST_server_failure_rec& INST_server_last_failure()
 {
     return check_last_failure;
+}
+
+const INST_server_stop_rec& INST_server_stopped_by()
+{
+    return check_stop;
 }
 
 void INST_server_check_step()
@@ -161,12 +168,15 @@ void INST_server_list_stage()
         return;
     VMAP_file map(local);
     if (map.begin == nullptr || map.check_file(VMAP_text, check_list_versions, "SERVERS") != 820) {
+        check_stop = {INST_server_list_refused, INST_list_host};
         INST_server_notice_newer_formats(local);
         map.VMAP_destroy();
         return;
     }
     if (INST_server_list_read(map))
         INST_apply_server_options();
+    else
+        check_stop = {INST_server_newer_installer, INST_list_host};
     map.VMAP_destroy();
 }
 
@@ -250,6 +260,10 @@ void INST_dir_scan_stage()
     INST_totals = INST_totals_rec{};
     const std::string path = INST_temp_folder + "directory.txt";
     INST_server_state = INST_dir_read(path);
-    if (INST_server_state == INST_server_problem)
-        INST_server_notice_newer_formats(path);
+    if (INST_server_state != INST_server_problem)
+        return;
+    const size_t current = size_t(INST_server_current);
+    check_stop = {INST_server_directory_refused,
+                  current < INST_server_list.size() ? INST_server_list[current].host : std::string()};
+    INST_server_notice_newer_formats(path);
 }

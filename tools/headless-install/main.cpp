@@ -161,6 +161,23 @@ static bool headless_give_up(headless_state& s)
     return true;
 }
 
+// The last line for a check that a notice ended; "" when none did.
+static std::string headless_notice_line()
+{
+    const INST_server_stop_rec& stop = INST_server_stopped_by();
+    const char* const accept = " has a header this installer does not accept";
+    switch (stop.why) {
+    case INST_server_list_refused:
+        return "problem: the server list from " + stop.host + accept;
+    case INST_server_directory_refused:
+        return "problem: the directory file from " + stop.host + accept;
+    case INST_server_newer_installer:
+        return "problem: the server list from " + stop.host + " announces a newer installer";
+    default:
+        return std::string();
+    }
+}
+
 // Fetches the server list and the catalogue. False when the check stopped
 // or was given up.
 static bool headless_check_servers(headless_state& s)
@@ -312,6 +329,10 @@ int main(int argc, char** argv)
         std::printf("problem: no temporary folder: %s\n", FILE_os_dir_problem(os_dir_temp).c_str());
     else if (headless_check_servers(s))
         code = headless_install(s);
+    else if (const std::string notice = headless_notice_line(); !notice.empty()) {
+        std::printf("%s\n", notice.c_str());
+        HL_log << "HEADLESS: " << notice << "\n";
+    }
     else if (HL_quit_flag)
         std::printf("problem: the installation was stopped during the server check\n");
     else if (!s.gave_up.empty())

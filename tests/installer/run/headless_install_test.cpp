@@ -795,6 +795,47 @@ TEST_F(HeadlessInstall, OptionsWithBlanksStayWhole)
     EXPECT_GT(release_requests, wanted(INST_OS_LIN).size());
 }
 
+// A file of the check that a notice refuses ends the run (the notice's web
+// page goes to a stand-in opener), and the last line says why, naming the
+// file and the host it came from: a whole zip whose directory file has a
+// header of a newer version, a server list with one, a server list that
+// announces a newer installer.
+TEST_F(HeadlessInstall, RefusedFileOfTheCheckIsNamed)
+{
+    const std::string list = root + "/www.quennard-research.example/serverlist9.txt";
+    const std::string zip = install_release_folder(root, INSTALL_HOSTS[0]) + "directory.txt.zip";
+    const std::string good_list = install_read_file(list), good_zip = install_read_file(zip);
+    const struct {
+        const char* what;
+        std::function<void()> serve;
+        std::string last;
+    } cases[] = {
+        {"directory file", [&] { ASSERT_TRUE(install_make_zip(zip, "directory.txt", "I\n901\nINSTALLER\n")); },
+         std::string("problem: the directory file from ") + INSTALL_HOSTS[0] +
+             " has a header this installer does not accept"},
+        {"server list", [&] { install_write_file(list, "I\n900\nSERVERS\n"); },
+         "problem: the server list from www.quennard-research.example has a header this installer does not accept"},
+        {"newer installer",
+         [&] { install_write_file(list, "I\n820\nSERVERS\nINS_VERSION 20604 2.07 https://new.example/\n"); },
+         "problem: the server list from www.quennard-research.example announces a newer installer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        install_write_file(list, good_list);
+        install_write_file(zip, good_zip);
+        c.serve();
+        const install_run_result r = install_run_headless(
+            work.path(), {"--pref:_proxy_host=127.0.0.1", "--pref:_proxy_port_int=" + std::to_string(mirror->port()),
+                          "--os=LIN", "--dest=" + dest},
+            nullptr, {"env", "VOLNAIR_OPENER=/bin/true"});
+        EXPECT_EQ(r.exit_code, 1);
+        ASSERT_FALSE(r.lines.empty());
+        EXPECT_EQ(r.lines.back(), c.last);
+        EXPECT_FALSE(fs::exists(dest));
+        EXPECT_TRUE(install_list_tree(work.path() + "/tmp").empty());
+    }
+}
+
 // "--help" and "-h" print this tool's own options, not the installer's text
 // (its blank lines left out here: the reader stops at an empty line).
 TEST_F(HeadlessInstall, HelpListsItsOwnOptions)

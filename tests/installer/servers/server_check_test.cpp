@@ -376,6 +376,10 @@ TEST_F(ServerCheck, NewerDirectoryFormatEndsTheProgram)
     EXPECT_TRUE(INST_file_table.empty());
     EXPECT_NE(log().find("newer than I can understand!"), std::string::npos);
     EXPECT_EQ(opened(), "http://www.quennard-research.example/demo.html\n");
+    EXPECT_EQ(INST_server_stopped_by().why, INST_server_directory_refused);
+    EXPECT_EQ(INST_server_stopped_by().host, "newer.example");
+    INST_server_check_reset();
+    EXPECT_EQ(INST_server_stopped_by().why, INST_server_not_stopped);
 }
 
 TEST_F(ServerCheck, RefusedListShowsTheNewerFormatsNotice)
@@ -390,6 +394,8 @@ TEST_F(ServerCheck, RefusedListShowsTheNewerFormatsNotice)
         EXPECT_EQ(HL_quit_flag, 1);
         EXPECT_TRUE(INST_server_list.empty());
         EXPECT_EQ(INST_server_state, INST_server_downloading);
+        EXPECT_EQ(INST_server_stopped_by().why, INST_server_list_refused);
+        EXPECT_EQ(INST_server_stopped_by().host, list_host);
         const std::string text = log();
         EXPECT_NE(text.find("OK I am checking the Quennard Research servers and I am finding file formats that "
                             "are newer than I can understand!\nIn other words, you need to get a new installer!\n"
@@ -422,6 +428,7 @@ TEST_F(ServerCheck, NewerInstallerStopsTheReadingAndOpensItsPage)
         EXPECT_EQ(HL_quit_flag, 1);
         ASSERT_EQ(INST_server_list.size(), 1u);   // no option applied, nothing after the line
         EXPECT_EQ(INST_server_list[0].host, "a.example");
+        EXPECT_EQ(INST_server_stopped_by().why, INST_server_newer_installer);
         EXPECT_NE(log().find("There is a newer version of the Volnair web demo installer available.\n"
                              "I will take you to the web page where you can downoad it.\n\n\n(utils line 80)"),
                   std::string::npos);
@@ -437,6 +444,7 @@ TEST_F(ServerCheck, ListWithoutServersIsFetchedAgain)
     ASSERT_TRUE(step_until([] { return count_requests(*mirror_, "serverlist9.txt") >= 3; }));
     EXPECT_TRUE(INST_server_list.empty());
     EXPECT_EQ(HL_quit_flag, 0);
+    EXPECT_EQ(INST_server_stopped_by().why, INST_server_not_stopped);
     restore_list();
 }
 
