@@ -70,11 +70,13 @@ static void check_fetch_ended(const std::string& host, const std::string& local,
     INST_server_fetch_file = err != 0 ? local : std::string();
 }
 
-// A fetch from `host` failed for `reason`.
-static void check_note_failure(const std::string& host, std::string reason)
+// A fetch from `host` (server `server`, -1 for the list host) failed for
+// `reason`.
+static void check_note_failure(const std::string& host, int32_t server, std::string reason)
 {
     check_last_failure.host = host;
     check_last_failure.reason = std::move(reason);
+    check_last_failure.server = server;
     ++check_last_failure.count;
 }
 
@@ -163,7 +165,7 @@ void INST_server_list_stage()
     if (result != HTTP_running)
         check_fetch_ended(INST_list_host, local, result != HTTP_done);
     if (result == HTTP_failed)
-        check_note_failure(INST_list_host, HTTP_failure_text(INST_conn_server_list));
+        check_note_failure(INST_list_host, -1, HTTP_failure_text(INST_conn_server_list));
     if (result != HTTP_done)
         return;
     VMAP_file map(local);
@@ -236,7 +238,7 @@ void INST_dir_fetch_stage()
     if (result != HTTP_running)
         check_fetch_ended(rec.host, archive, result != HTTP_done);
     if (result == HTTP_failed) {
-        check_note_failure(rec.host, HTTP_failure_text(INST_conn_directory));
+        check_note_failure(rec.host, INST_server_current, HTTP_failure_text(INST_conn_directory));
         const int count = static_cast<int>(INST_server_list.size());
         INST_server_current = count == 1 ? 0 : std::rand() % count;
         return;
@@ -247,7 +249,8 @@ void INST_dir_fetch_stage()
     if (err == 0) {
         INST_server_state = INST_server_reading;
     } else {
-        check_note_failure(rec.host, "the directory file could not be unpacked: " + FILE_error_text(err));
+        check_note_failure(rec.host, INST_server_current,
+                           "the directory file could not be unpacked: " + FILE_error_text(err));
         fetch_unpack_alert(err, archive);
     }
     FILE_delete(archive);

@@ -28,12 +28,14 @@ extern int INST_server_fetch_error;
 extern std::string INST_server_fetch_file;
 
 // The last fetch of the check that failed: the host asked and why, in
-// English (the download client's reason, or the unpacking's error), and how
-// many fetches have failed since the reset. The check itself asks again
+// English (the download client's reason, or the unpacking's error), which
+// server it was (its index in INST_server_list, -1 for the list host), and
+// how many fetches have failed since the reset. The check itself asks again
 // without end; this is for a caller that gives up on its own.
 struct INST_server_failure_rec {
     std::string host;
     std::string reason;
+    int32_t server = -1;
     uint32_t count = 0;
 };
 const INST_server_failure_rec& INST_server_last_failure();

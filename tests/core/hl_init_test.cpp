@@ -87,8 +87,9 @@ TEST_F(Program, VersionPrintsLabelAndWritesLog)
     ASSERT_FALSE(numbers.empty()) << log;
     for (size_t i = 0; i < numbers.size(); ++i)
         EXPECT_EQ(numbers[i], int(i)) << log;
-    if (processors > 0)
+    if (processors > 0) {
         EXPECT_EQ(numbers.size(), size_t(processors)) << log;
+    }
     EXPECT_NE(log.find("\nV-System folder:'', case sensitive=0\n\n     '--version'\n"), std::string::npos)
         << log;
 }

@@ -4,8 +4,8 @@
 // program's own options plus "--dest=<folder>/" (a folder that must not
 // exist yet, made exclusively once the server check is done). Writes the program's log beside itself, prints one progress
 // line a second and a last line with the outcome. A server check that meets
-// only failures for HEADLESS_GIVE_UP_S of the clock ends the run, naming the
-// host and the reason. SIGINT, SIGTERM and SIGHUP are quit requests: the run
+// only failures for HEADLESS_GIVE_UP_S of the clock, every listed server
+// among them, ends the run, naming the host and the reason. SIGINT, SIGTERM and SIGHUP are quit requests: the run
 // ends at the next frame, by the same way out as any other end (the private
 // temporary folder goes). Exit codes: 0 installed, 1 the run ended with a
 // problem or was stopped, 2 a usage error.
@@ -36,13 +36,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <system_error>
 
 // Seconds of the clock after which a server check whose stages have not
-// moved on gives up, at the next fetch that fails: the check itself asks
-// again without end (the wizard's user may wait or quit), which would leave
-// a run without a user waiting for ever.
+// moved on gives up, at the next fetch that fails once every server of the
+// stage has failed: the check itself asks again without end (the wizard's
+// user may wait or quit), which would leave a run without a user waiting for
+// ever. Its random draw may repeat a server, so the time alone could give
+// up while another server, untried, would answer.
 static constexpr float HEADLESS_GIVE_UP_S = 120.0f;
 
 // What "--help" prints: this tool's own options.
@@ -82,6 +85,7 @@ struct headless_state {
     float check_since = 0;       // FRAME_now when the check began or last moved on a stage
     int check_stage = 0;         // that stage: 0 the list, 1 the directory, 2 past both
     uint32_t check_failures = 0; // failed fetches of the check seen so far
+    std::set<int32_t> check_failed;   // servers that failed since check_since (-1: the list host)
     std::string gave_up;         // the last line, once the check was given up
 };
 
@@ -135,8 +139,10 @@ static void headless_fetch_error(int& shown)
 }
 
 // True when the server check is to be given up: a fetch has failed since
-// the last call, and no stage has moved on for HEADLESS_GIVE_UP_S. Then
-// s.gave_up holds the last line, naming the host and the reason.
+// the last call, every server of the stage (the list host, or each server of
+// the list) has failed since the stage began, and that was
+// HEADLESS_GIVE_UP_S ago. Then s.gave_up holds the last line, naming the
+// host and the reason.
 static bool headless_give_up(headless_state& s)
 {
     const int stage = INST_server_list.empty() ? 0 : INST_server_state == INST_server_downloading ? 1 : 2;
@@ -144,11 +150,15 @@ static bool headless_give_up(headless_state& s)
     if (stage != s.check_stage) {
         s.check_stage = stage;
         s.check_since = now;
+        s.check_failed.clear();
     }
     const INST_server_failure_rec& failure = INST_server_last_failure();
     const bool failed = failure.count != s.check_failures;
     s.check_failures = failure.count;
-    if (!failed || now - s.check_since < HEADLESS_GIVE_UP_S)
+    if (failed)
+        s.check_failed.insert(failure.server);
+    const size_t servers = stage == 0 ? 1 : INST_server_list.size();
+    if (!failed || s.check_failed.size() < servers || now - s.check_since < HEADLESS_GIVE_UP_S)
         return false;
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.0f", double(now - s.check_since));

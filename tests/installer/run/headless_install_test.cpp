@@ -85,6 +85,16 @@ struct HeadlessInstall : ::testing::Test {
                                                   "--os=" + os, "--pref:_log_actions=1", "--dest=" + dest_arg},
                                     nullptr, install_fast_clock(10));
     }
+    // A Linux run into `dest` through the mirror, with `extra` options before
+    // "--dest=" and under `wrapper` (see install_run_headless).
+    install_run_result run_linux(const std::vector<std::string>& extra, const std::vector<std::string>& wrapper)
+    {
+        std::vector<std::string> args = {"--pref:_proxy_host=127.0.0.1",
+                                         "--pref:_proxy_port_int=" + std::to_string(mirror->port()), "--os=LIN"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back("--dest=" + dest);
+        return install_run_headless(work.path(), args, nullptr, wrapper);
+    }
     std::vector<INST_file_version> wanted_versions(INST_os target) { return install_wanted_versions(root, target); }
     std::map<std::string, std::string> wanted(INST_os target) { return install_wanted_files(root, target); }
     // The most bytes the temporary and the destination folders may hold at
@@ -138,6 +148,14 @@ struct HeadlessInstall : ::testing::Test {
         return largest;
     }
     std::map<std::string, std::string> installed() { return install_tree_md5(dest); }
+    // How many requests the mirror had for `path` (the request's form) on `host`.
+    size_t requests_for(const std::string& host, const std::string& path)
+    {
+        size_t n = 0;
+        for (const MirrorRequest& q : mirror->requests())
+            n += q.bytes.find("http://" + host + path) != std::string::npos ? 1 : 0;
+        return n;
+    }
 };
 
 TEST_F(HeadlessInstall, NewFolderReceivesExactlyTheWantedFiles)
@@ -774,11 +792,9 @@ TEST_F(HeadlessInstall, OptionsWithBlanksStayWhole)
 {
     const std::string release = install_release_folder(root, INSTALL_HOSTS[0]);
     fs::copy(release, release + "../My Demo", fs::copy_options::recursive);
-    const install_run_result r = install_run_headless(
-        work.path(), {"--pref:_proxy_host=127.0.0.1", "--pref:_proxy_port_int=" + std::to_string(mirror->port()),
-                      "--os=LIN", "--install_name=My Demo", "--server=" + std::string(INSTALL_HOSTS[0]) + "/mirror/",
-                      "--dest=" + dest},
-        nullptr, install_fast_clock(50));
+    const install_run_result r =
+        run_linux({"--install_name=My Demo", "--server=" + std::string(INSTALL_HOSTS[0]) + "/mirror/"},
+                  install_fast_clock(50));
     ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
     EXPECT_EQ(installed(), wanted(INST_OS_LIN));
     EXPECT_NE(r.log.find("\n     '--install_name'='My Demo'\n"), std::string::npos) << r.log;
@@ -824,16 +840,51 @@ TEST_F(HeadlessInstall, RefusedFileOfTheCheckIsNamed)
         install_write_file(list, good_list);
         install_write_file(zip, good_zip);
         c.serve();
-        const install_run_result r = install_run_headless(
-            work.path(), {"--pref:_proxy_host=127.0.0.1", "--pref:_proxy_port_int=" + std::to_string(mirror->port()),
-                          "--os=LIN", "--dest=" + dest},
-            nullptr, {"env", "VOLNAIR_OPENER=/bin/true"});
+        const install_run_result r = run_linux({}, {"env", "VOLNAIR_OPENER=/bin/true"});
         EXPECT_EQ(r.exit_code, 1);
         ASSERT_FALSE(r.lines.empty());
         EXPECT_EQ(r.lines.back(), c.last);
         EXPECT_FALSE(fs::exists(dest));
         EXPECT_TRUE(install_list_tree(work.path() + "/tmp").empty());
     }
+}
+
+// The first mirror's directory fetch stalls twice, and the draw after each
+// stall takes it again (rand always gives 0 here), while the two others
+// would answer: two minutes (of a clock fifty times as fast) pass with
+// servers untried, which does not give the check up, and the third fetch
+// from that mirror, which answers, goes on to the install.
+TEST_F(HeadlessInstall, CheckIsNotGivenUpWhileAServerIsUntried)
+{
+    const std::string directory = "/mirror/Volnair9Demo/directory.txt.zip";
+    mirror->fault(INSTALL_HOSTS[0], directory, "stall_head", 2);
+    const install_run_result r = run_linux({}, install_fast_clock(50, 0));
+    ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
+    EXPECT_EQ(installed(), wanted(INST_OS_LIN));
+    for (size_t i = 0; i < std::size(INSTALL_HOSTS); ++i)
+        EXPECT_EQ(requests_for(INSTALL_HOSTS[i], directory), i == 0 ? 3u : 0u) << INSTALL_HOSTS[i];
+    EXPECT_EQ(core_count(r.log, "Timeout for "), 2) << r.log;
+}
+
+// Every mirror's directory fetch stalls, a minute each (of a clock a hundred
+// times as fast): the check is given up at the first failure after two
+// minutes once each mirror has failed, the last line naming one of them.
+TEST_F(HeadlessInstall, StallingMirrorsAreGivenUpOnceEachHasFailed)
+{
+    const std::string directory = "/mirror/Volnair9Demo/directory.txt.zip";
+    for (const char* host : INSTALL_HOSTS)
+        mirror->fault(host, directory, "stall_head");
+    const install_run_result r = run_linux({}, install_fast_clock(100));
+    EXPECT_EQ(r.exit_code, 1);
+    ASSERT_FALSE(r.lines.empty());
+    std::smatch m;
+    const std::regex last(R"(problem: the server check gave up after ([0-9]+) s: the last fetch from (\S+) failed: .+)");
+    ASSERT_TRUE(std::regex_match(r.lines.back(), m, last)) << r.lines.back();
+    EXPECT_GE(std::stoi(m[1].str()), 120);
+    EXPECT_NE(std::find(std::begin(INSTALL_HOSTS), std::end(INSTALL_HOSTS), m[2].str()), std::end(INSTALL_HOSTS));
+    for (const char* host : INSTALL_HOSTS)
+        EXPECT_GE(requests_for(host, directory), 1u) << host;
+    EXPECT_FALSE(fs::exists(dest));
 }
 
 // "--help" and "-h" print this tool's own options, not the installer's text
@@ -913,10 +964,7 @@ TEST_F(HeadlessInstall, OfThreeRunsIntoOneNewFolderOneInstalls)
         "for i in 1 2 3; do mkdir -p \"$prog.$i\" && cp \"$prog\" \"$prog.$i/\" || exit 9; done\n"
         "for i in 1 2 3; do (\"$prog.$i/headless-install\" \"$@\" >\"$prog.$i/out\" 2>&1; echo \"exit $?\") & done\n"
         "wait\n";
-    const install_run_result r = install_run_headless(
-        work.path(), {"--pref:_proxy_host=127.0.0.1", "--pref:_proxy_port_int=" + std::to_string(mirror->port()),
-                      "--os=LIN", "--dest=" + dest},
-        nullptr, {"sh", "-c", three_at_once});
+    const install_run_result r = run_linux({}, {"sh", "-c", three_at_once});
     ASSERT_EQ(r.exit_code, 0);
     EXPECT_EQ(std::multiset<std::string>(r.lines.begin(), r.lines.end()),
               (std::multiset<std::string>{"exit 0", "exit 2", "exit 2"}));

@@ -334,8 +334,8 @@ TEST_F(ServerCheck, DamagedArchiveShowsAlertAndIsFetchedAgain)
     EXPECT_EQ(INST_server_current, 0);
 }
 
-// Each failed fetch of the check is counted and kept with its host and the
-// reason, whichever stage met it; the reset forgets them.
+// Each failed fetch of the check is counted and kept with its host, its
+// server and the reason, whichever stage met it; the reset forgets them.
 TEST_F(ServerCheck, LastFailureNamesTheHostAndTheReason)
 {
     const struct {
@@ -343,11 +343,12 @@ TEST_F(ServerCheck, LastFailureNamesTheHostAndTheReason)
         const char* host;     // the host given a 500 answer, or null
         const char* failed;   // the host named
         const char* reason;   // the start of the reason
+        int32_t index;        // the server named: -1 for the list host
     } rows[] = {
-        {nullptr, list_host, list_host, "status 500 "},
+        {nullptr, list_host, list_host, "status 500 ", -1},
         {"mirror2.volnair-demo.example/mirror/", "mirror2.volnair-demo.example", "mirror2.volnair-demo.example",
-         "status 500 "},
-        {"junk.example/mirror/", nullptr, "junk.example", "the directory file could not be unpacked: "},
+         "status 500 ", 0},
+        {"junk.example/mirror/", nullptr, "junk.example", "the directory file could not be unpacked: ", 0},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.failed);
@@ -359,6 +360,7 @@ TEST_F(ServerCheck, LastFailureNamesTheHostAndTheReason)
             mirror_->fault(r.host, "*", "500");
         ASSERT_TRUE(step_until([] { return INST_server_last_failure().count >= 2; }));
         EXPECT_EQ(INST_server_last_failure().host, r.failed);
+        EXPECT_EQ(INST_server_last_failure().server, r.index);
         EXPECT_EQ(INST_server_last_failure().reason.rfind(r.reason, 0), 0u) << INST_server_last_failure().reason;
         INST_server_check_reset();
         EXPECT_EQ(INST_server_last_failure().count, 0u);
