@@ -2,13 +2,14 @@
 // into a new folder with no window: the server check, the signature scan and
 // totals of a new destination, then the Install screen's frames. Takes the
 // program's own options plus "--dest=<folder>/" (a folder that must not
-// exist yet, made exclusively once the server check is done). Writes the program's log beside itself, prints one progress
-// line a second and a last line with the outcome. A server check that meets
-// only failures for HEADLESS_GIVE_UP_S of the clock, every listed server
-// among them, ends the run, naming the host and the reason. SIGINT, SIGTERM and SIGHUP are quit requests: the run
-// ends at the next frame, by the same way out as any other end (the private
-// temporary folder goes). Exit codes: 0 installed, 1 the run ended with a
-// problem or was stopped, 2 a usage error.
+// exist yet, made exclusively once the server check is done). Writes the
+// program's log beside itself, prints one progress line a second and a last
+// line with the outcome. A server check that meets only failures for
+// HEADLESS_GIVE_UP_S of the clock, every listed server among them, ends the
+// run, naming the host and the reason. SIGINT, SIGTERM and SIGHUP are quit
+// requests: the run ends at the next frame, by the same way out as any other
+// end (the private temporary folder goes). Exit codes: 0 installed, 1 the
+// run ended with a problem or was stopped, 2 a usage error.
 #include "core/crash_log.h"
 #include "core/hl_init.h"
 #include "core/hl_log.h"
