@@ -66,11 +66,12 @@ endfunction()
 # tests/support/*.cpp is a helper library shared by all of them; its
 # test_main.cpp is every test program's main. tests/support/preload holds
 # the preload libraries for programs a test runs: one speeds up the clock,
-# one saves the frames the program presents.
+# one fixes what rand returns, one saves the frames the program presents.
 function(vol_tests)
   include(GoogleTest)
   add_library(vol_fast_clock MODULE ${CMAKE_SOURCE_DIR}/tests/support/preload/fast_clock.c)
   target_link_libraries(vol_fast_clock PRIVATE ${CMAKE_DL_LIBS})
+  add_library(vol_fixed_rand MODULE ${CMAKE_SOURCE_DIR}/tests/support/preload/fixed_rand.c)
   add_library(vol_swap_capture MODULE ${CMAKE_SOURCE_DIR}/tests/support/preload/swap_capture.cpp)
   target_link_libraries(vol_swap_capture PRIVATE ${CMAKE_DL_LIBS})
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
@@ -82,8 +83,9 @@ function(vol_tests)
   target_compile_definitions(vol_testsupport PUBLIC
     VOL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VOL_BINARY_DIR="${CMAKE_BINARY_DIR}"
     VOL_FAST_CLOCK_LIB="$<TARGET_FILE:vol_fast_clock>"
+    VOL_FIXED_RAND_LIB="$<TARGET_FILE:vol_fixed_rand>"
     VOL_SWAP_CAPTURE_LIB="$<TARGET_FILE:vol_swap_capture>")
-  add_dependencies(vol_testsupport vol_fast_clock vol_swap_capture)
+  add_dependencies(vol_testsupport vol_fast_clock vol_fixed_rand vol_swap_capture)
   vol_sanitizer_definitions(vol_testsupport)
 
   # vol_test_programs: everything the suite runs (the test programs and the

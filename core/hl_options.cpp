@@ -137,15 +137,18 @@ static bool cmd_is_space(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-std::string CMD_join_arguments(int argc, char** argv)
+// Stores one option, with the warning when it was given before and its echo.
+static void cmd_store(const std::string& name, const std::string& value, CMD_option_map& map, std::ostream& log)
 {
-    std::string text;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1)
-            text += ' ';
-        text += argv[i];
-    }
-    return text;
+    if (name.empty())
+        return;
+    if (map.count(name) != 0)
+        log << "WARNING: command line option " << name << "=" << value << "used twice.\n";
+    map[name] = value;
+    log << "     '" << name;
+    if (!value.empty())
+        log << "'='" << value;
+    log << "'\n";
 }
 
 void CMD_parse_into(const char* text, CMD_option_map& map, std::ostream& log)
@@ -167,16 +170,23 @@ void CMD_parse_into(const char* text, CMD_option_map& map, std::ostream& log)
                 ++p;
             value.assign(value_begin, p);
         }
-        if (name.empty())
-            continue;
-        if (map.count(name) != 0)
-            log << "WARNING: command line option " << name << "=" << value << "used twice.\n";
-        map[name] = value;
-        log << "     '" << name;
-        if (!value.empty())
-            log << "'='" << value;
-        log << "'\n";
+        cmd_store(name, value, map, log);
     }
+}
+
+void CMD_parse_arguments_into(const std::vector<std::string>& arguments, CMD_option_map& map, std::ostream& log)
+{
+    for (const std::string& arg : arguments) {
+        const size_t eq = arg.find('=');
+        cmd_store(arg.substr(0, eq), eq == std::string::npos ? std::string() : arg.substr(eq + 1), map, log);
+    }
+}
+
+void CMD_parse_arguments(int argc, char** argv)
+{
+    CMD_parse_arguments_into(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), CMD_options, HL_log);
+    HL_log.flush();
+    CMD_builtin_options();
 }
 
 void CMD_parse_command_line(const char* text)

@@ -1,7 +1,9 @@
 // Command-line options: the one global option map `CMD_options`, filled once
-// at start-up by `CMD_parse_command_line` and read-only afterwards. Names are
-// the tokens as typed (dashes included, case-sensitive); the value is the
-// text after the first "=", empty without one. The parse echoes every option
+// at start-up (`CMD_parse_arguments` from the program's arguments, or
+// `CMD_parse_command_line` from one command-line text) and read-only
+// afterwards. Names are the options as typed (dashes included,
+// case-sensitive); the value is the text after the first "=", empty without
+// one. The parse echoes every option
 // to the log and carries out "--cmnds", "--version", "-h" and "--help",
 // which print to standard output and end the process with exit code 0.
 #pragma once
@@ -9,15 +11,23 @@
 #include <iosfwd>
 #include <map>
 #include <string>
+#include <vector>
 
 using CMD_option_map = std::map<std::string, std::string>;
 
 // The options of this run; empty before the parse.
 extern CMD_option_map CMD_options;
 
-// Joins the arguments after the program's name with single blanks into the
-// one command-line text that `CMD_parse_command_line` reads.
-std::string CMD_join_arguments(int argc, char** argv);
+// Fills `CMD_options` from the arguments after the program's name, each
+// argument one option whole (blanks belong to its name or value), echoes
+// each option (and each option given twice) to `HL_log`, then runs
+// `CMD_builtin_options`, which may exit.
+void CMD_parse_arguments(int argc, char** argv);
+
+// Fills `map` from `arguments`, one option each, and writes the echo lines
+// to `log`; no built-in action. An argument whose name is empty ("" or
+// "=x") is dropped. The parse step of `CMD_parse_arguments`.
+void CMD_parse_arguments_into(const std::vector<std::string>& arguments, CMD_option_map& map, std::ostream& log);
 
 // Fills `CMD_options` from `text`, echoes each option (and each option given
 // twice) to `HL_log`, then runs `CMD_builtin_options`, which may exit.

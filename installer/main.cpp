@@ -4,7 +4,6 @@
 #include <string>
 
 #include "core/hl_init.h"
-#include "core/hl_options.h"
 #include "files/file_path.h"
 #include "graphics/ogl_frame.h"
 #include "installer/app/app_frame.h"
@@ -29,7 +28,7 @@ int main(int argc, char** argv)
 {
     APP_connect_layers();
     inst_relaunch_from_dvd();
-    APP_start_services(CMD_join_arguments(argc, argv));
+    APP_start_services(argc, argv);
     APP_startup();
     OGL_frame_skip_start();   // from here on a frame that changes nothing is not drawn
     while (!HL_quit_flag)

@@ -71,7 +71,7 @@ void APP_connect_layers()
     HTTP_set_hooks(http);
 }
 
-void APP_start_services(const std::string& command_line)
+void APP_start_services(int argc, char** argv)
 {
     CRASH_install_filter();
     VMAP_set_granularity(PLAT_map_granularity());
@@ -79,7 +79,7 @@ void APP_start_services(const std::string& command_line)
     HL_watch_close_signals();
     HL_log_banner();
     HL_log_system_report();
-    CMD_parse_command_line(command_line.c_str());
+    CMD_parse_arguments(argc, argv);
     THREAD_init();
 }
 

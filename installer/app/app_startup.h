@@ -6,8 +6,6 @@
 // up-calls are connected (APP_connect_layers).
 #pragma once
 
-#include <string>
-
 // Connects the up-calls that lower layers make while running: the program's
 // frame for the modal loops, its quit for the fatal alerts, a worker's GL
 // context for the thread layer, the alert's
@@ -20,8 +18,9 @@ void APP_connect_layers();
 // The services every program of the installer starts with, in order: the
 // crash filter, the mapped files' granularity, the log beside the program
 // (banner, system report), close signals as quit requests, the command line
-// (`command_line`, the whole text) and the thread bookkeeping.
-void APP_start_services(const std::string& command_line);
+// (the program's `argc` and `argv`, each argument one option) and the thread
+// bookkeeping.
+void APP_start_services(int argc, char** argv);
 
 // The whole start-up of the windowed program after APP_start_services: the
 // screen defaults and the start language, the display-size check, the main

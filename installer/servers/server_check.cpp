@@ -32,6 +32,7 @@ int32_t INST_server_current = 0;                       // see server_check.h
 int INST_server_fetch_error = 0;                       // see server_check.h
 std::string INST_server_fetch_file;                    // see server_check.h
 static INST_server_failure_rec check_last_failure;     // see INST_server_last_failure
+static INST_server_stop_rec check_stop;                // see INST_server_stopped_by
 
 // Frame-clock time before which no new request starts: by host, and by
 // local file after a failure on this side (whichever server is asked).
@@ -69,11 +70,13 @@ static void check_fetch_ended(const std::string& host, const std::string& local,
     INST_server_fetch_file = err != 0 ? local : std::string();
 }
 
-// A fetch from `host` failed for `reason`.
-static void check_note_failure(const std::string& host, std::string reason)
+// A fetch from `host` (server `server`, -1 for the list host) failed for
+// `reason`.
+static void check_note_failure(const std::string& host, int32_t server, std::string reason)
 {
     check_last_failure.host = host;
     check_last_failure.reason = std::move(reason);
+    check_last_failure.server = server;
     ++check_last_failure.count;
 }
 
@@ -91,11 +94,17 @@ void INST_server_check_reset()
     INST_server_fetch_file.clear();
     check_not_before.clear();
     check_last_failure = INST_server_failure_rec{};
+    check_stop = INST_server_stop_rec{};
 }
 
 const INST_server_failure_rec& INST_server_last_failure()
 {
     return check_last_failure;
+}
+
+const INST_server_stop_rec& INST_server_stopped_by()
+{
+    return check_stop;
 }
 
 void INST_server_check_step()
@@ -156,17 +165,20 @@ void INST_server_list_stage()
     if (result != HTTP_running)
         check_fetch_ended(INST_list_host, local, result != HTTP_done);
     if (result == HTTP_failed)
-        check_note_failure(INST_list_host, HTTP_failure_text(INST_conn_server_list));
+        check_note_failure(INST_list_host, -1, HTTP_failure_text(INST_conn_server_list));
     if (result != HTTP_done)
         return;
     VMAP_file map(local);
     if (map.begin == nullptr || map.check_file(VMAP_text, check_list_versions, "SERVERS") != 820) {
+        check_stop = {INST_server_list_refused, INST_list_host};
         INST_server_notice_newer_formats(local);
         map.VMAP_destroy();
         return;
     }
     if (INST_server_list_read(map))
         INST_apply_server_options();
+    else
+        check_stop = {INST_server_newer_installer, INST_list_host};
     map.VMAP_destroy();
 }
 
@@ -226,7 +238,7 @@ void INST_dir_fetch_stage()
     if (result != HTTP_running)
         check_fetch_ended(rec.host, archive, result != HTTP_done);
     if (result == HTTP_failed) {
-        check_note_failure(rec.host, HTTP_failure_text(INST_conn_directory));
+        check_note_failure(rec.host, INST_server_current, HTTP_failure_text(INST_conn_directory));
         const int count = static_cast<int>(INST_server_list.size());
         INST_server_current = count == 1 ? 0 : std::rand() % count;
         return;
@@ -237,7 +249,8 @@ void INST_dir_fetch_stage()
     if (err == 0) {
         INST_server_state = INST_server_reading;
     } else {
-        check_note_failure(rec.host, "the directory file could not be unpacked: " + FILE_error_text(err));
+        check_note_failure(rec.host, INST_server_current,
+                           "the directory file could not be unpacked: " + FILE_error_text(err));
         fetch_unpack_alert(err, archive);
     }
     FILE_delete(archive);
@@ -250,6 +263,10 @@ void INST_dir_scan_stage()
     INST_totals = INST_totals_rec{};
     const std::string path = INST_temp_folder + "directory.txt";
     INST_server_state = INST_dir_read(path);
-    if (INST_server_state == INST_server_problem)
-        INST_server_notice_newer_formats(path);
+    if (INST_server_state != INST_server_problem)
+        return;
+    const size_t current = size_t(INST_server_current);
+    check_stop = {INST_server_directory_refused,
+                  current < INST_server_list.size() ? INST_server_list[current].host : std::string()};
+    INST_server_notice_newer_formats(path);
 }

@@ -28,15 +28,32 @@ extern int INST_server_fetch_error;
 extern std::string INST_server_fetch_file;
 
 // The last fetch of the check that failed: the host asked and why, in
-// English (the download client's reason, or the unpacking's error), and how
-// many fetches have failed since the reset. The check itself asks again
+// English (the download client's reason, or the unpacking's error), which
+// server it was (its index in INST_server_list, -1 for the list host), and
+// how many fetches have failed since the reset. The check itself asks again
 // without end; this is for a caller that gives up on its own.
 struct INST_server_failure_rec {
     std::string host;
     std::string reason;
+    int32_t server = -1;
     uint32_t count = 0;
 };
 const INST_server_failure_rec& INST_server_last_failure();
+
+// What a notice ended the check with (the program quits after that frame),
+// for a caller without a window to say why: the file refused, and the host
+// it came from. Set by the step that showed the notice.
+enum INST_server_stop_value : int32_t {
+    INST_server_not_stopped = 0,
+    INST_server_list_refused = 1,        // the server list's header was not accepted
+    INST_server_directory_refused = 2,   // the directory file's header was not accepted
+    INST_server_newer_installer = 3,     // the server list announced a newer installer
+};
+struct INST_server_stop_rec {
+    int32_t why = INST_server_not_stopped;   // one of INST_server_stop_value
+    std::string host;
+};
+const INST_server_stop_rec& INST_server_stopped_by();
 
 // Seconds from the end of one request of the check to a host before the
 // next request to that host may start.
@@ -47,7 +64,7 @@ inline constexpr int INST_conn_server_list = 0;
 inline constexpr int INST_conn_directory = 1;
 
 // The check as at program start: state 0, server 0, no host resting, no
-// fetch error. The list itself is the list module's.
+// fetch error, no failure or stop recorded. The list itself is the list module's.
 void INST_server_check_reset();
 
 // One step: the list stage while INST_server_list is empty, else the

@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,7 +75,21 @@ TEST_F(Program, VersionPrintsLabelAndWritesLog)
         << log;
     EXPECT_TRUE(std::regex_search(log, std::regex("\nCPU type: [^\n]+\n"))) << log;
     EXPECT_TRUE(std::regex_search(log, std::regex("\nPhysical Memory: ([1-9][0-9]+|more than 4 GB\\.)\n"))) << log;
-    EXPECT_TRUE(std::regex_search(log, std::regex("\nCPU 0: [^\n]*\n"))) << log;
+    // One line a processor, numbered from 0 in the order the system lists them.
+    const std::string cpuinfo = slurp("/proc/cpuinfo");
+    const std::regex processor("(^|\n)processor\t*:");
+    const auto processors = std::distance(std::sregex_iterator(cpuinfo.begin(), cpuinfo.end(), processor),
+                                          std::sregex_iterator());
+    const std::regex cpu_line("\nCPU ([0-9]+): [^\n]*");
+    std::vector<int> numbers;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), cpu_line); it != std::sregex_iterator(); ++it)
+        numbers.push_back(std::stoi((*it)[1].str()));
+    ASSERT_FALSE(numbers.empty()) << log;
+    for (size_t i = 0; i < numbers.size(); ++i)
+        EXPECT_EQ(numbers[i], int(i)) << log;
+    if (processors > 0) {
+        EXPECT_EQ(numbers.size(), size_t(processors)) << log;
+    }
     EXPECT_NE(log.find("\nV-System folder:'', case sensitive=0\n\n     '--version'\n"), std::string::npos)
         << log;
 }
@@ -122,6 +138,19 @@ TEST_F(Program, QuitKeepsThePreferencesReadAtStart)
     ASSERT_EQ(run("--pref:_get_beta=0"), 0);
     EXPECT_NE(slurp(prefs / "Volnair Installer.prf").find("\n_proxy_host proxy.lan\n"), std::string::npos);
     EXPECT_NE(slurp(prefs / "Volnair Installer.prf").find("\n_get_beta 0\n"), std::string::npos);
+}
+
+// Each argument is one option: a value with blanks is echoed whole and
+// saved whole with the preferences.
+TEST_F(Program, ArgumentWithBlanksIsOneOption)
+{
+    ASSERT_EQ(prog.run_until_closed({"--pref:_proxy_host=proxy with blanks.lan", "--os=LIN"}), 0);
+    log = prog.log();
+    EXPECT_NE(log.find("     '--pref:_proxy_host'='proxy with blanks.lan'\n     '--os'='LIN'\n"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("'with'"), std::string::npos) << log;
+    const std::string prefs = slurp(dir / "home/.local/share/Volnair/Volnair Installer.prf");
+    EXPECT_NE(prefs.find("\n_proxy_host proxy with blanks.lan\n"), std::string::npos) << prefs;
 }
 
 TEST_F(Program, LogsTheSystemFoldersAfterTheCommandLine)

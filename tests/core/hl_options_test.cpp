@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/support/core_runtime.h"
 
@@ -51,12 +53,32 @@ TEST(HlOptions, ParseAndEcho)
     }
 }
 
-TEST(HlOptions, JoinArguments)
+// Each argument is one option: blanks stay in its name or value.
+TEST(HlOptions, EachArgumentIsOneOption)
 {
-    char a0[] = "prog", a1[] = "--os=LIN", a2[] = "--help";
-    char* argv[] = {a0, a1, a2};
-    EXPECT_EQ(CMD_join_arguments(3, argv), "--os=LIN --help");
-    EXPECT_EQ(CMD_join_arguments(1, argv), "");
+    using M = CMD_option_map;
+    const struct {
+        std::vector<std::string> args;
+        M map;
+        const char* log;
+    } cases[] = {
+        {{}, {}, ""},
+        {{"--dest=/a/Volnair 9 Demo/", "--install_name=My Demo"},
+         {{"--dest", "/a/Volnair 9 Demo/"}, {"--install_name", "My Demo"}},
+         "     '--dest'='/a/Volnair 9 Demo/'\n     '--install_name'='My Demo'\n"},
+        {{"a=b=c", "--x=", "--flag"}, {{"a", "b=c"}, {"--x", ""}, {"--flag", ""}},
+         "     'a'='b=c'\n     '--x'\n     '--flag'\n"},
+        {{"", "=abc", "--os=IBM", "--os=LIN"}, {{"--os", "LIN"}},
+         "     '--os'='IBM'\nWARNING: command line option --os=LINused twice.\n     '--os'='LIN'\n"},
+        {{"two words", " --os=LIN"}, {{"two words", ""}, {" --os", "LIN"}}, "     'two words'\n     ' --os'='LIN'\n"},
+    };
+    for (const auto& c : cases) {
+        CMD_option_map map;
+        std::ostringstream log;
+        CMD_parse_arguments_into(c.args, map, log);
+        EXPECT_EQ(map, c.map) << c.log;
+        EXPECT_EQ(log.str(), c.log);
+    }
 }
 
 TEST(HlOptions, Lookups)

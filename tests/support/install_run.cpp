@@ -122,9 +122,12 @@ std::string install_other_system_lines(int n)
     return lines;
 }
 
-std::vector<std::string> install_fast_clock(int speed)
+std::vector<std::string> install_fast_clock(int speed, int fixed_rand)
 {
-    return {"env", preload_env(VOL_FAST_CLOCK_LIB), "VOL_CLOCK_SPEED=" + std::to_string(speed)};
+    if (fixed_rand < 0)
+        return {"env", preload_env(VOL_FAST_CLOCK_LIB), "VOL_CLOCK_SPEED=" + std::to_string(speed)};
+    return {"env", preload_env(VOL_FAST_CLOCK_LIB ":" VOL_FIXED_RAND_LIB), "VOL_CLOCK_SPEED=" + std::to_string(speed),
+            "VOL_RAND=" + std::to_string(fixed_rand)};
 }
 
 install_run_result install_run_headless(const std::string& work, const std::vector<std::string>& args,

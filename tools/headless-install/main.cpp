@@ -2,13 +2,14 @@
 // into a new folder with no window: the server check, the signature scan and
 // totals of a new destination, then the Install screen's frames. Takes the
 // program's own options plus "--dest=<folder>/" (a folder that must not
-// exist yet). Writes the program's log beside itself, prints one progress
-// line a second and a last line with the outcome. A server check that meets
-// only failures for HEADLESS_GIVE_UP_S of the clock ends the run, naming the
-// host and the reason. SIGINT, SIGTERM and SIGHUP are quit requests: the run
-// ends at the next frame, by the same way out as any other end (the private
-// temporary folder goes). Exit codes: 0 installed, 1 the run ended with a
-// problem or was stopped, 2 a usage error.
+// exist yet, made exclusively once the server check is done). Writes the
+// program's log beside itself, prints one progress line a second and a last
+// line with the outcome. A server check that meets only failures for
+// HEADLESS_GIVE_UP_S of the clock, every listed server among them, ends the
+// run, naming the host and the reason. SIGINT, SIGTERM and SIGHUP are quit
+// requests: the run ends at the next frame, by the same way out as any other
+// end (the private temporary folder goes). Exit codes: 0 installed, 1 the
+// run ended with a problem or was stopped, 2 a usage error.
 #include "core/crash_log.h"
 #include "core/hl_init.h"
 #include "core/hl_log.h"
@@ -30,17 +31,22 @@
 #include "installer/servers/server_list.h"
 #include "installer/transfers/xfer_expand.h"
 #include "installer/transfers/xfer_loop.h"
+#include "installer/wizard/wiz_pick_destination.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <system_error>
 
 // Seconds of the clock after which a server check whose stages have not
-// moved on gives up, at the next fetch that fails: the check itself asks
-// again without end (the wizard's user may wait or quit), which would leave
-// a run without a user waiting for ever.
+// moved on gives up, at the next fetch that fails once every server of the
+// stage has failed: the check itself asks again without end (the wizard's
+// user may wait or quit), which would leave a run without a user waiting for
+// ever. Its random draw may repeat a server, so the time alone could give
+// up while another server, untried, would answer.
 static constexpr float HEADLESS_GIVE_UP_S = 120.0f;
 
 // What "--help" prints: this tool's own options.
@@ -54,8 +60,10 @@ static const char* const headless_usage_text =
     "\n"
     "--dest=<folder>/\n"
     "The folder to install into: it must not exist yet, and the folder above it\n"
-    "must. A relative path is taken from the current folder, and \".\" and \"..\"\n"
-    "are resolved in the path's text.\n"
+    "must; its name holds no control character. The run makes it after the server\n"
+    "check, and a run that finds it made by another ends with the usage error.\n"
+    "A relative path is taken from the current folder, and \".\" and \"..\" are\n"
+    "resolved in the path's text.\n"
     "\n"
     "--os=<LIN, APL, IBM or ALL>\n"
     "The system whose files are installed (Linux, Macintosh, Windows, every one).\n"
@@ -78,6 +86,7 @@ struct headless_state {
     float check_since = 0;       // FRAME_now when the check began or last moved on a stage
     int check_stage = 0;         // that stage: 0 the list, 1 the directory, 2 past both
     uint32_t check_failures = 0; // failed fetches of the check seen so far
+    std::set<int32_t> check_failed;   // servers that failed since check_since (-1: the list host)
     std::string gave_up;         // the last line, once the check was given up
 };
 
@@ -131,8 +140,10 @@ static void headless_fetch_error(int& shown)
 }
 
 // True when the server check is to be given up: a fetch has failed since
-// the last call, and no stage has moved on for HEADLESS_GIVE_UP_S. Then
-// s.gave_up holds the last line, naming the host and the reason.
+// the last call, every server of the stage (the list host, or each server of
+// the list) has failed since the stage began, and that was
+// HEADLESS_GIVE_UP_S ago. Then s.gave_up holds the last line, naming the
+// host and the reason.
 static bool headless_give_up(headless_state& s)
 {
     const int stage = INST_server_list.empty() ? 0 : INST_server_state == INST_server_downloading ? 1 : 2;
@@ -140,11 +151,15 @@ static bool headless_give_up(headless_state& s)
     if (stage != s.check_stage) {
         s.check_stage = stage;
         s.check_since = now;
+        s.check_failed.clear();
     }
     const INST_server_failure_rec& failure = INST_server_last_failure();
     const bool failed = failure.count != s.check_failures;
     s.check_failures = failure.count;
-    if (!failed || now - s.check_since < HEADLESS_GIVE_UP_S)
+    if (failed)
+        s.check_failed.insert(failure.server);
+    const size_t servers = stage == 0 ? 1 : INST_server_list.size();
+    if (!failed || s.check_failed.size() < servers || now - s.check_since < HEADLESS_GIVE_UP_S)
         return false;
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.0f", double(now - s.check_since));
@@ -155,6 +170,23 @@ static bool headless_give_up(headless_state& s)
     s.gave_up = "problem: the server check gave up after " + std::string(seconds) + " s: " + why;
     HL_log << "HEADLESS: " << s.gave_up << "\n";
     return true;
+}
+
+// The last line for a check that a notice ended; "" when none did.
+static std::string headless_notice_line()
+{
+    const INST_server_stop_rec& stop = INST_server_stopped_by();
+    const char* const accept = " has a header this installer does not accept";
+    switch (stop.why) {
+    case INST_server_list_refused:
+        return "problem: the server list from " + stop.host + accept;
+    case INST_server_directory_refused:
+        return "problem: the directory file from " + stop.host + accept;
+    case INST_server_newer_installer:
+        return "problem: the server list from " + stop.host + " announces a newer installer";
+    default:
+        return std::string();
+    }
 }
 
 // Fetches the server list and the catalogue. False when the check stopped
@@ -189,22 +221,11 @@ static void headless_count(int& files, double& kb)
     }
 }
 
-// The "--dest=" argument as given, blanks included (the option parser splits
-// the joined command line at blanks).
-static std::string headless_dest(int argc, char** argv)
-{
-    const std::string key = "--dest=";
-    for (int i = 1; i < argc; ++i)
-        if (std::string(argv[i]).rfind(key, 0) == 0)
-            return argv[i] + key.size();
-    return std::string();
-}
-
 // The services the program starts with, then the random generator seeded
 // as the program seeds it.
 static void headless_startup(int argc, char** argv)
 {
-    APP_start_services(CMD_join_arguments(argc, argv));
+    APP_start_services(argc, argv);
     HL_init_tables();
 }
 
@@ -231,9 +252,9 @@ static std::string headless_resolve_dest(const std::string& given)
 // Reads and checks "--dest=", then runs the installer's own start-up steps
 // (preferences, "--os=", the temporary folder). Returns 0, or 2 after the
 // usage message.
-static int headless_settings(int argc, char** argv)
+static int headless_settings()
 {
-    const std::string given = headless_dest(argc, argv);
+    const std::string given = CMD_option_value("--dest");
     if (given.empty())
         return headless_usage("no destination: give --dest=<new folder>/");
     const std::string dest = headless_resolve_dest(given);
@@ -241,6 +262,9 @@ static int headless_settings(int argc, char** argv)
         return headless_usage("the current folder cannot be read");
     if (FILE_entry_exists(dest))
         return headless_usage("the destination exists already");
+    if (!INST_pick_name_usable(std::filesystem::path(dest.substr(0, dest.size() - 1)).filename().string()))
+        return headless_usage("the destination's name cannot be a folder name: it holds a control character or "
+                              "\"\\\", or is longer than 255 bytes");
     const std::string above = std::filesystem::path(dest.substr(0, dest.size() - 1)).parent_path().string();
     if (!FILE_folder_exists(above))
         return headless_usage("the folder above the destination is not an existing folder: " + above);
@@ -249,10 +273,30 @@ static int headless_settings(int argc, char** argv)
     return 0;
 }
 
-// The planning of a new folder, then the Install screen's frames until they
-// end. Prints the last line; returns the exit code.
+// Makes the new folder itself, with an exclusive create: of runs given the
+// same new destination at once, only the one that made it goes on, and the
+// others leave it alone. 0, or the exit code after the usage message or
+// the problem line.
+static int headless_make_dest()
+{
+    const int err = FILE_create_folder(INST_install_path);
+    if (err == EEXIST)
+        return headless_usage("the destination exists already");
+    if (err == ENOENT || err == ENOTDIR)
+        return headless_usage("the folder above the destination is not an existing folder");
+    if (err != 0) {
+        std::printf("problem: the destination folder cannot be made: %s\n", FILE_error_text(err).c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// The new folder and its planning, then the Install screen's frames until
+// they end. Prints the last line; returns the exit code.
 static int headless_install(headless_state& s)
 {
+    if (const int code = headless_make_dest())
+        return code;
     INST_plan_prepare();
     int result = INST_RUN_GOING;
     while (result == INST_RUN_GOING && !HL_quit_flag) {
@@ -289,13 +333,17 @@ int main(int argc, char** argv)
     headless_startup(argc, argv);
     headless_state s;
     s.start = HL_seconds();
-    if (const int usage = headless_settings(argc, argv))
+    if (const int usage = headless_settings())
         return usage;
     int code = 1;
     if (INST_temp_folder.empty())
         std::printf("problem: no temporary folder: %s\n", FILE_os_dir_problem(os_dir_temp).c_str());
     else if (headless_check_servers(s))
         code = headless_install(s);
+    else if (const std::string notice = headless_notice_line(); !notice.empty()) {
+        std::printf("%s\n", notice.c_str());
+        HL_log << "HEADLESS: " << notice << "\n";
+    }
     else if (HL_quit_flag)
         std::printf("problem: the installation was stopped during the server check\n");
     else if (!s.gave_up.empty())

@@ -85,6 +85,16 @@ struct HeadlessInstall : ::testing::Test {
                                                   "--os=" + os, "--pref:_log_actions=1", "--dest=" + dest_arg},
                                     nullptr, install_fast_clock(10));
     }
+    // A Linux run into `dest` through the mirror, with `extra` options before
+    // "--dest=" and under `wrapper` (see install_run_headless).
+    install_run_result run_linux(const std::vector<std::string>& extra, const std::vector<std::string>& wrapper)
+    {
+        std::vector<std::string> args = {"--pref:_proxy_host=127.0.0.1",
+                                         "--pref:_proxy_port_int=" + std::to_string(mirror->port()), "--os=LIN"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back("--dest=" + dest);
+        return install_run_headless(work.path(), args, nullptr, wrapper);
+    }
     std::vector<INST_file_version> wanted_versions(INST_os target) { return install_wanted_versions(root, target); }
     std::map<std::string, std::string> wanted(INST_os target) { return install_wanted_files(root, target); }
     // The most bytes the temporary and the destination folders may hold at
@@ -138,6 +148,14 @@ struct HeadlessInstall : ::testing::Test {
         return largest;
     }
     std::map<std::string, std::string> installed() { return install_tree_md5(dest); }
+    // How many requests the mirror had for `path` (the request's form) on `host`.
+    size_t requests_for(const std::string& host, const std::string& path)
+    {
+        size_t n = 0;
+        for (const MirrorRequest& q : mirror->requests())
+            n += q.bytes.find("http://" + host + path) != std::string::npos ? 1 : 0;
+        return n;
+    }
 };
 
 TEST_F(HeadlessInstall, NewFolderReceivesExactlyTheWantedFiles)
@@ -766,6 +784,109 @@ TEST_F(HeadlessInstall, NoServerReachableEndsTheRunWithTheReason)
     }
 }
 
+// Each argument is one option, blanks and all: the destination and the
+// release folder of "--server" (served here under a name with a blank) are
+// taken whole, and the log echoes them whole. The clock runs fast, so that a
+// release folder cut at its blank gives up within seconds.
+TEST_F(HeadlessInstall, OptionsWithBlanksStayWhole)
+{
+    const std::string release = install_release_folder(root, INSTALL_HOSTS[0]);
+    fs::copy(release, release + "../My Demo", fs::copy_options::recursive);
+    const install_run_result r =
+        run_linux({"--install_name=My Demo", "--server=" + std::string(INSTALL_HOSTS[0]) + "/mirror/"},
+                  install_fast_clock(50));
+    ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
+    EXPECT_EQ(installed(), wanted(INST_OS_LIN));
+    EXPECT_NE(r.log.find("\n     '--install_name'='My Demo'\n"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("\n     '--dest'='" + dest + "'\n"), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("     'Demo"), std::string::npos) << r.log;
+    size_t release_requests = 0;
+    for (const MirrorRequest& q : mirror->requests()) {
+        if (q.bytes.find("serverlist9.txt") != std::string::npos)
+            continue;
+        EXPECT_EQ(q.bytes.rfind(std::string("GET http://") + INSTALL_HOSTS[0] + "/mirror/My%20Demo/", 0), 0u)
+            << q.bytes;
+        ++release_requests;
+    }
+    EXPECT_GT(release_requests, wanted(INST_OS_LIN).size());
+}
+
+// A file of the check that a notice refuses ends the run (the notice's web
+// page goes to a stand-in opener), and the last line says why, naming the
+// file and the host it came from: a whole zip whose directory file has a
+// header of a newer version, a server list with one, a server list that
+// announces a newer installer.
+TEST_F(HeadlessInstall, RefusedFileOfTheCheckIsNamed)
+{
+    const std::string list = root + "/www.quennard-research.example/serverlist9.txt";
+    const std::string zip = install_release_folder(root, INSTALL_HOSTS[0]) + "directory.txt.zip";
+    const std::string good_list = install_read_file(list), good_zip = install_read_file(zip);
+    const struct {
+        const char* what;
+        std::function<void()> serve;
+        std::string last;
+    } cases[] = {
+        {"directory file", [&] { ASSERT_TRUE(install_make_zip(zip, "directory.txt", "I\n901\nINSTALLER\n")); },
+         std::string("problem: the directory file from ") + INSTALL_HOSTS[0] +
+             " has a header this installer does not accept"},
+        {"server list", [&] { install_write_file(list, "I\n900\nSERVERS\n"); },
+         "problem: the server list from www.quennard-research.example has a header this installer does not accept"},
+        {"newer installer",
+         [&] { install_write_file(list, "I\n820\nSERVERS\nINS_VERSION 20604 2.07 https://new.example/\n"); },
+         "problem: the server list from www.quennard-research.example announces a newer installer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        install_write_file(list, good_list);
+        install_write_file(zip, good_zip);
+        c.serve();
+        const install_run_result r = run_linux({}, {"env", "VOLNAIR_OPENER=/bin/true"});
+        EXPECT_EQ(r.exit_code, 1);
+        ASSERT_FALSE(r.lines.empty());
+        EXPECT_EQ(r.lines.back(), c.last);
+        EXPECT_FALSE(fs::exists(dest));
+        EXPECT_TRUE(install_list_tree(work.path() + "/tmp").empty());
+    }
+}
+
+// The first mirror's directory fetch stalls twice, and the draw after each
+// stall takes it again (rand always gives 0 here), while the two others
+// would answer: two minutes (of a clock fifty times as fast) pass with
+// servers untried, which does not give the check up, and the third fetch
+// from that mirror, which answers, goes on to the install.
+TEST_F(HeadlessInstall, CheckIsNotGivenUpWhileAServerIsUntried)
+{
+    const std::string directory = "/mirror/Volnair9Demo/directory.txt.zip";
+    mirror->fault(INSTALL_HOSTS[0], directory, "stall_head", 2);
+    const install_run_result r = run_linux({}, install_fast_clock(50, 0));
+    ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
+    EXPECT_EQ(installed(), wanted(INST_OS_LIN));
+    for (size_t i = 0; i < std::size(INSTALL_HOSTS); ++i)
+        EXPECT_EQ(requests_for(INSTALL_HOSTS[i], directory), i == 0 ? 3u : 0u) << INSTALL_HOSTS[i];
+    EXPECT_EQ(core_count(r.log, "Timeout for "), 2) << r.log;
+}
+
+// Every mirror's directory fetch stalls, a minute each (of a clock a hundred
+// times as fast): the check is given up at the first failure after two
+// minutes once each mirror has failed, the last line naming one of them.
+TEST_F(HeadlessInstall, StallingMirrorsAreGivenUpOnceEachHasFailed)
+{
+    const std::string directory = "/mirror/Volnair9Demo/directory.txt.zip";
+    for (const char* host : INSTALL_HOSTS)
+        mirror->fault(host, directory, "stall_head");
+    const install_run_result r = run_linux({}, install_fast_clock(100));
+    EXPECT_EQ(r.exit_code, 1);
+    ASSERT_FALSE(r.lines.empty());
+    std::smatch m;
+    const std::regex last(R"(problem: the server check gave up after ([0-9]+) s: the last fetch from (\S+) failed: .+)");
+    ASSERT_TRUE(std::regex_match(r.lines.back(), m, last)) << r.lines.back();
+    EXPECT_GE(std::stoi(m[1].str()), 120);
+    EXPECT_NE(std::find(std::begin(INSTALL_HOSTS), std::end(INSTALL_HOSTS), m[2].str()), std::end(INSTALL_HOSTS));
+    for (const char* host : INSTALL_HOSTS)
+        EXPECT_GE(requests_for(host, directory), 1u) << host;
+    EXPECT_FALSE(fs::exists(dest));
+}
+
 // "--help" and "-h" print this tool's own options, not the installer's text
 // (its blank lines left out here: the reader stops at an empty line).
 TEST_F(HeadlessInstall, HelpListsItsOwnOptions)
@@ -814,6 +935,47 @@ TEST_F(HeadlessInstall, DestinationPathIsResolvedInItsText)
         EXPECT_FALSE(fs::exists(work.path() + "/nothere"));
         EXPECT_NE(install_read_file(work.path() + "/data/Volnair/volnair_install.txt").find(dest), std::string::npos);
     }
+}
+
+// A new folder's name with a control character (which the registration
+// list, one folder a line, cannot hold) is refused as the wizard refuses
+// it: the usage error, nothing made, no server asked, nothing registered.
+TEST_F(HeadlessInstall, NameWithAControlCharacterIsRefused)
+{
+    const std::string base = work.path() + "/parent/";
+    for (const std::string name : {"new\nline", "tab\there", "cr\r", "bell\x07", "del\x7f"}) {
+        const install_run_result r = run("LIN", base + name + "/");
+        EXPECT_EQ(r.exit_code, 2) << name;
+        EXPECT_TRUE(r.lines.empty()) << name;
+    }
+    EXPECT_TRUE(mirror->requests().empty());
+    EXPECT_TRUE(install_list_tree(base).empty());
+    EXPECT_FALSE(fs::exists(work.path() + "/data/Volnair/volnair_install.txt"));
+}
+
+// Three runs started at once with the same new destination, each from a
+// copy of its own (its own log): the one that made the folder installs into
+// it and registers it; the others end with the usage error for a
+// destination that exists, and register nothing.
+TEST_F(HeadlessInstall, OfThreeRunsIntoOneNewFolderOneInstalls)
+{
+    const std::string three_at_once =
+        "prog=$0\n"
+        "for i in 1 2 3; do mkdir -p \"$prog.$i\" && cp \"$prog\" \"$prog.$i/\" || exit 9; done\n"
+        "for i in 1 2 3; do (\"$prog.$i/headless-install\" \"$@\" >\"$prog.$i/out\" 2>&1; echo \"exit $?\") & done\n"
+        "wait\n";
+    const install_run_result r = run_linux({}, {"sh", "-c", three_at_once});
+    ASSERT_EQ(r.exit_code, 0);
+    EXPECT_EQ(std::multiset<std::string>(r.lines.begin(), r.lines.end()),
+              (std::multiset<std::string>{"exit 0", "exit 2", "exit 2"}));
+    int exists = 0;
+    for (int i = 1; i <= 3; ++i)
+        exists += core_count(install_read_file(work.path() + "/bin/headless-install." + std::to_string(i) + "/out"),
+                             "headless-install: the destination exists already\n");
+    EXPECT_EQ(exists, 2);
+    EXPECT_EQ(installed(), wanted(INST_OS_LIN));
+    EXPECT_EQ(core_count(install_read_file(work.path() + "/data/Volnair/volnair_install.txt"), dest), 1);
+    EXPECT_TRUE(install_list_tree(work.path() + "/tmp").empty());
 }
 
 TEST_F(HeadlessInstall, UsageErrors)

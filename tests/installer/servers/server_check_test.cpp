@@ -334,8 +334,8 @@ TEST_F(ServerCheck, DamagedArchiveShowsAlertAndIsFetchedAgain)
     EXPECT_EQ(INST_server_current, 0);
 }
 
-// Each failed fetch of the check is counted and kept with its host and the
-// reason, whichever stage met it; the reset forgets them.
+// Each failed fetch of the check is counted and kept with its host, its
+// server and the reason, whichever stage met it; the reset forgets them.
 TEST_F(ServerCheck, LastFailureNamesTheHostAndTheReason)
 {
     const struct {
@@ -343,11 +343,12 @@ TEST_F(ServerCheck, LastFailureNamesTheHostAndTheReason)
         const char* host;     // the host given a 500 answer, or null
         const char* failed;   // the host named
         const char* reason;   // the start of the reason
+        int32_t index;        // the server named: -1 for the list host
     } rows[] = {
-        {nullptr, list_host, list_host, "status 500 "},
+        {nullptr, list_host, list_host, "status 500 ", -1},
         {"mirror2.volnair-demo.example/mirror/", "mirror2.volnair-demo.example", "mirror2.volnair-demo.example",
-         "status 500 "},
-        {"junk.example/mirror/", nullptr, "junk.example", "the directory file could not be unpacked: "},
+         "status 500 ", 0},
+        {"junk.example/mirror/", nullptr, "junk.example", "the directory file could not be unpacked: ", 0},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.failed);
@@ -359,6 +360,7 @@ TEST_F(ServerCheck, LastFailureNamesTheHostAndTheReason)
             mirror_->fault(r.host, "*", "500");
         ASSERT_TRUE(step_until([] { return INST_server_last_failure().count >= 2; }));
         EXPECT_EQ(INST_server_last_failure().host, r.failed);
+        EXPECT_EQ(INST_server_last_failure().server, r.index);
         EXPECT_EQ(INST_server_last_failure().reason.rfind(r.reason, 0), 0u) << INST_server_last_failure().reason;
         INST_server_check_reset();
         EXPECT_EQ(INST_server_last_failure().count, 0u);
@@ -376,6 +378,10 @@ TEST_F(ServerCheck, NewerDirectoryFormatEndsTheProgram)
     EXPECT_TRUE(INST_file_table.empty());
     EXPECT_NE(log().find("newer than I can understand!"), std::string::npos);
     EXPECT_EQ(opened(), "http://www.quennard-research.example/demo.html\n");
+    EXPECT_EQ(INST_server_stopped_by().why, INST_server_directory_refused);
+    EXPECT_EQ(INST_server_stopped_by().host, "newer.example");
+    INST_server_check_reset();
+    EXPECT_EQ(INST_server_stopped_by().why, INST_server_not_stopped);
 }
 
 TEST_F(ServerCheck, RefusedListShowsTheNewerFormatsNotice)
@@ -390,6 +396,8 @@ TEST_F(ServerCheck, RefusedListShowsTheNewerFormatsNotice)
         EXPECT_EQ(HL_quit_flag, 1);
         EXPECT_TRUE(INST_server_list.empty());
         EXPECT_EQ(INST_server_state, INST_server_downloading);
+        EXPECT_EQ(INST_server_stopped_by().why, INST_server_list_refused);
+        EXPECT_EQ(INST_server_stopped_by().host, list_host);
         const std::string text = log();
         EXPECT_NE(text.find("OK I am checking the Quennard Research servers and I am finding file formats that "
                             "are newer than I can understand!\nIn other words, you need to get a new installer!\n"
@@ -422,6 +430,7 @@ TEST_F(ServerCheck, NewerInstallerStopsTheReadingAndOpensItsPage)
         EXPECT_EQ(HL_quit_flag, 1);
         ASSERT_EQ(INST_server_list.size(), 1u);   // no option applied, nothing after the line
         EXPECT_EQ(INST_server_list[0].host, "a.example");
+        EXPECT_EQ(INST_server_stopped_by().why, INST_server_newer_installer);
         EXPECT_NE(log().find("There is a newer version of the Volnair web demo installer available.\n"
                              "I will take you to the web page where you can downoad it.\n\n\n(utils line 80)"),
                   std::string::npos);
@@ -437,6 +446,7 @@ TEST_F(ServerCheck, ListWithoutServersIsFetchedAgain)
     ASSERT_TRUE(step_until([] { return count_requests(*mirror_, "serverlist9.txt") >= 3; }));
     EXPECT_TRUE(INST_server_list.empty());
     EXPECT_EQ(HL_quit_flag, 0);
+    EXPECT_EQ(INST_server_stopped_by().why, INST_server_not_stopped);
     restore_list();
 }
 
