@@ -40,17 +40,17 @@ TEST(PlatSignals, FirstCloseSignalSetsTheFlagTheSecondEnds)
         EXPECT_EXIT(signal_twice(sig), ::testing::KilledBySignal(sig), "went on after the first signal") << sig;
 }
 
-// A wait of 10 s that a close signal must end within 2 s; exits 0 when it
+// A wait of 10 s that a close signal must end within 2 s; true when it
 // did, else says what happened.
-void wait_must_end(const int& flag)
+bool wait_ends(const int& flag)
 {
     const auto t0 = std::chrono::steady_clock::now();
     const int n = PLAT_sock_wait(nullptr, 0, 10'000'000);
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (n == -EINTR && waited < 2.0 && flag == 1)
-        _exit(0);
+        return true;
     std::fprintf(stderr, "wait gave %d after %.2f s, flag %d\n", n, waited, flag);
-    _exit(1);
+    return false;
 }
 
 // The signal arrives after the caller last read the flag and before its
@@ -61,7 +61,7 @@ void signal_just_before_the_wait()
     if (PLAT_watch_close_signals(&flag) != 0)
         _exit(10);
     raise(SIGINT);
-    wait_must_end(flag);
+    _exit(wait_ends(flag) ? 0 : 1);
 }
 
 // A thread of ours sends the signal to the process while the main thread
@@ -79,7 +79,10 @@ void signal_from_a_worker_during_the_wait()
     };
     if (PLAT_thread_start(sender, nullptr, &t, nullptr) != 0)
         _exit(11);
-    wait_must_end(flag);
+    const bool ended = wait_ends(flag);
+    int code = 0;
+    PLAT_thread_join(t, 10000, &code);
+    _exit(ended ? 0 : 1);
 }
 
 TEST(PlatSignals, CloseSignalEndsAWaitAtOnceWheneverItComes)
