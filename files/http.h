@@ -212,8 +212,8 @@ uint16_t HTTP_request_port();
 
 // What index k's download waits for before a pump can move a byte.
 enum HTTP_wait_kind : uint8_t {
-    HTTP_wait_nothing = 0,   // not its socket: no connection, a lookup under way, a failed
-                             // socket or a finished answer; a poll can act at once
+    HTTP_wait_nothing = 0,   // not its socket: no connection, a failed socket or a
+                             // finished answer; a poll can act at once
     HTTP_wait_writable = 1,  // the connect to end, or room for the request bytes still to send
     HTTP_wait_readable = 2,  // the answer's next bytes
     HTTP_wait_stalled = 3,   // nothing more can come (the peer ended its stream): only the
