@@ -150,6 +150,10 @@ void HTTP_send_request(HTTP_connection& c, const std::string& path, bool post,
     c.body_limit = INT64_MAX;
     c.overrun = false;
     c.ended = false;
+    c.chunked = false;
+    c.chunks = HTTP_chunk_decoder{};
+    c.answered = false;
+    ++c.requests;
     c.last_activity = http_now();
     c.headers_complete = false;
     c.os_error = 0;
@@ -223,13 +227,34 @@ static void http_header_line(HTTP_connection& c, const char* line, size_t n)
         c.headers.emplace(std::move(name), std::string(value, size_t(end - value)));
 }
 
+// Whether a Transfer-Encoding value is the chunked coding alone (any case).
+static bool http_is_chunked(const std::string& coding)
+{
+    return coding.size() == 7 && std::equal(coding.begin(), coding.end(), "chunked", [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+}
+
 // The empty line that ends a header block: a final answer (status 200 or
-// more) completes it, opens the destination and reads the length.
+// more) completes it, opens the destination and reads how its body ends: the
+// chunked coding, else its Content-Length. An interim answer's fields go
+// with it. A transfer coding other than chunked alone fails the answer
+// (EPROTO): its bytes are not the file.
 static void http_end_of_headers(HTTP_connection& c)
 {
-    if (c.status < 200)
-        return;   // an interim answer; the final one follows
+    if (c.status < 200) {
+        c.headers.clear();   // an interim answer; the final one follows
+        return;
+    }
     c.headers_complete = true;
+    auto coding = c.headers.find("Transfer-Encoding");
+    if (coding != c.headers.end()) {
+        c.chunked = http_is_chunked(coding->second);
+        if (!c.chunked) {
+            c.os_error = EPROTO;
+            return;
+        }
+    }
     if (!c.destination.empty()) {
         errno = 0;
         c.file = std::fopen(c.destination.c_str(), "wb");
@@ -237,7 +262,7 @@ static void http_end_of_headers(HTTP_connection& c)
             c.os_error = errno ? errno : FILE_ERR_OPEN_READ;
     }
     auto it = c.headers.find("Content-Length");
-    if (it != c.headers.end())
+    if (it != c.headers.end() && !c.chunked)
         c.content_length = HL_text_to_int64(it->second);
 }
 
@@ -303,8 +328,44 @@ static void http_write_body(HTTP_connection& c, const char* data, size_t size)
         c.os_error = errno ? errno : FILE_ERR_NET_WRITE_FILE;
 }
 
+// Chunked body bytes: decoded into the file. At the last chunk the body's
+// length becomes what was decoded; a byte past it, or a broken coding, fails.
+static void http_take_chunked(HTTP_connection& c, const char* data, size_t size)
+{
+    while (size > 0 && !c.overrun) {
+        if (HTTP_chunks_done(c.chunks)) {
+            http_overrun(c);   // past the last chunk: dropped
+            break;
+        }
+        const char* body = nullptr;
+        size_t body_size = 0;
+        const size_t used = HTTP_chunks_take(c.chunks, data, size, &body, &body_size);
+        if (body_size > 0)
+            http_write_body(c, body, body_size);
+        data += used;
+        size -= used;
+        if (c.chunks.state == HTTP_CHUNK_FAILED) {
+            if (c.os_error == 0)
+                c.os_error = EPROTO;
+            return;
+        }
+    }
+    if (HTTP_chunks_done(c.chunks))
+        c.content_length = c.received;
+}
+
+// Body bytes into the open file, as the answer's framing says.
+static void http_take_body(HTTP_connection& c, const char* data, size_t size)
+{
+    if (c.chunked)
+        http_take_chunked(c, data, size);
+    else
+        http_write_body(c, data, size);
+}
+
 void HTTP_take_bytes(HTTP_connection& c, const char* data, size_t size)
 {
+    c.answered = c.answered || size > 0;
     if (c.overrun || (c.os_error != 0 && !c.headers_complete))
         return;   // failed already: nothing more is kept
     if (c.headers_complete && !c.file && c.content_length >= 0 && c.received >= c.content_length) {
@@ -314,7 +375,7 @@ void HTTP_take_bytes(HTTP_connection& c, const char* data, size_t size)
     }
     if (c.headers_complete && c.file && c.pending.empty()) {
         c.last_activity = http_now();   // the common case: straight to the file
-        http_write_body(c, data, size);
+        http_take_body(c, data, size);
     } else {
         c.pending.append(data, size);
         if (!c.headers_complete) {
@@ -332,7 +393,7 @@ void HTTP_take_bytes(HTTP_connection& c, const char* data, size_t size)
         }
         c.last_activity = http_now();
         if (c.file && !c.pending.empty()) {
-            http_write_body(c, c.pending.data(), c.pending.size());
+            http_take_body(c, c.pending.data(), c.pending.size());
             c.pending.clear();
         }
     }
@@ -353,7 +414,11 @@ void HTTP_take_end(HTTP_connection& c)
 
 bool HTTP_cut_short(const HTTP_connection& c)
 {
-    return c.ended && (!c.headers_complete || (c.content_length >= 0 && c.received < c.content_length));
+    if (!c.ended)
+        return false;
+    if (!c.headers_complete || (c.chunked && !HTTP_chunks_done(c.chunks)))
+        return true;
+    return c.content_length >= 0 && c.received < c.content_length;
 }
 
 void HTTP_pump(HTTP_connection& c)
@@ -388,7 +453,8 @@ void HTTP_pump(HTTP_connection& c)
 int HTTP_resolve_task(void* host_rec)
 {
     HTTP_host_rec* rec = static_cast<HTTP_host_rec*>(host_rec);
-    rec->address = PCNXSocket::lookup(rec->host.c_str());
+    const char* host = rec->host.c_str();
+    rec->address = http_plug.lookup ? http_plug.lookup(host) : PCNXSocket::lookup(host);
     return 0;
 }
 
@@ -521,8 +587,22 @@ static int64_t http_allowed_body(const HTTP_connection& c)
     return c.content_length >= 0 ? std::min(c.content_length, c.body_limit) : c.body_limit;
 }
 
-// A line before the error block for the failures a limit of ours decided,
-// which its numbers alone do not tell.
+// What was wrong with the framing of c's body when its os_error says so
+// (EPROTO): a broken chunked coding, or a transfer coding we do not read.
+// "" otherwise.
+static std::string http_coding_problem(const HTTP_connection& c)
+{
+    if (c.os_error != EPROTO || !c.headers_complete)
+        return std::string();
+    if (c.chunked)
+        return std::string("the chunked body is broken: ") + HTTP_chunk_text(c.chunks.code);
+    auto coding = c.headers.find("Transfer-Encoding");
+    const std::string named = coding != c.headers.end() ? coding->second : std::string();
+    return "the transfer coding \"" + named + "\" is not one this client reads";
+}
+
+// A line before the error block for the failures a limit or rule of ours
+// decided, which its numbers alone do not tell.
 static void http_log_limit(const HTTP_connection& c, const std::string& local)
 {
     if (c.os_error == EMSGSIZE && !c.headers_complete)
@@ -531,6 +611,8 @@ static void http_log_limit(const HTTP_connection& c, const std::string& local)
     else if (c.os_error == EFBIG && c.overrun)
         HL_log << "HTTP: the body for " << local << " passed the "
                << http_allowed_body(c) << " bytes it may have.\n";
+    else if (const std::string problem = http_coding_problem(c); !problem.empty())
+        HL_log << "HTTP: the answer for " << local << ": " << problem << ".\n";
 }
 
 std::string HTTP_failure_text(HTTP_connection_index k)
@@ -553,6 +635,8 @@ static std::string http_describe(HTTP_connection& c)
         return "the header block passed " + std::to_string(http_header_limit) + " bytes";
     if (c.os_error == EFBIG && c.overrun)
         return "the body passed the " + std::to_string(http_allowed_body(c)) + " bytes it may have";
+    if (const std::string problem = http_coding_problem(c); !problem.empty())
+        return problem;
     if (const int err = c.GetOSErr())
         return FILE_error_text(err);
     if (c.status > 0 && (c.status < 200 || c.status > 299))
@@ -562,7 +646,8 @@ static std::string http_describe(HTTP_connection& c)
     if (!c.headers_complete)
         return "the connection ended before the answer's headers";
     const std::string of = c.content_length >= 0 ? " of " + std::to_string(c.content_length) : "";
-    return "the connection ended after " + std::to_string(c.received) + of + " body bytes";
+    const std::string where = c.chunked ? ", before the last chunk" : "";
+    return "the connection ended after " + std::to_string(c.received) + of + " body bytes" + where;
 }
 
 uint16_t HTTP_request_port()
@@ -600,6 +685,15 @@ static void http_queue_request(HTTP_connection_index k, uint32_t address,
         c = HTTP_connection_open(address, port);
     HTTP_send_request(*c, path, false, headers, nullptr, 0, &local);
     c->body_limit = int64_t(std::min<uint64_t>(body_limit, INT64_MAX));
+}
+
+// A request on a kept-alive connection that the peer ended before a byte of
+// the answer came: the peer most likely closed the idle connection as the
+// request went out, so the request is sent once more on a new connection.
+static bool http_lost_on_kept_connection(const HTTP_connection& c)
+{
+    return c.requests > 1 && !c.answered && c.os_error == 0 && c.socket &&
+           (c.ended || c.socket->poll_state() == PCNX_closed || c.socket->poll_state() == PCNX_error);
 }
 
 // One call, in order: look the server (or the proxy) up once per run, open
@@ -663,6 +757,15 @@ HTTP_result HTTP_poll_download(HTTP_connection_index k, const std::string& serve
     }
     if (c->status >= 200 && c->status <= 299 && c->IsComplete() && !c->IsErr())
         return HTTP_done;
+    if (http_lost_on_kept_connection(*c)) {
+        HL_log << "HTTP: the kept-alive connection ended before answering for " << local
+               << "; the request goes out again on a new connection.\n";
+        HL_log.flush();
+        const uint32_t address = c->address;
+        http_drop_connection(k);
+        http_queue_request(k, address, server, path, local, body_limit);
+        return HTTP_running;
+    }
     http_log_limit(*c, local);
     http_log_error(*c, local, server, path);
     std::string what = http_describe(*c);
@@ -672,8 +775,10 @@ HTTP_result HTTP_poll_download(HTTP_connection_index k, const std::string& serve
 
 HTTP_wait_rec HTTP_waits_for(HTTP_connection_index k)
 {
+    if (k < HTTP_client.resolver_calls.size() && HTTP_client.resolver_calls[k])
+        return {HTTP_wait_lookup, -1};
     HTTP_connection* c = k < HTTP_client.connections.size() ? HTTP_client.connections[k] : nullptr;
-    if (!c || !c->socket || (k < HTTP_client.resolver_calls.size() && HTTP_client.resolver_calls[k]))
+    if (!c || !c->socket)
         return {};
     const int handle = c->socket->handle();
     switch (c->socket->poll_state()) {
@@ -686,6 +791,14 @@ HTTP_wait_rec HTTP_waits_for(HTTP_connection_index k)
     if (c->headers_complete && c->content_length == c->received)
         return {};
     return {c->socket->at_eof() ? HTTP_wait_stalled : HTTP_wait_readable, handle};
+}
+
+bool HTTP_lookup_done(HTTP_connection_index k)
+{
+    if (k >= HTTP_client.resolver_calls.size())
+        return true;
+    http_collect_lookup(k);
+    return HTTP_client.resolver_calls[k] == nullptr;
 }
 
 void HTTP_drop(HTTP_connection_index k)

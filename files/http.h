@@ -7,8 +7,9 @@
 // `now` hook (the program sets the frame clock's seconds): a download with
 // no progress for 60 s of it fails. A header block past 256 KiB, a body
 // past its length or its caller's limit, or an answer the peer ends before
-// its header block or its Content-Length is whole, fails at once. The proxy settings
-// are tied to their preference keys from the start.
+// its header block, its Content-Length or its last chunk is whole, fails at
+// once. A chunked body is decoded into the file. The proxy settings are tied
+// to their preference keys from the start.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "files/http_chunks.h"
 #include "files/pcnx_socket.h"
 
 class THREAD_call;
@@ -81,8 +83,13 @@ public:
     std::FILE* file = nullptr;     // destination while the body is written
     std::string destination;       // absolute path; empty: the body is not stored
     int os_error = 0;              // FILE_error: errno of fopen/fwrite, 20010, 20011, ...
-    int64_t content_length = -1;   // "Content-Length" of the response, -1 until read
-    int64_t received = 0;          // body bytes passed to the file
+    int64_t content_length = -1;   // "Content-Length" of the response, -1 until read; a
+                                   // chunked body gets its decoded length once whole
+    int64_t received = 0;          // body bytes passed to the file (decoded, when chunked)
+    bool chunked = false;          // the body comes in the chunked transfer coding
+    HTTP_chunk_decoder chunks;     // where the chunked body's decoding stands
+    int requests = 0;              // requests queued on this connection, this one included
+    bool answered = false;         // a byte of the answer to this request has come
     int64_t body_limit = INT64_MAX;  // most body bytes this download may have
     bool overrun = false;          // the peer sent more body than it may (os_error EFBIG)
     bool ended = false;            // the peer ended its stream after this request went out
@@ -123,9 +130,10 @@ void HTTP_take_end(HTTP_connection& c);
 
 // True when the peer ended its stream before the answer was whole: before
 // the end of its header block, or before its body reached its
-// Content-Length. GetStat then gives 3 (done, the socket closed), so the
-// poller fails the download at once. A body without Content-Length is not
-// cut short by the end: it never completes, and only the idle limit ends it.
+// Content-Length or its last chunk. GetStat then gives 3 (done, the socket
+// closed), so the poller fails the download at once. A body with neither a
+// Content-Length nor the chunked coding is not cut short by the end: it never
+// completes, and only the idle limit ends it.
 bool HTTP_cut_short(const HTTP_connection& c);
 
 // A copy of the reason text.
@@ -160,6 +168,9 @@ extern HTTP_client_rec HTTP_client;
 struct HTTP_hooks {
     // Seconds of the clock that stamps activity; null: HL_seconds.
     float (*now)() = nullptr;
+    // The host-name lookup the resolver task runs (any thread; network byte
+    // order, 0: not found); null: PCNXSocket::lookup.
+    uint32_t (*lookup)(const char* host) = nullptr;
 };
 void HTTP_set_hooks(const HTTP_hooks& hooks);
 
@@ -201,18 +212,23 @@ uint16_t HTTP_request_port();
 
 // What index k's download waits for before a pump can move a byte.
 enum HTTP_wait_kind : uint8_t {
-    HTTP_wait_nothing = 0,   // not its socket: no connection, a lookup under way, a failed
-                             // socket or a finished answer; a poll can act at once
+    HTTP_wait_nothing = 0,   // not its socket: no connection, a failed socket or a
+                             // finished answer; a poll can act at once
     HTTP_wait_writable = 1,  // the connect to end, or room for the request bytes still to send
     HTTP_wait_readable = 2,  // the answer's next bytes
     HTTP_wait_stalled = 3,   // nothing more can come (the peer ended its stream): only the
                              // idle limit ends the download
+    HTTP_wait_lookup = 4,    // its host-name lookup, running on a worker (see HTTP_wait)
 };
 struct HTTP_wait_rec {
     HTTP_wait_kind kind = HTTP_wait_nothing;
     int handle = -1;   // the socket's platform handle, for writable and readable
 };
 HTTP_wait_rec HTTP_waits_for(HTTP_connection_index k);
+
+// Collects index k's host-name lookup when it has ended (its address cached
+// for the next poll); never waits. True when k has no lookup running.
+bool HTTP_lookup_done(HTTP_connection_index k);
 
 // Ends what index k is fetching: its connection is closed (a file being
 // written is left as far as it got), and its next HTTP_poll_download sends

@@ -12,6 +12,8 @@
 // or writable, or failed) or `seconds` pass (0 or less: a look without
 // waiting). Returns at once, true, when one of them can be polled on without
 // its socket (HTTP_wait_nothing: no connection, say). A download that
-// nothing more can reach (HTTP_wait_stalled) is not waited on. True when
-// woken by a download, false on the time-out.
+// nothing more can reach (HTTP_wait_stalled) is not waited on. While a
+// host-name lookup runs on a worker, the wait sleeps in slices of 10 ms and
+// returns, true, once one has ended (collected then). True when woken by a
+// download, false on the time-out or when a signal ended the wait.
 bool HTTP_wait(const HTTP_connection_index* indices, size_t count, double seconds);

@@ -2,7 +2,9 @@
 // terminal), SIGTERM (a polite kill) and SIGHUP (the terminal that started
 // the program has closed) set a flag that the caller owns and its main loop
 // reads, instead of ending the process where it stands. The handlers are
-// async-signal-safe: each stores one value. State: the flag's address.
+// async-signal-safe: each stores one value. The main thread takes them: threads
+// that PLAT_thread_start makes block them (as SDL's and the GL driver's
+// threads do), and the waits in the kernel let them in (PLAT_sock_wait). State: the flag's address.
 #pragma once
 
 // Installs the handlers for SIGINT, SIGTERM and SIGHUP; each stores 1 into

@@ -1,6 +1,8 @@
 // plat_socket: POSIX implementation of the socket calls PCNXSocket makes.
 #include "platform/plat_socket.h"
 
+#include "platform/plat_signals_local.h"
+
 #include <arpa/inet.h>   // inet_addr
 #include <cerrno>
 #include <cstring>
@@ -121,9 +123,16 @@ int PLAT_sock_wait(PLAT_sock_wait_item* items, int count, int64_t timeout_us)
     }
     const int64_t us = timeout_us > 0 ? timeout_us : 0;
     const timespec limit{time_t(us / 1000000), long(us % 1000000) * 1000};
-    const int n = ::ppoll(fds.data(), nfds_t(count), &limit, nullptr);
+    sigset_t saved, during;
+    if (plat_close_wait_begin(&saved, &during)) {
+        plat_restore_signal_mask(saved);
+        return -EINTR;
+    }
+    const int n = ::ppoll(fds.data(), nfds_t(count), &limit, &during);
+    const int err = errno;
+    plat_restore_signal_mask(saved);
     if (n < 0)
-        return errno == EINTR ? 0 : -errno;
+        return -err;
     for (int i = 0; i < count; ++i)
         items[i].ready = fds[size_t(i)].revents != 0;
     return n;

@@ -60,9 +60,11 @@ struct PLAT_sock_wait_item {
 
 // Waits in the kernel until one of the `count` sockets is ready or
 // `timeout_us` microseconds have passed (0: a look without waiting; no
-// socket at all: a plain rest). Returns how many are ready (their `ready`
-// set), 0 on the time-out or when a signal ended the wait early, or -errno
-// when the wait itself failed.
+// socket at all: a plain rest). A close signal (PLAT_watch_close_signals)
+// always ends it at once, also one that came just before it: while a close
+// is requested it does not wait. Returns how many are ready (their `ready`
+// set), 0 on the time-out, -EINTR when a signal ended the wait or a close is
+// requested, or another -errno when the wait itself failed.
 int PLAT_sock_wait(PLAT_sock_wait_item* items, int count, int64_t timeout_us);
 
 // Closes the handle; PLAT_SOCK_INVALID is accepted and ignored.

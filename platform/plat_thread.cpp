@@ -2,6 +2,7 @@
 #include "platform/plat_thread.h"
 
 #include "platform/plat_crash.h"
+#include "platform/plat_signals_local.h"
 
 #include <atomic>
 #include <cerrno>
@@ -103,7 +104,11 @@ int PLAT_thread_start(int (*entry)(void*), void* arg, PLAT_thread** out, int* ou
     t->entry = entry;
     t->arg = arg;
     t->id = plat_next_id.fetch_add(1);
+    // The thread starts with the close signals blocked: the main thread takes them.
+    sigset_t saved;
+    plat_block_close_signals(&saved);
     int err = pthread_create(&t->tid, nullptr, plat_trampoline, t);
+    plat_restore_signal_mask(saved);
     if (err != 0) {
         delete t;
         return err;

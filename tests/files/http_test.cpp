@@ -64,6 +64,7 @@ void feed(HTTP_connection& c, const std::string& text, std::mt19937* rng)
 TEST(Http, ParserReadsStatusHeadersAndBodyInAnySplit)
 {
     const std::string ok = "HTTP/1.1 200 OK\r\n";
+    const std::string te = "Transfer-Encoding: chunked\r\n\r\n";
     const ParseCase cases[] = {
         {"plain", ok + "Content-Length: 5\r\n\r\nhello", 200, true, 5, "hello", 0},
         {"zero length", ok + "Content-Length: 0\r\n\r\n", 200, true, 0, "", 0},
@@ -88,6 +89,24 @@ TEST(Http, ParserReadsStatusHeadersAndBodyInAnySplit)
          "hel", EFBIG},
         {"interim answer first", "HTTP/1.1 100 Continue\r\n\r\n" + ok + "Content-Length: 2\r\n\r\nab",
          200, true, 2, "ab", 0},
+        {"interim answer's fields go with it",
+         "HTTP/1.1 100 Continue\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n" + ok +
+             "Content-Length: 10\r\n\r\n0123456789",
+         200, true, 10, "0123456789", 0},
+        {"chunked", ok + te + "3;ext=1\r\nhel\r\n2\r\nlo\r\n0\r\nX-Trailer: 1\r\n\r\n", 200, true, 5,
+         "hello", 0},
+        {"chunked, empty body", ok + te + "0\r\n\r\n", 200, true, 0, "", 0},
+        {"chunked, in any case, over a Content-Length",
+         ok + "Content-Length: 2\r\nTransfer-Encoding: Chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", 200, true, 5,
+         "hello", 0},
+        {"chunked 404", "HTTP/1.1 404 Not Found\r\n" + te + "2\r\nno\r\n0\r\n\r\n", 404, true, 2, "no", 0},
+        {"chunked, bytes past the last chunk", ok + te + "1\r\nx\r\n0\r\n\r\nextra", 200, true, 1, "x",
+         EFBIG},
+        {"chunked, size line broken", ok + te + "2\r\nab\r\nzz\r\ncd\r\n", 200, true, -1, "ab", EPROTO},
+        {"chunked, chunk longer than said", ok + te + "2\r\nabc\r\n0\r\n\r\n", 200, true, -1, "ab",
+         EPROTO},
+        {"a transfer coding not read", ok + "Transfer-Encoding: gzip, chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n",
+         200, true, -1, "-", EPROTO},
     };
     MirrorTempDir tmp;
     std::mt19937 rng(7);
@@ -125,6 +144,7 @@ TEST(Http, ParserReadsStatusHeadersAndBodyInAnySplit)
 TEST(Http, EndOfStreamCutsShortAnAnswerThatIsNotWhole)
 {
     const std::string ok = "HTTP/1.1 200 OK\r\n";
+    const std::string te = "Transfer-Encoding: chunked\r\n\r\n";
     const struct {
         const char* name;
         std::string response;
@@ -145,6 +165,11 @@ TEST(Http, EndOfStreamCutsShortAnAnswerThatIsNotWhole)
         {"whole 404", "HTTP/1.1 404 Not Found\r\nContent-Length: 2\r\n\r\nno", false},
         {"no length", ok + "\r\nabc", false},
         {"no length, no body", ok + "\r\n", false},
+        {"chunked, before the first chunk", ok + te, true},
+        {"chunked, in a chunk", ok + te + "5\r\nhel", true},
+        {"chunked, before the last chunk", ok + te + "5\r\nhello\r\n", true},
+        {"chunked, in the trailer", ok + te + "5\r\nhello\r\n0\r\nX-A: 1\r\n", true},
+        {"chunked, whole", ok + te + "5\r\nhello\r\n0\r\nX-A: 1\r\n\r\n", false},
     };
     MirrorTempDir tmp;
     std::mt19937 rng(11);
@@ -537,6 +562,7 @@ TEST_F(HttpPoll, ErrorAnswersGiveTheErrorBlockAndTheIndexRecovers)
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.kind);
+        HTTP_drop(4);   // a new connection: a request lost on a kept one would go out again
         mirror_->fault("files.example", "/small.txt", tc.kind, 1);
         std::remove(local("e.txt").c_str());
         ASSERT_EQ(HL_log_open(tmp_.path() + "/log.txt"), 0);
@@ -604,6 +630,7 @@ TEST_F(HttpPoll, AnswersCutShortByTheEndFailAtOnce)
         {"short", 0, 0, "the connection ended after 0" + of, "OK (#200)"},
         {"short", int(big / 2), 0, "the connection ended after " + std::to_string(big / 2) + of, "OK (#200)"},
         {"short", int(big - 1), 0, "the connection ended after " + std::to_string(big - 1) + of, "OK (#200)"},
+        {"badchunk", 2, 0, "the connection ended after 100 body bytes, before the last chunk", "OK (#200)"},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(std::string(tc.kind) + " " + std::to_string(tc.arg));
@@ -619,6 +646,35 @@ TEST_F(HttpPoll, AnswersCutShortByTheEndFailAtOnce)
                                      tc.response));
         EXPECT_EQ(poll(3, "files.example", "/big.bin", "c.bin"), HTTP_done);
         EXPECT_EQ(tmp_.read("c.bin"), big_body());
+    }
+}
+
+// A chunked body whose coding breaks fails at once, the clock held still,
+// with a line saying how it broke; the file holds what came before.
+TEST_F(HttpPoll, BrokenChunkedBodyFailsAtOnce)
+{
+    const struct {
+        int how;   // the mirror's badchunk argument
+        const char* problem;
+    } cases[] = {
+        {0, "the chunked body is broken: a chunk size line is not a hexadecimal size"},
+        {1, "the chunked body is broken: a chunk or its size line does not end where it should"},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.how);
+        ASSERT_EQ(HL_log_open(tmp_.path() + "/log.txt"), 0);
+        mirror_->fault("files.example", "/big.bin", "badchunk", 1, tc.how);
+        FRAME_set_now(100.0f);
+        EXPECT_EQ(poll(3, "files.example", "/big.bin", "b.bin"), HTTP_failed);
+        EXPECT_EQ(FRAME_now(), 100.0f);
+        EXPECT_EQ(HTTP_failure_text(3), tc.problem);
+        EXPECT_EQ(log().rfind("HTTP: the answer for " + local("b.bin") + ": " + tc.problem + ".\nHTTP Error for ", 0),
+                  0u)
+            << log();
+        EXPECT_NE(log().find("   GetOSErr   =" + std::to_string(EPROTO) + "\n"), std::string::npos);
+        EXPECT_EQ(tmp_.read("b.bin"), big_body().substr(0, tc.how == 0 ? 100 : 110));
+        EXPECT_EQ(poll(3, "files.example", "/big.bin", "b.bin"), HTTP_done);
+        EXPECT_EQ(tmp_.read("b.bin"), big_body());
     }
 }
 
@@ -666,6 +722,8 @@ TEST_F(HttpPoll, AwkwardButValidAnswersComplete)
         {"close", "/small.txt", -1, "small"},
         {"lowercase", "/big.bin", -1, big_body()},   // "content-length:300000", "HTTP/1.1 200"
         {"lowercase", "/small.txt", 1, "small"},     // "HTTP/1.1 200 "
+        {"chunked", "/big.bin", 7, big_body()},
+        {"chunked", "/small.txt", 1, "small"},
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(std::string(tc.kind) + " " + tc.path);
@@ -698,6 +756,8 @@ TEST_F(HttpPoll, AnswersPastTheirLimitsFailAtOnce)
          "the body passed the %d bytes it may have"},
         {"split", 1400, uint64_t(big - 1), big - 1, "HTTP: the body for %s passed the %d bytes it may have.\n",
          "the body passed the %d bytes it may have"},
+        {"chunked", 3, uint64_t(big - 1), big - 1, "HTTP: the body for %s passed the %d bytes it may have.\n",
+         "the body passed the %d bytes it may have"},
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.kind);
@@ -718,8 +778,12 @@ TEST_F(HttpPoll, AnswersPastTheirLimitsFailAtOnce)
         std::snprintf(line, sizeof line, tc.failure, int(tc.limit));
         EXPECT_EQ(HTTP_failure_text(3), line);
     }
-    // A body exactly as long as it may be is whole, and the index goes on.
+    // A body exactly as long as it may be is whole, and the index goes on;
+    // a chunked one counts its decoded bytes.
     limit_ = uint64_t(big);
+    EXPECT_EQ(poll(3, "files.example", "/big.bin", "l.bin"), HTTP_done);
+    EXPECT_EQ(tmp_.read("l.bin"), big_body());
+    mirror_->fault("files.example", "/big.bin", "chunked", 1, 5);
     EXPECT_EQ(poll(3, "files.example", "/big.bin", "l.bin"), HTTP_done);
     EXPECT_EQ(tmp_.read("l.bin"), big_body());
 }
@@ -771,6 +835,39 @@ TEST_F(HttpPoll, ConnectionEndedWhileIdleIsNotReused)
     ASSERT_EQ(reqs.size(), 2u);
     EXPECT_NE(reqs[0].conn, reqs[1].conn);
     EXPECT_EQ(log(), "");
+}
+
+// A server that ends the kept-alive connection just as the next request
+// goes out: that request, which got no byte of an answer, goes out once
+// more on a new connection; a second failure counts as usual.
+TEST_F(HttpPoll, RequestLostOnAKeptConnectionIsSentOnceMore)
+{
+    for (bool again_fails : {false, true}) {
+        SCOPED_TRACE(again_fails ? "the second try fails" : "the second try answers");
+        mirror_->clear();
+        mirror_use_as_proxy(*mirror_);
+        ASSERT_EQ(HL_log_open(tmp_.path() + "/log.txt"), 0);
+        mirror_->fault("files.example", "/small.txt", "idleclose", 1, 1);
+        if (again_fails)
+            mirror_->fault("files.example", "/big.bin", "drop", 1);
+        ASSERT_EQ(poll(3, "files.example", "/small.txt", "k1.txt"), HTTP_done);
+        EXPECT_EQ(poll(3, "files.example", "/big.bin", "k2.txt"), again_fails ? HTTP_failed : HTTP_done);
+        const auto reqs = mirror_->requests();
+        ASSERT_EQ(reqs.size(), 3u);
+        EXPECT_EQ(reqs[0].conn, reqs[1].conn);
+        EXPECT_NE(reqs[1].conn, reqs[2].conn);
+        EXPECT_EQ(reqs[1].bytes, reqs[2].bytes);
+        const std::string line = "HTTP: the kept-alive connection ended before answering for " + local("k2.txt") +
+                                 "; the request goes out again on a new connection.\n";
+        EXPECT_EQ(log().rfind(line, 0), 0u) << log();
+        if (again_fails) {
+            EXPECT_NE(log().find("HTTP Error for " + local("k2.txt")), std::string::npos);
+            EXPECT_EQ(HTTP_client.connections[3], nullptr);
+        } else {
+            EXPECT_EQ(log(), line);
+            EXPECT_EQ(tmp_.read("k2.txt"), big_body());
+        }
+    }
 }
 
 TEST_F(HttpPoll, LookupsThroughTheWorkerPool)
@@ -903,6 +1000,59 @@ TEST(HttpNginx, DownloadsThroughProxySettingsAndStraight)
     EXPECT_EQ(r, HTTP_failed);
     HL_log.flush();
     EXPECT_NE(out.read("log.txt").find(" (#404)\n"), std::string::npos);
+    HTTP_reset_client();
+    HL_log_close();
+}
+
+// A body filter makes nginx answer without Content-Length, in the chunked
+// coding, as content-scanning servers and proxies do; the client decodes
+// it, over one kept-alive connection.
+TEST(HttpNginx, ChunkedAnswersOfAFilteringServer)
+{
+    if (!NginxServer::available())
+        GTEST_SKIP() << "nginx is not installed";
+    MirrorTempDir root, out;
+    std::string big;
+    for (int i = 0; big.size() < 300000; ++i)
+        big += std::to_string(i) + (i % 17 ? "," : "\r\n");
+    root.write("files.example/big.bin", big);
+    root.write("files.example/empty.bin", "");
+    root.write("files.example/small.txt", "small");
+    NginxServer nginx(root.path(), "sub_filter_types *; sub_filter 'never-in-a-file' 'x'; sub_filter_once off;");
+    ASSERT_TRUE(nginx.ok()) << nginx.error_log();
+    const std::string raw = mirror_http_get(nginx.port(), "files.example", "/small.txt");
+    const std::string head = raw.substr(0, raw.find("\r\n\r\n"));
+    ASSERT_NE(head.find("\r\nTransfer-Encoding: chunked"), std::string::npos) << raw;
+    ASSERT_EQ(head.find("\r\nContent-Length"), std::string::npos) << raw;
+    ASSERT_EQ(HL_log_open(out.path() + "/log.txt"), 0);
+    HTTP_reset_client();
+    FRAME_set_now(0);
+    HTTP_client.proxy_host = "127.0.0.1";
+    HTTP_client.proxy_port = nginx.port();
+    HTTP_connection* first = nullptr;
+    const struct {
+        const char* path;
+        std::string want;
+        bool chunked;   // an empty file keeps its Content-Length: 0
+    } cases[] = {{"/big.bin", big, true}, {"/small.txt", "small", true}, {"/empty.bin", "", false},
+                 {"/big.bin", big, true}};
+    for (const auto& [path, want, chunked] : cases) {
+        SCOPED_TRACE(path);
+        HTTP_result r;
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while ((r = HTTP_poll_download(3, "files.example", path, out.path() + "/got", kNoLimit)) == HTTP_running &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        EXPECT_EQ(r, HTTP_done);
+        EXPECT_EQ(out.read("got"), want);
+        ASSERT_NE(HTTP_client.connections[3], nullptr);
+        EXPECT_EQ(HTTP_client.connections[3]->chunked, chunked);
+        if (!first)
+            first = HTTP_client.connections[3];
+        EXPECT_EQ(HTTP_client.connections[3], first);
+    }
+    HL_log.flush();
+    EXPECT_EQ(out.read("log.txt"), "");
     HTTP_reset_client();
     HL_log_close();
 }

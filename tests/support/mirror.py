@@ -34,9 +34,24 @@ Control (origin-form GET requests; not recorded; answer "OK" or the data):
                        4096), in eight pieces a second
            close       normal answer with "Connection: close", then close
            idleclose   normal answer, then a close it never announced (a
-                       server ending an idle kept-alive connection)
+                       server ending an idle kept-alive connection); arg 1:
+                       the close comes as the next request on the
+                       connection arrives (recorded, never answered), as
+                       when a server ends the idle connection just as the
+                       client sends on it
+           chunked     no Content-Length; the body in the chunked transfer
+                       coding: chunks of random sizes (seeded by arg, 1 to
+                       4096 bytes), size lines in either letter case, some
+                       with extensions, and a trailer
+           badchunk    a chunked body that breaks after its first chunk,
+                       then the connection closes: arg 0 (default) a size
+                       line that is no hexadecimal number, 1 a chunk
+                       longer than its size line says, 2 the end of the
+                       stream before the last chunk
            interim     "100 Continue" block first, then the normal answer
-                       (arg 0: both in one piece, else after a pause)
+                       (arg 0: both in one piece, else after a pause); the
+                       block carries fields that are not the answer's
+                       ("Content-Length: 3", "Connection: close")
            lowercase   normal answer, header names in lower case with no
                        blank after the colon, status line without reason
                        (arg 1: with the blank before the empty reason)
@@ -62,6 +77,7 @@ Control (origin-form GET requests; not recorded; answer "OK" or the data):
 import argparse
 import io
 import os
+import random
 import socket
 import struct
 import sys
@@ -86,6 +102,12 @@ class State:
         with self.lock:
             self.next_conn += 1
             return self.next_conn
+
+    def record(self, conn, head):
+        """Records a request that takes no rule (unless from before a clear)."""
+        with self.lock:
+            if conn >= self.floor:
+                self.records.append((conn, head))
 
     def take_request(self, conn, head, host, path):
         """Records a request and takes its fault rule in one step, so a test
@@ -225,6 +247,37 @@ def altered_archive(data):
     return out.getvalue()
 
 
+def chunk_size_line(size, rng):
+    """A size line as servers write them: either case, maybe an extension."""
+    digits = b"%x" % size if rng.random() < 0.5 else b"%X" % size
+    ext = rng.choice([b"", b"", b";name=value", b" ; bare", b';q="a;b"'])
+    return digits + ext + b"\r\n"
+
+
+def chunked_body(body, seed):
+    """`body` in the chunked coding, chunk sizes and extensions from `seed`."""
+    rng = random.Random(seed)
+    out = []
+    at = 0
+    while at < len(body):
+        size = min(rng.randint(1, 4096), len(body) - at)
+        out.append(chunk_size_line(size, rng) + body[at:at + size] + b"\r\n")
+        at += size
+    out.append(b"0" + rng.choice([b"", b";last"]) + b"\r\nX-Checksum: none\r\nX-Done: yes\r\n\r\n")
+    return out
+
+
+def broken_chunks(body, how):
+    """A chunked body that breaks after its first chunk (see "badchunk")."""
+    first = body[:100]
+    good = b"%x\r\n" % len(first) + first + b"\r\n"
+    if how == 1:
+        return good + b"%x\r\n" % 10 + body[100:130] + b"\r\n0\r\n\r\n"
+    if how == 2:
+        return good
+    return good + b"zz\r\n" + body[100:130]
+
+
 def hold_open(sock):
     """Sends nothing more; returns when the client goes away."""
     try:
@@ -323,10 +376,24 @@ def answer(state, req, sock, rule):
         send_all(sock, head + body)
         return False
     elif kind == "idleclose":
+        if arg == 1:
+            return "close_at_next" if send_all(sock, head + body) else False
         send_all(sock, head + body)
         return False
+    elif kind == "chunked":
+        head, _ = response(status, reason, body, extra=b"Transfer-Encoding: chunked\r\n", length=False)
+        if not send_all(sock, head):
+            return False
+        for piece in chunked_body(body, arg if arg >= 0 else 1):
+            if not send_all(sock, piece):
+                return False
+        return not req["close"]
+    elif kind == "badchunk":
+        head, _ = response(status, reason, body, extra=b"Transfer-Encoding: chunked\r\n", length=False)
+        send_all(sock, head + broken_chunks(body, max(arg, 0)))
+        return False
     elif kind == "interim":
-        interim = b"HTTP/1.1 100 Continue\r\n\r\n"
+        interim = b"HTTP/1.1 100 Continue\r\nContent-Length: 3\r\nConnection: close\r\n\r\n"
         if arg == 0:
             head = interim + head
         else:
@@ -356,6 +423,7 @@ def answer(state, req, sock, rule):
 def serve_connection(state, sock, conn):
     sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
     buf = b""
+    close_at_next = False   # the next request ends the connection unanswered
     try:
         while True:
             head, buf = read_head(sock, buf)
@@ -369,9 +437,16 @@ def serve_connection(state, sock, conn):
                 if not control(state, req, sock, conn) or req["close"]:
                     return
                 continue
-            current, rule = state.take_request(conn, head, req["host"], req["path"])
-            if not current or not answer(state, req, sock, rule):
+            if close_at_next:
+                state.record(conn, head)
                 return
+            current, rule = state.take_request(conn, head, req["host"], req["path"])
+            if not current:
+                return
+            kept = answer(state, req, sock, rule)
+            if not kept:
+                return
+            close_at_next = kept == "close_at_next"
     finally:
         try:
             sock.close()

@@ -213,6 +213,20 @@ TEST_F(HeadlessInstall, TerseHeadersInstall)
     EXPECT_EQ(r.log.find("Timeout for"), std::string::npos);
 }
 
+// Answers in the chunked coding without a Content-Length, as filtering
+// servers and proxies send them, from every mirror and the list host, and
+// from one mirror each after an interim answer whose fields are not its own.
+TEST_F(HeadlessInstall, ChunkedAndInterimAnswersInstall)
+{
+    mirror->fault("*", "*", "chunked", -1);
+    mirror->fault(INSTALL_HOSTS[1], "*", "interim", -1);
+    const install_run_result r = run("LIN", dest);
+    ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
+    EXPECT_EQ(installed(), wanted(INST_OS_LIN));
+    EXPECT_EQ(r.log.find("HTTP Error"), std::string::npos);
+    EXPECT_EQ(r.log.find("Timeout for"), std::string::npos);
+}
+
 // One mirror answers every archive request without end: header lines that
 // keep coming, a body that keeps coming, a length that lies. Its downloads
 // end at once, the install completes from the two others, and memory and
