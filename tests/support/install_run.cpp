@@ -136,8 +136,11 @@ install_run_result install_run_headless(const std::string& work, const std::vect
     install_run_result r;
     const std::string bin = work + "/bin/";
     fs::create_directories(bin);
-    fs::copy_file(std::string(VOL_BINARY_DIR) + "/headless-install", bin + "headless-install",
+    // A new file renamed over the old one: the old may still be mapped by
+    // the last run's process for a moment after it was reaped (ETXTBSY).
+    fs::copy_file(std::string(VOL_BINARY_DIR) + "/headless-install", bin + "headless-install.part",
                   fs::copy_options::overwrite_existing);
+    fs::rename(bin + "headless-install.part", bin + "headless-install");
     for (const char* d : {"home", "data", "tmp"})
         fs::create_directories(work + "/" + d);
     // The child gets the test's folders; this process keeps its own.
