@@ -22,6 +22,7 @@
 #include "core/hl_options.h"
 #include "files/lang.h"
 #include "graphics/ogl_screen.h"
+#include "installer/app/app_frame.h"
 #include "platform/plat_window.h"
 #include "tests/support/core_runtime.h"
 #include "tests/support/mirror.h"
@@ -34,23 +35,30 @@
 
 namespace {
 
-// Time for the pop-up to come up before the first command: keys sent
-// earlier are emptied from the queue when it opens. ThreadSanitizer's
-// slow-down needs more of it.
-#if VOL_SANITIZED == 2
-constexpr int driver_start_ms = 2000;
-#else
-constexpr int driver_start_ms = 400;
-#endif
+// The program's frame, counting the frames run with a pop-up up: keys sent
+// before the pop-up opens are emptied from the queue when it does, so the
+// driver waits for one.
+std::atomic<int> popup_frames{0};
+
+void frame_counting_popups()
+{
+    APP_frame();
+    if (OGL_screen.popup_type != 0)
+        ++popup_frames;
+}
 
 // xdotool commands run one after another from a thread of their own,
-// starting once the alert has drawn a few frames.
+// starting once a frame has run with the pop-up up (at most 20 s).
 struct Driver {
     std::thread thread;
     explicit Driver(std::vector<std::vector<std::string>> commands)
     {
+        popup_frames = 0;
+        HL_set_frame(frame_counting_popups);
         thread = std::thread([commands] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(driver_start_ms));
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (popup_frames < 2 && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             for (const auto& c : commands) {
                 std::vector<std::string> argv = {"/usr/bin/xdotool"};
                 argv.insert(argv.end(), c.begin(), c.end());
@@ -59,7 +67,11 @@ struct Driver {
             }
         });
     }
-    ~Driver() { thread.join(); }
+    ~Driver()
+    {
+        thread.join();
+        HL_set_frame(APP_frame);
+    }
 };
 
 struct AlertPopup : ::testing::Test {
