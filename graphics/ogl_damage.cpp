@@ -226,8 +226,9 @@ struct scanner {
     uint64_t clear_state() const
     {
         hash_words h;
-        for (uint64_t k : {slot_key(slot_clear_color), slot_key(slot_switch, GL_SCISSOR_TEST), slot_key(slot_scissor)}) {
-            const uint64_t v = k != slot_key(slot_scissor) || view.scissor_on ? state.get(k) : 0;
+        const uint64_t box = slot_key(slot_scissor);
+        for (uint64_t k : {slot_key(slot_clear_color), slot_key(slot_switch, GL_SCISSOR_TEST), box}) {
+            const uint64_t v = k != box || view.scissor_on ? state.get(k) : 0;
             h.mix(uint32_t(v));
             h.mix(uint32_t(v >> 32));
         }

@@ -62,41 +62,55 @@ using view = OGL_op_view;
 }  // namespace
 
 // In the order of OGL_record_op.
-const OGL_op_info OGL_op_table[OGL_op_count] = {
-    {"glEnable", 2, part::none, slot::switch_cap, view::switch_cap, [](const uint32_t* a) { glEnable(word(a, 0)); }},
-    {"glDisable", 2, part::none, slot::switch_cap, view::switch_cap, [](const uint32_t* a) { glDisable(word(a, 0)); }},
-    {"glActiveTextureARB", 2, part::none, slot::unit, view::none, active_texture},
-    {"glDepthMask", 2, part::none, slot::depth_mask, view::none,
+constexpr OGL_op_info OGL_op_table[OGL_op_count] = {
+    {OGL_op_enable, "glEnable", 2, part::none, slot::switch_cap, view::switch_cap,
+     [](const uint32_t* a) { glEnable(word(a, 0)); }},
+    {OGL_op_disable, "glDisable", 2, part::none, slot::switch_cap, view::switch_cap,
+     [](const uint32_t* a) { glDisable(word(a, 0)); }},
+    {OGL_op_active_texture, "glActiveTextureARB", 2, part::none, slot::unit, view::none, active_texture},
+    {OGL_op_depth_mask, "glDepthMask", 2, part::none, slot::depth_mask, view::none,
      [](const uint32_t* a) { glDepthMask(GLboolean(a[0])); }},
-    {"glColor4fv", 5, part::none, slot::color, view::none, [](const uint32_t* a) { glColor4fv(numbers(a)); }},
-    {"glBegin", 2, part::opens, slot::none, view::none, [](const uint32_t* a) { glBegin(word(a, 0)); }},
-    {"glEnd", 1, part::closes, slot::none, view::none, [](const uint32_t*) { glEnd(); }},
-    {"glVertex2f", 3, part::vertex, slot::none, view::none,
+    {OGL_op_color, "glColor4fv", 5, part::none, slot::color, view::none,
+     [](const uint32_t* a) { glColor4fv(numbers(a)); }},
+    {OGL_op_begin, "glBegin", 2, part::opens, slot::none, view::none, [](const uint32_t* a) { glBegin(word(a, 0)); }},
+    {OGL_op_end, "glEnd", 1, part::closes, slot::none, view::none, [](const uint32_t*) { glEnd(); }},
+    {OGL_op_vertex, "glVertex2f", 3, part::vertex, slot::none, view::none,
      [](const uint32_t* a) { glVertex2f(number(a, 0), number(a, 1)); }},
-    {"glTexCoord2f", 3, part::inside, slot::none, view::none,
+    {OGL_op_tex_coord, "glTexCoord2f", 3, part::inside, slot::none, view::none,
      [](const uint32_t* a) { glTexCoord2f(number(a, 0), number(a, 1)); }},
-    {"glClearColor", 5, part::none, slot::clear_color, view::none,
+    {OGL_op_clear_color, "glClearColor", 5, part::none, slot::clear_color, view::none,
      [](const uint32_t* a) { glClearColor(number(a, 0), number(a, 1), number(a, 2), number(a, 3)); }},
-    {"glClear", 2, part::fills, slot::none, view::none, [](const uint32_t* a) { glClear(word(a, 0)); }},
-    {"glScissor", 5, part::none, slot::scissor, view::scissor,
+    {OGL_op_clear, "glClear", 2, part::fills, slot::none, view::none, [](const uint32_t* a) { glClear(word(a, 0)); }},
+    {OGL_op_scissor, "glScissor", 5, part::none, slot::scissor, view::scissor,
      [](const uint32_t* a) { glScissor(integer(a, 0), integer(a, 1), integer(a, 2), integer(a, 3)); }},
-    {"glBindTexture", 3, part::none, slot::binding, view::none,
+    {OGL_op_bind_texture, "glBindTexture", 3, part::none, slot::binding, view::none,
      [](const uint32_t* a) { glBindTexture(word(a, 0), word(a, 1)); }},
-    {"glTexEnvi", 3, part::none, slot::tex_env, view::none,
+    {OGL_op_tex_env_i, "glTexEnvi", 3, part::none, slot::tex_env, view::none,
      [](const uint32_t* a) { glTexEnvi(GL_TEXTURE_ENV, word(a, 0), integer(a, 1)); }},
-    {"glTexEnvf", 3, part::none, slot::tex_env, view::none,
+    {OGL_op_tex_env_f, "glTexEnvf", 3, part::none, slot::tex_env, view::none,
      [](const uint32_t* a) { glTexEnvf(GL_TEXTURE_ENV, word(a, 0), number(a, 1)); }},
-    {"glTexEnvfv", 6, part::none, slot::tex_env, view::none,
+    {OGL_op_tex_env_fv, "glTexEnvfv", 6, part::none, slot::tex_env, view::none,
      [](const uint32_t* a) { glTexEnvfv(GL_TEXTURE_ENV, word(a, 0), numbers(a + 1)); }},
-    {"glMatrixMode", 2, part::none, slot::matrix_mode, view::matrix_mode,
+    {OGL_op_matrix_mode, "glMatrixMode", 2, part::none, slot::matrix_mode, view::matrix_mode,
      [](const uint32_t* a) { glMatrixMode(word(a, 0)); }},
-    {"glLoadIdentity", 1, part::none, slot::matrix, view::identity, [](const uint32_t*) { glLoadIdentity(); }},
-    {"glLoadMatrixf", 17, part::none, slot::matrix, view::matrix, [](const uint32_t* a) { glLoadMatrixf(numbers(a)); }},
-    {"glViewport", 5, part::none, slot::viewport, view::viewport,
+    {OGL_op_load_identity, "glLoadIdentity", 1, part::none, slot::matrix, view::identity,
+     [](const uint32_t*) { glLoadIdentity(); }},
+    {OGL_op_load_matrix, "glLoadMatrixf", 17, part::none, slot::matrix, view::matrix,
+     [](const uint32_t* a) { glLoadMatrixf(numbers(a)); }},
+    {OGL_op_viewport, "glViewport", 5, part::none, slot::viewport, view::viewport,
      [](const uint32_t* a) { glViewport(integer(a, 0), integer(a, 1), integer(a, 2), integer(a, 3)); }},
-    {"glDrawArrays", 0, part::array, slot::none, view::none,
+    {OGL_op_quad_array, "glDrawArrays", 0, part::array, slot::none, view::none,
      [](const uint32_t* a) { draw_quad_array(numbers(a + 1), a[0]); }},
 };
+
+static constexpr bool ogl_table_in_order()
+{
+    for (uint32_t op = 0; op < OGL_op_count; ++op)
+        if (OGL_op_table[op].op != op || OGL_op_table[op].name == nullptr || OGL_op_table[op].run == nullptr)
+            return false;
+    return true;
+}
+static_assert(ogl_table_in_order(), "one entry for each op, in the order of OGL_record_op");
 
 void OGL_record_start()
 {

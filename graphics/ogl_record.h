@@ -49,6 +49,7 @@ enum class OGL_op_slot : uint8_t {
 enum class OGL_op_view : uint8_t { none, switch_cap, scissor, viewport, matrix_mode, identity, matrix };
 
 struct OGL_op_info {
+    OGL_record_op op;
     const char* name;       // the GL call it stands for
     uint32_t words;         // with the op's own word; 0: 2 + the count in its first argument
     OGL_op_part part;

@@ -321,7 +321,8 @@ void load_random_texture(TMAN_ref ref, const unsigned char rgb[3])
 
 void draw_step(const step& s)
 {
-    const float c[4][4] = {{s.x, s.y, 0, 0}, {s.x, s.y + s.h, 0, 1}, {s.x + s.w, s.y + s.h, 1, 1}, {s.x + s.w, s.y, 1, 0}};
+    const float c[4][4] = {
+        {s.x, s.y, 0, 0}, {s.x, s.y + s.h, 0, 1}, {s.x + s.w, s.y + s.h, 1, 1}, {s.x + s.w, s.y, 1, 0}};
     switch (s.what) {
     case piece::bar: OGL_fill_rect(COLOR_id(40 + s.which), 0.75f, s.x, s.y, s.w, s.h); break;
     case piece::line: OGL_draw_line(COLOR_id(40 + s.which), 1.0f, s.x, s.y, s.x + s.w, s.y + s.h); break;
