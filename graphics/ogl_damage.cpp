@@ -510,8 +510,10 @@ void OGL_damage_run_inside(const uint32_t* words, size_t count, const std::vecto
     size_t next = 0;        // the next drawing's place in `drawings`
     bool skipping = false;  // inside a begin-end run that misses the box
     while (at < end) {
-        const OGL_op_info& op = OGL_op_table[at[0]];
         const size_t n = OGL_record_op_words(at, size_t(end - at));
+        if (n == 0)
+            break;   // a record the scan read is whole; nothing past a broken op runs
+        const OGL_op_info& op = OGL_op_table[at[0]];
         if (op.part == P::opens || op.part == P::array || op.part == P::fills)
             skipping = next >= drawings.size() || !drawings[next++].box.meets(box);
         if (op.view == OGL_op_view::switch_cap && at[1] == GL_SCISSOR_TEST) {
