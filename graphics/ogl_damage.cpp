@@ -424,11 +424,16 @@ void merge_boxes(std::vector<OGL_box>& boxes)
 }  // namespace
 
 bool OGL_damage_scan(const uint32_t* words, size_t count, const OGL_view_state& start, const OGL_box& window,
-                     OGL_state_slots& state, std::vector<OGL_drawing>& out)
+                     OGL_state_slots& state, std::vector<OGL_drawing>& out, OGL_view_state* end)
 {
     out.clear();
     scanner s(start, window, state, out);
-    return s.run(words, count);
+    const bool read = s.run(words, count);
+    if (end != nullptr) {
+        *end = s.view;
+        end->matrix_mode = s.matrix_mode;
+    }
+    return read;
 }
 
 bool OGL_damage_boxes(const std::vector<OGL_drawing>& was, const std::vector<OGL_drawing>& now,

@@ -72,10 +72,11 @@ struct OGL_state_slots {
 
 // The drawings of `count` recorded words run from `start`, in order, into
 // `out` (emptied first); `window` bounds every box. `state` holds the slots
-// at the record's start and is moved to its end. False when the words
-// cannot be read (then `out` and `state` are of no use).
+// at the record's start and is moved to its end; `end`, when given, gets
+// the view the record leaves. False when the words cannot be read (then
+// `out`, `state` and `end` are of no use).
 bool OGL_damage_scan(const uint32_t* words, size_t count, const OGL_view_state& start, const OGL_box& window,
-                     OGL_state_slots& state, std::vector<OGL_drawing>& out);
+                     OGL_state_slots& state, std::vector<OGL_drawing>& out, OGL_view_state* end = nullptr);
 
 // The boxes where the picture of `now` differs from that of `was`, merged
 // into a few, into `boxes`: the boxes of drawings left unpaired. False when

@@ -30,6 +30,9 @@ static struct {
     bool shown_known = false;
     OGL_state_slots slots;   // GL's state after the last record run, since a known start
     OGL_state_slots next;    // what `slots` becomes when this frame's record runs
+    // GL's view after the last record run (read from GL at each frame drawn
+    // whole, kept from the records in between), and after this frame's.
+    OGL_view_state view, next_view;
     std::vector<OGL_box> boxes;
 } ogl_frame;
 
@@ -185,15 +188,18 @@ static void ogl_frame_run_boxes(const std::vector<OGL_drawing>& drawings)
     OGL_record_clear();
 }
 
-// Reads this frame's record into its drawings and the slots it leaves;
-// false when part of the frame ran directly or the record cannot be read.
-static bool ogl_frame_read()
+// Reads this frame's record into its drawings and the slots and view it
+// leaves; false when part of the frame ran directly or the record cannot
+// be read. GL's view is read afresh for a frame drawn `whole`.
+static bool ogl_frame_read(bool whole)
 {
     if (!OGL_recording)
         return false;
+    if (whole)
+        ogl_frame.view = OGL_damage_gl_state();
     ogl_frame.next = ogl_frame.slots;
-    return OGL_damage_scan(OGL_record_words.data(), OGL_record_words.size(), OGL_damage_gl_state(), ogl_window_box(),
-                           ogl_frame.next, ogl_frame.drawn);
+    return OGL_damage_scan(OGL_record_words.data(), OGL_record_words.size(), ogl_frame.view, ogl_window_box(),
+                           ogl_frame.next, ogl_frame.drawn, &ogl_frame.next_view);
 }
 
 // Runs a changed frame (`read` when its record was read): inside the boxes
@@ -219,8 +225,10 @@ static OGL_frame_shown ogl_frame_draw(bool whole, bool read)
     ogl_frame.shown.swap(ogl_frame.drawn);
     // The pixels a start's frame drew before the start are in no drawing.
     ogl_frame.shown_known = read && !ogl_frame.direct;
-    if (read)
+    if (read) {
         ogl_frame.slots = ogl_frame.next;
+        ogl_frame.view = ogl_frame.next_view;
+    }
     if (!part) {
         ogl_record_end(true);
         if (!read)   // a record that cannot be read: GL's state is a new start
@@ -241,7 +249,7 @@ OGL_frame_shown OGL_frame_end()
     const uint64_t events = PLAT_event_count();
     const bool whole = ogl_frame.direct || !ogl_frame.presented || events != ogl_frame.events;
     ogl_frame.events = events;
-    const bool read = ogl_frame_read();
+    const bool read = ogl_frame_read(whole);
     const uint64_t hash = read ? OGL_drawings_hash(ogl_frame.drawn) : 0;
     OGL_frame_shown shown = OGL_frame_shown::nothing;
     if (whole || !read || hash != ogl_frame.last_hash) {
