@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "graphics/ogl_frame.h"
 #include "graphics/ogl_gl.h"
 #include "graphics/ogl_record.h"
 
@@ -23,6 +22,14 @@ OGL_box OGL_box_meet(const OGL_box& a, const OGL_box& b)
     return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
 
+uint64_t OGL_drawings_hash(const std::vector<OGL_drawing>& drawings)
+{
+    uint64_t h = OGL_hash_step(0x243F6A8885A308D3ull, uint32_t(drawings.size()));
+    for (const OGL_drawing& d : drawings)
+        h = OGL_hash_step(OGL_hash_step(h, uint32_t(d.hash)), uint32_t(d.hash >> 32));
+    return h;
+}
+
 OGL_view_state OGL_damage_gl_state()
 {
     OGL_view_state s;
@@ -37,17 +44,28 @@ OGL_view_state OGL_damage_gl_state()
     return s;
 }
 
+static uint64_t slot_entry(uint64_t slot, uint64_t value)
+{
+    return OGL_hash_step(OGL_hash_step(slot, uint32_t(value)), uint32_t(value >> 32));
+}
+
 void OGL_state_slots::set(uint64_t slot, uint64_t value)
 {
-    const uint64_t entry = OGL_hash_step(OGL_hash_step(slot, uint32_t(value)), uint32_t(value >> 32));
+    const uint64_t entry = slot_entry(slot, value);
     for (auto& s : slots)
         if (s.first == slot) {
-            hash ^= OGL_hash_step(OGL_hash_step(slot, uint32_t(s.second)), uint32_t(s.second >> 32)) ^ entry;
+            hash ^= slot_entry(slot, s.second) ^ entry;
             s.second = value;
             return;
         }
     slots.emplace_back(slot, value);
     hash ^= entry;
+}
+
+uint64_t OGL_state_slots::part(uint64_t slot) const
+{
+    const uint64_t value = get(slot);
+    return value != 0 ? slot_entry(slot, value) : 0;
 }
 
 uint64_t OGL_state_slots::get(uint64_t slot) const
@@ -107,8 +125,23 @@ bool per_unit_switch(uint32_t cap)
            (cap >= GL_TEXTURE_GEN_S && cap <= GL_TEXTURE_GEN_Q);
 }
 
+// A box of points, empty until the first.
+struct span {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool any = false;
+
+    void add(float x, float y)
+    {
+        x0 = any ? std::min(x0, x) : x;
+        x1 = any ? std::max(x1, x) : x;
+        y0 = any ? std::min(y0, y) : y;
+        y1 = any ? std::max(y1, y) : y;
+        any = true;
+    }
+};
+
 // Reads the record, keeping the state slots and the view that places
-// vertices in the window.
+// vertices in the window. Every op is read through its entry in OGL_op_table.
 struct scanner {
     OGL_view_state view;
     OGL_box window;
@@ -117,10 +150,11 @@ struct scanner {
     float to_clip[16];   // projection x modelview
     GLenum matrix_mode = GL_MODELVIEW;
 
-    // The drawing under way.
+    // The drawing under way: its box in the window so far, and the box of
+    // its vertices under the current view, not yet placed in the window.
     hash_words item;
-    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool any = false, lost = false;
+    span placed, given;
+    bool lost = false;
 
     scanner(const OGL_view_state& start, const OGL_box& w, OGL_state_slots& st, std::vector<OGL_drawing>& o)
         : view(start), window(w), state(st), out(o), matrix_mode(start.matrix_mode)
@@ -147,37 +181,82 @@ struct scanner {
         return state.get(k) ? state.get(k) : never_set;
     }
 
-    // The slot a state op with these words sets.
-    uint64_t slot_of(uint32_t op, const uint32_t* args) const
+    // The slot a state op of this kind, with these arguments, sets.
+    uint64_t slot_of(OGL_op_slot kind, const uint32_t* args) const
     {
-        switch (op) {
-        case OGL_op_enable:
-        case OGL_op_disable: return slot_key(slot_switch, args[0], per_unit_switch(args[0]) ? unit() : 0);
-        case OGL_op_active_texture: return slot_key(slot_unit);
-        case OGL_op_depth_mask: return slot_key(slot_depth_mask);
-        case OGL_op_color: return slot_key(slot_color);
-        case OGL_op_clear_color: return slot_key(slot_clear_color);
-        case OGL_op_scissor: return slot_key(slot_scissor);
-        case OGL_op_viewport: return slot_key(slot_viewport);
-        case OGL_op_bind_texture: return slot_key(slot_binding, args[0], unit());
-        case OGL_op_tex_env_i:
-        case OGL_op_tex_env_f:
-        case OGL_op_tex_env_fv: return slot_key(slot_tex_env, args[0], unit());
-        case OGL_op_matrix_mode: return slot_key(slot_matrix_mode);
-        default: {   // a matrix load
-            const uint64_t k = state.get(slot_key(slot_matrix_mode));
-            return slot_key(slot_matrix, k ? k : never_set);
+        using S = OGL_op_slot;
+        switch (kind) {
+        case S::switch_cap: return slot_key(slot_switch, args[0], per_unit_switch(args[0]) ? unit() : 0);
+        case S::unit: return slot_key(slot_unit);
+        case S::depth_mask: return slot_key(slot_depth_mask);
+        case S::color: return slot_key(slot_color);
+        case S::clear_color: return slot_key(slot_clear_color);
+        case S::scissor: return slot_key(slot_scissor);
+        case S::viewport: return slot_key(slot_viewport);
+        case S::binding: return slot_key(slot_binding, args[0], unit());
+        case S::tex_env: return slot_key(slot_tex_env, args[0], unit());
+        case S::matrix_mode: return slot_key(slot_matrix_mode);
+        case S::matrix:
+        case S::none: break;
         }
-        }
+        const uint64_t k = state.get(slot_key(slot_matrix_mode));
+        return slot_key(slot_matrix, k ? k : never_set);
     }
 
-    void start(uint32_t op)
+    // The state a drawing is drawn in: the scissor box counts only while
+    // the scissor test is on.
+    uint64_t drawing_state() const
+    {
+        return view.scissor_on ? state.hash : state.hash ^ state.part(slot_key(slot_scissor));
+    }
+
+    // A drawing starts in the state `in`, which it is drawn in.
+    void start(uint32_t op, uint64_t in)
     {
         item = hash_words{};
-        item.mix(uint32_t(state.hash));
-        item.mix(uint32_t(state.hash >> 32));
+        item.mix(uint32_t(in));
+        item.mix(uint32_t(in >> 32));
         item.mix(op);
-        any = lost = false;
+        placed = given = span{};
+        lost = false;
+    }
+
+    // The state a clear fills in: its colour and the scissor, nothing else
+    // (the colour, textures and matrices of the drawings are not its).
+    uint64_t clear_state() const
+    {
+        hash_words h;
+        const uint64_t box = slot_key(slot_scissor);
+        for (uint64_t k : {slot_key(slot_clear_color), slot_key(slot_switch, GL_SCISSOR_TEST), box}) {
+            const uint64_t v = k != box || view.scissor_on ? state.get(k) : 0;
+            h.mix(uint32_t(v));
+            h.mix(uint32_t(v >> 32));
+        }
+        return h.h;
+    }
+
+    // A vertex: its box under the view is placed in the window by its
+    // corners (settle), since the view maps a box onto a convex quadrilateral
+    // while w stays positive, which the corners show.
+    void vertex(float x, float y)
+    {
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+            lost = true;
+            return;
+        }
+        given.add(x, y);
+    }
+
+    void settle()
+    {
+        if (!given.any)
+            return;
+        const span g = given;
+        given = span{};
+        point(g.x0, g.y0);
+        point(g.x1, g.y0);
+        point(g.x0, g.y1);
+        point(g.x1, g.y1);
     }
 
     void point(float x, float y)
@@ -192,129 +271,133 @@ struct scanner {
             lost = true;
             return;
         }
-        if (!any) {
-            x0 = x1 = wx;
-            y0 = y1 = wy;
-            any = true;
-            return;
-        }
-        x0 = std::min(x0, wx);
-        x1 = std::max(x1, wx);
-        y0 = std::min(y0, wy);
-        y1 = std::max(y1, wy);
+        placed.add(wx, wy);
     }
 
     void finish()
     {
+        settle();
         OGL_box b;
         if (lost) {
             b = window;
-        } else if (any) {
+        } else if (placed.any) {
             // Clamped before the conversion: a vertex far outside the window is still only the window.
             const auto lo = [](float v, int low, int high) { return int(std::floor(std::clamp(v, float(low), float(high)))); };
             const auto hi = [](float v, int low, int high) { return int(std::ceil(std::clamp(v, float(low), float(high)))); };
-            b = {lo(x0 - margin, window.x0, window.x1), lo(y0 - margin, window.y0, window.y1),
-                 hi(x1 + margin, window.x0, window.x1), hi(y1 + margin, window.y0, window.y1)};
+            const span& p = placed;
+            b = {lo(p.x0 - margin, window.x0, window.x1), lo(p.y0 - margin, window.y0, window.y1),
+                 hi(p.x1 + margin, window.x0, window.x1), hi(p.y1 + margin, window.y0, window.y1)};
         }
         out.push_back({item.h, b});
     }
 
     // A state op's effect on the view that places vertices.
-    void view_op(uint32_t op, const uint32_t* args)
+    void view_op(OGL_op_view kind, uint32_t op, const uint32_t* args)
     {
+        using V = OGL_op_view;
         float* m = matrix_mode == GL_PROJECTION ? view.projection : matrix_mode == GL_MODELVIEW ? view.modelview : nullptr;
         static const float one[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        switch (op) {
-        case OGL_op_enable:
-        case OGL_op_disable:
+        switch (kind) {
+        case V::switch_cap:
             if (args[0] == GL_SCISSOR_TEST)
                 view.scissor_on = op == OGL_op_enable;
             break;
-        case OGL_op_scissor:
-        case OGL_op_viewport:
+        case V::scissor:
+        case V::viewport:
             for (int i = 0; i < 4; ++i)
-                (op == OGL_op_scissor ? view.scissor : view.viewport)[i] = int(args[i]);
+                (kind == V::scissor ? view.scissor : view.viewport)[i] = int(args[i]);
             break;
-        case OGL_op_matrix_mode: matrix_mode = args[0]; break;
-        case OGL_op_load_identity:
-        case OGL_op_load_matrix:
+        case V::matrix_mode: matrix_mode = args[0]; break;
+        case V::identity:
+        case V::matrix:
             if (m) {
-                std::memcpy(m, op == OGL_op_load_identity ? one : reinterpret_cast<const float*>(args), sizeof one);
+                std::memcpy(m, kind == V::identity ? one : reinterpret_cast<const float*>(args), sizeof one);
                 combine();
             }
             break;
+        case V::none: break;
         }
+    }
+
+    // The drawing op at `at` (`args` = at + 1, `n` words in all); false when
+    // it does not belong where it stands.
+    bool draw_op(OGL_op_part part, const uint32_t* at, size_t n, bool& in_item)
+    {
+        using P = OGL_op_part;
+        const uint32_t* args = at + 1;
+        const bool alone = part == P::opens || part == P::array || part == P::fills;
+        if (alone ? in_item : !in_item)
+            return false;
+        switch (part) {
+        case P::opens:
+            start(at[0], drawing_state());
+            item.mix(args, n - 1);
+            in_item = true;
+            break;
+        case P::inside:
+        case P::vertex:
+            item.mix(args, n - 1);
+            if (part == P::vertex)
+                vertex(number_at(args, 0), number_at(args, 1));
+            break;
+        case P::closes:
+            item.mix(at[0]);
+            finish();
+            in_item = false;
+            break;
+        case P::array: {
+            start(at[0], drawing_state());
+            item.mix(args, n - 1);
+            const float* v = reinterpret_cast<const float*>(args + 1);
+            for (size_t i = 0; i + 3 < n - 2; i += 4)
+                vertex(v[i + 2], v[i + 3]);
+            finish();
+            break;
+        }
+        case P::fills:
+            start(at[0], clear_state());
+            item.mix(args, n - 1);
+            out.push_back({item.h, view.scissor_on ? OGL_box_meet(scissor_box(view.scissor), window) : window});
+            break;
+        case P::none: break;
+        }
+        return true;
+    }
+
+    static float number_at(const uint32_t* a, int i)
+    {
+        float v;
+        std::memcpy(&v, a + i, sizeof v);
+        return v;
     }
 
     bool run(const uint32_t* words, size_t count);
 };
 
-bool scanner::run(const uint32_t* words, size_t count)
+bool scanner::run(const uint32_t* at, size_t count)
 {
-    OGL_record_reader r{words};
-    const uint32_t* end = words + count;
+    const uint32_t* end = at + count;
     bool in_item = false;
-    while (r.at < end) {
-        const uint32_t op = r.word();
-        switch (op) {
-        case OGL_op_begin:
-            if (in_item || r.at == end)
-                return false;
-            start(op);
-            item.mix(r.word());
-            in_item = true;
-            continue;
-        case OGL_op_vertex:
-        case OGL_op_tex_coord:
-            if (!in_item || end - r.at < 2)
-                return false;
-            item.mix(r.at, 2);
-            if (op == OGL_op_vertex) {
-                const float x = r.number(), y = r.number();
-                point(x, y);
-            } else {
-                r.at += 2;
-            }
-            continue;
-        case OGL_op_end:
-            if (!in_item)
-                return false;
-            item.mix(op);
-            finish();
-            in_item = false;
-            continue;
-        case OGL_op_quad_array: {
-            const size_t floats = r.at < end ? r.word() : ~size_t(0);
-            if (in_item || size_t(end - r.at) < floats)
-                return false;
-            start(op);
-            item.mix(uint32_t(floats));
-            item.mix(r.at, floats);
-            const float* v = r.numbers(floats);
-            for (size_t i = 0; i + 3 < floats; i += 4)
-                point(v[i + 2], v[i + 3]);
-            finish();
-            continue;
-        }
-        case OGL_op_clear:
-            // A clear fills its scissor box, or the whole window.
-            if (in_item || r.at == end)
-                return false;
-            start(op);
-            item.mix(r.word());
-            out.push_back({item.h, view.scissor_on ? OGL_box_meet(scissor_box(view.scissor), window) : window});
-            continue;
-        }
-        const size_t words = OGL_record_op_words(r.at - 1);
-        if (words == 0 || words - 1 > size_t(end - r.at))
+    while (at < end) {
+        const size_t n = OGL_record_op_words(at, size_t(end - at));
+        if (n == 0)
             return false;
-        const size_t args = words - 1;
-        // A colour set inside a drawing is the drawing's and holds for what follows.
-        if (in_item)
-            item.mix(r.at - 1, 1 + args);
-        state.set(slot_of(op, r.at), hash_of(r.at - 1, 1 + args));
-        view_op(op, r.at);
-        r.at += args;
+        const OGL_op_info& op = OGL_op_table[at[0]];
+        if (op.part != OGL_op_part::none) {
+            if (!draw_op(op.part, at, n, in_item))
+                return false;
+        } else {
+            // A colour set inside a drawing is the drawing's and holds for what follows.
+            if (in_item)
+                item.mix(at, n);
+            if (op.sets_state())
+                state.set(slot_of(op.slot, at + 1), hash_of(at, n));
+            if (op.moves_view()) {
+                settle();   // the vertices so far are placed by the view they were given in
+                view_op(op.view, at[0], at + 1);
+            }
+        }
+        at += n;
     }
     return !in_item;
 }
@@ -341,11 +424,16 @@ void merge_boxes(std::vector<OGL_box>& boxes)
 }  // namespace
 
 bool OGL_damage_scan(const uint32_t* words, size_t count, const OGL_view_state& start, const OGL_box& window,
-                     OGL_state_slots& state, std::vector<OGL_drawing>& out)
+                     OGL_state_slots& state, std::vector<OGL_drawing>& out, OGL_view_state* end)
 {
     out.clear();
     scanner s(start, window, state, out);
-    return s.run(words, count);
+    const bool read = s.run(words, count);
+    if (end != nullptr) {
+        *end = s.view;
+        end->matrix_mode = s.matrix_mode;
+    }
+    return read;
 }
 
 bool OGL_damage_boxes(const std::vector<OGL_drawing>& was, const std::vector<OGL_drawing>& now,
@@ -416,43 +504,38 @@ struct clipped_run {
 void OGL_damage_run_inside(const uint32_t* words, size_t count, const std::vector<OGL_drawing>& drawings,
                            const OGL_box& box)
 {
+    using P = OGL_op_part;
     int own[4];
     glGetIntegerv(GL_SCISSOR_BOX, own);
     clipped_run c{box, bool(glIsEnabled(GL_SCISSOR_TEST)), scissor_box(own)};
     glEnable(GL_SCISSOR_TEST);
     c.apply();
-    OGL_record_reader r{words};
+    const uint32_t* at = words;
     const uint32_t* end = words + count;
     size_t next = 0;        // the next drawing's place in `drawings`
     bool skipping = false;  // inside a begin-end run that misses the box
-    while (r.at < end) {
-        const uint32_t op = r.at[0];
-        const bool draws = op == OGL_op_begin || op == OGL_op_quad_array || op == OGL_op_clear;
-        if (draws)
+    while (at < end) {
+        const size_t n = OGL_record_op_words(at, size_t(end - at));
+        if (n == 0)
+            break;   // a record the scan read is whole; nothing past a broken op runs
+        const OGL_op_info& op = OGL_op_table[at[0]];
+        if (op.part == P::opens || op.part == P::array || op.part == P::fills)
             skipping = next >= drawings.size() || !drawings[next++].box.meets(box);
-        if (op == OGL_op_enable || op == OGL_op_disable) {
-            if (r.at[1] == GL_SCISSOR_TEST) {
-                c.own_on = op == OGL_op_enable;
-                c.apply();
-                r.at += OGL_record_op_words(r.at);
-                continue;
-            }
-        } else if (op == OGL_op_scissor) {
-            const int* v = reinterpret_cast<const int*>(r.at + 1);
+        if (op.view == OGL_op_view::switch_cap && at[1] == GL_SCISSOR_TEST) {
+            c.own_on = at[0] == OGL_op_enable;
+            c.apply();
+        } else if (op.view == OGL_op_view::scissor) {
+            const int* v = reinterpret_cast<const int*>(at + 1);
             c.own = {v[0], v[1], v[0] + v[2], v[1] + v[3]};
             c.apply();
-            r.at += OGL_record_op_words(r.at);
-            continue;
-        } else if (skipping && (draws || op == OGL_op_vertex || op == OGL_op_end)) {
+        } else if (!skipping || !op.draws()) {
             // Left out: the drawing's own words (a colour or texture
             // coordinate inside it still runs, for what follows).
-            skipping = op != OGL_op_end && op != OGL_op_quad_array && op != OGL_op_clear;
-            r.at += OGL_record_op_words(r.at);
-            continue;
+            op.run(at + 1);
         }
-        if (op == OGL_op_end)
+        if (op.part == P::closes || op.part == P::array || op.part == P::fills)
             skipping = false;
-        OGL_record_run_op(r);
+        at += n;
     }
     glScissor(c.own.x0, c.own.y0, c.own.x1 - c.own.x0, c.own.y1 - c.own.y0);
     if (!c.own_on)

@@ -1,7 +1,9 @@
 // Where two recorded frames differ. A frame's record is read as a list of
 // drawings (each begin-end run, quad array and clear), each with a hash of
-// its own words and of the GL state it is drawn in, and the box of window
-// pixels it can touch. The two lists are paired in order, drawings that hash
+// its own words and of the GL state it is drawn in (for a clear: its colour
+// and the scissor; the scissor box counts only while the test is on), and
+// the box of window pixels it can touch; the frame skip compares frames by
+// the hash of this list (OGL_drawings_hash). The two lists are paired in order, drawings that hash
 // alike with each other; the others mark their boxes as changed. Drawings
 // that hash alike paint alike, so a pixel outside every changed box is
 // painted by the same drawings in the same order in both frames. Redrawing
@@ -28,10 +30,21 @@ struct OGL_box {
 OGL_box OGL_box_union(const OGL_box& a, const OGL_box& b);
 OGL_box OGL_box_meet(const OGL_box& a, const OGL_box& b);
 
+// Each step is a bijection of the hash for a given word and of the word for
+// a given hash, so a single changed word always changes the result.
+inline uint64_t OGL_hash_step(uint64_t hash, uint32_t word)
+{
+    return ((hash << 5 | hash >> 59) ^ word) * 0x9E3779B97F4A7C15ull;
+}
+
 struct OGL_drawing {
-    uint64_t hash = 0;
-    OGL_box box;   // every pixel the drawing can touch, inside the window
+    uint64_t hash = 0;   // of its words and the state it is drawn in
+    OGL_box box;         // every pixel the drawing can touch, inside the window
 };
+
+// One hash of the drawings, in order: equal for records that paint alike
+// from the state each starts in.
+uint64_t OGL_drawings_hash(const std::vector<OGL_drawing>& drawings);
 
 // GL's state where a record starts: what places its vertices and clips it.
 struct OGL_view_state {
@@ -54,14 +67,16 @@ struct OGL_state_slots {
 
     void set(uint64_t slot, uint64_t value);
     uint64_t get(uint64_t slot) const;   // 0 when never set
+    uint64_t part(uint64_t slot) const;  // the slot's share of `hash`; 0 when never set
 };
 
 // The drawings of `count` recorded words run from `start`, in order, into
 // `out` (emptied first); `window` bounds every box. `state` holds the slots
-// at the record's start and is moved to its end. False when the words
-// cannot be read (then `out` and `state` are of no use).
+// at the record's start and is moved to its end; `end`, when given, gets
+// the view the record leaves. False when the words cannot be read (then
+// `out`, `state` and `end` are of no use).
 bool OGL_damage_scan(const uint32_t* words, size_t count, const OGL_view_state& start, const OGL_box& window,
-                     OGL_state_slots& state, std::vector<OGL_drawing>& out);
+                     OGL_state_slots& state, std::vector<OGL_drawing>& out, OGL_view_state* end = nullptr);
 
 // The boxes where the picture of `now` differs from that of `was`, merged
 // into a few, into `boxes`: the boxes of drawings left unpaired. False when

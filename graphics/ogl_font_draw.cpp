@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "graphics/ogl_font.h"
-#include "graphics/ogl_frame.h"
 #include "graphics/ogl_gl.h"
 #include "graphics/ogl_record.h"
 #include "graphics/ogl_screen.h"
@@ -51,7 +50,6 @@ float FONT_draw_glyph(FONT_face* face, int32_t code, float x, float y)
     if (g->x1 > g->x0 && face->cache_rows > 0) {
         float v[16];
         font_glyph_quad(g, x, y, 1.0f / static_cast<float>(face->cache_rows), v);
-        OGL_frame_mix(v, 16);
         for (int i = 0; i < 4; ++i) {
             OGL_gl_tex_coord(v[4 * i], v[4 * i + 1]);
             OGL_gl_vertex(v[4 * i + 2], v[4 * i + 3]);
@@ -154,8 +152,6 @@ static void font_draw_quads(int colour, const FONT_quads& quads)
     ogl_set_state(true, 1, true, 1, true, true);
     ogl_set_id_color(colour, 1.0f);
     TMAN_bind(quads.face->tex_ref, 0, 0);
-    OGL_frame_mix(uint32_t(GL_QUADS));
-    OGL_frame_mix(quads.v.data(), quads.floats);
     OGL_gl_quad_array(quads.v.data(), quads.floats);
 }
 

@@ -16,15 +16,13 @@
 #include "platform/plat_system.h"
 #include "platform/plat_window.h"
 
-uint64_t OGL_frame_hash = 0;
-
 static DREF_var_owned frame_kill("perf/kill_frame_skip", 0, 0);   // non-zero: every frame is presented
 
 static struct {
     bool on = false;          // the skip runs
     bool direct = false;      // part of this frame ran directly: it is presented
-    bool presented = false;   // a frame was presented since the start: last_hash holds
-    uint64_t last_hash = 0;   // the hash of the last presented frame
+    bool presented = false;   // the last frame presented was read whole: last_hash holds
+    uint64_t last_hash = 0;   // the hash of the last presented frame's drawings
     uint64_t events = 0;      // the window's event count at the last frame end
     int whole_ends = 0;       // frame ends still to present whole (OGL_frame_show_whole)
     OGL_frame_counts counts;
@@ -33,8 +31,58 @@ static struct {
     std::vector<OGL_drawing> shown, drawn;
     bool shown_known = false;
     OGL_state_slots slots;   // GL's state after the last record run, since a known start
+    OGL_state_slots next;    // what `slots` becomes when this frame's record runs
+    // GL's view after the last record run (read from GL at each frame drawn
+    // whole, kept from the records in between), and after this frame's.
+    OGL_view_state view, next_view;
     std::vector<OGL_box> boxes;
 } ogl_frame;
+
+// What the state and binding caches know GL holds, and the view read from
+// GL, as the slots the words that set them would give: where a new start's
+// slots begin, so that drawing with state kept from before hashes as
+// drawing after the words that set it. The unit is named first, so that
+// every binding of unit 0 is told apart by the same unit.
+static OGL_state_slots ogl_frame_known_slots()
+{
+    const OGL_state_cache_rec& c = OGL_state_cache;
+    const OGL_view_state v = OGL_damage_gl_state();
+    OGL_record_start();
+    OGL_gl_matrix_mode(GL_PROJECTION);
+    OGL_gl_load_matrix(v.projection);
+    OGL_gl_matrix_mode(GL_MODELVIEW);
+    OGL_gl_load_matrix(v.modelview);
+    OGL_gl_matrix_mode(GLenum(v.matrix_mode));
+    OGL_gl_viewport(v.viewport[0], v.viewport[1], v.viewport[2], v.viewport[3]);
+    OGL_gl_switch(GL_SCISSOR_TEST, v.scissor_on);
+    OGL_gl_scissor(v.scissor[0], v.scissor[1], v.scissor[2], v.scissor[3]);
+    OGL_gl_active_texture(GL_TEXTURE0);
+    if (c.known) {
+        OGL_gl_switch(GL_FOG, !c.fog_off);
+        OGL_gl_switch(GL_TEXTURE_2D, c.units > 0);
+        OGL_gl_switch(GL_LIGHTING, !c.lighting_off);
+        OGL_gl_switch(GL_LIGHT0, !c.lighting_off);
+        OGL_gl_switch(GL_BLEND, c.blend != 0);
+        OGL_gl_switch(GL_ALPHA_TEST, c.alpha_test != 0);
+        OGL_gl_switch(GL_DEPTH_TEST, !c.depth_off);
+    }
+    OGL_gl_depth_mask(c.depth_writes_off ? GL_FALSE : GL_TRUE);
+    if (c.color_known)
+        OGL_gl_color(c.color);
+    for (int unit = 0; unit < TEX_bind_units; ++unit) {
+        if (TEX_bound_names[unit] < 0)
+            continue;
+        OGL_gl_active_texture(GLenum(GL_TEXTURE0 + unit));
+        OGL_gl_bind_texture(GL_TEXTURE_2D, GLuint(TEX_bound_names[unit]));
+    }
+    OGL_gl_active_texture(GL_TEXTURE0);
+    OGL_record_stop();
+    OGL_state_slots slots;
+    std::vector<OGL_drawing> none;
+    OGL_damage_scan(OGL_record_words.data(), OGL_record_words.size(), v, OGL_box{}, slots, none);
+    OGL_record_clear();
+    return slots;
+}
 
 static bool ogl_frame_allowed()
 {
@@ -49,7 +97,7 @@ void OGL_frame_skip_start()
     ogl_frame.on = true;
     ogl_frame.presented = false;
     ogl_frame.shown_known = false;
-    ogl_frame.slots = OGL_state_slots{};
+    ogl_frame.slots = ogl_frame_known_slots();
     ogl_frame.events = PLAT_event_count();
     OGL_frame_begin();
     ogl_frame.direct = true;   // what this frame drew before the start ran directly
@@ -70,7 +118,7 @@ bool OGL_frame_skipping()
 // renderer has crashed rasterising a replay into a destroyed window's buffer).
 static void ogl_record_end(bool run)
 {
-    OGL_recording = false;
+    OGL_record_stop();
     if (run && !PLAT_window_gone(OGL_window_set.swap_window))
         OGL_record_run();
     else
@@ -142,36 +190,54 @@ static void ogl_frame_run_boxes(const std::vector<OGL_drawing>& drawings)
     OGL_record_clear();
 }
 
-// Runs a changed frame: inside the boxes where its drawings differ from the
-// picture on the screen, unless `whole` (an event, a start) asks for all of
-// it, the drawings do not pair up, or the boxes are most of the window. The
-// frame's drawings become the ones shown.
-static OGL_frame_shown ogl_frame_draw(bool whole)
+// Reads this frame's record into its drawings and the slots and view it
+// leaves; false when part of the frame ran directly or the record cannot
+// be read. GL's view is read afresh for a frame drawn `whole`.
+static bool ogl_frame_read(bool whole)
+{
+    if (!OGL_recording)
+        return false;
+    if (whole)
+        ogl_frame.view = OGL_damage_gl_state();
+    ogl_frame.next = ogl_frame.slots;
+    return OGL_damage_scan(OGL_record_words.data(), OGL_record_words.size(), ogl_frame.view, ogl_window_box(),
+                           ogl_frame.next, ogl_frame.drawn, &ogl_frame.next_view);
+}
+
+// Runs a changed frame (`read` when its record was read): inside the boxes
+// where its drawings differ from the picture on the screen, unless `whole`
+// (an event, a start) asks for all of it, the drawings do not pair up, or
+// the boxes are most of the window. The frame's drawings become the ones
+// shown.
+static OGL_frame_shown ogl_frame_draw(bool whole, bool read)
 {
     if (!OGL_recording) {   // part of the frame ran directly: GL's state is a new start
         ogl_frame.shown_known = false;
-        ogl_frame.slots = OGL_state_slots{};
+        ogl_frame.slots = ogl_frame_known_slots();
         return OGL_frame_shown::whole;
     }
     const int window = OGL_window_set.swap_window;
-    OGL_state_slots slots = ogl_frame.slots;
-    const bool read = !ogl_frame.direct && OGL_damage_scan(OGL_record_words.data(), OGL_record_words.size(),
-                                                           OGL_damage_gl_state(), ogl_window_box(), slots, ogl_frame.drawn);
     const bool part = !whole && read && ogl_frame.shown_known && PLAT_gl_can_show_part(window) &&
                       OGL_damage_boxes(ogl_frame.shown, ogl_frame.drawn, ogl_window_box(), ogl_frame.boxes);
     if (part && ogl_frame.boxes.empty()) {   // only state that no drawing used changed: GL keeps the old
-        OGL_recording = false;
+        OGL_record_stop();
         OGL_record_clear();
         return OGL_frame_shown::nothing;
     }
     ogl_frame.shown.swap(ogl_frame.drawn);
-    ogl_frame.shown_known = read;
-    ogl_frame.slots = read ? std::move(slots) : OGL_state_slots{};
+    // The pixels a start's frame drew before the start are in no drawing.
+    ogl_frame.shown_known = read && !ogl_frame.direct;
+    if (read) {
+        ogl_frame.slots = ogl_frame.next;
+        ogl_frame.view = ogl_frame.next_view;
+    }
     if (!part) {
         ogl_record_end(true);
+        if (!read)   // a record that cannot be read: GL's state is a new start
+            ogl_frame.slots = ogl_frame_known_slots();
         return OGL_frame_shown::whole;
     }
-    OGL_recording = false;
+    OGL_record_stop();
     ogl_frame_run_boxes(ogl_frame.shown);   // this frame's drawings, since the swap above
     return OGL_frame_shown::boxes;
 }
@@ -186,13 +252,14 @@ OGL_frame_shown OGL_frame_end()
     const bool whole = ogl_frame.direct || !ogl_frame.presented || events != ogl_frame.events ||
                        ogl_frame.whole_ends > 0;
     ogl_frame.whole_ends = std::max(ogl_frame.whole_ends - 1, 0);
-    const bool changed = whole || OGL_frame_hash != ogl_frame.last_hash;
     ogl_frame.events = events;
+    const bool read = ogl_frame_read(whole);
+    const uint64_t hash = read ? OGL_drawings_hash(ogl_frame.drawn) : 0;
     OGL_frame_shown shown = OGL_frame_shown::nothing;
-    if (changed) {
-        ogl_frame.last_hash = OGL_frame_hash;
-        shown = ogl_frame_draw(whole);
-    } else if (OGL_recording) {
+    if (whole || !read || hash != ogl_frame.last_hash) {
+        ogl_frame.last_hash = hash;
+        shown = ogl_frame_draw(whole, read);
+    } else {
         ogl_record_end(false);
     }
     if (shown == OGL_frame_shown::nothing) {
@@ -201,7 +268,7 @@ OGL_frame_shown OGL_frame_end()
         return shown;
     }
     ogl_frame_keep_caches();
-    ogl_frame.presented = true;
+    ogl_frame.presented = read;
     ++ogl_frame.counts.presented;
     ogl_frame.counts.parts += shown == OGL_frame_shown::boxes;
     return shown;
@@ -214,12 +281,9 @@ const std::vector<OGL_box>& OGL_frame_boxes()
 
 void OGL_frame_begin()
 {
-    OGL_frame_hash = 0x243F6A8885A308D3ull;
     ogl_frame.direct = false;
-    if (!ogl_frame.on)
-        return;
-    OGL_record_clear();
-    OGL_recording = true;
+    if (ogl_frame.on)
+        OGL_record_start();
 }
 
 void OGL_frame_show_whole()

@@ -1,54 +1,27 @@
 // Frames that would show the picture already on the screen are neither drawn
 // nor presented. While the skip runs, the GL calls of each frame are recorded
-// (graphics/ogl_record), and every draw path mixes what it hands GL (states,
-// colours, vertices, texture binds, the view, clears, clipping) into the
-// frame's hash. The frame end (OGL_swap_buffers) runs the record and swaps
-// when an event other than input was taken from the window's queue since
-// the last frame end (PLAT_event_count: an expose, a change of the window),
-// when part of the frame had to run directly (OGL_frame_flush), or when the
-// hash differs from the last presented frame's; otherwise the record is
-// dropped unrun and the state and binding caches go back to what they held
-// at the end of the last frame shown, which is what GL holds.
+// (graphics/ogl_record), and the frame end reads the record as its drawings,
+// each hashed with the GL state it is drawn in: the state the record starts
+// from (what the records before it set, as GL holds it) changed by the
+// record's own words (graphics/ogl_damage). The frame end
+// (OGL_swap_buffers) runs the record and swaps when an event other than
+// input was taken from the window's queue since the last frame end
+// (PLAT_event_count: an expose, a change of the window), when part of this
+// frame or the last one shown had to run directly (OGL_frame_flush), or when
+// the hash of the drawings differs from the last presented frame's;
+// otherwise the record is dropped unrun and the state and binding caches go
+// back to what they held at the end of the last frame shown, which is what
+// GL holds.
 // A frame that differs from the picture on the screen only in some drawings,
 // and took no such event, is drawn and copied to the screen only inside the boxes
 // those drawings cover (graphics/ogl_damage), where the window system can
 // copy part of the back buffer. Main thread only.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "graphics/ogl_damage.h"
-
-// The hash of what the frame has drawn so far.
-extern uint64_t OGL_frame_hash;
-
-// Each step is a bijection of the hash for a given word and of the word for
-// a given hash, so a single changed word always changes the result.
-inline uint64_t OGL_hash_step(uint64_t hash, uint32_t word)
-{
-    return ((hash << 5 | hash >> 59) ^ word) * 0x9E3779B97F4A7C15ull;
-}
-
-inline void OGL_frame_mix(uint32_t word)
-{
-    OGL_frame_hash = OGL_hash_step(OGL_frame_hash, word);
-}
-
-inline void OGL_frame_mix(float value)
-{
-    uint32_t word;
-    std::memcpy(&word, &value, sizeof word);
-    OGL_frame_mix(word);
-}
-
-inline void OGL_frame_mix(const float* values, size_t count)
-{
-    for (size_t i = 0; i < count; ++i)
-        OGL_frame_mix(values[i]);
-}
 
 // Starts skipping from the next frame on, unless the environment variable
 // VOLNAIR_FRAME_SKIP is "0" or the named variable "perf/kill_frame_skip" is

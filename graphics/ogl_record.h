@@ -6,7 +6,9 @@
 // wrappers; off the record they call GL at once. Queries (glIsEnabled, ...)
 // and uploads are not recorded: they run at once, as they would have while a
 // display list compiled; uploads flush the frame first (OGL_frame_flush).
-// Main thread only.
+// Each op has one entry in OGL_op_table: its words, what it is to a reader
+// and how it runs; the length, the runner and the damage scan read it, so
+// an op is added there and in its wrapper. Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -21,220 +23,203 @@ enum OGL_record_op : uint32_t {
     OGL_op_begin, OGL_op_end, OGL_op_vertex, OGL_op_tex_coord, OGL_op_clear_color, OGL_op_clear,
     OGL_op_scissor, OGL_op_bind_texture, OGL_op_tex_env_i, OGL_op_tex_env_f, OGL_op_tex_env_fv,
     OGL_op_matrix_mode, OGL_op_load_identity, OGL_op_load_matrix, OGL_op_viewport, OGL_op_quad_array,
+    OGL_op_count
 };
 
-// True while calls go into the buffer rather than to GL.
-extern bool OGL_recording;
-extern std::vector<uint32_t> OGL_record_words;
-
-// Reads the recorded words in order.
-struct OGL_record_reader {
-    const uint32_t* at;
-
-    uint32_t word() { return *at++; }
-    GLint integer() { return GLint(*at++); }
-    float number()
-    {
-        float v;
-        std::memcpy(&v, at++, sizeof v);
-        return v;
-    }
-    // The next `count` words as floats for GL to read (stored by memcpy from floats).
-    const float* numbers(size_t count)
-    {
-        const float* p = reinterpret_cast<const float*>(at);
-        at += count;
-        return p;
-    }
+// An op's part in the drawings of a record.
+enum class OGL_op_part : uint8_t {
+    none,     // sets state only
+    opens,    // starts a begin-end run
+    inside,   // belongs to the open run and paints nothing itself (a texture coordinate)
+    vertex,   // a vertex of the open run: (x, y)
+    closes,   // ends the open run
+    array,    // a drawing of its own: quads of (s, t, x, y) floats after a count
+    fills,    // a drawing of its own over the scissor box, or the whole window
 };
 
-// The words of the op at `at`, its own word included; 0 for no op.
-size_t OGL_record_op_words(const uint32_t* at);
+// The GL state an op sets: each value is one slot, kept by the damage scan.
+// Slots of a kind are told apart by the op's first argument where the kind
+// says so (a switch's capability, a binding's target, an environment name).
+enum class OGL_op_slot : uint8_t {
+    none, switch_cap, unit, depth_mask, color, clear_color, scissor, viewport, binding, tex_env,
+    matrix_mode, matrix,
+};
 
-// Runs the op at the reader to GL and moves past it.
-void OGL_record_run_op(OGL_record_reader& r);
+// What an op does to what places vertices in the window and clips them.
+enum class OGL_op_view : uint8_t { none, switch_cap, scissor, viewport, matrix_mode, identity, matrix };
+
+struct OGL_op_info {
+    OGL_record_op op;
+    const char* name;       // the GL call it stands for
+    uint32_t words;         // with the op's own word; 0: 2 + the count in its first argument
+    OGL_op_part part;
+    OGL_op_slot slot;
+    OGL_op_view view;
+    void (*run)(const uint32_t* args);   // calls GL with the op's arguments
+
+    bool sets_state() const { return slot != OGL_op_slot::none; }
+    bool draws() const { return part != OGL_op_part::none && part != OGL_op_part::inside; }
+    bool moves_view() const { return view != OGL_op_view::none; }
+};
+extern const OGL_op_info OGL_op_table[OGL_op_count];
+
+// The entry of the op word `word`; null for a word that is no op.
+inline const OGL_op_info* OGL_op_of(uint32_t word)
+{
+    return word < OGL_op_count ? &OGL_op_table[word] : nullptr;
+}
+
+// True while calls go into the buffer rather than to GL. Only
+// OGL_record_start and OGL_record_stop change it.
+extern const bool& OGL_recording;
+// What was recorded since the last start; emptied by OGL_record_clear.
+extern const std::vector<uint32_t>& OGL_record_words;
+
+// Empties the buffer (its room stays) and records from now on.
+void OGL_record_start();
+// Calls go to GL again; what was recorded stays for OGL_record_run or OGL_record_clear.
+void OGL_record_stop();
+
+// The words of the op at `at`, its own word included, when `left` words
+// (from `at` on) hold it; 0 for no op or one cut short.
+size_t OGL_record_op_words(const uint32_t* at, size_t left);
+
+// Runs the op at `at` (the words are whole) to GL; returns the op's words.
+size_t OGL_record_run_op(const uint32_t* at);
 
 // Runs what was recorded, in order, and empties the buffer.
 void OGL_record_run();
 // Empties the buffer unrun; its room stays.
-inline void OGL_record_clear()
-{
-    OGL_record_words.clear();
-}
+void OGL_record_clear();
 
-inline void ogl_put(uint32_t word)
-{
-    OGL_record_words.push_back(word);
-}
+// Records the op `words[0]` with its arguments, `count` words in all, or
+// runs it at once off the record. The count is the op's (asserted).
+void OGL_record_call(const uint32_t* words, size_t count);
 
-inline void ogl_put(float value)
+inline uint32_t ogl_word(float value)
 {
     uint32_t word;
     std::memcpy(&word, &value, sizeof word);
-    OGL_record_words.push_back(word);
-}
-
-inline void ogl_put(const float* values, size_t count)
-{
-    const size_t at = OGL_record_words.size();
-    OGL_record_words.resize(at + count);
-    std::memcpy(OGL_record_words.data() + at, values, count * sizeof(float));
+    return word;
 }
 
 inline void OGL_gl_switch(GLenum cap, bool on)
 {
-    if (!OGL_recording)
-        on ? glEnable(cap) : glDisable(cap);
-    else {
-        ogl_put(uint32_t(on ? OGL_op_enable : OGL_op_disable));
-        ogl_put(uint32_t(cap));
-    }
+    const uint32_t w[] = {on ? OGL_op_enable : OGL_op_disable, cap};
+    OGL_record_call(w, 2);
 }
 
 // glActiveTextureARB through OGL_entry; nothing when it is missing.
-void OGL_gl_active_texture(GLenum unit);
+inline void OGL_gl_active_texture(GLenum unit)
+{
+    const uint32_t w[] = {OGL_op_active_texture, unit};
+    OGL_record_call(w, 2);
+}
 
 inline void OGL_gl_depth_mask(GLboolean on)
 {
-    if (!OGL_recording)
-        return glDepthMask(on);
-    ogl_put(uint32_t(OGL_op_depth_mask));
-    ogl_put(uint32_t(on));
+    const uint32_t w[] = {OGL_op_depth_mask, on};
+    OGL_record_call(w, 2);
 }
 
 inline void OGL_gl_color(const float rgba[4])
 {
-    if (!OGL_recording)
-        return glColor4fv(rgba);
-    ogl_put(uint32_t(OGL_op_color));
-    ogl_put(rgba, 4);
+    const uint32_t w[] = {OGL_op_color, ogl_word(rgba[0]), ogl_word(rgba[1]), ogl_word(rgba[2]), ogl_word(rgba[3])};
+    OGL_record_call(w, 5);
 }
 
 inline void OGL_gl_begin(GLenum mode)
 {
-    if (!OGL_recording)
-        return glBegin(mode);
-    ogl_put(uint32_t(OGL_op_begin));
-    ogl_put(uint32_t(mode));
+    const uint32_t w[] = {OGL_op_begin, mode};
+    OGL_record_call(w, 2);
 }
 
 inline void OGL_gl_end()
 {
-    if (!OGL_recording)
-        return glEnd();
-    ogl_put(uint32_t(OGL_op_end));
+    const uint32_t w[] = {OGL_op_end};
+    OGL_record_call(w, 1);
 }
 
 inline void OGL_gl_vertex(float x, float y)
 {
-    if (!OGL_recording)
-        return glVertex2f(x, y);
-    ogl_put(uint32_t(OGL_op_vertex));
-    ogl_put(x);
-    ogl_put(y);
+    const uint32_t w[] = {OGL_op_vertex, ogl_word(x), ogl_word(y)};
+    OGL_record_call(w, 3);
 }
 
 inline void OGL_gl_tex_coord(float s, float t)
 {
-    if (!OGL_recording)
-        return glTexCoord2f(s, t);
-    ogl_put(uint32_t(OGL_op_tex_coord));
-    ogl_put(s);
-    ogl_put(t);
+    const uint32_t w[] = {OGL_op_tex_coord, ogl_word(s), ogl_word(t)};
+    OGL_record_call(w, 3);
 }
 
 inline void OGL_gl_clear_color(const float rgba[4])
 {
-    if (!OGL_recording)
-        return glClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
-    ogl_put(uint32_t(OGL_op_clear_color));
-    ogl_put(rgba, 4);
+    const uint32_t w[] = {OGL_op_clear_color, ogl_word(rgba[0]), ogl_word(rgba[1]), ogl_word(rgba[2]),
+                          ogl_word(rgba[3])};
+    OGL_record_call(w, 5);
 }
 
 inline void OGL_gl_clear(GLbitfield mask)
 {
-    if (!OGL_recording)
-        return glClear(mask);
-    ogl_put(uint32_t(OGL_op_clear));
-    ogl_put(uint32_t(mask));
+    const uint32_t w[] = {OGL_op_clear, mask};
+    OGL_record_call(w, 2);
 }
 
 inline void OGL_gl_scissor(GLint x, GLint y, GLsizei width, GLsizei height)
 {
-    if (!OGL_recording)
-        return glScissor(x, y, width, height);
-    ogl_put(uint32_t(OGL_op_scissor));
-    for (GLint v : {x, y, GLint(width), GLint(height)})
-        ogl_put(uint32_t(v));
+    const uint32_t w[] = {OGL_op_scissor, uint32_t(x), uint32_t(y), uint32_t(width), uint32_t(height)};
+    OGL_record_call(w, 5);
 }
 
 inline void OGL_gl_viewport(GLint x, GLint y, GLsizei width, GLsizei height)
 {
-    if (!OGL_recording)
-        return glViewport(x, y, width, height);
-    ogl_put(uint32_t(OGL_op_viewport));
-    for (GLint v : {x, y, GLint(width), GLint(height)})
-        ogl_put(uint32_t(v));
+    const uint32_t w[] = {OGL_op_viewport, uint32_t(x), uint32_t(y), uint32_t(width), uint32_t(height)};
+    OGL_record_call(w, 5);
 }
 
 inline void OGL_gl_bind_texture(GLenum target, GLuint name)
 {
-    if (!OGL_recording)
-        return glBindTexture(target, name);
-    ogl_put(uint32_t(OGL_op_bind_texture));
-    ogl_put(uint32_t(target));
-    ogl_put(uint32_t(name));
+    const uint32_t w[] = {OGL_op_bind_texture, target, name};
+    OGL_record_call(w, 3);
 }
 
 // glTexEnv* of GL_TEXTURE_ENV.
 inline void OGL_gl_tex_env(GLenum pname, GLint value)
 {
-    if (!OGL_recording)
-        return glTexEnvi(GL_TEXTURE_ENV, pname, value);
-    ogl_put(uint32_t(OGL_op_tex_env_i));
-    ogl_put(uint32_t(pname));
-    ogl_put(uint32_t(value));
+    const uint32_t w[] = {OGL_op_tex_env_i, pname, uint32_t(value)};
+    OGL_record_call(w, 3);
 }
 
 inline void OGL_gl_tex_env(GLenum pname, GLfloat value)
 {
-    if (!OGL_recording)
-        return glTexEnvf(GL_TEXTURE_ENV, pname, value);
-    ogl_put(uint32_t(OGL_op_tex_env_f));
-    ogl_put(uint32_t(pname));
-    ogl_put(value);
+    const uint32_t w[] = {OGL_op_tex_env_f, pname, ogl_word(value)};
+    OGL_record_call(w, 3);
 }
 
 inline void OGL_gl_tex_env(GLenum pname, const GLfloat values[4])
 {
-    if (!OGL_recording)
-        return glTexEnvfv(GL_TEXTURE_ENV, pname, values);
-    ogl_put(uint32_t(OGL_op_tex_env_fv));
-    ogl_put(uint32_t(pname));
-    ogl_put(values, 4);
+    const uint32_t w[] = {OGL_op_tex_env_fv, pname, ogl_word(values[0]), ogl_word(values[1]), ogl_word(values[2]),
+                          ogl_word(values[3])};
+    OGL_record_call(w, 6);
 }
 
 inline void OGL_gl_matrix_mode(GLenum mode)
 {
-    if (!OGL_recording)
-        return glMatrixMode(mode);
-    ogl_put(uint32_t(OGL_op_matrix_mode));
-    ogl_put(uint32_t(mode));
+    const uint32_t w[] = {OGL_op_matrix_mode, mode};
+    OGL_record_call(w, 2);
 }
 
 inline void OGL_gl_load_identity()
 {
-    if (!OGL_recording)
-        return glLoadIdentity();
-    ogl_put(uint32_t(OGL_op_load_identity));
+    const uint32_t w[] = {OGL_op_load_identity};
+    OGL_record_call(w, 1);
 }
 
 inline void OGL_gl_load_matrix(const float m[16])
 {
-    if (!OGL_recording)
-        return glLoadMatrixf(m);
-    ogl_put(uint32_t(OGL_op_load_matrix));
-    ogl_put(m, 16);
+    uint32_t w[17] = {OGL_op_load_matrix};
+    std::memcpy(w + 1, m, 16 * sizeof(float));
+    OGL_record_call(w, 17);
 }
 
 // Quads of interleaved (s, t, x, y) vertices, `floats` floats in all, drawn

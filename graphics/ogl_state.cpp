@@ -5,7 +5,6 @@
 
 #include "core/hl_init.h"
 #include "graphics/ogl_caps.h"
-#include "graphics/ogl_frame.h"
 #include "graphics/ogl_gl.h"
 #include "graphics/ogl_record.h"
 #include "graphics/ogl_screen.h"
@@ -18,20 +17,6 @@ static void ogl_switch(GLenum what, bool on)
 {
     OGL_gl_switch(what, on);
     ++OGL_state_cache.gl_calls;
-}
-
-// The drawing calls, each mixed into the frame's hash.
-static void ogl_begin(GLenum mode)
-{
-    OGL_frame_mix(uint32_t(mode));
-    OGL_gl_begin(mode);
-}
-
-static void ogl_vertex(float x, float y)
-{
-    OGL_frame_mix(x);
-    OGL_frame_mix(y);
-    OGL_gl_vertex(x, y);
 }
 
 static void ogl_select_unit(int k)
@@ -80,8 +65,6 @@ void ogl_set_state(bool fog_off, int units, bool lighting_off, int alpha_mode, b
                    bool depth_writes_off)
 {
     OGL_state_cache_rec& c = OGL_state_cache;
-    OGL_frame_mix(uint32_t(units));
-    OGL_frame_mix(uint32_t(fog_off | lighting_off << 1 | depth_off << 2 | depth_writes_off << 3 | alpha_mode << 4));
     if (!c.known)
         ogl_read_cache();
     if (c.fog_off != int(fog_off))
@@ -145,7 +128,6 @@ void ogl_set_color(float red, float green, float blue, float alpha, int no_tint)
     // earlier glColor4f across a glColor3f of the same red, green and blue,
     // and the next quad would be drawn translucent.
     const float rgba[4] = {red, green, blue, double(alpha) > 0.99 ? 1.0f : alpha};
-    OGL_frame_mix(rgba, 4);
     // The same colour again is not set again: a software renderer pays for
     // each colour call, and so does the frame's record.
     OGL_state_cache_rec& c = OGL_state_cache;
@@ -174,9 +156,9 @@ void OGL_draw_line(COLOR_id id, float alpha, float x1, float y1, float x2, float
     ogl_set_id_color(id, alpha);
     // The half unit puts the line on pixel centres of the 1:1 projection.
     const float ox = OGL_screen.origin_x + 0.5f, oy = OGL_screen.origin_y + 0.5f;
-    ogl_begin(GL_LINES);
-    ogl_vertex(ox + x1, oy + y1);
-    ogl_vertex(ox + x2, oy + y2);
+    OGL_gl_begin(GL_LINES);
+    OGL_gl_vertex(ox + x1, oy + y1);
+    OGL_gl_vertex(ox + x2, oy + y2);
     OGL_gl_end();
 }
 
@@ -185,11 +167,11 @@ void OGL_fill_rect(COLOR_id id, float alpha, float x, float y, float width, floa
     ogl_flat_state();
     ogl_set_id_color(id, alpha);
     const float ox = OGL_screen.origin_x + x, oy = OGL_screen.origin_y + y;
-    ogl_begin(GL_QUADS);
-    ogl_vertex(ox, oy);
-    ogl_vertex(ox, oy + height);
-    ogl_vertex(ox + width, oy + height);
-    ogl_vertex(ox + width, oy);
+    OGL_gl_begin(GL_QUADS);
+    OGL_gl_vertex(ox, oy);
+    OGL_gl_vertex(ox, oy + height);
+    OGL_gl_vertex(ox + width, oy + height);
+    OGL_gl_vertex(ox + width, oy);
     OGL_gl_end();
 }
 
@@ -202,8 +184,6 @@ void OGL_fill_window()
     OGL_tint_color(&r, &g, &b, &a, 1);
     if (double(a) > 0.99) {
         const float rgba[4] = {r, g, b, 1.0f};
-        OGL_frame_mix(uint32_t(GL_COLOR_BUFFER_BIT));
-        OGL_frame_mix(rgba, 4);
         OGL_gl_clear_color(rgba);
         OGL_gl_clear(GL_COLOR_BUFFER_BIT);
         return;
@@ -219,11 +199,10 @@ void OGL_draw_textured_quad(int ref, COLOR_id id, float alpha, const float corne
     if (ref > 0)
         TMAN_bind(ref, 0, env_mode);
     ogl_set_id_color(id, alpha);
-    ogl_begin(GL_QUADS);
+    OGL_gl_begin(GL_QUADS);
     for (int i = 0; i < 4; ++i) {
-        OGL_frame_mix(corners[i] + 2, 2);
         OGL_gl_tex_coord(corners[i][2], corners[i][3]);
-        ogl_vertex(OGL_screen.origin_x + corners[i][0], OGL_screen.origin_y + corners[i][1]);
+        OGL_gl_vertex(OGL_screen.origin_x + corners[i][0], OGL_screen.origin_y + corners[i][1]);
     }
     OGL_gl_end();
 }
@@ -235,16 +214,12 @@ void OGL_set_scissor(float x, float y, float width, float height)
     const float x0 = (OGL_screen.origin_x + x) * s + lx, y0 = (OGL_screen.origin_y + y) * s + ly;
     const float x1 = (OGL_screen.origin_x + x + width) * s + lx, y1 = (OGL_screen.origin_y + y + height) * s + ly;
     const float w = x1 - x0 > 0 ? x1 - x0 : 0, h = y1 - y0 > 0 ? y1 - y0 : 0;
-    const float box[4] = {float(GLint(x0)), float(GLint(y0)), float(GLsizei(w)), float(GLsizei(h))};
-    OGL_frame_mix(uint32_t(GL_SCISSOR_TEST));
-    OGL_frame_mix(box, 4);
     OGL_gl_switch(GL_SCISSOR_TEST, true);
     OGL_gl_scissor(GLint(x0), GLint(y0), GLsizei(w), GLsizei(h));
 }
 
 void OGL_clear_scissor()
 {
-    OGL_frame_mix(uint32_t(GL_SCISSOR_TEST) + 1);
     OGL_gl_switch(GL_SCISSOR_TEST, false);
 }
 

@@ -107,9 +107,6 @@ void OGL_set_view(int type, float left, float vp_left, float bottom, float vp_bo
     OGL_gl_load_matrix(OGL_view.projection);
     OGL_gl_matrix_mode(GL_MODELVIEW);
     OGL_gl_load_matrix(OGL_view.modelview);
-    const float viewport[4] = {float(GLint(vp_left)), float(GLint(vp_bottom)), float(GLsizei(vw)), float(GLsizei(vh))};
-    OGL_frame_mix(viewport, 4);
-    OGL_frame_mix(OGL_view.projection, 16);
 }
 
 void OGL_view_set_ortho(float left, float right, float bottom, float top, float near_v, float far_v)

@@ -3,7 +3,6 @@
 
 #include "core/hl_vars.h"
 #include "graphics/ogl_caps.h"
-#include "graphics/ogl_frame.h"
 #include "graphics/ogl_gl.h"
 #include "graphics/ogl_record.h"
 
@@ -131,8 +130,6 @@ void TEX_bind_cache(int name, int unit, int mode, int target)
         mode = GL_MODULATE;
     if (tex_kill.own.f != 0.0f)
         name = 934;
-    const float bind[4] = {float(name), float(unit), float(mode), float(target)};
-    OGL_frame_mix(bind, 4);
     if (name == TEX_bound_names[unit] && mode == TEX_bound_modes[unit])
         return;
     if (unit > 0)

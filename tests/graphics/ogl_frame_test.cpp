@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <random>
 #include <thread>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "graphics/ogl_recover.h"
 #include "graphics/ogl_state.h"
 #include "graphics/ogl_view.h"
+#include "graphics/tman.h"
 #include "platform/plat_input.h"
 #include "tests/support/gl_window.h"
 #include "tests/support/tex_fixture.h"
@@ -268,6 +270,123 @@ TEST_F(FrameSkip, FramesShownInPartLookAsWholeFrames)
         EXPECT_TRUE(frame(c.now.width, scene(c.now)));
         EXPECT_EQ(pixels_apart(in_part, screen()), 0) << c.what;
     }
+}
+
+// Random frames: drawings of every kind from a table, textures uploaded in
+// the middle of a frame, quads drawn with a reference of 0 (with whatever
+// texture the frames before left bound). A few frames a seed, each again
+// and again in a random order.
+enum class piece { bar, line, quad, quad_bound, text, clip, unclip, upload };
+const piece pieces[] = {piece::bar,  piece::line, piece::quad,   piece::quad_bound,
+                        piece::text, piece::clip, piece::unclip, piece::upload};
+const TMAN_ref random_textures[] = {70, 71};
+const char* const random_texts[] = {"ab", "12 KB", "Wq", "xyz"};
+
+struct step {
+    piece what;
+    int which;      // texture, colour or text
+    float x, y, w, h;
+    unsigned char rgb[3];   // an upload's colour
+};
+using random_frame = std::vector<step>;
+
+random_frame random_frame_of(std::mt19937& rng)
+{
+    const auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
+    random_frame f(size_t(2 + pick(5)));
+    for (step& s : f) {
+        s.what = pieces[pick(int(std::size(pieces)))];
+        s.which = pick(2);
+        s.x = float(pick(700));
+        s.y = float(pick(500));
+        s.w = float(10 + pick(200));
+        s.h = float(10 + pick(150));
+        for (unsigned char& c : s.rgb)
+            c = static_cast<unsigned char>(pick(256));
+    }
+    return f;
+}
+
+// One colour: which texture a quad shows does not hang on where the
+// rasteriser puts a texel's edge (the software renderer rounds texture
+// coordinates one way or the other on an edge when a scissor changes).
+void load_random_texture(TMAN_ref ref, const unsigned char rgb[3])
+{
+    TMAN_scratch_width = TMAN_scratch_height = 8;
+    for (int i = 0; i < 64; ++i)
+        for (int c = 0; c < 3; ++c)
+            TMAN_scratch_pixels[3 * i + c] = rgb[c];
+    ASSERT_EQ(TMAN_load(4, ref, 0x241, 2, "scratch_array-random"), ref);
+}
+
+void draw_step(const step& s)
+{
+    const float c[4][4] = {
+        {s.x, s.y, 0, 0}, {s.x, s.y + s.h, 0, 1}, {s.x + s.w, s.y + s.h, 1, 1}, {s.x + s.w, s.y, 1, 0}};
+    switch (s.what) {
+    case piece::bar: OGL_fill_rect(COLOR_id(40 + s.which), 0.75f, s.x, s.y, s.w, s.h); break;
+    case piece::line: OGL_draw_line(COLOR_id(40 + s.which), 1.0f, s.x, s.y, s.x + s.w, s.y + s.h); break;
+    case piece::quad:
+    case piece::quad_bound:
+        OGL_draw_textured_quad(s.what == piece::quad ? random_textures[s.which] : 0, COLOR_id(50), 1.0f, c, 1,
+                               OGL_alpha_none, GL_MODULATE);
+        break;
+    case piece::text: FONT_draw_string(50, s.x, s.y, random_texts[(s.which + int(s.x)) % 4], 9999, 0, 0); break;
+    case piece::clip: OGL_set_scissor(s.x / 2, s.y / 2, s.w * 3, s.h * 3); break;
+    case piece::unclip: OGL_clear_scissor(); break;
+    case piece::upload: load_random_texture(random_textures[s.which], s.rgb); break;
+    }
+}
+
+// The screens after each of `frames`, from the same start: the textures'
+// first images, the first one bound, no scissor.
+std::vector<std::vector<unsigned char>> random_run(const std::vector<const random_frame*>& frames, bool skip)
+{
+    const unsigned char first[2][3] = {{200, 40, 40}, {40, 40, 200}};
+    for (int i = 0; i < 2; ++i)
+        load_random_texture(random_textures[i], first[i]);
+    TMAN_bind(random_textures[0], 0, 0);
+    OGL_clear_scissor();
+    if (skip)
+        OGL_frame_skip_start();
+    std::vector<std::vector<unsigned char>> screens;
+    for (const random_frame* f : frames) {
+        // Unclipped: a frame paints every pixel, whatever the last one left.
+        OGL_clear_scissor();
+        OGL_fill_window();
+        for (const step& s : *f)
+            draw_step(s);
+        OGL_swap_buffers();
+        screens.push_back(screen());
+    }
+    OGL_frame_skip_stop();
+    return screens;
+}
+
+// Each frame shown with the skip looks, pixel for pixel, as the same frame
+// drawn whole and presented.
+TEST_F(FrameSkip, RandomFramesLookAsWholeFrames)
+{
+    OGL_frame_skip_stop();
+    COLOR_set(40, 0.9f, 0.6f, 0.1f);
+    COLOR_set(41, 0.1f, 0.8f, 0.5f);
+    int failed = 0;
+    for (unsigned seed = 1; seed <= 40 && failed < 3; ++seed) {
+        std::mt19937 rng(seed);
+        const random_frame kinds[3] = {random_frame_of(rng), random_frame_of(rng), random_frame_of(rng)};
+        std::vector<const random_frame*> frames;
+        for (int i = 0; i < 10; ++i)
+            frames.push_back(&kinds[rng() % 3]);
+        const auto with_skip = random_run(frames, true);
+        const auto whole = random_run(frames, false);
+        for (size_t i = 0; i < frames.size(); ++i)
+            if (const int n = pixels_apart(with_skip[i], whole[i]); n != 0) {
+                ADD_FAILURE() << "seed " << seed << ", frame " << i << ": " << n << " pixels differ";
+                ++failed;
+                break;
+            }
+    }
+    OGL_frame_skip_start();
 }
 
 int g_moves = 0;   // pointer moves the pump has handed on
