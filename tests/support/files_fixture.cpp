@@ -107,7 +107,9 @@ static bool files_stored_7z(const std::string& path, std::vector<files_item>& it
     archive_read_support_format_7zip(a);
     int rc = archive_read_open_filename(a, path.c_str(), 4096);
     struct archive_entry* e = nullptr;
-    while (rc == ARCHIVE_OK && (rc = archive_read_next_header(a, &e)) == ARCHIVE_OK) {
+    // A warning (a name the locale cannot spell) ends no listing.
+    while (rc == ARCHIVE_OK && ((rc = archive_read_next_header(a, &e)) == ARCHIVE_OK || rc == ARCHIVE_WARN)) {
+        rc = ARCHIVE_OK;
         const char* utf8 = archive_entry_pathname_utf8(e);
         const char* raw = archive_entry_pathname(e);
         files_item it;
