@@ -175,9 +175,9 @@ static void fuzz_check_kinds(const std::vector<files_item>& items, bool seven, c
         const bool unix_made = seven || it.made_by == 3;
         std::error_code ec;
         const fs::file_status st = fs::symlink_status(dest + it.name, ec);
-        // A 7z link keeps its target as its data: one without a target is
-        // read back as an empty file.
-        const bool link = it.unix_mode == 0120777 && (!seven || !it.data.empty());
+        // A 7z link keeps its target (the writer takes it as a C string) as
+        // its data: one without a target is read back as an empty file.
+        const bool link = it.unix_mode == 0120777 && (!seven || it.data.c_str()[0] != '\0');
         if (unix_made && link) {
             fuzz_check(names.count(it.name) == 0 && !fs::exists(st));
             continue;
