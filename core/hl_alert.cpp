@@ -132,10 +132,12 @@ bool HL_shell_target_ok(const std::string& target)
     for (unsigned char c : target)
         if (c < 0x20 || c == 0x7f)
             return false;
-    // A scheme is letters, digits, "+", "-" or "." before the first ":".
+    // Whatever stands before a first ":" that comes before any "/" is taken
+    // for a scheme, a single letter too: there are no drive letters here,
+    // and the opener reads "c:" as a scheme.
     size_t colon = target.find(':');
     size_t slash = target.find('/');
-    if (colon != std::string::npos && (slash == std::string::npos || colon < slash) && colon > 1) {
+    if (colon != std::string::npos && (slash == std::string::npos || colon < slash) && colon > 0) {
         std::string scheme;
         for (size_t i = 0; i < colon; ++i)
             scheme += char(std::tolower(static_cast<unsigned char>(target[i])));

@@ -191,7 +191,7 @@ static int zip_entry(unzFile unz, const std::string& name, const unz_file_info64
         int err = FILE_create_folder(dest + name);
         return FILE_create_failed(err) ? err : 0;
     }
-    if (((info.external_fa >> 16) & 0xA000) == 0xA000)
+    if ((zip_unix_mode(info) & 0170000) == 0120000)
         return 0;  // a symbolic link made on Unix: never created
     if (!compress_safe_name(name, false) || (renamed && !compress_safe_name(out_path.substr(dest.size()), false)))
         return zip_fail(FILE_ERR_ZIP_CORRUPT, 636, out_path);

@@ -33,7 +33,8 @@ std::string FILE_md5_of_bytes(const std::string& data);
 
 // Extracts every entry of the zip archive to `dest` (ending in "/") followed
 // by the entry's name; folder entries become folders; "__MACOSX" entries and
-// symbolic links are skipped. `rename` (optional) receives the first entry's
+// symbolic links made on Unix are skipped (an entry made elsewhere is a file,
+// whatever its attributes). `rename` (optional) receives the first entry's
 // name; with `rename_flag` set every file goes to dest + *rename instead.
 // Returns 0, 20001 (cannot open), 20002 (short read), 20012 (an entry name
 // that would leave `dest`, or a damaged entry), 20013 (past opts.max_bytes),

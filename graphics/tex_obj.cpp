@@ -1,6 +1,7 @@
 // Texture objects and their loading.
 #include "graphics/tex_obj.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -87,15 +88,8 @@ std::string tex_candidate(const std::string& name, const char* ext)
     return name + ext;
 }
 
-// What a load decoded, and the block it must free.
-struct decoded {
-    TEX_image image;
-    unsigned char* data = nullptr;   // pixels to upload
-    unsigned char* owned = nullptr;  // block to free at the end (MEM_malloc)
-};
-
 // A DDS chain: skips levels for the reduction r, copies and flips the rest.
-bool tex_take_dds(TEX_obj& t, VMAP_file& file, const unsigned char* data, float r, decoded& d)
+bool tex_take_dds(TEX_obj& t, VMAP_file& file, const unsigned char* data, float r, TEX_decoded& d)
 {
     if (!tex_pow2(d.image.width) || !tex_pow2(d.image.height))
         ZAZIZU_alert(0, "Error: the texture", t.name_, "is DDS but its size is not power of 2.", "", t_quit,
@@ -109,7 +103,7 @@ bool tex_take_dds(TEX_obj& t, VMAP_file& file, const unsigned char* data, float 
 }
 
 // Step 3: find, map and decode a file texture.
-bool tex_decode_file(TEX_obj& t, int wanted, int rule, decoded& d)
+bool tex_decode_file(TEX_obj& t, int wanted, int rule, TEX_decoded& d)
 {
     std::string path = t.name_;
     if (path.compare(0, 9, "RESOURCE:") != 0) {
@@ -208,6 +202,12 @@ GLenum tex_data_format(int format)
 }
 
 }  // namespace
+
+bool TEX_decode_file(TEX_obj& t, TEX_decoded& d)
+{
+    const colour_enum want = tex_colour_enum(t.flags & TEX_colour_mask);
+    return tex_decode_file(t, want.format, want.rule, d);
+}
 
 // ---- Checks -----------------------------------------------------------
 
@@ -319,8 +319,9 @@ float TEX_obj::compute_scale(float cap, int w, int h)
     s = std::max(s, 1.0f / static_cast<float>(std::max(h, 1)));
     while (OGL_caps.max_tex_size > 0 && (w * s > OGL_caps.max_tex_size || h * s > OGL_caps.max_tex_size))
         s /= 2;
-    width = static_cast<int>(w * s);
-    height = static_cast<int>(h * s);
+    // A thin picture halved to fit the largest texture keeps a pixel across.
+    width = std::max(1, static_cast<int>(w * s));
+    height = std::max(1, static_cast<int>(h * s));
     TEX_check_size(w, name_);
     TEX_check_size(h, name_);
     TEX_check_size(width, name_);
@@ -335,7 +336,7 @@ int TEX_obj::load()
         ZAZIZU_alert(0, "BAD color enum for tman - see tman.h for valid colors!  We cannot pass 0.", "", "", "",
                      t_crash, "TEX_obj", __LINE__);
     const colour_enum want = tex_colour_enum(flags & TEX_colour_mask);
-    decoded d;
+    TEX_decoded d;
     bool usable = true;
     if (!from_file) {
         TEX_check_hw_size(width, name_);

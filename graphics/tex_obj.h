@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/thread_pool.h"
+#include "graphics/tex_utils.h"
 
 // The texture flags word.
 enum TEX_flag : int32_t {
@@ -59,7 +60,8 @@ public:
     void add_ref();
     void queue_load(UTL_threadpool* pool);
     void unload_hook() {}
-    // The load scale for an image of width x height; stores the scaled size.
+    // The load scale for an image of width x height; stores the scaled size
+    // (at least a pixel a side).
     float compute_scale(float cap, int width, int height);
     std::string name_string() const { return name_; }
 
@@ -79,6 +81,23 @@ public:
     std::atomic<int> load_queued{0};  // 1 while waiting on the pool
     std::atomic<int> refcount{1};     // references of the manager and the pool
 };
+
+// What a file texture's load decodes before anything reaches GL, and the
+// block the caller frees (MEM_malloc; null when the pixels are not its own).
+struct TEX_decoded {
+    TEX_image image;
+    unsigned char* data = nullptr;   // pixels to upload
+    unsigned char* owned = nullptr;  // block to free at the end
+};
+
+// The load's decode of a file texture, with no GL call: the first of the
+// name's candidates that exists (".dds" first when compressed textures are
+// available and preferred and the flags allow them, else ".png" first;
+// ".bmp" last; a "RESOURCE:" name as it is), recognised by its first bytes
+// as DDS, BMP or PNG in that order, decoded into the flags' format, scaled,
+// and padded to sides that are powers of two. False when nothing usable is
+// found. Files the readers end the program for end it here too.
+bool TEX_decode_file(TEX_obj& t, TEX_decoded& d);
 
 // Range checks; a value outside ends the program naming the texture.
 void TEX_check_size(int value, const std::string& name);      // 1 to 2048

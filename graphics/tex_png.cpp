@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -16,7 +17,17 @@ struct tex_png_io {
     VMAP_file* source;       // read from its cursor
     const std::string* name; // for messages
     std::string error;       // libpng's error message, shown after clean-up
+    int64_t most_bytes = 0;  // the largest block libpng may have at once
 };
+
+// libpng's own working memory (rows of up to TEX_max_side pixels of 8
+// bytes, the inflater's state and window, gamma tables) fits in this;
+// beyond it a block must hold data the file itself holds.
+static constexpr int64_t tex_png_work_bytes = 1 << 20;
+
+// Chunks we never use whose data libpng would read whole into memory of
+// the length their header declares: skipped unread instead.
+static const png_byte tex_png_skipped[] = "tEXt\0zTXt\0iTXt\0sPLT\0iCCP\0eXIf\0pCAL\0sCAL";
 
 bool TEX_png_signature(const char* bytes, int64_t size)
 {
@@ -65,9 +76,14 @@ static void tex_png_read_mem(png_structp png, png_bytep dest, png_size_t count)
     f.cursor += count;
 }
 
-static png_voidp tex_png_malloc(png_structp, png_alloc_size_t size)
+// A request past what the file can hold is refused: libpng asks for a
+// chunk's declared length before reading a byte of it.
+static png_voidp tex_png_malloc(png_structp png, png_alloc_size_t size)
 {
-    return size > 0x7FFFFFFF ? nullptr : MEM_malloc(static_cast<int>(size));
+    const auto* io = static_cast<const tex_png_io*>(png_get_mem_ptr(png));
+    if (size > static_cast<png_alloc_size_t>(io->most_bytes))
+        return nullptr;
+    return MEM_malloc(static_cast<int>(size));
 }
 
 static void tex_png_free(png_structp, png_voidp p)
@@ -139,6 +155,8 @@ static int tex_png_decode(tex_png_state& s, tex_png_io& io, unsigned char** bloc
     if (setjmp(png_jmpbuf(s.png)))
         return -1;
     png_set_read_fn(s.png, &io, tex_png_read_mem);
+    png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_NEVER, tex_png_skipped, sizeof tex_png_skipped / 5);
+    png_set_chunk_malloc_max(s.png, static_cast<png_alloc_size_t>(io.source->end - io.source->begin));
     png_set_sig_bytes(s.png, 8);
     io.source->cursor += 8;
     png_read_info(s.png, s.info);
@@ -186,8 +204,9 @@ int TEX_read_png(const std::string& name, VMAP_file& source, unsigned char** blo
                  int format, int row_width, int pow2, int channel_rule, int gamma, TEX_image& image)
 {
     tex_png_io io{&source, &name, {}};
+    io.most_bytes = std::min<int64_t>(source.end - source.begin, INT32_MAX - tex_png_work_bytes) + tex_png_work_bytes;
     tex_png_state s;
-    s.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &io, tex_png_error, tex_png_warning, nullptr,
+    s.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &io, tex_png_error, tex_png_warning, &io,
                                      tex_png_malloc, tex_png_free);
     if (s.png == nullptr)
         ZAZIZU_alert(0, "PING-FILE ERROR!", "!png_ptr", name, "", t_crash, "TEX_png", __LINE__);

@@ -29,7 +29,10 @@ bool TEX_png_signature(const char* bytes, int64_t size);
 // caller's row length in pixels; `pow2` pads rows and row count to powers
 // of two with transparent black. Returns 1 and fills `image`, else 0.
 // Sides outside 1..TEX_max_side and images wider than `row_width` fail
-// before any pixel memory is taken.
+// before any pixel memory is taken; libpng gets no block larger than the
+// file plus its own working memory (a chunk declaring more data than the
+// file holds fails), and the text, palette-suggestion, profile and other
+// chunks we never use are skipped unread.
 int TEX_read_png(const std::string& name, VMAP_file& source, unsigned char** block, int64_t capacity,
                  int format, int row_width, int pow2, int channel_rule, int gamma, TEX_image& image);
 

@@ -378,19 +378,23 @@ static void btn_type_unit(int unit, int extend)
         EDIT_insert_text(btn_edit.edit, static_cast<int>(bytes.size()), bytes.data(), extend);
 }
 
-// Ctrl+V: the clipboard's text over the selection, so that a huge
-// clipboard costs no more than the field holds: of it only the characters
-// that start within `max_length` bytes, which is all that the cut to the
-// field's length after the edit can keep.
+// A huge clipboard costs no more than the field holds: of it only the
+// characters that start within `max_length` bytes go in, which is all that
+// the cut to the field's length after the edit can keep.
+void BTN_paste_text(EDIT_state* edit, std::string paste, unsigned max_length)
+{
+    paste.resize(EDIT_utf8_cut(paste, size_t(max_length) + 4));
+    int a = 0, b = 0;
+    EDIT_get_selection(edit, &a, &b);
+    EDIT_replace_range(edit, a, b, paste.data(), paste.data() + paste.size());
+}
+
+// Ctrl+V: the clipboard's text over the selection.
 static void btn_paste(unsigned max_length)
 {
     std::string paste;
-    if (!CLIP_get_text(paste))
-        return;
-    paste.resize(EDIT_utf8_cut(paste, size_t(max_length) + 4));
-    int a = 0, b = 0;
-    EDIT_get_selection(btn_edit.edit, &a, &b);
-    EDIT_replace_range(btn_edit.edit, a, b, paste.data(), paste.data() + paste.size());
+    if (CLIP_get_text(paste))
+        BTN_paste_text(btn_edit.edit, std::move(paste), max_length);
 }
 
 // Uses and frees the queued keys of field `id`, in order.

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+struct EDIT_state;
+
 // Keys a field accepts (BTN_key_mask bits).
 enum : uint32_t {
     BTN_keys_tab = 0x001,
@@ -74,6 +76,11 @@ struct BTN_field_layout {
     float label_right, side_left;
 };
 BTN_field_layout BTN_text_field_layout(float x, float y, float width);
+
+// What a paste into a field of `max_length` bytes does with the clipboard's
+// text: replaces the selection of `edit` with the characters of `paste`
+// that start within its first max_length + 4 bytes.
+void BTN_paste_text(EDIT_state* edit, std::string paste, unsigned max_length);
 
 // Draws and runs one field whose text starts at (x, y), `width` wide.
 // Returns 1 when its text changed in this call. `take_focus` gives it the

@@ -72,6 +72,8 @@ TEST(HlAlert, ShellTargets)
         {"javascript:alert(1)", false},
         {"http:/bad", false},
         {"http://a\nb", false},
+        {"x:y", false},           // a scheme of one letter is a scheme too
+        {"C:\\page.html", false},
     };
     for (const row& r : rows)
         EXPECT_EQ(HL_shell_target_ok(r.target), r.ok) << r.target;

@@ -364,6 +364,7 @@ TEST(FileCompress, EntriesMadeOnUnixKeepOnlyTheirExecuteBits)
         {0102755, 3, 002, 0775},   // set-group-id never
         {0101777, 3, 000, 0777},   // sticky never
         {0100755, 0, 022, 0644},   // made on MS-DOS: no Unix mode to read
+        {0120777, 0, 022, 0644},   // ... so bits a Unix link has make no link of it: a plain file
     };
     for (bool seven : {false, true}) {
         for (const auto& c : cases) {

@@ -1,13 +1,22 @@
 // Fuzz target for the archive-entry name check with FILE_unzip and
-// FILE_un7z: the input becomes up to eight entries (names and contents from
-// its bytes), written as a valid zip by minizip's writer and as a valid 7z
-// by libarchive's, then extracted. Whatever the names, nothing may appear
-// outside the destination, every file found there must be one the reader
-// reports written, and a clean extraction holds the content of each name's
-// last entry in the order the archive stores them.
+// FILE_un7z: the input becomes up to sixteen entries (names, kinds and
+// contents from its bytes: files, folders, links, files with execute bits,
+// entries made on MS-DOS, stored or deflated), written as a valid zip by
+// minizip's writer and as a valid 7z by libarchive's, then extracted.
+// Whatever the names, nothing may appear outside the destination, every
+// file found there must be one the reader reports written, and a clean
+// extraction holds the content of each name's last entry in the order the
+// archive stores them. When every name is distinct, a clean extraction also
+// writes exactly the entries that are not links made on Unix, each file
+// executable just when its entry was made on Unix with an execute bit.
+//
+// Inputs run up to 64 KB with length control off (seeds of tens of KB
+// with every kind of entry are written into an empty corpus folder).
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -21,14 +30,9 @@
 #include "files/file_compress.h"
 #include "files/file_ops.h"
 #include "tests/support/files_fixture.h"
+#include "tests/support/fuzz_support.h"
 
 namespace fs = std::filesystem;
-
-static void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
 
 // This run's folder; the archive and the destination lie two levels below
 // it, so that a name climbing out lands somewhere the walk looks.
@@ -38,32 +42,91 @@ static const std::string& fuzz_root()
     return root;
 }
 
-// Entries from the input: a flags byte (bit 0: a folder entry), a name
-// length byte and the name, a content length byte and the content.
+// The kind bits of an entry's first byte.
+enum : uint8_t {
+    fuzz_folder = 1,   // a folder entry (no content)
+    fuzz_link = 2,     // a symbolic link (the content is its target)
+    fuzz_exec = 4,     // a file with execute bits
+    fuzz_dos = 8,      // zip: made on MS-DOS
+    fuzz_stored = 16,  // zip: stored, not deflated
+};
+
+// Entries from the input: a kind byte, a name length byte and the name, a
+// content length (two bytes, little-endian) and the content.
 static std::vector<files_item> fuzz_items(const uint8_t* data, size_t size)
 {
     std::vector<files_item> items;
     size_t i = 0;
+    const auto byte = [&] { return i < size ? data[i++] : 0; };
     const auto take = [&](size_t n) {
         n = std::min(n, size - i);
         std::string s(reinterpret_cast<const char*>(data + i), n);
         i += n;
         return s;
     };
-    while (i < size && items.size() < 8) {
-        const bool folder = data[i++] & 1;
+    while (i < size && items.size() < 16) {
+        const uint8_t kind = data[i++];
         files_item it;
-        it.name = take(i < size ? data[i++] : 0);
+        it.name = take(byte());
         it.name = it.name.substr(0, it.name.find('\0'));   // the writers take C strings
-        if (folder) {
+        it.made_by = (kind & fuzz_dos) ? 0 : 3;
+        it.deflate = !(kind & fuzz_stored);
+        if (kind & fuzz_folder) {
             it.name += '/';
             it.unix_mode = 040755;
         } else {
-            it.data = take(i < size ? data[i++] : 0);
+            const size_t n = byte();
+            it.data = take(n | size_t(byte()) << 8);
+            it.unix_mode = (kind & fuzz_link) ? 0120777 : (kind & fuzz_exec) ? 0100755 : 0100644;
         }
         items.push_back(it);
     }
     return items;
+}
+
+// The input that gives `items` back.
+static std::string fuzz_input_of(const std::vector<files_item>& items)
+{
+    std::string in;
+    for (const files_item& it : items) {
+        const bool folder = !it.name.empty() && it.name.back() == '/';
+        uint8_t kind = folder ? fuzz_folder : 0;
+        kind |= it.unix_mode == 0120777 ? fuzz_link : (it.unix_mode & 0111) && !folder ? fuzz_exec : 0;
+        kind |= (it.made_by == 0 ? fuzz_dos : 0) | (it.deflate ? 0 : fuzz_stored);
+        const std::string name = folder ? it.name.substr(0, it.name.size() - 1) : it.name;
+        in += static_cast<char>(kind);
+        in += static_cast<char>(name.size());
+        in += name;
+        if (!folder) {
+            in += static_cast<char>(it.data.size() & 0xFF);
+            in += static_cast<char>(it.data.size() >> 8);
+            in += it.data;
+        }
+    }
+    return in;
+}
+
+// Seeds of tens of kilobytes: nested folders, programs with execute bits,
+// links (to a file, out of the tree, absolute), MS-DOS entries, stored
+// entries, a name given twice, and a name that climbs out.
+static void fuzz_seed(const std::string& folder)
+{
+    files_item exec = {"bin/run", fuzz_text(9000, 3), 0100755};
+    files_item dos = {"DOS.TXT", fuzz_text(12000, 5), 0100644, true, 0};
+    files_item stored = {"data/raw.bin", fuzz_text(20000, 7), 0100644, false};
+    files_item link = {"bin/ln", "run", 0120777};
+    files_item escape = {"up", "../../../etc", 0120777};
+    files_item absolute = {"abs", "/tmp", 0120777};
+    files_item dos_exec = {"dos/RUN.EXE", fuzz_text(4000, 11), 0100755, true, 0};
+    files_item dos_odd = {"dos/ODD.TXT", fuzz_text(3000, 23), 0120777, true, 0};   // the bits a Unix link has
+    const std::vector<files_item> tree = {{"bin/", "", 040755}, exec, link, {"data/", "", 040755}, stored,
+                                          dos, escape, absolute, {"dos/", "", 040755}, dos_exec, dos_odd};
+    fuzz_write_seed(folder, "tree", fuzz_input_of(tree));
+    const std::vector<files_item> twice = {{"f", fuzz_text(30000, 13)}, {"g", fuzz_text(5000, 2), 0100755},
+                                           {"f", fuzz_text(8000, 17)}};
+    fuzz_write_seed(folder, "twice", fuzz_input_of(twice));
+    const std::vector<files_item> climbing = {{"a/", "", 040755}, {"a/../../x", fuzz_text(10000, 19)}};
+    fuzz_write_seed(folder, "climbing", fuzz_input_of(climbing));
 }
 
 // Every entry below `folder` (links not followed), as paths relative to it.
@@ -84,6 +147,47 @@ static bool fuzz_is_ascii(const std::string& s)
     return true;
 }
 
+// A name spelt the same by every writer, reader and listing.
+static bool fuzz_plain_name(const std::string& s)
+{
+    if (s.empty() || s.back() == '/')
+        return false;
+    for (char c : s)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-' && c != '/')
+            return false;
+    return true;
+}
+
+// After a clean extraction of entries whose names are all distinct: each
+// plain-named entry that is a link made on Unix is absent, every other
+// file entry was written, and a file is executable just when its entry was
+// made on Unix with an execute bit (a zip entry made on MS-DOS keeps none).
+static void fuzz_check_kinds(const std::vector<files_item>& items, bool seven, const std::string& dest,
+                             const std::set<std::string>& names)
+{
+    std::set<std::string> seen;
+    for (const files_item& it : items)
+        if (!seen.insert(it.name).second)
+            return;
+    for (const files_item& it : items) {
+        if (!fuzz_plain_name(it.name))
+            continue;
+        const bool unix_made = seven || it.made_by == 3;
+        std::error_code ec;
+        const fs::file_status st = fs::symlink_status(dest + it.name, ec);
+        // A 7z link keeps its target (the writer takes it as a C string) as
+        // its data: one without a target is read back as an empty file.
+        const bool link = it.unix_mode == 0120777 && (!seven || it.data.c_str()[0] != '\0');
+        if (unix_made && link) {
+            fuzz_check(names.count(it.name) == 0 && !fs::exists(st));
+            continue;
+        }
+        fuzz_check(names.count(it.name) == 1 && fs::is_regular_file(st));
+        const bool exec = (st.permissions() & fs::perms::owner_exec) != fs::perms::none;
+        fuzz_check(exec == (unix_made && (it.unix_mode & 0100) != 0));
+    }
+}
+
 static void fuzz_one(const std::vector<files_item>& items, bool seven)
 {
     const std::string work = fuzz_root() + "x/y/";
@@ -102,12 +206,12 @@ static void fuzz_one(const std::vector<files_item>& items, bool seven)
 
     // Nothing besides the archive and the destination's own tree.
     for (const std::string& p : fuzz_walk(fuzz_root()))
-        check(p == "x/" || p == "x/y/" || p == "x/y/out/" || p == "x/y/" + fs::path(archive).filename().string() ||
+        fuzz_check(p == "x/" || p == "x/y/" || p == "x/y/out/" || p == "x/y/" + fs::path(archive).filename().string() ||
               p.compare(0, 8, "x/y/out/") == 0);
     // Every file below the destination was reported written.
     const std::set<std::string> names(written.begin(), written.end());
     for (const std::string& p : fuzz_walk(dest))
-        check(p.back() == '/' || names.count(p) == 1);
+        fuzz_check(p.back() == '/' || names.count(p) == 1);
     if (err != 0)
         return;
     // The archive's order decides which entry of a name comes last: the 7z
@@ -116,13 +220,20 @@ static void fuzz_one(const std::vector<files_item>& items, bool seven)
     for (const files_item& it : files_stored_entries(archive))
         if (!it.name.empty() && it.name.back() != '/')
             last[it.name] = it.data;
-    check(names.empty() || !last.empty());   // a listing that failed would check nothing
+    fuzz_check(names.empty() || !last.empty());   // a listing that failed would check nothing
     for (const std::string& name : names) {
         if (last.count(name) == 1)
-            check(core_read_file(dest + name) == last[name]);
+            fuzz_check(core_read_file(dest + name) == last[name]);
         else   // the listing may spell a name that is not ASCII otherwise
-            check(!fuzz_is_ascii(name));
+            fuzz_check(!fuzz_is_ascii(name));
     }
+    fuzz_check_kinds(items, seven, dest, names);
+}
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    fuzz_prepare(argc, argv, {"-max_len=65536", "-len_control=0"}, fuzz_seed);
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

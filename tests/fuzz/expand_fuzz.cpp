@@ -13,8 +13,10 @@
 //   stays and one alert is raised; on success with an MD5 the file matches
 //   it and stands alone, without one every file is an entry of the archive,
 //   within the byte limit.
-// When its corpus folder is empty at start, the target writes small valid
-// archives there as seeds, so that runs get past the formats' headers.
+// When its corpus folder is empty at start, the target writes valid
+// archives of tens of kilobytes there as seeds (links, execute bits, entries
+// made on MS-DOS, stored and deflated entries), so that runs get past the
+// formats' headers; inputs run up to 256 KB with length control off.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -34,17 +36,18 @@
 #include "installer/transfers/xfer_expand.h"
 #include "tests/support/core_runtime.h"
 #include "tests/support/files_fixture.h"
+#include "tests/support/fuzz_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // The installed file's name and content in the seeds, and the expansion's
-// byte limit (a catalogue size of 4 kilobytes).
+// byte limit (a catalogue size of 48 kilobytes).
 const char* const fuzz_file = "f.dat";
-const std::string fuzz_content = "installed content\n";
+const std::string fuzz_content = "installed content\n" + fuzz_text(30000, 3);
 const std::string fuzz_catalogue = "I\n900\nINSTALLER\n";
-const float fuzz_kb = 4.0f;
+const float fuzz_kb = 48.0f;
 
 struct {
     int alerts = 0;   // alerts raised since the last reset
@@ -173,23 +176,50 @@ void fuzz_expand(const std::string& bytes, bool seven, bool signed_file)
     check(unpacked <= INST_xfer_size_limit(fuzz_kb));
 }
 
-// The seeds: each kind of archive both stages accept, and one that each
-// refuses for a link.
+// The seeds: each kind of archive both stages accept, in both formats,
+// and ones each refuses: a link, an MS-DOS entry in place of the file, an
+// entry past the byte limit.
 void fuzz_seed(const std::string& corpus)
 {
-    const std::vector<files_item> good = {{"directory.txt", fuzz_catalogue}, {fuzz_file, fuzz_content}};
-    const std::vector<files_item> nested = {{"sub/", ""}, {"sub/" + std::string(fuzz_file), fuzz_content},
-                                            {fuzz_file, fuzz_content}, {"directory.txt", fuzz_catalogue}};
-    files_item link = {"ln", "/tmp", 0120777};
-    const std::vector<files_item> linked = {link, {fuzz_file, fuzz_content}};
-    files_make_zip(corpus + "/good.zip", good);
-    files_make_7z(corpus + "/good.7z", good);
-    files_make_zip(corpus + "/nested.zip", nested);
-    files_make_7z(corpus + "/nested.7z", nested);
-    files_make_zip(corpus + "/linked.zip", linked);
+    const files_item file = {fuzz_file, fuzz_content};
+    const files_item catalogue = {"directory.txt", fuzz_catalogue + fuzz_text(9000, 5)};
+    files_item exec = file;
+    exec.unix_mode = 0100755;
+    files_item stored = file;
+    stored.deflate = false;
+    files_item dos = file;
+    dos.made_by = 0;
+    const files_item link = {"ln", "/tmp", 0120777};
+    const files_item other = {"other.txt", fuzz_text(12000, 7)};
+    const struct {
+        const char* name;
+        std::vector<files_item> items;
+    } seeds[] = {
+        {"good", {catalogue, file}},
+        {"nested", {{"sub/", "", 040755}, {"sub/" + std::string(fuzz_file), fuzz_content}, file, catalogue}},
+        {"exec", {exec, other}},
+        {"stored", {stored, catalogue}},
+        {"dos", {dos, other}},
+        {"linked", {link, file}},
+        {"twice", {file, exec}},
+        {"too_big", {{fuzz_file, fuzz_text(60000, 11)}}},
+    };
+    for (const auto& s : seeds) {
+        files_make_zip(corpus + "/" + s.name + ".zip", s.items);
+        files_make_7z(corpus + "/" + s.name + ".7z", s.items);
+    }
 }
 
 }  // namespace
+
+// The archive library sizes some of its blocks from the archive's own
+// numbers; a damaged 7z header can ask for 2^63 bytes. The C library's
+// allocator refuses that and the library fails the read, as the program
+// sees it; the sanitizer's would end the run instead, so it refuses too.
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
@@ -197,14 +227,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     HL_alert_hooks hooks;
     hooks.popup = count_alert;
     HL_alert_set_hooks(hooks);
-    for (int i = 1; i < *argc; ++i) {
-        const std::string arg = (*argv)[i];
-        std::error_code ec;
-        if (!arg.empty() && arg[0] != '-' && fs::is_directory(arg, ec) && fs::is_empty(arg, ec)) {
-            fuzz_seed(arg);
-            break;
-        }
-    }
+    fuzz_prepare(argc, argv, {"-max_len=262144", "-len_control=0"}, fuzz_seed);
     return 0;
 }
 

@@ -1,7 +1,7 @@
 // Fuzz target for the text-editing engine: a random start text, then a
-// random sequence of keys, typed and pasted bytes (up to the whole input,
-// which may be 200 KB), clicks, drags, selection sets, box changes and
-// draws. After every step the text is valid UTF-8, the selection lies
+// random sequence of keys, typed and pasted bytes and ranges replaced by
+// pasted bytes (up to the whole input, which may be 200 KB), clicks, drags,
+// selection sets, box changes and draws. After every step the text is valid UTF-8, the selection lies
 // inside it on character starts, and the layout covers the text from 0 in
 // rising order. Layout work is linear in the text, so a long paste without
 // a blank runs in a blink; a quadratic layout shows as a timeout.
@@ -9,12 +9,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/edit_owner.h"
+#include "tests/support/fuzz_support.h"
 #include "ui/text_edit.h"
 
 static void check(bool ok)
@@ -38,6 +37,14 @@ struct reader {
         return s;
     }
     float coord() { return static_cast<float>(static_cast<int8_t>(byte())) / 2.0f; }
+    // Two bytes: a length in pairs of bytes.
+    size_t length() { return (static_cast<size_t>(byte()) << 8 | byte()) * 2; }
+    // Two bytes: an offset anywhere in `text` or a little past either end.
+    int offset(const std::string& text)
+    {
+        const int v = static_cast<int>(static_cast<size_t>(byte()) << 8 | byte());
+        return v % (static_cast<int>(text.size()) + 9) - 4;
+    }
 };
 
 bool on_boundary(const std::string& t, int off)
@@ -65,41 +72,29 @@ constexpr size_t fuzz_work_limit = 1'000'000;
 
 // The seeds: a paste of 100,000 characters without a blank (op 9 with a
 // length of 50,000 pairs of bytes) into "ab " in a box 21 wide, then a few
-// Backspaces; and a few short edits.
+// Backspaces; the same replacing a selection (op 5), with blanks and line
+// ends, and invalid bytes; and a few short edits.
 void fuzz_seed(const std::string& corpus)
 {
     std::string paste = {3, 'a', 'b', ' ', 20, 9, '\xC3', '\x50'};
     paste += std::string(100000, 'x') + std::string(8, '\0');
-    std::ofstream(corpus + "/long_paste", std::ios::binary) << paste;
+    fuzz_write_seed(corpus, "long_paste", paste);
+    std::string over = {3, 'a', 'b', ' ', 20, 5, 0, 1, 0, 2, '\x75', '\x30'};
+    for (int i = 0; over.size() < 12 + 60000; ++i)
+        over += i % 97 == 0 ? "\r\n" : i % 13 == 0 ? " " : i % 61 == 0 ? "\xFF\xC3" : "w\xC3\xA9";
+    over.resize(12 + 60000);
+    fuzz_write_seed(corpus, "paste_over_selection", over + std::string(8, '\0'));
     const std::string edits = {5, 'h', 'e', 'l', 'l', 'o', 3, 2, 3, ' ', 'w', 'o', 0, 1, 3, 4, 2, 8, 0, 30, 7, 2};
-    std::ofstream(corpus + "/short_edits", std::ios::binary) << edits;
+    fuzz_write_seed(corpus, "short_edits", edits);
 }
 
 }   // namespace
 
-// Seeds an empty corpus folder. Unless the command line says otherwise,
-// inputs may grow to 200 KB, and an input that runs 10 s (a layout that
-// has gone quadratic) is a finding.
+// Unless the command line says otherwise, inputs may grow to 200 KB, and
+// an input that runs 10 s (a layout that has gone quadratic) is a finding.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    static std::vector<char*> args(*argv, *argv + *argc);
-    static std::string defaults[] = {"-max_len=" + std::to_string(200 * 1024), "-timeout=10"};
-    for (int i = 1; i < *argc; ++i) {
-        std::error_code ec;
-        if (args[i][0] != '-' && std::filesystem::is_directory(args[i], ec) && std::filesystem::is_empty(args[i], ec))
-            fuzz_seed(args[i]);
-    }
-    for (std::string& d : defaults) {
-        const std::string flag = d.substr(0, d.find('=') + 1);
-        bool given = false;
-        for (int i = 1; i < *argc; ++i)
-            given = given || std::strncmp(args[i], flag.c_str(), flag.size()) == 0;
-        if (!given)
-            args.insert(args.begin() + 1, d.data());
-    }
-    *argc = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    *argv = args.data();
+    fuzz_prepare(argc, argv, {"-max_len=" + std::to_string(200 * 1024), "-timeout=10"}, fuzz_seed);
     return 0;
 }
 
@@ -137,9 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             EDIT_drag(o.state, x, y);
             break;
         }
-        case 5: {
-            const int from = static_cast<int8_t>(in.byte()), to = static_cast<int8_t>(in.byte());
-            const std::string b = in.bytes(in.byte() % 8);
+        case 5: {   // a range replaced, as a paste over a selection: up to 128 KB
+            const int from = in.offset(o.text), to = in.offset(o.text);
+            const std::string b = in.bytes(in.length());
             EDIT_replace_range(o.state, from, to, b.data(), b.data() + b.size());
             break;
         }
@@ -148,9 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             EDIT_set_selection(o.state, a, b);
             break;
         }
-        case 9: {   // a long paste: two bytes give its length in pairs of bytes
-            const size_t n = (static_cast<size_t>(in.byte()) << 8 | in.byte()) * 2;
-            const std::string b = in.bytes(n);
+        case 9: {   // a long paste at the caret
+            const std::string b = in.bytes(in.length());
             EDIT_insert_text(o.state, static_cast<int>(b.size()), b.data(), extend);
             break;
         }

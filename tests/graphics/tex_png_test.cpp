@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
+#include <malloc.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include "core/hl_memory.h"
@@ -285,6 +289,57 @@ TEST(TexPng, HeaderSizesThatLibpngAcceptsAreRefusedBeforeAllocation)
     TEX_image img;
     EXPECT_EQ(decode(with_header_size(good, 2, 2), TEX_fmt_rgba, 0, 0, 0, img),
               decode(good, TEX_fmt_rgba, 0, 0, 0, img));
+}
+
+// A chunk: its length, type, data and checksum.
+std::string png_chunk(const std::string& type, const std::string& data)
+{
+    std::string out;
+    const auto put32 = [&out](uint32_t v) {
+        for (int i = 3; i >= 0; --i)
+            out += static_cast<char>(v >> (8 * i));
+    };
+    put32(static_cast<uint32_t>(data.size()));
+    out += type + data;
+    put32(crc32(crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4),
+                reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    return out;
+}
+
+// Peak resident memory of this process so far, in kilobytes.
+long peak_kb()
+{
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return use.ru_maxrss;
+}
+
+// A 41-byte file: a 1 x 1 header, then a chunk header declaring 1.86 GB of
+// data that is not there. The reader refuses it, and what it asked the
+// allocator for never comes near the declared size. The child fills each
+// block it is given (M_PERTURB), so that what was granted shows in its
+// resident memory.
+TEST(TexPng, ChunkLengthsBeyondTheFileCostNoMemory)
+{
+    const std::string header = png_chunk("IHDR", std::string("\0\0\0\1\0\0\0\1\10\2\0\0\0", 13));
+    for (const char* type : {"sPLT", "tEXt", "zTXt", "iTXt", "iCCP", "pCAL"}) {
+        const std::string file =
+            std::string("\x89PNG\r\n\x1A\n", 8) + header + std::string("\x6E\xDD\x59\x00", 4) + type;   // 1,860,000,000
+        ASSERT_EQ(file.size(), 41u);
+        EXPECT_EXIT(
+            {
+                mallopt(M_PERTURB, 0xA5);
+                const long before = peak_kb();
+                TEX_image img;
+                int result = -1;
+                decode(file, TEX_fmt_rgb, 0, 0, 0, img, &result);
+                const long grew_kb = peak_kb() - before;
+                std::fprintf(stderr, "result %d, grew %ld KB\n", result, grew_kb);
+                std::exit(result == 0 && grew_kb < 50 * 1024 ? 0 : 2);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << type;
+    }
 }
 
 TEST(TexPng, SizesAreCheckedBeforeDecoding)

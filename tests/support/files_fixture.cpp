@@ -46,18 +46,24 @@ bool files_make_7z(const std::string& path, const std::vector<files_item>& items
 {
     struct archive* a = archive_write_new();
     archive_write_set_format_7zip(a);
+    // The fastest level: a small dictionary, which the format's readers
+    // meet as they meet any other.
+    archive_write_set_format_option(a, "7zip", "compression-level", "1");
     bool ok = archive_write_open_filename(a, path.c_str()) == ARCHIVE_OK;
     for (const files_item& it : items) {
         if (!ok)
             break;
         struct archive_entry* e = archive_entry_new();
-        bool folder = !it.name.empty() && it.name.back() == '/';
+        const bool folder = !it.name.empty() && it.name.back() == '/';
+        const bool link = (it.unix_mode & 0170000) == 0120000;
         archive_entry_set_pathname(e, it.name.c_str());
-        archive_entry_set_filetype(e, folder ? AE_IFDIR : AE_IFREG);
+        archive_entry_set_filetype(e, folder ? AE_IFDIR : link ? AE_IFLNK : AE_IFREG);
         archive_entry_set_perm(e, folder ? 0755 : it.unix_mode & 07777);
-        archive_entry_set_size(e, folder ? 0 : static_cast<la_int64_t>(it.data.size()));
+        if (link)
+            archive_entry_set_symlink(e, it.data.c_str());
+        archive_entry_set_size(e, folder || link ? 0 : static_cast<la_int64_t>(it.data.size()));
         ok = archive_write_header(a, e) == ARCHIVE_OK;
-        if (ok && !folder && !it.data.empty())
+        if (ok && !folder && !link && !it.data.empty())
             ok = archive_write_data(a, it.data.data(), it.data.size()) == static_cast<la_ssize_t>(it.data.size());
         archive_entry_free(e);
     }
@@ -101,7 +107,9 @@ static bool files_stored_7z(const std::string& path, std::vector<files_item>& it
     archive_read_support_format_7zip(a);
     int rc = archive_read_open_filename(a, path.c_str(), 4096);
     struct archive_entry* e = nullptr;
-    while (rc == ARCHIVE_OK && (rc = archive_read_next_header(a, &e)) == ARCHIVE_OK) {
+    // A warning (a name the locale cannot spell) ends no listing.
+    while (rc == ARCHIVE_OK && ((rc = archive_read_next_header(a, &e)) == ARCHIVE_OK || rc == ARCHIVE_WARN)) {
+        rc = ARCHIVE_OK;
         const char* utf8 = archive_entry_pathname_utf8(e);
         const char* raw = archive_entry_pathname(e);
         files_item it;
