@@ -57,14 +57,14 @@ uint64_t picture_of(const shot& s, rows in, const std::vector<rows>& out)
 
 struct FrameSkipProgram : WizardProgram {
     std::set<uint64_t> caret;   // the name field's pictures with the caret in it
-    // The distinct pictures of the window seen in `ms` milliseconds, each of
-    // the rows in `in` outside the bands of `out`.
-    std::set<uint64_t> pictures_for(int ms, rows in, const std::vector<rows>& out)
+    // The distinct pictures of the window seen in `ms` milliseconds (or until
+    // `enough` were seen), each of the rows in `in` outside the bands of `out`.
+    std::set<uint64_t> pictures_for(int ms, rows in, const std::vector<rows>& out, size_t enough = SIZE_MAX)
     {
         std::set<uint64_t> seen;
         const auto end = clock_type::now() + std::chrono::milliseconds(ms);
         shot s;
-        while (clock_type::now() < end) {
+        while (clock_type::now() < end && seen.size() < enough) {
             if (shot_of(window, s))
                 seen.insert(picture_of(s, in, out));
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -123,7 +123,8 @@ struct FrameSkipProgram : WizardProgram {
         pointer_aside();
         out = {disk_line, field_rows};
         look(400);
-        caret = pictures_for(500, field_rows, {});
+        // Five of the pulse's colours, however slow the frames (a sanitizer's).
+        caret = pictures_for(10000, field_rows, {}, 5);
         out = {};
         click(bar.next);
         EXPECT_TRUE(wait_step(finish, 40000));
