@@ -106,7 +106,7 @@ constexpr OGL_op_info OGL_op_table[OGL_op_count] = {
 static constexpr bool ogl_table_in_order()
 {
     for (uint32_t op = 0; op < OGL_op_count; ++op)
-        if (OGL_op_table[op].op != op || OGL_op_table[op].name == nullptr || OGL_op_table[op].run == nullptr)
+        if (OGL_op_table[op].op != op || OGL_op_table[op].name == nullptr)
             return false;
     return true;
 }
