@@ -67,16 +67,6 @@ std::string HL_physical_memory_line(uint64_t total)
     return "Physical Memory: " + std::to_string(total) + "\n";
 }
 
-std::string HL_processor_line(size_t index, const std::string& name, int mhz)
-{
-    std::string line = "CPU " + std::to_string(index) + ": ";
-    if (!name.empty())
-        line += name + " ";
-    if (mhz >= 0)
-        line += " Speed (mhz): " + std::to_string(mhz);
-    return line + "\n";
-}
-
 void HL_log_system_report()
 {
     PLAT_system_facts facts;
@@ -84,8 +74,14 @@ void HL_log_system_report()
     HL_log << hl_kernel_line(facts);
     HL_log << "CPU type: " << facts.machine << "\n";
     HL_log << HL_physical_memory_line(facts.total_memory);
-    for (size_t i = 0; i < facts.cpus.size(); ++i)
-        HL_log << HL_processor_line(i, facts.cpus[i].name, facts.cpus[i].mhz);
+    for (const PLAT_system_facts::cpu& c : facts.cpus) {
+        HL_log << "CPU 0: ";
+        if (!c.name.empty())
+            HL_log << c.name << " ";
+        if (c.mhz >= 0)
+            HL_log << " Speed (mhz): " << c.mhz;
+        HL_log << "\n";
+    }
     HL_log << "\nV-System folder:'" << HL_root_folder << "', case sensitive=" << HL_case_sensitive
            << "\n\n";
     HL_log.flush();

@@ -31,11 +31,7 @@ void HL_log_banner();
 // that saturates: 4 GB or more reads "Physical Memory: more than 4 GB.\n".
 std::string HL_physical_memory_line(uint64_t total);
 
-// The report's line of processor `index` (from 0): its model name when
-// known, followed by a blank, and its speed in MHz when known (`mhz` >= 0).
-std::string HL_processor_line(size_t index, const std::string& name, int mhz);
-
 // Writes the system report: kernel version, processor type, physical
-// memory, one "CPU <n>: " line per processor and the root-folder line.
+// memory, one "CPU 0: " line per processor and the root-folder line.
 // Flushes the log.
 void HL_log_system_report();
