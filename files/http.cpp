@@ -366,7 +366,7 @@ static void http_take_body(HTTP_connection& c, const char* data, size_t size)
 void HTTP_take_bytes(HTTP_connection& c, const char* data, size_t size)
 {
     c.answered = c.answered || size > 0;
-    if (c.overrun || (c.os_error != 0 && !c.headers_complete))
+    if (c.overrun || c.os_error != 0)
         return;   // failed already: nothing more is kept
     if (c.headers_complete && !c.file && c.content_length >= 0 && c.received >= c.content_length) {
         if (size > 0)
@@ -392,6 +392,8 @@ void HTTP_take_bytes(HTTP_connection& c, const char* data, size_t size)
             }
         }
         c.last_activity = http_now();
+        if (c.os_error != 0)
+            c.pending.clear();   // the header block refused the answer: its body is not kept
         if (c.file && !c.pending.empty()) {
             http_take_body(c, c.pending.data(), c.pending.size());
             c.pending.clear();

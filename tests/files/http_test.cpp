@@ -126,6 +126,9 @@ TEST(Http, ParserReadsStatusHeadersAndBodyInAnySplit)
             EXPECT_EQ(c.headers_complete, pc.complete);
             EXPECT_EQ(c.content_length, pc.content_length);
             EXPECT_EQ(c.os_error, pc.os_error);
+            if (pc.os_error != 0) {
+                EXPECT_TRUE(c.pending.empty()) << "a failed answer's body is not kept";
+            }
             if (pc.file == "-")
                 EXPECT_FALSE(tmp.exists("out.bin"));
             else
