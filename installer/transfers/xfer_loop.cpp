@@ -37,6 +37,15 @@ void INST_xfer_reset()
     INST_xfer_state.kb_installed = 0.0f;
 }
 
+void INST_xfer_startup_reset()
+{
+    INST_xfer_reset();
+    INST_action_code = INST_ACTION_NOT_NEEDED;
+    INST_current_file.clear();
+    INST_current_fraction = 0.0f;
+    INST_xfer_given_up.clear();
+}
+
 std::string INST_xfer_slot_message(uint32_t slot)
 {
     return slot < INST_xfer_state.slots.size() ? INST_xfer_state.slots[slot].status : std::string();
