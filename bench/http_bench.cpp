@@ -152,10 +152,10 @@ void BM_IdlePoll(benchmark::State& st)
     const std::string local = setup.out.path() + "/never.bin";
     HTTP_poll_download(3, server, path, local, HTTP_no_body_limit);   // looks up, opens, queues
     for (int i = 0; i < 100000 && HTTP_client.connections[3] &&
-                    HTTP_client.connections[3]->GetStat() != 6;
+                    HTTP_client.connections[3]->GetStat() != HTTP_stat_headers;
          ++i)
         HTTP_poll_download(3, server, path, local, HTTP_no_body_limit);
-    if (!HTTP_client.connections[3] || HTTP_client.connections[3]->GetStat() != 6)
+    if (!HTTP_client.connections[3] || HTTP_client.connections[3]->GetStat() != HTTP_stat_headers)
         st.SkipWithError("the request did not go out");
     for (auto _ : st)
         benchmark::DoNotOptimize(HTTP_poll_download(3, server, path, local, HTTP_no_body_limit));

@@ -63,20 +63,20 @@ HTTP_connection::~HTTP_connection()
 int HTTP_connection::GetStat()
 {
     if (!socket)
-        return 0;
+        return HTTP_stat_no_socket;
     switch (socket->poll_state()) {
-    case PCNX_connecting: return 1;
-    case PCNX_error: return 2;
-    case PCNX_closed: return 3;
+    case PCNX_connecting: return HTTP_stat_connecting;
+    case PCNX_error: return HTTP_stat_socket_error;
+    case PCNX_closed: return HTTP_stat_done;
     default: break;
     }
     if (HTTP_cut_short(*this))
-        return 3;
+        return HTTP_stat_done;
     if (!request.empty())
-        return 4;
+        return HTTP_stat_sending;
     if (!headers_complete)
-        return 6;
-    return content_length == received ? 3 : 5;
+        return HTTP_stat_headers;
+    return content_length == received ? HTTP_stat_done : HTTP_stat_receiving;
 }
 
 int HTTP_connection::GetOSErr() const
@@ -750,7 +750,7 @@ HTTP_result HTTP_poll_download(HTTP_connection_index k, const std::string& serve
         return HTTP_running;
 
     HTTP_pump(*c);
-    if (c->GetStat() != 3 && c->content_length != c->received && !c->IsErr()) {
+    if (c->GetStat() != HTTP_stat_done && c->content_length != c->received && !c->IsErr()) {
         if (http_now() <= c->last_activity + http_idle_limit)
             return HTTP_running;
         http_log_timeout(local, server, path);

@@ -49,6 +49,17 @@ struct HTTP_name_less {
 // Response headers: the first value of each name, names case-free.
 using HTTP_field_map = std::map<std::string, std::string, HTTP_name_less>;
 
+// What HTTP_connection::GetStat gives; the numbers are the log's.
+enum HTTP_stat : int {
+    HTTP_stat_no_socket = 0,
+    HTTP_stat_connecting = 1,
+    HTTP_stat_socket_error = 2,
+    HTTP_stat_done = 3,        // the body is complete, or the socket closed or cut it short
+    HTTP_stat_sending = 4,     // request bytes wait to be sent
+    HTTP_stat_receiving = 5,   // headers read, body incomplete
+    HTTP_stat_headers = 6,     // request sent, header block not complete yet
+};
+
 // One client connection: one socket, one request at a time, the response
 // parsed as it arrives and its body streamed into the destination file.
 // Judges nothing itself; the poller reads the tests below.
@@ -59,12 +70,14 @@ public:
     HTTP_connection(const HTTP_connection&) = delete;
     HTTP_connection& operator=(const HTTP_connection&) = delete;
 
-    // GetStat values: 0 no socket, 1 connecting, 2 socket error, 3 done,
-    // 4 sending the request, 5 receiving the body, 6 waiting for the headers.
+    // An HTTP_stat.
     int GetStat();
-    bool IsDone() { return GetStat() == 3; }
+    bool IsDone() { return GetStat() == HTTP_stat_done; }
     bool IsComplete() const { return content_length == received; }
-    bool IsErr() { return os_error != 0 || GetStat() == 0 || GetStat() == 2; }
+    bool IsErr()
+    {
+        return os_error != 0 || GetStat() == HTTP_stat_no_socket || GetStat() == HTTP_stat_socket_error;
+    }
     // os_error, else 20009 without a socket, else the socket's last error.
     int GetOSErr() const;
 
@@ -130,8 +143,8 @@ void HTTP_take_end(HTTP_connection& c);
 
 // True when the peer ended its stream before the answer was whole: before
 // the end of its header block, or before its body reached its
-// Content-Length or its last chunk. GetStat then gives 3 (done, the socket
-// closed), so the poller fails the download at once. A body with neither a
+// Content-Length or its last chunk. GetStat then gives HTTP_stat_done (the
+// socket closed), so the poller fails the download at once. A body with neither a
 // Content-Length nor the chunked coding is not cut short by the end: it never
 // completes, and only the idle limit ends it.
 bool HTTP_cut_short(const HTTP_connection& c);

@@ -42,9 +42,8 @@ static void inst_reset_state()
     FILE_os_dir(os_dir_temp, INST_temp_folder);
     INST_release_folder = "Not Yet Scanned";
     INST_install_problem = 0;
-    INST_xfer_given_up.clear();
     INST_server_check_reset();
-    INST_action_code = INST_ACTION_NOT_NEEDED;
+    INST_xfer_startup_reset();
     INST_totals.kb_to_download = 0;
     INST_totals.kb_to_install = 0;
     INST_target_os = INST_OS_DEFAULT;

@@ -160,8 +160,8 @@ void INST_server_list_stage()
     const std::string local = INST_temp_folder + "serverlist9.txt";
     if (!check_fetch_due(INST_list_host, local))
         return;
-    const int result = HTTP_poll_download(INST_conn_server_list, INST_list_host, INST_server_list_path, local,
-                                          check_server_list_limit);
+    const HTTP_result result = HTTP_poll_download(INST_conn_server_list, INST_list_host, INST_server_list_path, local,
+                                                  check_server_list_limit);
     if (result != HTTP_running)
         check_fetch_ended(INST_list_host, local, result != HTTP_done);
     if (result == HTTP_failed)
@@ -233,8 +233,8 @@ void INST_dir_fetch_stage()
     const std::string archive = INST_temp_folder + "directory.txt.zip";
     if (!check_fetch_due(rec.host, archive))
         return;
-    const int result = HTTP_poll_download(INST_conn_directory, rec.host, rec.path + "directory.txt.zip", archive,
-                                          check_directory_archive_limit);
+    const HTTP_result result = HTTP_poll_download(INST_conn_directory, rec.host, rec.path + "directory.txt.zip",
+                                                  archive, check_directory_archive_limit);
     if (result != HTTP_running)
         check_fetch_ended(rec.host, archive, result != HTTP_done);
     if (result == HTTP_failed) {

@@ -37,6 +37,15 @@ void INST_xfer_reset()
     INST_xfer_state.kb_installed = 0.0f;
 }
 
+void INST_xfer_startup_reset()
+{
+    INST_xfer_reset();
+    INST_action_code = INST_ACTION_NOT_NEEDED;
+    INST_current_file.clear();
+    INST_current_fraction = 0.0f;
+    INST_xfer_given_up.clear();
+}
+
 std::string INST_xfer_slot_message(uint32_t slot)
 {
     return slot < INST_xfer_state.slots.size() ? INST_xfer_state.slots[slot].status : std::string();
@@ -53,6 +62,41 @@ void INST_xfer_remove_archives()
         HTTP_drop(INST_XFER_FIRST_CONNECTION + i);
         FILE_delete(INST_xfer_archive_name(i));
     }
+}
+
+// What a slot is doing. Resting (not served) and holding a file are apart:
+// a slot whose failed file another slot took again rests without it.
+enum class xfer_mode {
+    busy,      // served, holds a file below the table size
+    resting,   // not served before its retry time, holds its failed file
+    idle,      // served, holds no file
+    emptied,   // not served before its retry time, holds no file
+};
+
+static xfer_mode xfer_slot_mode(const INST_xfer_slot& slot, uint32_t table_size)
+{
+    const bool holds = slot.file_index < table_size;
+    if (FRAME_now() < slot.retry_time)
+        return holds ? xfer_mode::resting : xfer_mode::emptied;
+    return holds ? xfer_mode::busy : xfer_mode::idle;
+}
+
+static bool xfer_rests(xfer_mode m)
+{
+    return m == xfer_mode::resting || m == xfer_mode::emptied;
+}
+
+static bool xfer_holds_file(xfer_mode m)
+{
+    return m == xfer_mode::busy || m == xfer_mode::resting;
+}
+
+// A served slot takes a file when it wants one, or when it holds none and a
+// failed file waits: otherwise a file that keeps failing on one server would
+// be retried only there.
+static bool xfer_wants_file(const INST_xfer_slot& slot, xfer_mode m)
+{
+    return slot.take_next || (m == xfer_mode::idle && !INST_xfer_state.retry.empty());
 }
 
 // Deletes the local copy of a file marked for deletion; always handled.
@@ -127,15 +171,15 @@ static bool xfer_download(uint32_t i, uint32_t k, const std::string& local, cons
     INST_action_code = INST_ACTION_DOWNLOAD;
     std::string host = INST_server_list[i].host;
     std::string path = remote;
-    const int result = HTTP_poll_download(INST_XFER_FIRST_CONNECTION + i, host, path, archive,
-                                          INST_xfer_size_limit(v.size_download));
-    if (result == 0) {
+    const HTTP_result result = HTTP_poll_download(INST_XFER_FIRST_CONNECTION + i, host, path, archive,
+                                                  INST_xfer_size_limit(v.size_download));
+    if (result == HTTP_running) {
         INST_current_fraction = xfer_fraction(INST_XFER_FIRST_CONNECTION + i);
         INST_xfer_state.kb_in_flight += INST_current_fraction * v.size_download;
         slot.kb_in_flight += INST_current_fraction * v.size_download;
         return false;
     }
-    if (result != 1) {
+    if (result != HTTP_done) {
         xfer_fail(i, k, local, HTTP_failure_text(INST_XFER_FIRST_CONNECTION + i));
         return false;
     }
@@ -181,7 +225,8 @@ static void xfer_take_file(INST_xfer_slot& slot, uint32_t table_size)
         slot.file_index = INST_xfer_state.retry.front();
         INST_xfer_state.retry.pop_front();
         for (INST_xfer_slot& other : INST_xfer_state.slots)
-            if (&other != &slot && other.file_index == slot.file_index && FRAME_now() < other.retry_time)
+            if (&other != &slot && other.file_index == slot.file_index &&
+                xfer_slot_mode(other, table_size) == xfer_mode::resting)
                 other.file_index = table_size;
     } else {
         slot.file_index = INST_xfer_state.next_index;
@@ -197,24 +242,22 @@ int32_t INST_xfer_step()
     for (INST_xfer_slot& slot : INST_xfer_state.slots)
         slot.kb_in_flight = 0.0f;
     for (uint32_t i = 0; i < INST_server_list.size(); ++i) {
-        if (i < INST_xfer_state.slots.size() && FRAME_now() < INST_xfer_state.slots[i].retry_time)
+        if (i < INST_xfer_state.slots.size() && xfer_rests(xfer_slot_mode(INST_xfer_state.slots[i], table_size)))
             continue;
         while (INST_xfer_state.slots.size() <= i) {
             INST_xfer_state.slots.emplace_back();
             INST_xfer_state.slots.back().retry_time = FRAME_now();
         }
-        // A slot past the table takes a failed file too: otherwise a file
-        // that keeps failing on one server would be retried only there.
         INST_xfer_slot& slot = INST_xfer_state.slots[i];
-        if (slot.take_next || (slot.file_index >= table_size && !INST_xfer_state.retry.empty()))
+        if (xfer_wants_file(slot, xfer_slot_mode(slot, table_size)))
             xfer_take_file(slot, table_size);
         const uint32_t k = slot.file_index;
         if (k < table_size && xfer_work(i, k))
             INST_xfer_state.slots[i].take_next = 1;
     }
+    const auto holds_none = [&](const INST_xfer_slot& s) { return !xfer_holds_file(xfer_slot_mode(s, table_size)); };
     const bool all_idle = INST_xfer_state.retry.empty() &&
-                          std::all_of(INST_xfer_state.slots.begin(), INST_xfer_state.slots.end(),
-                                      [&](const INST_xfer_slot& s) { return s.file_index >= table_size; });
+                          std::all_of(INST_xfer_state.slots.begin(), INST_xfer_state.slots.end(), holds_none);
     if (all_idle) {
         INST_cleanup_run();
         INST_xfer_remove_archives();
@@ -235,13 +278,14 @@ static bool xfer_busy_connections(std::vector<HTTP_connection_index>& busy)
     bool resting = false;
     for (uint32_t i = 0; i < INST_server_list.size(); ++i) {
         const INST_xfer_slot& slot = INST_xfer_state.slots[i];
-        if (FRAME_now() < slot.retry_time) {
-            resting = resting || slot.file_index < table_size;
+        const xfer_mode m = xfer_slot_mode(slot, table_size);
+        if (xfer_rests(m)) {
+            resting = resting || m == xfer_mode::resting;
             continue;
         }
-        if (slot.take_next || (slot.file_index >= table_size && !INST_xfer_state.retry.empty()))
+        if (xfer_wants_file(slot, m))
             return false;
-        if (slot.file_index < table_size)
+        if (m == xfer_mode::busy)
             busy.push_back(INST_XFER_FIRST_CONNECTION + i);
     }
     return resting || !busy.empty();

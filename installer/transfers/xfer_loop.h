@@ -71,6 +71,10 @@ inline constexpr uint32_t INST_XFER_GIVE_UP_FAILURES = 3;
 // counters 0, start time the frame clock's now. Touches nothing else.
 void INST_xfer_reset();
 
+// The loop as at program start: the reset above, and the action code 3, no
+// current file, fraction 0, no file given up.
+void INST_xfer_startup_reset();
+
 // One step. 1 once every slot ran past the table (after removing emptied
 // folders), or once an expansion failed or a file was given up; 0 while
 // work goes on.

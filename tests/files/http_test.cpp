@@ -292,7 +292,7 @@ TEST(Http, ConnectionWithoutAddressReportsNoServer)
     EXPECT_EQ(c->socket, nullptr);
     EXPECT_EQ(c->GetOSErr(), 20011);
     EXPECT_TRUE(c->IsErr());
-    EXPECT_EQ(c->GetStat(), 0);
+    EXPECT_EQ(c->GetStat(), HTTP_stat_no_socket);
     HTTP_connection_close(c);
     HTTP_connection bare;
     EXPECT_EQ(bare.GetOSErr(), 20009);
@@ -490,10 +490,10 @@ TEST_F(HttpPoll, PortComesFromProxyPortNumber)
         HTTP_client.proxy_host = "127.0.0.1";
         HTTP_client.proxy_port = tc.setting;
         EXPECT_TRUE(poll_until(3, "files.example", "/small.txt", "p.txt",
-                               [](HTTP_connection& c) { return c.GetStat() == 6; }));
+                               [](HTTP_connection& c) { return c.GetStat() == HTTP_stat_headers; }));
         ASSERT_NE(HTTP_client.connections[3], nullptr);
         EXPECT_EQ(HTTP_client.connections[3]->port, tc.port);
-        EXPECT_EQ(HTTP_client.connections[3]->GetStat(), 6);   // connected, request sent
+        EXPECT_EQ(HTTP_client.connections[3]->GetStat(), HTTP_stat_headers);   // connected, request sent
         HTTP_reset_client();
         ::close(l);
     }

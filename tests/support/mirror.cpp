@@ -149,7 +149,7 @@ void mirror_use_as_proxy(const MirrorServer& mirror)
 bool mirror_silent_answer_in(HTTP_connection& c, const std::string& kind, int arg)
 {
     if (kind == "stall_head")
-        return c.GetStat() == 6;   // connected, request sent, no header line yet
+        return c.GetStat() == HTTP_stat_headers;   // connected, request sent, no header line yet
     if (kind == "stall_body")
         return c.headers_complete && c.received == arg;
     return c.socket && c.socket->at_eof();

@@ -35,14 +35,13 @@ struct XferLoop : ::testing::Test {
         INST_server_list.clear();
         INST_cleanup_set.clear();
         INST_install_problem = 0;
-        INST_xfer_given_up.clear();
         INST_install_path = tmp.path + "inst/";
         INST_temp_folder = tmp.path + "temp/";
         fs::create_directories(INST_install_path);
         fs::create_directories(INST_temp_folder);
         HTTP_reset_client();
         FRAME_set_now(100.0f);
-        INST_xfer_reset();
+        INST_xfer_startup_reset();
     }
     void TearDown() override
     {
@@ -50,7 +49,7 @@ struct XferLoop : ::testing::Test {
         INST_file_table.clear();
         INST_server_list.clear();
         INST_install_problem = 0;
-        INST_xfer_given_up.clear();
+        INST_xfer_startup_reset();
     }
     void start_mirror(int servers)
     {
@@ -232,10 +231,9 @@ TEST_F(XferLoop, FileFailingThreeTimesOnEveryServerIsGivenUp)
             INST_server_list.push_back({HOSTS[h], "/rel/", ""});
         INST_file_table.clear();
         INST_install_problem = 0;
-        INST_xfer_given_up.clear();
         fs::remove_all(INST_install_path);
         fs::create_directories(INST_install_path);
-        INST_xfer_reset();
+        INST_xfer_startup_reset();
         add_download("bad", "wanted");
         add_download("other", "also wanted");
         for (int h = 0; h < c.servers; ++h) {
@@ -349,8 +347,7 @@ TEST_F(XferLoop, BadArchivesOnEveryServerAreGivenUp)
     for (const auto& c : cases) {
         INST_file_table.clear();
         INST_install_problem = 0;
-        INST_xfer_given_up.clear();
-        INST_xfer_reset();
+        INST_xfer_startup_reset();
         add_download("good", "fine");
         add_download("sub/bad", "the real content");
         fs::create_directories(INST_install_path + "sub");
