@@ -2,7 +2,8 @@
 // current screen once with a fresh record, draws what the record holds and
 // makes the move a click or the screen's result asks for (a later move of
 // the frame wins). The new screen shows from the next frame, called with
-// first_entry 1. Main thread only.
+// first_entry 1. Screens write the whole record, already translated, every
+// frame. Owns the current screen and the step list; main thread only.
 #pragma once
 
 #include <string>
