@@ -61,6 +61,7 @@ bool UTL_thread_join_all(UTL_thread_handle* handles, UTL_thread_handle* waits, i
 // Ends the calling thread with the code; does not return.
 [[noreturn]] void UTL_thread_exit(int code);
 
+// Part of the mutex interface; nothing in this program calls them.
 void UTL_mutex_init(UTL_mutex* m);
 void UTL_mutex_destroy(UTL_mutex* m);
 void UTL_mutex_lock(UTL_mutex* m);

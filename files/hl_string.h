@@ -32,7 +32,7 @@ void STR_replace_all(std::string& text, const std::string& pattern, const std::s
 // A base of 500 bytes or more raises the fatal "String too long!" alert.
 void STR_next_numbered_file(const std::string& base, const std::string& ext, std::string& out);
 
-// Accepts a text and does nothing.
+// Accepts a text and does nothing; nothing in this program calls it.
 void STR_no_op(const std::string& text);
 
 // `out` := UTF-16 of the UTF-8 `in`. Never fails: broken input follows the

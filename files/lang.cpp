@@ -30,7 +30,7 @@ struct lang_row {
     const char* builtin;   // built-in table path, null for English
     const char* file;      // table path on disk (not read by this program)
     const char* code;      // two-letter code matched by "--lang" and the locale
-    int windows_id;        // primary language id of the row
+    int windows_id;        // primary language id of the row; not read on this system
     unsigned char plural;  // plural rule: 0 French, 1 English-like, 2 Russian
 };
 

@@ -19,8 +19,8 @@ enum PCNXSocket_state : uint8_t {
 
 class PCNXSocket {
 public:
-    // Nothing to start on this system; always true. Kept so the caller's
-    // start-up order stays as it is.
+    // Nothing to start on this system; always true. The download client
+    // calls it once, before its first socket.
     static bool startup();
 
     // port 0: any free local port. A failed construction gives state 5.
@@ -64,7 +64,7 @@ private:
     int last_error_ = 0;   // errno of the last failure that set state 5
     int connect_error_ = 0; // SO_ERROR of a connect that failed (state 4)
     bool eof_ = false;     // the peer ended its stream; never cleared
-    bool close_at_eof_ = false;  // end of stream also closes (state 4); nothing sets it
+    bool close_at_eof_ = false;  // end of stream also closes (state 4); never set in this program
     bool listening_ = false;
     bool unusable_ = false;      // construction failed; a connect fails with its code
 };

@@ -261,8 +261,6 @@ int VMAP_file::check_file(int type, const int* versions, const char* type_word, 
 }
 
 const int VMAP_translation_versions[] = {900, 0};
-const int VMAP_directory_versions[] = {840, 900, 0};
-const int VMAP_server_list_versions[] = {820, 0};
 const int VMAP_dvd_versions[] = {900, 0};
 const int VMAP_pref_versions[] = {10, 0};
 

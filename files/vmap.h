@@ -63,11 +63,10 @@ struct VMAP_file {
     int check_file(int type, const int* versions, const char* type_word, std::string* rest = nullptr);
 };
 
-// The versions each of the program's text files accepts (0-terminated),
-// with the type word its reader passes to check_file.
+// The versions some of the program's text files accept (0-terminated),
+// with the type word their readers pass to check_file; the directory file
+// and the server list keep theirs beside their readers.
 extern const int VMAP_translation_versions[];  // "TRANSLATION": 900
-extern const int VMAP_directory_versions[];    // "INSTALLER": 840, 900
-extern const int VMAP_server_list_versions[];  // "SERVERS": 820
 extern const int VMAP_dvd_versions[];          // "DVD": 900
 extern const int VMAP_pref_versions[];         // no type word: 10
 

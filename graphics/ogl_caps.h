@@ -92,7 +92,7 @@ using OGL_proc_lookup = std::function<void*(const char* name)>;
 
 // The entry point of `name` through the platform's lookup; when it has none
 // and the name ends in "ARB" or "EXT", the answer for the name without that
-// ending (the core name), null or not.
+// ending (the core name), null or not. Nothing in this program calls it.
 void* OGL_get_proc(const char* name);
 
 // The same rule over any lookup.

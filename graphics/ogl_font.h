@@ -136,7 +136,7 @@ void FONT_layout(FONT_face* face, const char* begin, const char* end, float wrap
 void FONT_upload_cache(FONT_face* face);
 // Emits the cached glyph's quad at pen (x, y) into the open GL_QUADS batch
 // and returns its advance; an uncached or failed character emits nothing
-// and gives 0.
+// and gives 0. Nothing in this program calls it.
 float FONT_draw_glyph(FONT_face* face, int32_t code, float x, float y);
 
 // A text's glyph quads, as FONT_draw_string hands them to GL.

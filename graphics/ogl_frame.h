@@ -1,21 +1,12 @@
-// Frames that would show the picture already on the screen are neither drawn
-// nor presented. While the skip runs, the GL calls of each frame are recorded
-// (graphics/ogl_record), and the frame end reads the record as its drawings,
-// each hashed with the GL state it is drawn in: the state the record starts
-// from (what the records before it set, as GL holds it) changed by the
-// record's own words (graphics/ogl_damage). The frame end
-// (OGL_swap_buffers) runs the record and swaps when an event other than
-// input was taken from the window's queue since the last frame end
-// (PLAT_event_count: an expose, a change of the window), when part of this
-// frame or the last one shown had to run directly (OGL_frame_flush), or when
-// the hash of the drawings differs from the last presented frame's;
-// otherwise the record is dropped unrun and the state and binding caches go
-// back to what they held at the end of the last frame shown, which is what
-// GL holds.
-// A frame that differs from the picture on the screen only in some drawings,
-// and took no such event, is drawn and copied to the screen only inside the boxes
-// those drawings cover (graphics/ogl_damage), where the window system can
-// copy part of the back buffer. Main thread only.
+// Frames that would show the picture already on the screen are neither
+// drawn nor presented. While the skip runs, each frame's GL calls are
+// recorded (graphics/ogl_record) and hashed with the GL state they are drawn
+// in (graphics/ogl_damage). The frame end runs the record and swaps when an
+// event other than input came (PLAT_event_count), when part of the frame
+// ran directly (OGL_frame_flush), or when the hash differs from the last
+// frame shown. Otherwise the record is dropped and the caches go back to
+// what GL holds. A frame that differs only in some drawings is drawn and
+// copied only inside the boxes they cover. Main thread only.
 #pragma once
 
 #include <cstdint>

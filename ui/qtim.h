@@ -12,6 +12,8 @@ enum {
     QTIM_finishing = 2,     // the next due frame ends the recording
 };
 
+// The recorder's record. This program never records: only `available`,
+// `state` and the rate are read, the sizes and count keep their first values.
 struct QTIM_recorder_rec {
     int available = 0;              // 1 when a movie library was initialised
     int state = QTIM_idle;

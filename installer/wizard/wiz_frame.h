@@ -1,19 +1,9 @@
-// The wizard frame: the installer's whole window outside the pop-ups. Each
-// frame draws the background, the two panels and the step list, calls the
-// current screen once with a fresh screen record, draws what the record
-// holds (title, body, option buttons, progress bar, bottom bar) and makes
-// the move that a click or the screen's result asks for. Screens keep
-// their state in a struct of their own and write the whole record every
-// frame; the frame translates nothing. Owns the current screen and the
-// step list. Main thread only.
-//
-// Moves of one frame, a later one winning:
-//   option button i        -> option_targets[i]
-//   right-hand button      -> next          (dimmed without one)
-//   GO BACK                -> back          (dimmed without one)
-//   screen result non-zero -> next          (when set)
-// A move shows from the next frame on, where the new screen is called with
-// first_entry 1.
+// The wizard frame: the window outside the pop-ups. Each frame it calls the
+// current screen once with a fresh record, draws what the record holds and
+// makes the move a click or the screen's result asks for (a later move of
+// the frame wins). The new screen shows from the next frame, called with
+// first_entry 1. Screens write the whole record, already translated, every
+// frame. Owns the current screen and the step list; main thread only.
 #pragma once
 
 #include <string>

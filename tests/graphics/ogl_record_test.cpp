@@ -1,6 +1,7 @@
 // The op table against its readers: each wrapper records the words its
-// entry gives, the runner moves by them and calls GL as the entry says, and
-// the damage scan takes a drawing, a state or a view from the entry.
+// entry gives, the runner moves by them, calls GL as the entry says and in
+// the recorded order, and the damage scan takes a drawing, a state or a
+// view from the entry.
 #include "graphics/ogl_record.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +161,34 @@ TEST(OglRecord, TheRunnerCallsGlAsTheEntriesSay)
     glGetIntegerv(GL_SCISSOR_BOX, box);
     EXPECT_EQ(std::vector<int>(box, box + 4), (std::vector<int>{1, 2, 30, 40}));
     EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    glDisable(GL_SCISSOR_TEST);
+}
+
+// The run keeps the recorded order: of two settings of one state the later
+// holds, whichever order they came in.
+TEST(OglRecord, TheRunKeepsTheRecordedOrder)
+{
+    GlTestWindow window;
+    ASSERT_TRUE(window.ok()) << window.why();
+    const float other[4] = {1, 0, 0, 1};
+    const struct {
+        const float* first;
+        const float* last;
+        bool scissor_first, scissor_last;
+    } orders[] = {{rgba, other, true, false}, {other, rgba, false, true}};
+    for (const auto& o : orders) {
+        OGL_record_start();
+        OGL_gl_color(o.first);
+        OGL_gl_switch(GL_SCISSOR_TEST, o.scissor_first);
+        OGL_gl_color(o.last);
+        OGL_gl_switch(GL_SCISSOR_TEST, o.scissor_last);
+        OGL_record_stop();
+        OGL_record_run();
+        float color[4];
+        glGetFloatv(GL_CURRENT_COLOR, color);
+        EXPECT_EQ(std::vector<float>(color, color + 4), std::vector<float>(o.last, o.last + 4));
+        EXPECT_EQ(bool(glIsEnabled(GL_SCISSOR_TEST)), o.scissor_last);
+    }
     glDisable(GL_SCISSOR_TEST);
 }
 

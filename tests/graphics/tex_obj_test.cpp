@@ -1,10 +1,20 @@
-// Texture objects: the load's scale of a file image.
+// Texture objects: the load's scale of a file image, the load states of a
+// file that loads and of one that is missing, and the range checks that end
+// the program.
 #include "graphics/tex_obj.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 #include "graphics/ogl_caps.h"
+#include "graphics/ogl_gl.h"
 #include "graphics/ogl_state.h"
+#include "graphics/tman.h"
+#include "tests/support/core_runtime.h"
+#include "tests/support/image_fixture.h"
+#include "tests/support/tex_fixture.h"
 
 namespace {
 
@@ -35,6 +45,61 @@ TEST(TexObj, ScaleKeepsWithinTheLargestTextureAndAtLeastAPixel)
     }
     OGL_state.tex_res = tex_res;
     OGL_caps.max_tex_size = max_size;
+}
+
+// Before its load a texture has no image; a file that decodes leaves it
+// loaded with a GL name and the uploaded size; a missing one leaves it
+// loaded as a 2 x 2 image of no bytes, which binds the grey texture.
+TEST(TexObj, LoadStatesOfAFoundAndAMissingFile)
+{
+    TexTestWindow window;
+    ASSERT_TRUE(window.ok()) << window.why();
+    core_temp_dir dir;
+    image_png_spec png;
+    png.width = 8;
+    png.height = 4;
+    png.pixels.assign(8 * 4 * 4, 200);
+    std::ofstream(dir.path + "found.png", std::ios::binary) << image_png_bytes(png);
+    const struct {
+        const char* file;
+        int result;
+        bool named;
+        int upload_width, upload_height;
+        bool has_bytes;
+    } cases[] = {
+        {"found.png", 1, true, 8, 4, true},
+        {"missing.png", 0, false, 2, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TEX_obj t(30, 0, dir.path + c.file, 0x2, 0);
+        EXPECT_EQ(t.loaded.load(), 0);
+        EXPECT_EQ(t.byte_size, 0);
+        EXPECT_EQ(t.load(), c.result);
+        EXPECT_EQ(t.loaded.load(), 1);
+        EXPECT_EQ(t.gl_name.load() != 0, c.named);
+        EXPECT_EQ(t.upload_width, c.upload_width);
+        EXPECT_EQ(t.upload_height, c.upload_height);
+        EXPECT_EQ(t.byte_size > 0, c.has_bytes);
+        t.bind(0, 0);
+        GLint bound = -1;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(bound, c.named ? GLint(t.gl_name.load()) : GLint(TMAN_ref_grey));
+    }
+}
+
+// A side, a flags word or a colour outside its range ends the program
+// naming the texture.
+TEST(TexObj, OutOfRangeValuesEndTheProgram)
+{
+    core_in_temp_folder here;
+    EXPECT_EXIT(TEX_check_size(0, "thin.png"), ::testing::ExitedWithCode(1), "less than 1 or greater than 2048");
+    EXPECT_EXIT(TEX_check_size(2049, "wide.png"), ::testing::ExitedWithCode(1), "less than 1 or greater than 2048");
+    EXPECT_EXIT(TEX_check_filter(TEX_flags_limit, "flags.png"), ::testing::ExitedWithCode(1),
+                "Trying to bind an invalid filter type!");
+    EXPECT_EXIT(TEX_check_filter(-1, "flags.png"), ::testing::ExitedWithCode(1), "invalid filter type");
+    TEX_obj colourless(31, 0, "none.png", 0, 0);
+    EXPECT_EXIT(colourless.load(), ::testing::ExitedWithCode(1), "BAD color enum for tman");
 }
 
 }  // namespace

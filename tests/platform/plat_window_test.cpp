@@ -1,15 +1,19 @@
-// Copies of part of the back buffer to a window that another program has
-// just resized (as a window manager does) on the test's own Xvfb, before
-// this process has heard of it: each box is cut to the window's size on
-// the server, so the server refuses none (a refused one would end the
-// process, or come back false).
+// A window on the test's own Xvfb: its size as opened and as placed, its
+// close (twice, and opened again), one destroyed by another program, and
+// copies of part of the back buffer to a window that another program has
+// just resized before this process has heard of it: each box is cut to the
+// window's size on the server, so the server refuses none.
 #include "platform/plat_window.h"
 
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 
+#include <chrono>
+#include <vector>
+
 #include "graphics/ogl_gl.h"
+#include "platform/plat_input.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -63,6 +67,74 @@ TEST_F(PlatWindow, BoxesAreCutToTheWindowAsTheServerHasIt)
         EXPECT_TRUE(PLAT_gl_show_part(0, 400, 300, 200, 200)) << "a box beyond the window: nothing copied";
         EXPECT_TRUE(PLAT_gl_show_part(0, -50, -50, 100, 100)) << "a box partly left of and below the window";
     }
+}
+
+TEST_F(PlatWindow, SizeIsTheSpecsThenWhatPlaceSets)
+{
+    int w = -1, h = -1;
+    PLAT_window_size(0, &w, &h);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    const struct {
+        int width, height;
+    } sizes[] = {{640, 480}, {1, 1}, {1024, 700}};
+    for (const auto& s : sizes) {
+        PLAT_window_place(0, 10, 20, s.width, s.height);
+        PLAT_window_size(0, &w, &h);
+        EXPECT_EQ(w, s.width) << s.width << "x" << s.height;
+        EXPECT_EQ(h, s.height) << s.width << "x" << s.height;
+    }
+    PLAT_window_size(1, &w, &h);
+    EXPECT_EQ(w, 0) << "a window not opened has no size";
+    EXPECT_EQ(h, 0);
+}
+
+// Closing leaves no window, size, id or context, may be repeated, and the
+// index can be opened again.
+TEST_F(PlatWindow, CloseLeavesNothingAndCanBeRepeated)
+{
+    PLAT_window_close(0);
+    EXPECT_FALSE(PLAT_window_exists(0));
+    int w = -1, h = -1;
+    PLAT_window_size(0, &w, &h);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+    EXPECT_EQ(PLAT_window_system_id(0), 0u);
+    EXPECT_EQ(PLAT_gl_context(0), nullptr);
+    PLAT_window_close(0);
+    PLAT_window_close(1);
+    PLAT_window_close(-1);
+    PLAT_window_close(2);
+    ASSERT_TRUE(PLAT_window_open(0, PLAT_window_spec{})) << PLAT_video_error();
+    EXPECT_NE(PLAT_window_system_id(0), 0u);
+}
+
+std::vector<PLAT_message> pumped;
+
+// A window another program destroys sends one close message, is marked
+// gone, and its swaps and close do no harm.
+TEST_F(PlatWindow, DestroyedFromOutsideSendsOneClose)
+{
+    XDestroyWindow(other, id);
+    XSync(other, False);
+    pumped.clear();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!PLAT_window_gone(0) && std::chrono::steady_clock::now() < until) {
+        PLAT_wait_for_input(50);
+        PLAT_pump_messages([](const PLAT_message& m) { pumped.push_back(m); });
+    }
+    ASSERT_TRUE(PLAT_window_gone(0));
+    PLAT_pump_messages([](const PLAT_message& m) { pumped.push_back(m); });
+    int closes = 0;
+    for (const auto& m : pumped)
+        closes += m.kind == PLAT_msg_close && m.window == 0;
+    EXPECT_EQ(closes, 1);
+    draw();
+    PLAT_gl_swap(0);
+    EXPECT_FALSE(PLAT_gl_can_show_part(0));
+    EXPECT_TRUE(PLAT_gl_show_part(0, 0, 0, 10, 10)) << "nothing copied, nothing refused";
+    PLAT_window_close(0);
+    EXPECT_FALSE(PLAT_window_exists(0));
 }
 
 }  // namespace
