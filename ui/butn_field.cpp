@@ -310,7 +310,7 @@ static int btn_cb_fit_suffix(EDIT_state*, const char* b, const char* e, float w)
 static void btn_cb_draw_text(EDIT_state*, const char* b, const char* e, float, float)
 {
     FONT_draw_string(COLOR_field_text, btn_edit.x - btn_edit.scroll[0], btn_edit.y - btn_edit.scroll[1],
-                     std::string(b, e), 9999, 0, 0);
+                     std::string(b, e), FONT_no_wrap, FONT_style_regular, FONT_align_left);
 }
 
 static void btn_cb_draw_selection(EDIT_state*, const EDIT_rect* r)

@@ -221,7 +221,7 @@ float BTN_label_lines(const std::string& label, int mode, std::string& line1, st
     line2.clear();
     const long limit = whole ? 9999 : 12;
     const long len = static_cast<long>(line1.size());
-    if (mode == 1 || static_cast<long>(label.size()) <= limit)
+    if (mode == BTN_label_centred || static_cast<long>(label.size()) <= limit)
         return 0;
     const long half = len / 2;
     long r = 0, end1 = 0, start2 = 0;
