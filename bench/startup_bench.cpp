@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "bench/bench_window.h"
+#include "graphics/color_table.h"
 #include "graphics/ogl_font.h"
 #include "graphics/ogl_gl.h"
 #include "graphics/tex_startup.h"
@@ -98,9 +99,10 @@ void BM_StartupGlyphCaches(benchmark::State& state)
         state.PauseTiming();
         FONT_load(FONT_both);
         state.ResumeTiming();
-        FONT_draw_string(57, 22, 210, "www.quennard-research.example", 440, 0, 0);
-        FONT_draw_string(69, 22, 60, "Will init plugins.", 440, 0, 0);
-        FONT_draw_string(69, 22, 60, "Starting application.", 440, 0, 0);
+        FONT_draw_string(COLOR_frame_white, 22, 210, "www.quennard-research.example", 440, FONT_style_regular,
+                         FONT_align_left);
+        FONT_draw_string(COLOR_grey, 22, 60, "Will init plugins.", 440, FONT_style_regular, FONT_align_left);
+        FONT_draw_string(COLOR_grey, 22, 60, "Starting application.", 440, FONT_style_regular, FONT_align_left);
         glFinish();
     }
 }

@@ -15,6 +15,7 @@
 #include "bench/bench_cpu.h"
 #include "bench/bench_summary.h"
 #include "bench/bench_window.h"
+#include "graphics/color_table.h"
 #include "graphics/ogl_font.h"
 #include "graphics/ogl_gl.h"
 #include "platform/plat_utf8.h"
@@ -105,8 +106,10 @@ void BM_GlyphCacheFirstDraw(benchmark::State& state)
         glFinish();
         state.ResumeTiming();
         for (int i = 0; i < 4; ++i) {
-            FONT_draw_string(0, 10, 580 - 20.0f * i, bench_sentences[i], 780, 0, 0);
-            FONT_draw_string(0, 10, 480 - 20.0f * i, bench_sentences[i], 780, 1, 0);
+            FONT_draw_string(COLOR_white, 10, 580 - 20.0f * i, bench_sentences[i], 780, FONT_style_regular,
+                             FONT_align_left);
+            FONT_draw_string(COLOR_white, 10, 480 - 20.0f * i, bench_sentences[i], 780, FONT_style_bold,
+                             FONT_align_left);
         }
         glFinish();
     }
@@ -128,14 +131,15 @@ void BM_ScreenRedrawCached(benchmark::State& state)
         return;
     const std::vector<std::string> lines = screen_lines();
     for (const std::string& l : lines)
-        FONT_draw_string(0, 5, 590, l, 9999, 0, 0);
+        FONT_draw_string(COLOR_white, 5, 590, l, FONT_no_wrap, FONT_style_regular, FONT_align_left);
     glFinish();
     double cpu = 0;
     const double p0 = 1e6 * bench_cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
     for (auto _ : state) {
         const double t0 = thread_cpu_us();
         for (size_t i = 0; i < lines.size(); ++i)
-            FONT_draw_string(0, 5, 590 - 10.5f * i, lines[i], 9999, 0, 0);
+            FONT_draw_string(COLOR_white, 5, 590 - 10.5f * i, lines[i], FONT_no_wrap, FONT_style_regular,
+                             FONT_align_left);
         cpu += thread_cpu_us() - t0;
         state.PauseTiming();
         glFinish();

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "core/btn_input.h"
+#include "graphics/color_table.h"
 #include "graphics/ogl_font.h"
 #include "graphics/ogl_gl.h"
 #include "graphics/ogl_screen.h"
@@ -142,9 +143,9 @@ void widget_frame()
     for (int i = 0; i < 10; ++i)
         BTN_text_field(80, 320.0f + i * 18, g_fields[i], 256, "Field|unit", 200, i == 0);
     for (int i = 0; i < 20; ++i)
-        FONT_draw_string(48, 420, 580.0f - i * 13,
+        FONT_draw_string(COLOR_label_text, 420, 580.0f - i * 13,
                          "A line of text of about sixty characters to draw, number " + std::to_string(i),
-                         9999, 0, 0);
+                         FONT_no_wrap, FONT_style_regular, FONT_align_left);
     glFinish();
 }
 
@@ -217,16 +218,16 @@ void BM_WidgetFrameWithoutGl(benchmark::State& state)
         for (int i = 0; i < 50; ++i) {
             BTN_split_label("Button " + std::to_string(i) + "{help", left, right, help);
             const float w = FONT_string_width(left) + 21;
-            BTN_frame1_quads(2, 60.0f + (i % 5) * 150, 40.0f + (i / 5) * 26, w, quads);
+            BTN_frame1_quads(BTN_bar_button, 60.0f + (i % 5) * 150, 40.0f + (i / 5) * 26, w, quads);
             if (i % 7 == 0)
-                BTN_frame1_quads(3, 60.0f + (i % 5) * 150, 40.0f + (i / 5) * 26, w, quads);
-            BTN_label_lines(left, 1, l1, l2);
+                BTN_frame1_quads(BTN_bar_button_pressed, 60.0f + (i % 5) * 150, 40.0f + (i / 5) * 26, w, quads);
+            BTN_label_lines(left, BTN_label_centred, l1, l2);
         }
         for (int i = 0; i < 10; ++i) {
             BTN_split_label("Field|unit", left, right, help);
-            BTN_frame1_quads(9, 180, 323.0f + i * 18, 210, quads);
-            BTN_label_lines(left, 0, l1, l2);
-            BTN_label_lines(right, 2, l1, l2);
+            BTN_frame1_quads(BTN_bar_field, 180, 323.0f + i * 18, 210, quads);
+            BTN_label_lines(left, BTN_label_right_at_x, l1, l2);
+            BTN_label_lines(right, BTN_label_left_at_x, l1, l2);
         }
         EDIT_relayout_all(owner.state);
         EDIT_draw(owner.state, 1);

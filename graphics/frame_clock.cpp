@@ -118,12 +118,12 @@ static void frame_mouse(float now)
 static void frame_pulse(float now)
 {
     const float p = 0.8f + 0.2f * std::sin(15.0f * now);
-    COLOR_set(89, p, p, p);
-    COLOR_set(90, p, 0.5f * p, 0);
-    COLOR_set(91, p, 0.3f * p, 0.3f * p);
-    COLOR_set(92, 0.3f * p, 0.3f * p, p);
-    COLOR_set(93, 0.2f * p, 0.8f * p, 0.2f * p);
-    COLOR_set(94, 0.7f * p, 0.7f * p, 0.2f * p);
+    COLOR_set(COLOR_pulse_grey, p, p, p);
+    COLOR_set(COLOR_pulse_orange, p, 0.5f * p, 0);
+    COLOR_set(COLOR_pulse_red, p, 0.3f * p, 0.3f * p);
+    COLOR_set(COLOR_pulse_blue, 0.3f * p, 0.3f * p, p);
+    COLOR_set(COLOR_pulse_green, 0.2f * p, 0.8f * p, 0.2f * p);
+    COLOR_set(COLOR_pulse_yellow, 0.7f * p, 0.7f * p, 0.2f * p);
     COLOR_table.pulse = p;
 }
 

@@ -42,7 +42,7 @@ void OGL_back_tex_load()
     FRAME_phase_restart();   // the next frame phase does not count the coding
     const bool main = !THREAD_ready() || THREAD_is_main();
     if (main)
-        ogl_set_state(true, 1, true, 1, true, true);
+        ogl_set_state(OGL_2d_textured_blend);
     std::vector<uint32_t> tile(512 * 512);
     for (int ty = 0; ty < 4; ++ty)
         for (int tx = 0; tx < 4; ++tx) {

@@ -293,7 +293,7 @@ const char* FONT_fit_suffix(const char* begin, const char* end, float width)
 void FONT_style(int style, int& font_id, float& fixed_advance)
 {
     static const float fixed[5] = {0, 0, 6, 8, 10};
-    const bool bold = style >= 1 && style <= 4;
+    const bool bold = style >= FONT_style_bold && style <= FONT_style_fixed10;
     font_id = bold ? FONT_bold : FONT_regular;
     fixed_advance = bold ? fixed[style] : 0;
 }
@@ -307,7 +307,7 @@ void FONT_layout(FONT_face* face, const char* begin, const char* end, float wrap
                  std::vector<FONT_line>& lines)
 {
     lines.clear();
-    const bool wrapping = wrap > 0.0f && wrap < 9999.0f;
+    const bool wrapping = wrap > 0.0f && wrap < FONT_no_wrap;
     const char* p = begin;
     while (p < end) {
         float w = 0, wb = 0;

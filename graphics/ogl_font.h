@@ -112,6 +112,23 @@ const char* FONT_fit_prefix(const char* begin, const char* end, float width);
 // The start of the longest trailing part no wider than `width`.
 const char* FONT_fit_suffix(const char* begin, const char* end, float width);
 
+// Styles of FONT_draw_string.
+enum FONT_text_style : int {
+    FONT_style_regular = 0,
+    FONT_style_bold = 1,
+    FONT_style_fixed6 = 2,    // bold with a fixed advance of 6
+    FONT_style_fixed8 = 3,
+    FONT_style_fixed10 = 4,
+};
+// Alignments of FONT_draw_string about x.
+enum FONT_align : int {
+    FONT_align_left = 0,
+    FONT_align_centre = 1,
+    FONT_align_right = 2,
+};
+// A wrap width that never wraps.
+constexpr float FONT_no_wrap = 9999;
+
 // Styles of FONT_draw_string: the font and the fixed advance (0: none).
 void FONT_style(int style, int& font, float& fixed_advance);
 

@@ -129,13 +129,13 @@ float FONT_string_quads(float x, float y, const std::string& text, float wrap, i
     if (out.v.size() < 16 * text.size())
         out.v.resize(16 * text.size());
     const auto line_pen = [x, align](const FONT_line& line) {
-        return align == 1 ? x - 0.5f * line.width : align == 2 ? x - line.width : x;
+        return align == FONT_align_centre ? x - 0.5f * line.width : align == FONT_align_right ? x - line.width : x;
     };
     if (face->narrowed())
         for (const FONT_line& line : lines)
             font_place_line(face, line, line_pen(line), fixed);
     const bool ink = face->cache_rows > 0;   // else no glyph drawn so far has pixels
-    const bool wrapping = wrap > 0.0f && wrap < 9999.0f;
+    const bool wrapping = wrap > 0.0f && wrap < FONT_no_wrap;
     for (const FONT_line& line : lines) {
         if (ink)
             out.floats += font_line_quads(face, line, line_pen(line), y, fixed, out.v.data() + out.floats);
@@ -149,7 +149,7 @@ float FONT_string_quads(float x, float y, const std::string& text, float wrap, i
 // vertex array, which costs a fraction of a call per vertex.
 static void font_draw_quads(int colour, const FONT_quads& quads)
 {
-    ogl_set_state(true, 1, true, 1, true, true);
+    ogl_set_state(OGL_2d_textured_blend);
     ogl_set_id_color(colour, 1.0f);
     TMAN_bind(quads.face->tex_ref, 0, 0);
     OGL_gl_quad_array(quads.v.data(), quads.floats);

@@ -147,7 +147,7 @@ void ogl_set_id_color(COLOR_id id, float alpha)
 // Flat 2D drawing with blending.
 static void ogl_flat_state()
 {
-    ogl_set_state(true, 0, true, OGL_alpha_blend, true, true);
+    ogl_set_state(OGL_2d_flat_blend);
 }
 
 void OGL_draw_line(COLOR_id id, float alpha, float x1, float y1, float x2, float y2)

@@ -61,6 +61,23 @@ enum OGL_alpha_mode : int {
 void ogl_set_state(bool fog_off, int units, bool lighting_off, int alpha_mode, bool depth_off,
                    bool depth_writes_off);
 
+// A whole state for ogl_set_state, and the ones 2D drawing uses.
+struct OGL_state_preset {
+    bool fog_off;
+    int units;
+    bool lighting_off;
+    int alpha_mode;
+    bool depth_off;
+    bool depth_writes_off;
+};
+constexpr OGL_state_preset OGL_2d_flat = {true, 0, true, OGL_alpha_none, true, true};
+constexpr OGL_state_preset OGL_2d_flat_blend = {true, 0, true, OGL_alpha_blend, true, true};
+constexpr OGL_state_preset OGL_2d_textured_blend = {true, 1, true, OGL_alpha_blend, true, true};
+inline void ogl_set_state(const OGL_state_preset& s)
+{
+    ogl_set_state(s.fog_off, s.units, s.lighting_off, s.alpha_mode, s.depth_off, s.depth_writes_off);
+}
+
 // Forgets what the cache knows, so the next call reads GL again (a new context).
 void OGL_forget_state_cache();
 

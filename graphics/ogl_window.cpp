@@ -86,7 +86,7 @@ int OGL_create_window(int index)
         return 0;
     const PLAT_window_spec spec = ogl_window_spec(index);
     if (index == 1)   // the main context in plain 2D state before it is shared
-        ogl_set_state(true, 0, true, OGL_alpha_none, true, true);
+        ogl_set_state(OGL_2d_flat);
     const int level = ogl_open_multisampled(index, spec);
     if (level < 0) {
         HL_log << "OGL: " << PLAT_video_error() << "\n";

@@ -34,11 +34,11 @@ bool TEX_interface_colour(const unsigned char* pixels, int slot, float rgb[3])
             tex_pixel_colour(pixels, s.u, s.v, rgb);
             return true;
         }
-    if (slot != 44)
+    if (slot != COLOR_bevel_mean)
         return false;
     float a[3], b[3];
-    TEX_interface_colour(pixels, 43, a);
-    TEX_interface_colour(pixels, 40, b);
+    TEX_interface_colour(pixels, COLOR_list_text, a);
+    TEX_interface_colour(pixels, COLOR_bevel_light, b);
     for (int c = 0; c < 3; ++c)
         rgb[c] = (a[c] + b[c]) / 2.0f;
     return true;
@@ -63,14 +63,14 @@ void TEX_startup_images()
     TMAN_scratch_width = image.width;
     TMAN_scratch_height = image.height;
     TMAN_load(0, TMAN_ref_interface, 0x40242, 2, "scratch_array-interface");
-    for (int slot = 39; slot <= 52; ++slot) {
+    for (int slot = COLOR_first_untinted; slot <= COLOR_last_interface; ++slot) {
         float rgb[3];
-        if (slot != 44 && TEX_interface_colour(TMAN_scratch_pixels, slot, rgb))
+        if (slot != COLOR_bevel_mean && TEX_interface_colour(TMAN_scratch_pixels, slot, rgb))
             COLOR_set(slot, rgb[0], rgb[1], rgb[2]);
     }
     float mean[3];
-    TEX_interface_colour(TMAN_scratch_pixels, 44, mean);
-    COLOR_set(44, mean[0], mean[1], mean[2]);
+    TEX_interface_colour(TMAN_scratch_pixels, COLOR_bevel_mean, mean);
+    COLOR_set(COLOR_bevel_mean, mean[0], mean[1], mean[2]);
 }
 
 void TEX_startup_close()

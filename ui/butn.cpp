@@ -7,6 +7,7 @@
 #include "core/btn_input.h"
 #include "core/hl_alert.h"
 #include "files/lang.h"
+#include "graphics/color_table.h"
 #include "graphics/ogl_font.h"
 #include "graphics/ogl_view.h"
 #include "ui/butn_frame.h"
@@ -25,12 +26,12 @@ int BTN_button(float x, float y, float width, int pressed, int mode, const std::
     BTN_split_label(label, left, right, help);
     if (width <= 0)
         width = FONT_string_width(left) + 21;
-    BTN_frame1(2, x, y, width, 57);
+    BTN_frame1(BTN_bar_button, x, y, width, COLOR_frame_white);
     if (pressed)
-        BTN_frame1(3, x, y, width, 57);
-    BTN_draw_label(x, y - 3, 1, left, mode == BTN_mode_state && pressed);
+        BTN_frame1(BTN_bar_button_pressed, x, y, width, COLOR_frame_white);
+    BTN_draw_label(x, y - 3, BTN_label_centred, left, mode == BTN_mode_state && pressed);
     if (side != "-")
-        FONT_draw_string(50, x + width / 2 + 10, y + 7, side, 500, 0, 0);
+        FONT_draw_string(COLOR_field_text, x + width / 2 + 10, y + 7, side, 500, FONT_style_regular, FONT_align_left);
     if (btn_menu_open() || !BTN_mouse_in(x - width / 2, x + width / 2, y - 10, y + 10))
         return 0;
     TIP_text = help;
@@ -38,8 +39,8 @@ int BTN_button(float x, float y, float width, int pressed, int mode, const std::
         return 0;
     if (!pressed && mode != BTN_mode_plain) {
         // The pressed look shows before the caller acts on the click.
-        BTN_frame1(3, x, y, width, 57);
-        BTN_draw_label(x, y - 3, 1, left, 0);
+        BTN_frame1(BTN_bar_button_pressed, x, y, width, COLOR_frame_white);
+        BTN_draw_label(x, y - 3, BTN_label_centred, left, 0);
         OGL_swap_buffers();
     }
     return 1;
@@ -49,12 +50,12 @@ int BTN_check_box(float x, float y, int* value, const std::string& label, int ci
 {
     std::string left, right, help;
     BTN_split_label(label, left, right, help);
-    const int empty_cell = circular ? 105 : 103;   // the set look is the next cell
-    BTN_draw_box_cell(x, y + 3, empty_cell, 57);
+    const int empty_cell = circular ? BTN_cell_choice : BTN_cell_check;   // the set look is the next cell
+    BTN_draw_box_cell(x, y + 3, empty_cell, COLOR_frame_white);
     if (*value)
-        BTN_draw_box_cell(x, y + 3, empty_cell + 1, 57);
-    BTN_draw_label(x - 12, y, 0, left, 0);
-    BTN_draw_label(x + 12, y, 2, right, 0);
+        BTN_draw_box_cell(x, y + 3, empty_cell + 1, COLOR_frame_white);
+    BTN_draw_label(x - 12, y, BTN_label_right_at_x, left, 0);
+    BTN_draw_label(x + 12, y, BTN_label_left_at_x, right, 0);
     if (btn_menu_open() || !BTN_mouse_in(x - 8, x + 8, y - 4, y + 12))
         return 0;
     TIP_text = help;
@@ -131,7 +132,7 @@ int BTN_text_list(float x, float y, int* selection, const std::string& items,
     for (const std::string& item : list)
         widest = std::max(widest, std::trunc(FONT_string_width(item)));
     const BTN_list_layout at = BTN_text_list_layout(x, y, widest, LANG_current);
-    BTN_frame1(10, at.frame_x, at.frame_y, at.frame_width, 57);
+    BTN_frame1(BTN_bar_list, at.frame_x, at.frame_y, at.frame_width, COLOR_frame_white);
     BTN_draw_label(at.label_right, y, 0, left, 0);
     BTN_draw_label(at.side_left, y, 2, right, 0);
 
@@ -151,7 +152,7 @@ int BTN_text_list(float x, float y, int* selection, const std::string& items,
     if (bar.list_owner == id) {
         MBAR_open_list(x, y, widest, last, list, selection);
     } else {
-        FONT_draw_string(43, x, y, list[*selection], 9999, 0, 1);
+        FONT_draw_string(COLOR_list_text, x, y, list[*selection], FONT_no_wrap, FONT_style_regular, FONT_align_centre);
         if (over)
             TIP_text = help;
     }

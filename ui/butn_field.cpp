@@ -79,7 +79,7 @@ bool BTN_key_allowed(uint32_t mask, int ch, int code, int flags)
         need = BTN_keys_enter;
     else if (code == KEY_code_escape)
         need = BTN_keys_escape;
-    else if (code >= 33 && code <= 40)
+    else if (code >= KEY_code_page_up && code <= KEY_code_down)
         need = BTN_keys_moves;
     else if (ch == '+' || ch == '-')
         need = BTN_keys_signs;
@@ -89,7 +89,7 @@ bool BTN_key_allowed(uint32_t mask, int ch, int code, int flags)
         need = BTN_keys_letters;
     else if ((ch >= 0x20 && ch <= 0x7E) || ch >= 128)
         need = BTN_keys_text;
-    else if ((flags & KEY_flag_ctrl) && (code == 86 || code == 67 || code == 88))
+    else if ((flags & KEY_flag_ctrl) && (code == KEY_code_v || code == KEY_code_c || code == KEY_code_x))
         need = BTN_keys_clipboard;
     else
         need = BTN_keys_control;
@@ -309,16 +309,16 @@ static int btn_cb_fit_suffix(EDIT_state*, const char* b, const char* e, float w)
 
 static void btn_cb_draw_text(EDIT_state*, const char* b, const char* e, float, float)
 {
-    FONT_draw_string(50, btn_edit.x - btn_edit.scroll[0], btn_edit.y - btn_edit.scroll[1],
-                     std::string(b, e), 9999, 0, 0);
+    FONT_draw_string(COLOR_field_text, btn_edit.x - btn_edit.scroll[0], btn_edit.y - btn_edit.scroll[1],
+                     std::string(b, e), FONT_no_wrap, FONT_style_regular, FONT_align_left);
 }
 
 static void btn_cb_draw_selection(EDIT_state*, const EDIT_rect* r)
 {
     if (r->right != r->left)
-        OGL_fill_rect(62, 1.0f, r->left, r->bottom, r->right - r->left, r->top - r->bottom);
+        OGL_fill_rect(COLOR_selection_fill, 1.0f, r->left, r->bottom, r->right - r->left, r->top - r->bottom);
     else
-        OGL_draw_line(50, COLOR_table.pulse, r->left, r->bottom, r->left, r->top);
+        OGL_draw_line(COLOR_field_text, COLOR_table.pulse, r->left, r->bottom, r->left, r->top);
 }
 
 static const char* btn_cb_word_end(EDIT_state*, const char* p, const char* e)
@@ -409,15 +409,15 @@ static void btn_use_keys(int id, unsigned max_length)
         if (k.flags & KEY_flag_up)
             continue;
         const bool ctrl = k.flags & KEY_flag_ctrl;
-        if (ctrl && k.code == 88) {
+        if (ctrl && k.code == KEY_code_x) {
             const std::string cut = btn_selected_bytes();
             if (!cut.empty()) {
                 CLIP_set_text(cut);
                 EDIT_handle_key(btn_edit.edit, EDIT_key_backspace, 0);
             }
-        } else if (ctrl && k.code == 67) {
+        } else if (ctrl && k.code == KEY_code_c) {
             CLIP_set_text(btn_selected_bytes());
-        } else if (ctrl && k.code == 86) {
+        } else if (ctrl && k.code == KEY_code_v) {
             btn_paste(max_length);
         } else if (k.character == 0 && (k.code == KEY_code_home || k.code == KEY_code_end)) {
             const int to = k.code == KEY_code_home ? 0 : static_cast<int>(btn_edit.text->size());
@@ -539,7 +539,7 @@ static void btn_field_draw(float x, float y, float width, const std::string& tex
     std::string left, right, help;
     BTN_split_label(label, left, right, help);
     const BTN_field_layout at = BTN_text_field_layout(x, y, width);
-    BTN_frame1(9, at.frame_x, at.frame_y, at.frame_width, 57);
+    BTN_frame1(BTN_bar_field, at.frame_x, at.frame_y, at.frame_width, COLOR_frame_white);
     BTN_draw_label(at.label_right, y, 0, left, 0);
     BTN_draw_label(at.side_left, y, 2, right, 0);
     // A scrolled text is cut where an unscrolled one starts: nothing of its
@@ -549,7 +549,7 @@ static void btn_field_draw(float x, float y, float width, const std::string& tex
     if (focused)
         EDIT_draw(btn_edit.edit, 1);
     else
-        FONT_draw_string(50, x, y - 1, text, 9999, 0, 0);
+        FONT_draw_string(COLOR_field_text, x, y - 1, text, FONT_no_wrap, FONT_style_regular, FONT_align_left);
     OGL_clear_scissor();
     if (BTN_mouse_in(x, x + width, y - 5, y + 15))
         TIP_text = help;

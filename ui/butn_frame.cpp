@@ -33,7 +33,7 @@ static constexpr BTN_box_layout btn_box(int kind, float left, float below, float
 }
 
 // BTN_frame1 kinds 0 to 13; kind 6 has no layout (width 0).
-static constexpr BTN_bar_layout btn_bars[14] = {
+static constexpr BTN_bar_layout btn_bars[BTN_bar_last + 1] = {
     btn_bar(0, 10, 0, -3),    // 0 menu bar
     btn_bar(1, 20, 0, -3),    // 1 pop-up title bar
     btn_bar(2, 10, 0, 0),     // 2 push button
@@ -52,31 +52,31 @@ static constexpr BTN_bar_layout btn_bars[14] = {
 
 // BTN_frame2 kinds 14 to 23, square cells of side S. Caps given below 1 are
 // shares of S.
-static constexpr BTN_box_layout btn_boxes[10] = {
-    btn_box(14, 9, 14, 4, 0.3f, 0.3f, 0.35f, 45, 0),   // 14 pop-up with close boxes
-    btn_box(15, 9, 14, 4, 0.3f, 0.3f, 0.35f, 48, 0),   // 15 pop-up without
-    btn_box(16, 9, 14, 4, 0.3f, 0.3f, 0.35f, 48, 0),   // 16 panel
-    btn_box(17, 9, 14, 4, 0.3f, 0.3f, 0.35f, 48, 0),   // 17 help tip
-    btn_box(18, 9, 14, 4, 0.3f, 0.3f, 0.35f, 52, 0),   // 18 progress screen
-    btn_box(19, 2, 2, 2, 0.3f, 0.3f, 0.35f, 48, 0),    // 19
-    btn_box(20, 8, 13, 2, 14, 26, 20, 48, 0),          // 20 open menu
-    btn_box(21, 8, 13, 2, 0.3f, 0.3f, 0.35f, 48, 0),   // 21
-    btn_box(22, 6, 9, 4, 0.3f, 0.3f, 0.35f, 48, 0),    // 22
-    btn_box(23, 1, 1, 1, 0.3f, 0.3f, 0.35f, 48, 1),    // 23 wizard frame
+static constexpr BTN_box_layout btn_boxes[BTN_box_last - BTN_box_first + 1] = {
+    btn_box(14, 9, 14, 4, 0.3f, 0.3f, 0.35f, COLOR_window_title, 0),   // 14 pop-up with close boxes
+    btn_box(15, 9, 14, 4, 0.3f, 0.3f, 0.35f, COLOR_label_text, 0),   // 15 pop-up without
+    btn_box(16, 9, 14, 4, 0.3f, 0.3f, 0.35f, COLOR_label_text, 0),   // 16 panel
+    btn_box(17, 9, 14, 4, 0.3f, 0.3f, 0.35f, COLOR_label_text, 0),   // 17 help tip
+    btn_box(18, 9, 14, 4, 0.3f, 0.3f, 0.35f, COLOR_tip_text, 0),   // 18 progress screen
+    btn_box(19, 2, 2, 2, 0.3f, 0.3f, 0.35f, COLOR_label_text, 0),    // 19
+    btn_box(20, 8, 13, 2, 14, 26, 20, COLOR_label_text, 0),          // 20 open menu
+    btn_box(21, 8, 13, 2, 0.3f, 0.3f, 0.35f, COLOR_label_text, 0),   // 21
+    btn_box(22, 6, 9, 4, 0.3f, 0.3f, 0.35f, COLOR_label_text, 0),    // 22
+    btn_box(23, 1, 1, 1, 0.3f, 0.3f, 0.35f, COLOR_label_text, 1),    // 23 wizard frame
 };
 
 const BTN_bar_layout* BTN_bar_layout_of(int kind)
 {
-    if (kind < 0 || kind > 13 || kind == 6)
+    if (kind < 0 || kind > BTN_bar_last || kind == BTN_bar_without_layout)
         return nullptr;
     return &btn_bars[kind];
 }
 
 const BTN_box_layout* BTN_box_layout_of(int kind)
 {
-    if (kind < 14 || kind > 23)
+    if (kind < BTN_box_first || kind > BTN_box_last)
         return nullptr;
-    return &btn_boxes[kind - 14];
+    return &btn_boxes[kind - BTN_box_first];
 }
 
 static float btn_round(float v)
@@ -221,7 +221,7 @@ float BTN_label_lines(const std::string& label, int mode, std::string& line1, st
     line2.clear();
     const long limit = whole ? 9999 : 12;
     const long len = static_cast<long>(line1.size());
-    if (mode == 1 || static_cast<long>(label.size()) <= limit)
+    if (mode == BTN_label_centred || static_cast<long>(label.size()) <= limit)
         return 0;
     const long half = len / 2;
     long r = 0, end1 = 0, start2 = 0;
@@ -302,8 +302,8 @@ void BTN_frame1(int kind, float x, float y, float width, int colour)
 void BTN_frame2(int kind, float x, float y, float width, float height, const std::string& title,
                 float alpha)
 {
-    const float title_x = kind == 23 ? x + 10 : x + width / 2 - FONT_string_width(title) / 2;
-    const float title_y = kind == 14 ? y + height - 13 : y + height - 16;
+    const float title_x = kind == BTN_box_wizard ? x + 10 : x + width / 2 - FONT_string_width(title) / 2;
+    const float title_y = kind == BTN_box_window_closable ? y + height - 13 : y + height - 16;
     std::vector<BTN_quad> quads;
     if (!BTN_frame2_quads(kind, x, y, width, height, quads)) {
         ZAZIZU_alert(0, "Bad BTN_frame2 call!", "", "", title, t_crash, "butn", 582);
@@ -312,19 +312,19 @@ void BTN_frame2(int kind, float x, float y, float width, float height, const std
     const BTN_box_layout* c = BTN_box_layout_of(kind);
     if (c->flat_middle)
         btn_merge_middle(quads);
-    btn_draw_in(c->elements, quads, 57, alpha);
-    FONT_draw_string(c->title_colour, title_x, title_y, title, 9999, 0, 0);
-    if (kind == 14 && OGL_screen.popup_type != 0 && !POPUP_is_framework(OGL_screen.popup_type))
+    btn_draw_in(c->elements, quads, COLOR_frame_white, alpha);
+    FONT_draw_string(c->title_colour, title_x, title_y, title, FONT_no_wrap, FONT_style_regular, FONT_align_left);
+    if (kind == BTN_box_window_closable && OGL_screen.popup_type != 0 && !POPUP_is_framework(OGL_screen.popup_type))
         BTN_close_boxes(0);
 }
 
 void BTN_window_back(int framed, int inner)
 {
     const float w = OGL_screen.popup_width, h = OGL_screen.popup_height;
-    BTN_frame2(framed ? 14 : 15, 0, 0, w, h, POPUP_title, 1.0f);
-    if (inner == 1)
-        BTN_frame1(1, w / 2, h - 50, w, 57);
-    else if (inner != 24)
+    BTN_frame2(framed ? BTN_box_window_closable : BTN_box_window, 0, 0, w, h, POPUP_title, 1.0f);
+    if (inner == BTN_bar_title)
+        BTN_frame1(BTN_bar_title, w / 2, h - 50, w, COLOR_frame_white);
+    else if (inner != BTN_inner_none)
         BTN_frame2(inner, 10, 10, w - 20, h - 40, "", 1.0f);
 }
 
@@ -352,15 +352,15 @@ void BTN_draw_label(float x, float y, int mode, const std::string& label, int hi
         return;
     std::string line1, line2;
     y += BTN_label_lines(label, mode, line1, line2);
-    const int colour = highlighted ? 91 : 48;
-    if (mode == 1) {
-        FONT_draw_string(colour, x, y - 1, line1, 9999, 0, 1);
+    const int colour = highlighted ? COLOR_pulse_red : COLOR_label_text;
+    if (mode == BTN_label_centred) {
+        FONT_draw_string(colour, x, y - 1, line1, FONT_no_wrap, FONT_style_regular, FONT_align_centre);
         return;
     }
-    const int align = mode == 0 ? 2 : 0;
-    FONT_draw_string(colour, x, y - 1, line1, 9999, 0, align);
+    const int align = mode == BTN_label_right_at_x ? FONT_align_right : FONT_align_left;
+    FONT_draw_string(colour, x, y - 1, line1, FONT_no_wrap, FONT_style_regular, align);
     if (!line2.empty())
-        FONT_draw_string(colour, x, y - 11, line2, 9999, 0, align);
+        FONT_draw_string(colour, x, y - 11, line2, FONT_no_wrap, FONT_style_regular, align);
 }
 
 void BTN_draw_atlas_cell(float x, float y, float u, float v, float half_w, float half_h, int colour)
@@ -388,7 +388,7 @@ int BTN_close_boxes(int pressed)
     const float y = OGL_screen.popup_height - 10;
     const float xs[2] = {16, OGL_screen.popup_width - 16};
     for (float x : xs) {
-        BTN_draw_box_cell(x, y, pressed ? 102 : 101, 57);
+        BTN_draw_box_cell(x, y, pressed ? BTN_cell_close_pressed : BTN_cell_close, COLOR_frame_white);
         if (BTN_input.mouse_down && BTN_mouse_in(x - 9, x + 9, y - 9, y + 9))
             return 1;
     }

@@ -21,6 +21,47 @@ enum {
     BTN_elements_ref = 362,    // 1024 x 128
 };
 
+// Frame kinds: 0 to 13 (not 6) are BTN_frame1 bars, 14 to 23 BTN_frame2 boxes.
+enum BTN_frame_kind : int {
+    BTN_bar_menu = 0,
+    BTN_bar_title = 1,              // a pop-up window's title bar
+    BTN_bar_button = 2,
+    BTN_bar_button_pressed = 3,
+    BTN_bar_track = 4,              // a progress bar's empty track
+    BTN_bar_fill = 5,               // a progress bar's filled part
+    BTN_bar_without_layout = 6,
+    BTN_bar_field = 9,              // text field
+    BTN_bar_list = 10,              // text list
+    BTN_bar_image = 11,             // wizard image buttons (elements image)
+    BTN_bar_image_pressed = 12,
+    BTN_bar_image_dimmed = 13,
+    BTN_bar_last = 13,
+    BTN_box_first = 14,
+    BTN_box_window_closable = 14,   // pop-up window with close boxes
+    BTN_box_window = 15,            // pop-up window without close boxes
+    BTN_box_panel = 16,
+    BTN_box_tip = 17,               // hover help
+    BTN_box_progress = 18,          // start-up progress screen
+    BTN_box_menu = 20,              // open menu
+    BTN_box_wizard = 23,            // wizard frame (elements image)
+    BTN_box_last = 23,
+    BTN_inner_none = 24,            // BTN_window_back: no inner frame
+};
+// Atlas box cells of BTN_draw_box_cell.
+enum BTN_box_cell : int {
+    BTN_cell_close = 101,
+    BTN_cell_close_pressed = 102,
+    BTN_cell_check = 103,    // empty; the next cell is the set look
+    BTN_cell_choice = 105,   // empty round box; the next cell is the set look
+    BTN_cell_submenu = 107,
+};
+// BTN_draw_label modes.
+enum BTN_label_mode : int {
+    BTN_label_right_at_x = 0,   // a label left of its widget
+    BTN_label_centred = 1,      // one line inside a button
+    BTN_label_left_at_x = 2,    // a label right of its box
+};
+
 // The cell layout of a BTN_frame1 kind (0 to 13, not 6).
 struct BTN_bar_layout {
     float u, v, width, height, cap, widen, y_shift;
@@ -62,11 +103,14 @@ float BTN_label_lines(const std::string& label, int mode, std::string& line1, st
 
 // ---- painters (GL) ---------------------------------------------------------
 
+// A bar of `kind` centred at (x, y), `width` wide, in `colour`; a kind without a layout ends the program.
 void BTN_frame1(int kind, float x, float y, float width, int colour);
+// A box of `kind` around the rectangle at (x, y), titled, at `alpha`; a kind without a layout ends the program.
 void BTN_frame2(int kind, float x, float y, float width, float height, const std::string& title,
                 float alpha);
 // The current pop-up's background: window frame (`framed` with close-box
-// frame, else without), then the inner frame kind (1 a bar, 24 none).
+// frame, else without), then the inner frame kind (BTN_bar_title a bar,
+// BTN_inner_none none).
 void BTN_window_back(int framed, int inner);
 // A BTN_frame2 panel; negative x, y, width, height take the pop-up's room.
 void BTN_panel(float bottom_reserve, int kind, float x, float y, float width, float height,

@@ -25,6 +25,7 @@ enum {
     KEY_code_tab = 9,
     KEY_code_return = 13,
     KEY_code_escape = 27,
+    KEY_code_page_up = 33,
     KEY_code_end = 35,
     KEY_code_home = 36,
     KEY_code_left = 37,
@@ -32,6 +33,9 @@ enum {
     KEY_code_right = 39,
     KEY_code_down = 40,
     KEY_code_delete = 46,
+    KEY_code_c = 67,   // with Ctrl: copy
+    KEY_code_v = 86,   // with Ctrl: paste
+    KEY_code_x = 88,   // with Ctrl: cut
     KEY_code_enter = 187,   // the keypad's Enter as the program names it
     KEY_code_largest_named = 189,
 };

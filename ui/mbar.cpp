@@ -221,7 +221,7 @@ static MBAR_rect mbar_menu_box(const MBAR_menu& m)
 
 static void mbar_fill(const MBAR_rect& r)
 {
-    OGL_fill_rect(41, 0.25f, r.left, r.bottom, r.right - r.left, r.top - r.bottom);
+    OGL_fill_rect(COLOR_hover_fill, 0.25f, r.left, r.bottom, r.right - r.left, r.top - r.bottom);
 }
 
 // The last selectable item under the mouse, its top one unit lower for the
@@ -249,8 +249,8 @@ static void mbar_draw_items(const MBAR_menu& m, const MBAR_rect& box, bool list)
             continue;
         const MBAR_rect& r = it.rect;
         if (prev && r.left != prev->rect.left) {
-            OGL_draw_line(40, 1.0f, r.left - 1, box.bottom - 1, r.left - 1, box.top);
-            OGL_draw_line(42, 1.0f, r.left, box.top, r.left, box.bottom - 1);
+            OGL_draw_line(COLOR_bevel_light, 1.0f, r.left - 1, box.bottom - 1, r.left - 1, box.top);
+            OGL_draw_line(COLOR_bevel_dark, 1.0f, r.left, box.top, r.left, box.bottom - 1);
         }
         prev = &it;
     }
@@ -259,10 +259,11 @@ static void mbar_draw_items(const MBAR_menu& m, const MBAR_rect& box, bool list)
             continue;
         const MBAR_rect& r = it.rect;
         if (it.text[0] == '-') {
-            OGL_draw_line(40, 1.0f, r.left, r.bottom + 1, r.right - 1, r.bottom + 1);
-            OGL_draw_line(42, 1.0f, r.left, r.bottom, r.right - 1, r.bottom);
+            OGL_draw_line(COLOR_bevel_light, 1.0f, r.left, r.bottom + 1, r.right - 1, r.bottom + 1);
+            OGL_draw_line(COLOR_bevel_dark, 1.0f, r.left, r.bottom, r.right - 1, r.bottom);
         } else {
-            FONT_draw_string(43, r.left + (list ? 3 : 18), r.bottom + 2, it.text, 9999, 0, 0);
+            FONT_draw_string(COLOR_list_text, r.left + (list ? 3 : 18), r.bottom + 2, it.text, FONT_no_wrap,
+                             FONT_style_regular, FONT_align_left);
         }
     }
 }
@@ -274,7 +275,7 @@ void MBAR_draw_menu()
     if (!m)
         return;
     const MBAR_rect box = mbar_menu_box(*m);
-    BTN_frame2(20, box.left, box.bottom, box.right - box.left, box.top - box.bottom, "", 1.0f);
+    BTN_frame2(BTN_box_menu, box.left, box.bottom, box.right - box.left, box.top - box.bottom, "", 1.0f);
     const bool list = bar.open_menu == MBAR_list_slot;
     if (m->parent == -1 && !list)
         mbar_fill(m->title_rect);
@@ -282,7 +283,7 @@ void MBAR_draw_menu()
     mbar_draw_items(*m, box, list);
     for (const MBAR_menu& sub : bar.menus)
         if (sub.parent == bar.open_menu)
-            BTN_draw_box_cell(box.right - 8, sub.title_rect.bottom + 6, 107, 57);
+            BTN_draw_box_cell(box.right - 8, sub.title_rect.bottom + 6, BTN_cell_submenu, COLOR_frame_white);
 }
 
 void MBAR_draw_bar()
@@ -292,8 +293,9 @@ void MBAR_draw_bar()
         return;
     const float w = OGL_screen.window_width / OGL_screen.ui_scale;
     const float h = OGL_screen.window_height / OGL_screen.ui_scale;
-    BTN_frame1(0, w / 2, h - 9, w, 57);
+    BTN_frame1(BTN_bar_menu, w / 2, h - 9, w, COLOR_frame_white);
     for (const MBAR_menu& m : bar.menus)
         if (m.parent == -1 && !m.title.empty())
-            FONT_draw_string(43, m.title_rect.left + 10, m.title_rect.bottom + 5, m.title, 9999, 0, 0);
+            FONT_draw_string(COLOR_list_text, m.title_rect.left + 10, m.title_rect.bottom + 5, m.title, FONT_no_wrap,
+                             FONT_style_regular, FONT_align_left);
 }

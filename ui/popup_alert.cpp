@@ -21,8 +21,8 @@
 static void popup_draw_back(float w, float h)
 {
     OGL_fill_window();
-    BTN_window_back(1, 24);
-    BTN_panel(0, 16, 10, 35, w - 20, h - 63, "", nullptr, nullptr);
+    BTN_window_back(1, BTN_inner_none);
+    BTN_panel(0, BTN_box_panel, 10, 35, w - 20, h - 63, "", nullptr, nullptr);
 }
 
 // The four lines (and, for the fatal kinds, the location line), centred.
@@ -30,9 +30,9 @@ static void alert_draw_lines(const std::string* lines, int kind, const std::stri
 {
     const float ys[4] = {215, 175, 135, 95};
     for (int i = 0; i < 4; ++i)
-        FONT_draw_string(48, w * 0.5f, ys[i], lines[i], w * 0.9f, 0, 1);
+        FONT_draw_string(COLOR_label_text, w * 0.5f, ys[i], lines[i], w * 0.9f, FONT_style_regular, FONT_align_centre);
     if (kind == t_quit || kind == t_crash)
-        FONT_draw_string(48, w * 0.5f, 55, location, w * 0.9f, 0, 1);
+        FONT_draw_string(COLOR_label_text, w * 0.5f, 55, location, w * 0.9f, FONT_style_regular, FONT_align_centre);
 }
 
 // The language choices; a click sets the current language at once.
@@ -91,7 +91,7 @@ bool POPUP_ask_folder(const std::string& title, const std::string& initial, std:
     while (OGL_screen.popup_type == POPUP_open && !HL_quit_flag) {
         const float w = OGL_screen.popup_width, h = OGL_screen.popup_height;
         popup_draw_back(w, h);
-        FONT_draw_string(48, w / 2, h - 80, title, w * 0.9f, 0, 1);
+        FONT_draw_string(COLOR_label_text, w / 2, h - 80, title, w * 0.9f, FONT_style_regular, FONT_align_centre);
         BTN_text_field(30, h / 2, path, 4096, "", w - 60, 1);
         const bool yes = BTN_button(w / 2 - 60, 18, 80, 0, BTN_mode_normal, ok, "-") || BTN_input.enter;
         const bool no = BTN_button(w / 2 + 60, 18, 80, 0, BTN_mode_normal, cancel, "-") || BTN_input.escape;

@@ -17,7 +17,7 @@
 namespace {
 constexpr float CHANGED_TEXT_X = 20;
 constexpr float CHANGED_FIRST_Y = 100, CHANGED_PATH_Y = 90, CHANGED_THIRD_Y = 80;
-constexpr int CHANGED_INK = 48;   // interface colour of the three lines
+constexpr int CHANGED_INK = COLOR_label_text;   // interface colour of the three lines
 
 // The words of one variant, the labels in the order the buttons are offered.
 struct changed_words {
@@ -61,10 +61,10 @@ static void changed_draw(const std::string& first, const std::string& path, cons
 {
     const float wrap = OGL_screen.popup_width - 2 * CHANGED_TEXT_X;
     OGL_fill_window();
-    BTN_window_back(1, 24);
-    FONT_draw_string(CHANGED_INK, CHANGED_TEXT_X, CHANGED_FIRST_Y, first, wrap, 0, 0);
-    FONT_draw_string(CHANGED_INK, CHANGED_TEXT_X, CHANGED_PATH_Y, path, wrap, 0, 0);
-    FONT_draw_string(CHANGED_INK, CHANGED_TEXT_X, CHANGED_THIRD_Y, third, wrap, 0, 0);
+    BTN_window_back(1, BTN_inner_none);
+    FONT_draw_string(CHANGED_INK, CHANGED_TEXT_X, CHANGED_FIRST_Y, first, wrap, FONT_style_regular, FONT_align_left);
+    FONT_draw_string(CHANGED_INK, CHANGED_TEXT_X, CHANGED_PATH_Y, path, wrap, FONT_style_regular, FONT_align_left);
+    FONT_draw_string(CHANGED_INK, CHANGED_TEXT_X, CHANGED_THIRD_Y, third, wrap, FONT_style_regular, FONT_align_left);
 }
 
 // The answer of the first button that reports this frame's click (drawn

@@ -26,7 +26,7 @@ constexpr float CHOICE_SECOND_Y = 31;        // second button's centre; its text
 constexpr float CHOICE_FIRST_Y = CHOICE_SECOND_Y + float(images::cell_of(CHOICE_PUSH_FRAME).h) + CHOICE_BUTTON_GAP;
 constexpr float CHOICE_TEXT_X = 150;
 constexpr float CHOICE_QUESTION_X = 20, CHOICE_QUESTION_Y = 160;
-constexpr int CHOICE_INK = 48;               // interface colour of every text
+constexpr int CHOICE_INK = COLOR_label_text;               // interface colour of every text
 }   // namespace
 
 // The window fill, the pop-up's window and the three texts, wrapped at
@@ -36,10 +36,13 @@ static void choice_draw(const std::string& question, const std::string& first_te
 {
     const float w = OGL_screen.popup_width;
     OGL_fill_window();
-    BTN_window_back(1, 24);
-    FONT_draw_string(CHOICE_INK, CHOICE_QUESTION_X, CHOICE_QUESTION_Y, question, w - 40, 0, 0);
-    FONT_draw_string(CHOICE_INK, CHOICE_TEXT_X, CHOICE_FIRST_Y - 3, first_text, w - 210, 0, 0);
-    FONT_draw_string(CHOICE_INK, CHOICE_TEXT_X, CHOICE_SECOND_Y - 3, second_text, w - 210, 0, 0);
+    BTN_window_back(1, BTN_inner_none);
+    FONT_draw_string(CHOICE_INK, CHOICE_QUESTION_X, CHOICE_QUESTION_Y, question, w - 40, FONT_style_regular,
+                     FONT_align_left);
+    FONT_draw_string(CHOICE_INK, CHOICE_TEXT_X, CHOICE_FIRST_Y - 3, first_text, w - 210, FONT_style_regular,
+                     FONT_align_left);
+    FONT_draw_string(CHOICE_INK, CHOICE_TEXT_X, CHOICE_SECOND_Y - 3, second_text, w - 210, FONT_style_regular,
+                     FONT_align_left);
 }
 
 // One button of the question; 1 on this frame's click (drawn pressed at once).

@@ -14,12 +14,12 @@ void PROGRESS_paint(const std::string& text, float f)
     // given less the pop-up's origin, which the painters add back.
     const float x0 = OGL_screen.margin - OGL_screen.origin_x, y0 = -OGL_screen.origin_y;
     OGL_fill_window();
-    BTN_frame2(18, x0 + 10, y0 + 31, 460, 200, "", 1.0f);
-    FONT_draw_string(57, x0 + 22, y0 + 210, TEX_maker_site, 440, 0, 0);
+    BTN_frame2(BTN_box_progress, x0 + 10, y0 + 31, 460, 200, "", 1.0f);
+    FONT_draw_string(COLOR_frame_white, x0 + 22, y0 + 210, TEX_maker_site, 440, FONT_style_regular, FONT_align_left);
     const float left = x0 + 8, right = x0 + 1024 - 8, filled = left + f * (right - left);
-    BTN_frame1(4, (left + right) / 2, y0 + 15, right - left, 57);
-    BTN_frame1(5, (left + filled) / 2, y0 + 15, filled - left, 57);
-    FONT_draw_string(69, x0 + 22, y0 + 60, text, 440, 0, 0);
+    BTN_frame1(BTN_bar_track, (left + right) / 2, y0 + 15, right - left, COLOR_frame_white);
+    BTN_frame1(BTN_bar_fill, (left + filled) / 2, y0 + 15, filled - left, COLOR_frame_white);
+    FONT_draw_string(COLOR_grey, x0 + 22, y0 + 60, text, 440, FONT_style_regular, FONT_align_left);
 }
 
 void PROGRESS_draw(const std::string& text, float f)

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/btn_input.h"
+#include "graphics/color_table.h"
 #include "graphics/frame_clock.h"
 #include "graphics/ogl_font.h"
 #include "graphics/ogl_screen.h"
@@ -49,8 +50,8 @@ void TIP_draw(int popup_type)
         const TIP_place p = TIP_box_place(TIP_text.size(), BTN_input.mouse_x, BTN_input.mouse_y,
                                           OGL_screen.origin_x, OGL_screen.origin_y,
                                           OGL_screen.window_width, OGL_screen.window_height);
-        BTN_frame2(17, p.x - 10, p.y - 10, 420, p.h + 20, "", 1.0f);
-        FONT_draw_string(52, p.x + 3, p.y + p.h - 11, TIP_text, 394, 0, 0);
+        BTN_frame2(BTN_box_tip, p.x - 10, p.y - 10, 420, p.h + 20, "", 1.0f);
+        FONT_draw_string(COLOR_tip_text, p.x + 3, p.y + p.h - 11, TIP_text, 394, FONT_style_regular, FONT_align_left);
     }
     TIP_text.clear();
     BTN_input.cursor_mode = TIP_cursor_mode(BTN_input.cursor_mode, rest, OGL_screen.popup_type, popup_type);

@@ -3,6 +3,7 @@
 
 #include "files/file_ops.h"
 #include "files/lang.h"
+#include "graphics/color_table.h"
 #include "graphics/ogl_font.h"
 #include "installer/planning/inst_settings.h"
 #include "installer/planning/plan_totals.h"
@@ -11,7 +12,7 @@
 INST_disk_query_fn INST_disk_query_hook = FILE_disk_space;
 
 // Colour id of the panel's text.
-enum { wiz_panel_colour = 50 };
+enum { wiz_panel_colour = COLOR_field_text };
 
 // A size in kilobytes as the wizard writes it; stands in for the wizard's
 // size text (INST_fmt_size_kb) until that module is in the program.
@@ -42,6 +43,6 @@ bool INST_screen_disk_panel(const std::string& enough, const std::string& too_li
     std::string text;
     const bool fits = INST_disk_panel_text(enough, too_little, text);
     if (!text.empty())
-        FONT_draw_string(wiz_panel_colour, 220, 130, text, 560, 0, 0);
+        FONT_draw_string(wiz_panel_colour, 220, 130, text, 560, FONT_style_regular, FONT_align_left);
     return fits;
 }

@@ -26,7 +26,12 @@ std::vector<INST_screen_fn> INST_step_screens;
 // Texture refs of the images the frame draws.
 enum { wiz_ref_elements = 362, wiz_ref_background = 364 };
 // Colour ids of the frame's texts.
-enum { wiz_white = 113, wiz_text = 12, wiz_step = 50, wiz_step_current = 73 };
+enum {
+    wiz_white = COLOR_wizard_white,
+    wiz_text = COLOR_black,
+    wiz_step = COLOR_field_text,
+    wiz_step_current = COLOR_current_step,
+};
 
 // The word images' pixel rows in the elements image, counted from its
 // bottom, and the pill kind behind them.
@@ -37,10 +42,10 @@ constexpr wiz_look wiz_rows(int first, int pill)
 {
     return {first, first + images::word_row_height - 1, pill};
 }
-constexpr wiz_look wiz_hover = wiz_rows(images::word_rows_hover, 11),
-                   wiz_pressed = wiz_rows(images::word_rows_pressed, 12),
-                   wiz_normal = wiz_rows(images::word_rows_normal, 11),
-                   wiz_dimmed = wiz_rows(images::word_rows_normal, 13);
+constexpr wiz_look wiz_hover = wiz_rows(images::word_rows_hover, BTN_bar_image),
+                   wiz_pressed = wiz_rows(images::word_rows_pressed, BTN_bar_image_pressed),
+                   wiz_normal = wiz_rows(images::word_rows_normal, BTN_bar_image),
+                   wiz_dimmed = wiz_rows(images::word_rows_normal, BTN_bar_image_dimmed);
 
 void INST_wizard_reset()
 {
@@ -86,7 +91,7 @@ int INST_wizard_image_button(float x, float y, int image, int align, int* width_
     const wiz_look look = enabled && over ? (BTN_input.mouse_held ? wiz_pressed : wiz_hover)
                           : style == 2     ? wiz_dimmed
                                            : wiz_normal;
-    BTN_frame1(look.pill, (left + right) / 2, (y + top) / 2 - 0.5f, width + 20, 0);
+    BTN_frame1(look.pill, (left + right) / 2, (y + top) / 2 - 0.5f, width + 20, COLOR_white);
     wiz_quad(wiz_ref_elements, style == 2 ? 0.5f : 1.0f, left, y, right, top, float(u0) / 1024, float(u1) / 1024,
              float(look.bottom) / 128, float(look.top) / 128, 1);
     return BTN_input.mouse_down && over ? 1 : 0;
@@ -97,8 +102,8 @@ static void wiz_draw_back()
 {
     const float w = float(OGL_screen.window_width), h = float(OGL_screen.window_height);
     wiz_quad(wiz_ref_background, 1, 0, 0, w, h, 0, w / 1024, 0, h / 1024, 0);
-    BTN_frame2(23, 10, 50, 190, 453, "", 1);
-    BTN_frame2(23, 210, 50, 580, 453, "", 1);
+    BTN_frame2(BTN_box_wizard, 10, 50, 190, 453, "", 1);
+    BTN_frame2(BTN_box_wizard, 210, 50, 580, 453, "", 1);
 }
 
 // The current step (the screen before this frame's call) is lit.
@@ -107,7 +112,7 @@ static void wiz_draw_steps()
     for (size_t i = 0; i < INST_step_titles.size(); ++i) {
         const bool current = i < INST_step_screens.size() && INST_step_screens[i] == INST_screen_current;
         FONT_draw_string(current ? wiz_step_current : wiz_step, 30, 480 - 20 * float(i), INST_step_titles[i], 170,
-                         current ? 1 : 0, 0);
+                         current ? FONT_style_bold : FONT_style_regular, FONT_align_left);
     }
 }
 
@@ -126,9 +131,9 @@ static void wiz_draw_progress(const INST_screen_record& r)
         return;
     const float v = std::clamp(0.04f + 0.96f * r.progress, 0.04f, 1.0f);
     const float right = 240 + 520 * v;
-    BTN_frame1(4, 500, 155, 520, 0);
-    BTN_frame1(5, (240 + right) / 2, 155, right - 240, 0);
-    FONT_draw_string(wiz_text, 242, 120, r.status, 520, 0, 0);
+    BTN_frame1(BTN_bar_track, 500, 155, 520, COLOR_white);
+    BTN_frame1(BTN_bar_fill, (240 + right) / 2, 155, right - 240, COLOR_white);
+    FONT_draw_string(wiz_text, 242, 120, r.status, 520, FONT_style_regular, FONT_align_left);
 }
 
 // The word image's box of `image` in `lang`: x is its left edge (align 1),
@@ -200,8 +205,8 @@ void INST_wizard_frame()
     const INST_screen_fn screen = INST_screen_current;
     const int result = screen(screen != INST_screen_last ? 1 : 0, &r);
     INST_screen_last = screen;
-    FONT_draw_string(wiz_text, 500, 480, r.title, 540, 1, 1);
-    FONT_draw_string(wiz_text, 230, 440, r.body, 540, 0, 0);
+    FONT_draw_string(wiz_text, 500, 480, r.title, 540, FONT_style_bold, FONT_align_centre);
+    FONT_draw_string(wiz_text, 230, 440, r.body, 540, FONT_style_regular, FONT_align_left);
     wiz_draw_options(r);
     wiz_draw_progress(r);
     wiz_draw_bottom_bar(r, result);

@@ -35,10 +35,10 @@ static void prefs_draw_panels()
 {
     INST_prefs_rect proxy, general;
     INST_prefs_panels(proxy, general);
-    BTN_panel(0, 16, proxy.x, proxy.y, proxy.width, proxy.height,
+    BTN_panel(0, BTN_box_panel, proxy.x, proxy.y, proxy.width, proxy.height,
               LANG_tr("Proxy (if you are behind a firewall with a Proxy)"), nullptr, nullptr);
-    BTN_panel(0, 16, general.x, general.y, general.width, general.height, LANG_tr("General Preferences"), nullptr,
-              nullptr);
+    BTN_panel(0, BTN_box_panel, general.x, general.y, general.width, general.height, LANG_tr("General Preferences"),
+              nullptr, nullptr);
 }
 
 // The list shows entry target - 1. ALL (0), which only "--os" sets, has no
@@ -109,7 +109,7 @@ static void prefs_proxy_fields()
 static void prefs_pass()
 {
     OGL_fill_window();
-    BTN_window_back(1, 24);
+    BTN_window_back(1, BTN_inner_none);
     prefs_draw_panels();
     prefs_os_list();
     BTN_check_box(140, 250, &INST_log_actions,

@@ -40,7 +40,9 @@ TEST_F(FontScreen, FourLanguagesDrawWhereTheyAreAsked)
 {
     const char* lines[] = {"Install the demo", "Télécharger la démo", "Größe prüfen", "Выбор папки"};
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(FONT_draw_string(0, 100, 500 - 40.0f * i, lines[i], 9999, 0, 0), 500 - 40.0f * i);
+        EXPECT_EQ(FONT_draw_string(COLOR_white, 100, 500 - 40.0f * i, lines[i], FONT_no_wrap, FONT_style_regular,
+                                   FONT_align_left),
+                  500 - 40.0f * i);
     for (int i = 0; i < 4; ++i) {
         const int base = 500 - 40 * i;
         EXPECT_GT(ink(100, base - 4, 300, base + 12), 40) << lines[i];
@@ -54,22 +56,24 @@ TEST_F(FontScreen, FourLanguagesDrawWhereTheyAreAsked)
 TEST_F(FontScreen, AlignmentAndWrapping)
 {
     // Right-aligned at 700: ink ends at 700; centred at 400: ink on both sides.
-    FONT_draw_string(0, 700, 100, "Right", 9999, 1, 2);
+    FONT_draw_string(COLOR_white, 700, 100, "Right", FONT_no_wrap, FONT_style_bold, FONT_align_right);
     EXPECT_GT(ink(640, 96, 701, 112), 20);
     EXPECT_EQ(ink(702, 90, 800, 120), 0);
-    FONT_draw_string(0, 400, 200, "Centred text", 9999, 0, 1);
+    FONT_draw_string(COLOR_white, 400, 200, "Centred text", FONT_no_wrap, FONT_style_regular, FONT_align_centre);
     EXPECT_GT(ink(340, 196, 400, 212), 10);
     EXPECT_GT(ink(400, 196, 460, 212), 10);
     // Wrapped at 100 units: two lines 10 units apart; the result is below both.
-    EXPECT_EQ(FONT_draw_string(0, 100, 400, "abcd efgh", 30, 2, 0), 380.0f) << "fixed advance 6: two lines";
-    EXPECT_EQ(FONT_draw_string(0, 100, 400, "", 100, 0, 0), 400.0f);
-    EXPECT_EQ(FONT_draw_string(0, 100, 300, "   ", 100, 0, 0), 290.0f) << "spaces only";
+    EXPECT_EQ(FONT_draw_string(COLOR_white, 100, 400, "abcd efgh", 30, FONT_style_fixed6, FONT_align_left), 380.0f)
+        << "fixed advance 6: two lines";
+    EXPECT_EQ(FONT_draw_string(COLOR_white, 100, 400, "", 100, FONT_style_regular, FONT_align_left), 400.0f);
+    EXPECT_EQ(FONT_draw_string(COLOR_white, 100, 300, "   ", 100, FONT_style_regular, FONT_align_left), 290.0f)
+        << "spaces only";
 }
 
 TEST_F(FontScreen, UntintedColoursAreDrawnAsStored)
 {
-    COLOR_set(60, 0.0f, 1.0f, 0.0f);
-    FONT_draw_string(60, 100, 100, "MMMM", 9999, 1, 0);
+    COLOR_set(COLOR_pale_yellow, 0.0f, 1.0f, 0.0f);
+    FONT_draw_string(COLOR_pale_yellow, 100, 100, "MMMM", FONT_no_wrap, FONT_style_bold, FONT_align_left);
     std::vector<unsigned char> px(60 * 16 * 4);
     glReadPixels(100, 98, 60, 16, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     int green = 0, other = 0;

@@ -61,7 +61,7 @@ bool frame(float width, More more)
 {
     const uint64_t before = OGL_frame_counted().presented;
     OGL_fill_window();
-    OGL_fill_rect(10, 1.0f, 100, 100, width, 50);
+    OGL_fill_rect(COLOR_mid_green, 1.0f, 100, 100, width, 50);
     more();
     OGL_swap_buffers();
     return OGL_frame_counted().presented > before;
@@ -120,14 +120,16 @@ TEST_F(FrameSkip, EqualFramesAreDroppedAndChangesPresented)
 // (its new glyph was only measured so far); the glyph drawn later shows.
 TEST_F(FrameSkip, UploadsArePresentedAndKept)
 {
-    const auto text = [] { FONT_draw_string(50, 300, 300, "ab", 9999, 0, 0); };
+    const auto text = [] {
+        FONT_draw_string(COLOR_field_text, 300, 300, "ab", FONT_no_wrap, FONT_style_regular, FONT_align_left);
+    };
     ASSERT_TRUE(settles(text));
     FONT_string_width("W");   // renders the glyph into the cache, not yet uploaded
     EXPECT_TRUE(frame(100, text)) << "the upload made the frame";
     ASSERT_TRUE(settles(text));
     const auto both = [] {
-        FONT_draw_string(50, 300, 300, "ab", 9999, 0, 0);
-        FONT_draw_string(50, 300, 400, "WWWW", 9999, 0, 0);
+        FONT_draw_string(COLOR_field_text, 300, 300, "ab", FONT_no_wrap, FONT_style_regular, FONT_align_left);
+        FONT_draw_string(COLOR_field_text, 300, 400, "WWWW", FONT_no_wrap, FONT_style_regular, FONT_align_left);
     };
     EXPECT_TRUE(frame(100, both));
     EXPECT_FALSE(frame(100, both)) << "no upload left";
@@ -144,7 +146,9 @@ TEST_F(FrameSkip, UploadsArePresentedAndKept)
 // frame draws a textured quad and a flat bar as the skip off draws them.
 TEST_F(FrameSkip, DroppedFramesLeaveTheCachesTrue)
 {
-    const auto text = [] { FONT_draw_string(50, 300, 300, "abc", 9999, 0, 0); };
+    const auto text = [] {
+        FONT_draw_string(COLOR_field_text, 300, 300, "abc", FONT_no_wrap, FONT_style_regular, FONT_align_left);
+    };
     ASSERT_TRUE(settles(text));
     EXPECT_FALSE(frame(100, text));
     EXPECT_TRUE(frame(120, text));
@@ -165,14 +169,14 @@ TEST_F(FrameSkip, FlushRunsTheRecordFirst)
     COLOR_table.rgb[20][2] = 1.0f;
     const auto over = [] {
         OGL_frame_flush();
-        OGL_fill_rect(20, 1.0f, 120, 100, 40, 50);
+        OGL_fill_rect(COLOR_light_grey, 1.0f, 120, 100, 40, 50);
     };
     ASSERT_TRUE(frame(100, over));
     const GlPixel under = shown(180, 120), top = shown(140, 120);
     EXPECT_FALSE(same(under, top));
     EXPECT_TRUE(frame(100, over)) << "a flushed frame is presented";
     OGL_frame_skip_stop();
-    EXPECT_TRUE(frame(100, [] { OGL_fill_rect(20, 1.0f, 120, 100, 40, 50); }));
+    EXPECT_TRUE(frame(100, [] { OGL_fill_rect(COLOR_light_grey, 1.0f, 120, 100, 40, 50); }));
     EXPECT_TRUE(same(shown(180, 120), under));
     EXPECT_TRUE(same(shown(140, 120), top));
     OGL_frame_skip_start();
@@ -180,7 +184,7 @@ TEST_F(FrameSkip, FlushRunsTheRecordFirst)
         OGL_gl_begin(GL_QUADS);
         OGL_recover_state();
         OGL_forget_state_cache();
-        OGL_fill_rect(20, 1.0f, 120, 100, 40, 50);
+        OGL_fill_rect(COLOR_light_grey, 1.0f, 120, 100, 40, 50);
     }));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     EXPECT_TRUE(same(shown(140, 120), top));
@@ -190,7 +194,9 @@ TEST_F(FrameSkip, FlushRunsTheRecordFirst)
 // to frame and is empty at each frame's start.
 TEST_F(FrameSkip, TheRecordKeepsItsRoom)
 {
-    const auto text = [] { FONT_draw_string(50, 300, 300, "abc", 9999, 0, 0); };
+    const auto text = [] {
+        FONT_draw_string(COLOR_field_text, 300, 300, "abc", FONT_no_wrap, FONT_style_regular, FONT_align_left);
+    };
     ASSERT_TRUE(settles(text));
     EXPECT_FALSE(frame(100, text));
     const size_t room = OGL_record_words.capacity();
@@ -234,11 +240,11 @@ TEST_F(FrameSkip, FramesShownInPartLookAsWholeFrames)
     const auto scene = [](const look& l) {
         return [l] {
             COLOR_table.rgb[21][1] = l.shared_green;
-            FONT_draw_string(50, 300, 300, l.text, 9999, 0, 0);
+            FONT_draw_string(COLOR_field_text, 300, 300, l.text, FONT_no_wrap, FONT_style_regular, FONT_align_left);
             if (l.extra)
-                OGL_fill_rect(20, 1.0f, 400, 200, 40, 40);
-            OGL_fill_rect(21, 1.0f, 600, 500, 40, 30);
-            OGL_fill_rect(21, 0.5f, 620, 480, 40, 30);
+                OGL_fill_rect(COLOR_light_grey, 1.0f, 400, 200, 40, 40);
+            OGL_fill_rect(COLOR_brick_red, 1.0f, 600, 500, 40, 30);
+            OGL_fill_rect(COLOR_brick_red, 0.5f, 620, 480, 40, 30);
         };
     };
     COLOR_table.rgb[20][0] = 0.0f;
@@ -324,14 +330,17 @@ void draw_step(const step& s)
     const float c[4][4] = {
         {s.x, s.y, 0, 0}, {s.x, s.y + s.h, 0, 1}, {s.x + s.w, s.y + s.h, 1, 1}, {s.x + s.w, s.y, 1, 0}};
     switch (s.what) {
-    case piece::bar: OGL_fill_rect(COLOR_id(40 + s.which), 0.75f, s.x, s.y, s.w, s.h); break;
-    case piece::line: OGL_draw_line(COLOR_id(40 + s.which), 1.0f, s.x, s.y, s.x + s.w, s.y + s.h); break;
+    case piece::bar: OGL_fill_rect(COLOR_id(COLOR_bevel_light + s.which), 0.75f, s.x, s.y, s.w, s.h); break;
+    case piece::line: OGL_draw_line(COLOR_id(COLOR_bevel_light + s.which), 1.0f, s.x, s.y, s.x + s.w, s.y + s.h); break;
     case piece::quad:
     case piece::quad_bound:
         OGL_draw_textured_quad(s.what == piece::quad ? random_textures[s.which] : 0, COLOR_id(50), 1.0f, c, 1,
                                OGL_alpha_none, GL_MODULATE);
         break;
-    case piece::text: FONT_draw_string(50, s.x, s.y, random_texts[(s.which + int(s.x)) % 4], 9999, 0, 0); break;
+    case piece::text:
+        FONT_draw_string(COLOR_field_text, s.x, s.y, random_texts[(s.which + int(s.x)) % 4], FONT_no_wrap,
+                         FONT_style_regular, FONT_align_left);
+        break;
     case piece::clip: OGL_set_scissor(s.x / 2, s.y / 2, s.w * 3, s.h * 3); break;
     case piece::unclip: OGL_clear_scissor(); break;
     case piece::upload: load_random_texture(random_textures[s.which], s.rgb); break;

@@ -80,22 +80,22 @@ struct Drawing : ColorRules {
 
 TEST_F(Drawing, FilledRectLineAndOrigin)
 {
-    OGL_fill_rect(77, 1.0f, 100, 100, 50, 40);   // id 77 is pure red
+    OGL_fill_rect(COLOR_red, 1.0f, 100, 100, 50, 40);   // pure red
     EXPECT_TRUE(gl_pixel_is(100, 100, 255, 0, 0, 0, "rect_corner"));
     EXPECT_TRUE(gl_pixel_is(149, 139, 255, 0, 0, 0, "rect_far_corner"));
     EXPECT_TRUE(gl_pixel_is(150, 120, 0, 0, 0, 0, "rect_right_of"));
     EXPECT_TRUE(gl_pixel_is(120, 140, 0, 0, 0, 0, "rect_above"));
 
-    OGL_draw_line(64, 1.0f, 10, 300, 60, 300);   // id 64 is pure green
+    OGL_draw_line(COLOR_green, 1.0f, 10, 300, 60, 300);   // pure green
     EXPECT_TRUE(gl_pixel_is(30, 300, 0, 255, 0, 0, "line"));
     EXPECT_TRUE(gl_pixel_is(30, 301, 0, 0, 0, 0, "line_above"));
 
     // Every primitive draws from the pop-up's origin.
     OGL_screen.origin_x = 100;
     OGL_screen.origin_y = 50;
-    OGL_draw_line(64, 1.0f, 0, 0, 10, 0);
+    OGL_draw_line(COLOR_green, 1.0f, 0, 0, 10, 0);
     EXPECT_TRUE(gl_pixel_is(105, 50, 0, 255, 0, 0, "line_from_origin"));
-    OGL_fill_rect(77, 0.5f, 300, 300, 10, 10);   // half alpha, blended over black
+    OGL_fill_rect(COLOR_red, 0.5f, 300, 300, 10, 10);   // half alpha, blended over black
     EXPECT_TRUE(gl_pixel_is(405, 355, 128, 0, 0, 2, "rect_from_origin_blended"));
 
     // The window fill covers the whole window wherever the origin is.
@@ -110,19 +110,19 @@ TEST_F(Drawing, FilledRectLineAndOrigin)
 TEST_F(Drawing, TintOnlyForTheLowIdsAndTheGreyRules)
 {
     COLOR_table.tint[0] = 0.5f;
-    OGL_fill_rect(38, 1.0f, 0, 0, 10, 10);    // white, tinted
+    OGL_fill_rect(COLOR_last_tinted_white, 1.0f, 0, 0, 10, 10);    // white, tinted
     EXPECT_TRUE(gl_pixel_is(5, 5, 128, 255, 255, 1, "tinted_38"));
     COLOR_set(40, 1, 1, 1);
-    OGL_fill_rect(40, 1.0f, 20, 0, 10, 10);   // white, never tinted
+    OGL_fill_rect(COLOR_bevel_light, 1.0f, 20, 0, 10, 10);   // white, never tinted
     EXPECT_TRUE(gl_pixel_is(25, 5, 255, 255, 255, 0, "untinted_40"));
     COLOR_table.tint[0] = 1;
 
     COLOR_table.desaturation = 0.5f;
-    OGL_fill_rect(18, 1.0f, 40, 0, 10, 10);   // (0.5, 0.55, 0.6) sums past 1
+    OGL_fill_rect(COLOR_slate, 1.0f, 40, 0, 10, 10);   // (0.5, 0.55, 0.6) sums past 1
     EXPECT_TRUE(gl_pixel_is(45, 5, 255, 0, 0, 0, "desaturated"));
     COLOR_table.desaturation = 0;
     COLOR_table.monochrome = 1;
-    OGL_fill_rect(6, 1.0f, 60, 0, 10, 10);    // (0.3, 0.3, 0.3): green 0.9
+    OGL_fill_rect(COLOR_dark_grey, 1.0f, 60, 0, 10, 10);    // (0.3, 0.3, 0.3): green 0.9
     EXPECT_TRUE(gl_pixel_is(65, 5, 0, 230, 0, 1, "monochrome"));
 }
 
@@ -138,7 +138,7 @@ TEST_F(Drawing, TexturedQuad)
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
     const float corners[4][4] = {{200, 200, 0, 0}, {200, 300, 0, 1}, {300, 300, 1, 1}, {300, 200, 1, 0}};
     COLOR_set(41, 1, 1, 1);
-    OGL_draw_textured_quad(0, 41, 1.0f, corners, 1, OGL_alpha_blend, GL_MODULATE);
+    OGL_draw_textured_quad(0, COLOR_hover_fill, 1.0f, corners, 1, OGL_alpha_blend, GL_MODULATE);
     EXPECT_TRUE(gl_pixel_is(225, 225, 255, 0, 0, 0, "quad_bottom_left"));
     EXPECT_TRUE(gl_pixel_is(275, 225, 0, 255, 0, 0, "quad_bottom_right"));
     EXPECT_TRUE(gl_pixel_is(225, 275, 0, 0, 255, 0, "quad_top_left"));
@@ -147,20 +147,20 @@ TEST_F(Drawing, TexturedQuad)
 
     // The colour modulates the texture; a flat primitive turns texturing off.
     COLOR_set(42, 0.5f, 1, 1);
-    OGL_draw_textured_quad(0, 42, 1.0f, corners, 1, OGL_alpha_blend, GL_MODULATE);
+    OGL_draw_textured_quad(0, COLOR_bevel_dark, 1.0f, corners, 1, OGL_alpha_blend, GL_MODULATE);
     EXPECT_TRUE(gl_pixel_is(275, 275, 128, 255, 255, 1, "quad_modulated"));
-    OGL_fill_rect(77, 1.0f, 0, 0, 1, 1);
+    OGL_fill_rect(COLOR_red, 1.0f, 0, 0, 1, 1);
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
     glDeleteTextures(1, &name);
 }
 
 TEST_F(Drawing, CacheSkipsWhatGlAlreadyHas)
 {
-    OGL_fill_rect(77, 1.0f, 0, 0, 1, 1);
+    OGL_fill_rect(COLOR_red, 1.0f, 0, 0, 1, 1);
     const int after_first = OGL_state_cache.gl_calls;
     EXPECT_GT(after_first, 0) << "blending goes on for the first rectangle";
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
-    OGL_fill_rect(77, 1.0f, 0, 0, 1, 1);
+    OGL_fill_rect(COLOR_red, 1.0f, 0, 0, 1, 1);
     OGL_draw_line(77, 1.0f, 0, 0, 5, 5);
     EXPECT_EQ(OGL_state_cache.gl_calls, after_first);
 
@@ -216,7 +216,7 @@ TEST_F(Drawing, Scissor)
     EXPECT_EQ(box[0], 15);
     EXPECT_EQ(box[2], 0) << "a negative width clips everything";
     EXPECT_EQ(box[3], 20);
-    OGL_fill_rect(77, 1.0f, 0, 0, 100, 100);
+    OGL_fill_rect(COLOR_red, 1.0f, 0, 0, 100, 100);
     EXPECT_TRUE(gl_pixel_is(20, 20, 0, 0, 0, 0, "scissored_away"));
     OGL_clear_scissor();
     EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));

@@ -83,20 +83,20 @@ TEST_F(FieldKeys, MaskDecidesWhatIsQueued)
         {BTN_keys_text_field, ' ', 32, down, true},
         {BTN_keys_text_field, 0x00E9, 1, down, true},
         {BTN_keys_text_field, 8, 8, down, true},
-        {BTN_keys_text_field, 0, 46, down, true},        // Delete
-        {BTN_keys_text_field, 28, 37, down, true},       // Left
-        {BTN_keys_text_field, 0, 36, down, true},        // Home
-        {BTN_keys_text_field, 0, 86, down | ctrl, true}, // Ctrl+V
-        {BTN_keys_text_field, 13, 13, down, false},      // Enter stays for the pop-ups
-        {BTN_keys_text_field, 13, 187, down, false},
-        {BTN_keys_text_field, 27, 27, down, false},
+        {BTN_keys_text_field, 0, KEY_code_delete, down, true},
+        {BTN_keys_text_field, 28, KEY_code_left, down, true},
+        {BTN_keys_text_field, 0, KEY_code_home, down, true},
+        {BTN_keys_text_field, 0, KEY_code_v, down | ctrl, true},
+        {BTN_keys_text_field, 13, KEY_code_return, down, false},   // Enter stays for the pop-ups
+        {BTN_keys_text_field, 13, KEY_code_enter, down, false},
+        {BTN_keys_text_field, 27, KEY_code_escape, down, false},
         {BTN_keys_text_field, 0, 112, down, false},      // F1: a control key
         {BTN_keys_text_field, 0, 65, down | ctrl, false},// Ctrl+A
         {BTN_keys_digits, 'a', 65, down, false},
         {BTN_keys_digits, '5', 53, down, true},
         {BTN_keys_signs, '+', 107, down, true},
         {BTN_keys_letters, '+', 107, down, false},
-        {BTN_keys_enter, 13, 13, down, true},
+        {BTN_keys_enter, 13, KEY_code_return, down, true},
         {BTN_keys_control, 1, 65, down | ctrl, true},
     };
     for (const auto& c : cases)
@@ -119,7 +119,7 @@ TEST_F(FieldKeys, QueueIsBoundedAndKeepsKeysUntilTheirFieldIsGone)
 {
     BTN_field_take_key(9, 9, down);                   // field 1
     for (int i = 0; i < BTN_key_queue_size - 1; ++i)
-        ASSERT_EQ(BTN_field_take_key('x', 88, down), 1) << i;
+        ASSERT_EQ(BTN_field_take_key('x', KEY_code_x, down), 1) << i;
     EXPECT_EQ(BTN_field_take_key(9, 9, down), 1);     // focus to field 2
     EXPECT_EQ(BTN_key_queue_count(), BTN_key_queue_size - 1);
     EXPECT_EQ(BTN_field_take_key('y', 89, down), 1);

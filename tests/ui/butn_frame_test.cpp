@@ -21,10 +21,10 @@ TEST(ButnFrame, BarWidthIsRoundedEvenAndWidened)
         float x, width;
         float left, right;
     } cases[] = {
-        {2, 100.4f, 101, 49, 151},    // x to 100, width to 102
-        {2, 100.5f, 60, 71, 131},     // halves away from zero
-        {9, 0, 100, -52, 52},         // a text field is 4 wider
-        {10, 0, 100, -52, 52},
+        {BTN_bar_button, 100.4f, 101, 49, 151},    // x to 100, width to 102
+        {BTN_bar_button, 100.5f, 60, 71, 131},     // halves away from zero
+        {BTN_bar_field, 0, 100, -52, 52},         // a text field is 4 wider
+        {BTN_bar_list, 0, 100, -52, 52},
     };
     for (const auto& c : cases) {
         std::vector<BTN_quad> q;
@@ -33,14 +33,14 @@ TEST(ButnFrame, BarWidthIsRoundedEvenAndWidened)
         EXPECT_FLOAT_EQ(q.back().x1, c.right) << c.kind << " " << c.width;
     }
     std::vector<BTN_quad> q;
-    for (int bad : {6, -1, 14})
+    for (int bad : {int(BTN_bar_without_layout), -1, int(BTN_box_first)})
         EXPECT_FALSE(BTN_frame1_quads(bad, 0, 0, 50, q)) << bad;
 }
 
 TEST(ButnFrame, BarPiecesAndTheirCut)
 {
     std::vector<BTN_quad> q;
-    ASSERT_TRUE(BTN_frame1_quads(2, 30, 50, 60, q));   // left edge at 0
+    ASSERT_TRUE(BTN_frame1_quads(BTN_bar_button, 30, 50, 60, q));   // left edge at 0
     ASSERT_EQ(q.size(), 4u);
     const float xs[][2] = {{0, 10}, {10, 42}, {42, 50}, {50, 60}};
     for (size_t i = 0; i < 4; ++i) {
@@ -56,18 +56,18 @@ TEST(ButnFrame, BarPiecesAndTheirCut)
     EXPECT_FLOAT_EQ(q[2].u1, 304 + 10 + 8.0f * 32 / 42);   // interpolated over width - cap
     EXPECT_FLOAT_EQ(q[3].u1, 304 + 52);
 
-    ASSERT_TRUE(BTN_frame1_quads(2, 26, 50, 52, q));
+    ASSERT_TRUE(BTN_frame1_quads(BTN_bar_button, 26, 50, 52, q));
     ASSERT_EQ(q.size(), 4u);
     EXPECT_FLOAT_EQ(q[2].x0, q[2].x1);                     // the second middle piece is empty
 
-    ASSERT_TRUE(BTN_frame1_quads(0, 0, 50, 100, q));
+    ASSERT_TRUE(BTN_frame1_quads(BTN_bar_menu, 0, 50, 100, q));
     EXPECT_FLOAT_EQ(q[0].y0, 50 - 3 - 13);                 // the menu bar sits 3 lower
 }
 
 TEST(ButnFrame, BoxCoversTheRectangleAndItsMargins)
 {
     std::vector<BTN_quad> q;
-    ASSERT_TRUE(BTN_frame2_quads(16, 10, 10, 200, 100, q));
+    ASSERT_TRUE(BTN_frame2_quads(BTN_box_panel, 10, 10, 200, 100, q));
     float l = 1e9f, b = 1e9f, r = -1e9f, t = -1e9f;
     for (const BTN_quad& p : q) {
         l = std::min(l, p.x0), b = std::min(b, p.y0);
@@ -83,8 +83,8 @@ TEST(ButnFrame, BoxCoversTheRectangleAndItsMargins)
     EXPECT_FLOAT_EQ(t, 114);
     // 218 x 118, caps 35 across and 30 up: 4 + 1 middle columns, 1 + 1 rows.
     EXPECT_EQ(q.size(), 7u * 4u);
-    EXPECT_FALSE(BTN_frame2_quads(13, 0, 0, 10, 10, q));
-    EXPECT_FALSE(BTN_frame2_quads(24, 0, 0, 10, 10, q));
+    EXPECT_FALSE(BTN_frame2_quads(BTN_bar_last, 0, 0, 10, 10, q));
+    EXPECT_FALSE(BTN_frame2_quads(BTN_box_last + 1, 0, 0, 10, 10, q));
 }
 
 // The wizard's two panels over a fill, drawn by BTN_frame2 (its middle
@@ -109,14 +109,14 @@ TEST(ButnFrame, FlatBoxDrawsTheSamePixelsAsItsTiledPieces)
     ui_frame({}, [&] {
         fill();
         for (const auto& p : panels)
-            BTN_frame2(23, p[0], p[1], p[2], p[3], "", 1);
+            BTN_frame2(BTN_box_wizard, p[0], p[1], p[2], p[3], "", 1);
     });
     const std::vector<GlPixel> stretched = read();
     ui_frame({}, [&] {
         fill();
         for (const auto& p : panels) {
             std::vector<BTN_quad> quads;
-            ASSERT_TRUE(BTN_frame2_quads(23, p[0], p[1], p[2], p[3], quads));
+            ASSERT_TRUE(BTN_frame2_quads(BTN_box_wizard, p[0], p[1], p[2], p[3], quads));
             for (const BTN_quad& q : quads) {
                 const float s0 = q.u0 / 1024, s1 = q.u1 / 1024, t0 = q.v0 / 128, t1 = q.v1 / 128;
                 const float corners[4][4] = {
@@ -170,15 +170,15 @@ TEST(ButnFrame, LabelLines)
         const char* line2;
         float lift;
     } cases[] = {
-        {"Destination folder", 0, "Destination", "folder", 5},
-        {"-Destination folder", 0, "Destination folder", "", 0},
-        {"Installation-Path", 2, "Installation-", "Path", 5},
-        {"Twelve bytes", 0, "Twelve bytes", "", 0},      // exactly 12: never split
-        {"Destination folder", 1, "Destination folder", "", 0},
-        {"Longlonglonglong", 0, "Longlonglonglong", "", 0},   // nowhere to break
-        {"A very/longer", 0, "A very/", "longer", 5},
-        {"ab cdefghijklmn", 0, "ab", "cdefghijklmn", 5},
-        {"abcdefghijklmn z", 0, "abcdefghijklmn z", "", 0},   // the break would leave 1 byte
+        {"Destination folder", BTN_label_right_at_x, "Destination", "folder", 5},
+        {"-Destination folder", BTN_label_right_at_x, "Destination folder", "", 0},
+        {"Installation-Path", BTN_label_left_at_x, "Installation-", "Path", 5},
+        {"Twelve bytes", BTN_label_right_at_x, "Twelve bytes", "", 0},      // exactly 12: never split
+        {"Destination folder", BTN_label_centred, "Destination folder", "", 0},
+        {"Longlonglonglong", BTN_label_right_at_x, "Longlonglonglong", "", 0},   // nowhere to break
+        {"A very/longer", BTN_label_right_at_x, "A very/", "longer", 5},
+        {"ab cdefghijklmn", BTN_label_right_at_x, "ab", "cdefghijklmn", 5},
+        {"abcdefghijklmn z", BTN_label_right_at_x, "abcdefghijklmn z", "", 0},   // the break would leave 1 byte
     };
     for (const auto& c : cases) {
         std::string a, b;

@@ -59,7 +59,7 @@ namespace {
 
 void prefs_content()
 {
-    BTN_window_back(1, 24);
+    BTN_window_back(1, BTN_inner_none);
 }
 
 TEST(PopupScreen, CloseBoxAndEnterAndEscapeCloseAnOrdinaryPopUp)

@@ -141,7 +141,7 @@ struct language_look {
 // edge, enabled or dimmed.
 void draw_bottom_bar(int lang, bool on_welcome)
 {
-    OGL_fill_rect(0, 1.0f, 0, 0, 800, 600);
+    OGL_fill_rect(COLOR_white, 1.0f, 0, 0, 800, 600);
     const wizard_bar b = wizard_bar_of(lang);
     const auto button = [](const bar_button& at, int image, bool on) {
         INST_wizard_image_button(at.left, 12, image, 1, nullptr, on, on ? 0 : 2);
@@ -165,8 +165,8 @@ language_look draw_language(int lang)
     for (const auto& [i, key, english] : titled_steps) {
         const std::string title = lang == LANG_english ? english : LANG_tr(key);
         ui_frame({}, [&] {
-            OGL_fill_rect(0, 1.0f, 0, 0, 800, 600);
-            FONT_draw_string(12, 500, 480, title, 540, 1, 1);
+            OGL_fill_rect(COLOR_white, 1.0f, 0, 0, 800, 600);
+            FONT_draw_string(COLOR_black, 500, 480, title, 540, FONT_style_bold, FONT_align_centre);
         });
         look.titles[i] = back_buffer_shot();
     }

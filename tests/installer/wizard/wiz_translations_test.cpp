@@ -564,9 +564,9 @@ TEST_F(WizTranslations, EveryWrappedLineEndsInsideItsWidthInEachLanguage)
         ASSERT_FALSE(install.body.empty());
         records.push_back(install);
         for (const INST_screen_record& r : records) {
-            const auto [title_lo, title_hi] = ink_span(r.title, 500, 540, 1, 1);
-            const auto [body_lo, body_hi] = ink_span(r.body, 230, 540, 0, 0);
-            const auto [status_lo, status_hi] = ink_span(r.status, 242, 520, 0, 0);
+            const auto [title_lo, title_hi] = ink_span(r.title, 500, 540, FONT_style_bold, FONT_align_centre);
+            const auto [body_lo, body_hi] = ink_span(r.body, 230, 540, FONT_style_regular, FONT_align_left);
+            const auto [status_lo, status_hi] = ink_span(r.status, 242, 520, FONT_style_regular, FONT_align_left);
             EXPECT_GE(title_lo, 230 - 1) << r.title;
             EXPECT_LE(title_hi, 770 + 1) << r.title;
             EXPECT_LE(body_hi, 770 + 1) << r.body;
@@ -589,11 +589,11 @@ std::pair<float, float> frame_span(int kind, float x, float width)
 std::pair<float, float> label_ink(const std::string& label, float x)
 {
     std::string one, two;
-    BTN_label_lines(label, 0, one, two);
-    const auto [lo1, hi1] = ink_span(one, x, 9999, 0, 2);
+    BTN_label_lines(label, BTN_label_right_at_x, one, two);
+    const auto [lo1, hi1] = ink_span(one, x, FONT_no_wrap, FONT_style_regular, FONT_align_right);
     if (two.empty())
         return {lo1, hi1};
-    const auto [lo2, hi2] = ink_span(two, x, 9999, 0, 2);
+    const auto [lo2, hi2] = ink_span(two, x, FONT_no_wrap, FONT_style_regular, FONT_align_right);
     return {std::min(lo1, lo2), std::max(hi1, hi2)};
 }
 
@@ -617,28 +617,31 @@ TEST_F(WizTranslations, LabelsEndBeforeTheirControlsAndPanelsStayApartInEachLang
         BTN_split_label(LANG_tr("Operating System to download Volnair for:|(Install and copy the entire Volnair "
                                 "folder to another computer if you like)"),
                         left, right, help);
-        const auto [list_left, list_right] = frame_span(10, list.frame_x, list.frame_width);
+        const auto [list_left, list_right] = frame_span(BTN_bar_list, list.frame_x, list.frame_width);
         EXPECT_LE(label_ink(left, list.label_right).second, list_left - 2) << left;
-        EXPECT_GE(ink_span(right, list.side_left, 9999, 0, 0).first, list_right + 2) << right;
+        EXPECT_GE(ink_span(right, list.side_left, FONT_no_wrap, FONT_style_regular, FONT_align_left).first,
+                  list_right + 2)
+            << right;
 
         for (const char* proxy : {"-proxy host", "-proxy port"}) {
             const BTN_field_layout field = BTN_text_field_layout(85, 40, 455);
             EXPECT_LE(label_ink(LANG_tr(proxy), field.label_right).second,
-                      frame_span(9, field.frame_x, field.frame_width).first - 2)
+                      frame_span(BTN_bar_field, field.frame_x, field.frame_width).first - 2)
                 << proxy;
         }
 
         const INST_pick_layout pick = INST_pick_layout_now();
         const BTN_field_layout name = BTN_text_field_layout(pick.field_x, 200, pick.field_width);
         const auto [name_lo, name_hi] = label_ink(LANG_tr("Install Name:"), name.label_right);
-        EXPECT_LE(name_hi, frame_span(9, name.frame_x, name.frame_width).first - 2);
-        EXPECT_GE(name_lo, frame_span(2, pick.button_x, pick.button_width).second + 2);
+        EXPECT_LE(name_hi, frame_span(BTN_bar_field, name.frame_x, name.frame_width).first - 2);
+        EXPECT_GE(name_lo, frame_span(BTN_bar_button, pick.button_x, pick.button_width).second + 2);
 
         INST_prefs_rect panels[2];
         INST_prefs_panels(panels[0], panels[1]);
         std::vector<BTN_quad> quads[2];
         for (int i = 0; i < 2; ++i)
-            ASSERT_TRUE(BTN_frame2_quads(16, panels[i].x, panels[i].y, panels[i].width, panels[i].height, quads[i]));
+            ASSERT_TRUE(BTN_frame2_quads(BTN_box_panel, panels[i].x, panels[i].y, panels[i].width, panels[i].height,
+                                         quads[i]));
         EXPECT_LT(quads[0].back().y1, quads[1].front().y0) << "the proxy frame's top below the general's bottom";
     }
     use_language(LANG_english);

@@ -286,8 +286,9 @@ TEST_F(WizardProgram, RefusedDirectoryFileEndsAtTheProblem)
     UiScreen ui;
     ASSERT_TRUE(ui.ok()) << ui.why();
     ui_frame({}, [] {
-        OGL_fill_rect(0, 1.0f, 200, 400, 600, 60);
-        FONT_draw_string(12, 230, 440, "There was a problem reading information from the servers.", 540, 0, 0);
+        OGL_fill_rect(COLOR_white, 1.0f, 200, 400, 600, 60);
+        FONT_draw_string(COLOR_black, 230, 440, "There was a problem reading information from the servers.", 540,
+                         FONT_style_regular, FONT_align_left);
     });
     const shot drawn = back_buffer_shot();
     const unsigned char white[3] = {255, 255, 255};
