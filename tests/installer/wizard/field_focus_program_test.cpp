@@ -164,9 +164,6 @@ TEST_P(FieldFocusAcross, ProxyPortKeepsTheCaret)
     const std::string port = std::to_string(mirror->port());
     click(bar.options);
     ASSERT_TRUE(wait_for(shows_prefs, "the preferences pop-up"));
-    click(port_field_end);
-    pointer_aside();
-    disturb(what());
     const auto host_unselected = [](const shot& s) {
         int n = 0;
         for (int row = host_top; row < host_bottom; ++row)
@@ -174,6 +171,12 @@ TEST_P(FieldFocusAcross, ProxyPortKeepsTheCaret)
                 n += orange(s.at(x, row));
         return n < 10;
     };
+    // The pop-up opens with the host selected; the click has moved the caret
+    // once the host shows unselected.
+    click(port_field_end);
+    pointer_aside();
+    ASSERT_TRUE(wait_for(host_unselected, "the caret in the proxy port"));
+    disturb(what());
     EXPECT_TRUE(stays(host_unselected, "the proxy host unselected after the window was disturbed", 500));
     type("5");
     click(prefs_close_box);
