@@ -98,7 +98,9 @@ TEST(InstallerProgram, LoadsItsImagesWithNothingMissing)
         const std::string log = prog.log();
         EXPECT_EQ(log.find("missing"), std::string::npos) << log;
         EXPECT_EQ(log.find("WARNING: texture"), std::string::npos) << log;
-        EXPECT_EQ(log.find("PNG"), std::string::npos) << log;
+        // The reader's lines, not the letters in a random folder name.
+        for (const char* line : {"PNG warning", "PNG:", "PNG error", "PNG Read Error"})
+            EXPECT_EQ(log.find(line), std::string::npos) << line << "\n" << log;
         EXPECT_EQ(prog.read("err.txt"), "") << lang;
     }
 }
