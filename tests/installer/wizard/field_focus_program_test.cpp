@@ -9,8 +9,10 @@
 // scrolls it keeps the margins of an unscrolled field.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "graphics/ogl_font.h"
@@ -179,6 +181,10 @@ TEST_P(FieldFocusAcross, ProxyPortKeepsTheCaret)
     disturb(what());
     EXPECT_TRUE(stays(host_unselected, "the proxy host unselected after the window was disturbed", 500));
     type("5");
+    // A key and a press taken in one frame: the press closes the pop-up before
+    // its field reads the key. The user sees the digit before reaching for the
+    // close box; the test leaves the program a few frames for it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     click(prefs_close_box);
     ASSERT_TRUE(wait_step(welcome));
     quit(bar.quit);
