@@ -288,7 +288,7 @@ void OGL_frame_begin()
 
 void OGL_frame_show_whole()
 {
-    ogl_frame.whole_ends = 2;
+    ogl_frame.whole_ends = 3;
 }
 
 OGL_frame_counts OGL_frame_counted()

@@ -35,8 +35,13 @@ void OGL_frame_flush();
 enum class OGL_frame_shown { nothing, whole, boxes };
 OGL_frame_shown OGL_frame_end();
 // The picture on the screen is not what the frames drew (the window's size
-// changed, a copy failed): the frame under way and the next one are
-// presented whole.
+// changed, a copy failed): the frame under way and the next two are
+// presented whole. The GL driver takes a new window size only at the first
+// drawing after a swap, so the frame under way may still draw into the
+// old-sized buffer and the next may be the one that takes the new size; a
+// driver may place that frame's first drawing by the old size (the software
+// rasteriser does, by the size difference). The third is drawn into a
+// buffer whose size held through the frame before.
 void OGL_frame_show_whole();
 // The boxes the last frame end drew when it said `boxes`.
 const std::vector<OGL_box>& OGL_frame_boxes();

@@ -217,4 +217,43 @@ TEST_F(WindowSizeProgram, LargerWindowShowsTheWizardCentred)
     EXPECT_EQ(prog.wait_exit(20000), 0);
 }
 
+// Pick Destination with the caret blinking in the install name, so that
+// frames redraw a part of the window: a larger window for a few blinks and
+// back. The driver takes the new size at the first drawing after a swap,
+// and placed that frame's first drawing (the background) by the old
+// height: the header stood 150 rows lower under a black band, the panels in
+// place, until the next size change.
+TEST_F(WindowSizeProgram, BackFromALargerWindowWhilePartsRedrawShowsTheHeader)
+{
+    constexpr int header_rows = 96;   // above the panels
+    const auto header = [](const shot& s) {
+        return std::vector<unsigned char>(s.rgb.begin(), s.rgb.begin() + ptrdiff_t(header_rows) * s.width * 3);
+    };
+    ASSERT_TRUE(start(proxy_args()));
+    ASSERT_TRUE(walk_to_pick_destination());
+    pointer_aside();
+    shot before;
+    ASSERT_TRUE(stays([&](const shot& now) { return on_step(now, pick_destination) && (before = now, true); },
+                      "Pick Destination", 300));
+    click({740, 397});   // the caret into the install name
+    pointer_aside();
+
+    const size large{1000, 750};
+    const place corner = layout_corner(large);
+    for (int round = 0; round < 3; ++round) {
+        resize(large);
+        shot first, now;
+        ASSERT_TRUE(until([&] { return layout_shot(window, corner, first) && header(first) == header(before); },
+                          "the header centred in the larger window"));
+        ASSERT_TRUE(until([&] { return layout_shot(window, corner, now) && now.rgb != first.rgb; },
+                          "the caret blinking in the larger window"));
+        resize({800, 600});
+        const auto header_kept = [&](const shot& s) { return header(s) == header(before); };
+        ASSERT_TRUE(wait_for(header_kept, "the header in place back at 800 x 600", 3000)) << "round " << round;
+        ASSERT_TRUE(stays(header_kept, "the header in place", 600)) << "round " << round;
+    }
+    x_send_close_request(window);
+    EXPECT_EQ(prog.wait_exit(20000), 0);
+}
+
 }   // namespace
