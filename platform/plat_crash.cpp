@@ -24,6 +24,7 @@ static struct {
     PLAT_fault_handler handler = nullptr;  // the crash filter
     int folder_fd = -1;                    // folder current at install
     void* main_stack = nullptr;            // alternate stack of the installing thread
+    std::atomic<pid_t> faulting{0};        // the thread whose fault is being written up
 } plat_crash;
 
 // The debug-information lookup: one session over the process's modules and
@@ -102,19 +103,30 @@ static void plat_context(void* context, uintptr_t* ip, uintptr_t* sp)
 #endif
 }
 
+// The first thread to fault writes the report and then ends the process by
+// the signal's default action. A thread that faults meanwhile (a renderer's
+// threads may fail together) waits for that end instead of taking the
+// default action at once, which would end the process before the report is
+// written; a fault inside the report's own writing ends it at once.
 static void plat_on_fault(int signo, siginfo_t* info, void* context)
 {
     const int saved_errno = errno;
+    pid_t none = 0;
+    const bool first = plat_crash.faulting.compare_exchange_strong(none, gettid());
+    if (!first && none != gettid())
+        for (;;)
+            pause();
     uintptr_t ip = 0, sp = 0;
     plat_context(context, &ip, &sp);
     PLAT_fault fault{plat_fault_kind(signo, info->si_code,
                                      reinterpret_cast<uintptr_t>(info->si_addr), sp),
                      info->si_code, reinterpret_cast<const void*>(ip)};
-    if (plat_crash.handler)
+    if (first && plat_crash.handler)
         plat_crash.handler(fault);
     errno = saved_errno;
-    // The action is back to the default (SA_RESETHAND): a fault strikes again
-    // on return, a sent signal is delivered once the handler ends.
+    // Back to the default action: a fault strikes again on return, a sent
+    // signal is delivered once the handler ends.
+    signal(signo, SIG_DFL);
     raise(signo);
 }
 
@@ -158,7 +170,7 @@ int PLAT_crash_install(PLAT_fault_handler handler)
         return errno ? errno : ENOMEM;
     struct sigaction sa {};
     sa.sa_sigaction = plat_on_fault;
-    sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+    sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&sa.sa_mask);
     for (int s : plat_fault_signals)
         if (sigaction(s, &sa, nullptr) != 0)

@@ -5,7 +5,8 @@
 // install so that they allocate nothing later), except the debug-information
 // lookup, which allocates and must only ever add to what the others found.
 // State: the handler, the alternate stack, the descriptor of the folder
-// current at install and the debug-information session.
+// current at install, the thread whose fault is handled and the
+// debug-information session.
 #pragma once
 
 #include <cstddef>
@@ -35,8 +36,9 @@ struct PLAT_fault {
     const void* ip;             // instruction that faulted, null when unknown
 };
 
-// Called on the faulting thread, on the alternate stack. When it returns, the
-// process ends by the signal.
+// Called on the faulting thread, on the alternate stack, for the first fault
+// of the process only: threads that fault while it runs wait. When it
+// returns, the process ends by the signal.
 using PLAT_fault_handler = void (*)(const PLAT_fault& fault);
 
 // Installs the handler for the four fault signals, with an alternate stack

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -114,6 +116,29 @@ void overflow_a_thread_stack()
     UTL_thread_join(&h, &w);
 }
 
+// Four threads of ours that fault at the same moment, as a renderer's
+// threads may: the first writes the report while the others wait for its
+// end. (A thread made elsewhere runs a sanitized build's handler on the
+// sanitizer's own small signal stack, too small for the names.)
+std::atomic<int> threads_ready{0};
+int fault_when_all_are_ready(void*)
+{
+    ++threads_ready;
+    while (threads_ready < 4) {
+    }
+    write_protected_page();
+    return 0;
+}
+void fault_on_four_threads_at_once()
+{
+    UTL_thread_handle handles[4] = {}, waits[4] = {};
+    int ids[4] = {};
+    for (int i = 0; i < 4; ++i)
+        UTL_thread_create(fault_when_all_are_ready, nullptr, &handles[i], &ids[i], &waits[i]);
+    for (int i = 0; i < 4; ++i)
+        UTL_thread_join(&handles[i], &waits[i]);
+}
+
 // A job of a worker pool whose stack runs out.
 struct overflowing_job : UTL_work_task {
     void run() override { recurse_forever(0); }
@@ -142,6 +167,8 @@ TEST(CrashLog, FaultsWriteCrashLogAndEndBySignal)
          "Unhandled exception: EXCEPTION_STACK_OVERFLOW (C00000FD)", "recurse_forever(int) + "},
         {"stack overflow on a worker pool's thread", overflow_a_pool_thread_stack, SIGSEGV,
          "Unhandled exception: EXCEPTION_STACK_OVERFLOW (C00000FD)", "recurse_forever(int) + "},
+        {"four threads faulting at once", fault_on_four_threads_at_once, SIGSEGV,
+         "Unhandled exception: EXCEPTION_ACCESS_VIOLATION (C0000005)", "fault_when_all_are_ready(void*) + "},
     };
     for (const fault_case& c : cases) {
         core_temp_dir dir;
@@ -159,6 +186,8 @@ TEST(CrashLog, FaultsWriteCrashLogAndEndBySignal)
         const std::vector<std::string> l = lines_of(core_read_file(dir.path + "crash_log.txt"));
         ASSERT_GE(l.size(), 6u) << c.name;
         EXPECT_EQ(l[0], c.heading);
+        EXPECT_EQ(std::count_if(l.begin(), l.end(), [](const std::string& s) { return s.rfind("Unhandled", 0) == 0; }),
+                  1) << c.name << ": one report";
         EXPECT_EQ(l[1].rfind("Flags=", 0), 0u);
         EXPECT_NE(l[1].find(", Address = 0x"), std::string::npos);
         EXPECT_EQ(l[2].rfind("  0) ", 0), 0u);
