@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -105,6 +106,38 @@ bool ProgramRun::ended(int* code)
     if (ended_ && code)
         *code = code_;
     return ended_;
+}
+
+// The CPU time of all its threads so far, in clock ticks; -1 once it ended.
+static long cpu_ticks(int pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line) || line.rfind(')') == std::string::npos)
+        return -1;
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string skip;
+    for (int i = 3; i < 14; ++i)   // fields 3 (the state) to 13; user and system time follow
+        fields >> skip;
+    long user = 0, system = 0;
+    fields >> user >> system;
+    return fields ? user + system : -1;
+}
+
+bool ProgramRun::wait_idle(int timeout_ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    const long busy = ::sysconf(_SC_CLK_TCK) / 10;   // 40% of the ticks of a quarter second
+    long before = cpu_ticks(pid_);
+    for (int quiet = 0; before >= 0 && std::chrono::steady_clock::now() < end;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        const long now = cpu_ticks(pid_);
+        quiet = now >= 0 && now - before <= busy ? quiet + 1 : 0;
+        if (quiet == 2)
+            return true;
+        before = now;
+    }
+    return false;
 }
 
 unsigned long ProgramRun::wait_window(int timeout_ms)

@@ -38,6 +38,13 @@ public:
     // True once the program ended; its exit code, or -1 for a signal.
     bool ended(int* code);
 
+    // Waits at most `timeout_ms` for the program to rest, as on a screen
+    // where nothing changes: two quarter seconds in a row in which all its
+    // threads together used at most 40% of a processor (a sanitized build
+    // at rest uses up to 20%, a frame drawn whole nearly all of one); false
+    // when it did not.
+    bool wait_idle(int timeout_ms);
+
     // Once it ended: its peak resident memory in MiB and its user and
     // system CPU seconds, from wait4 (the peak, as for any child, is at
     // least the anonymous memory of this process that the fork copied);
