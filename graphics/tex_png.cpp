@@ -131,21 +131,25 @@ static int tex_png_transforms(png_structp png, png_infop info, int format, int c
     return format;
 }
 
-// Everything the reader made that a failure must release.
+// Everything the reader made, released however the read ends, by an
+// exception out of an alert too; the block it allocated is freed by the
+// read on failure.
 struct tex_png_state {
     png_structp png = nullptr;
     png_infop info = nullptr;
     unsigned char* own_block = nullptr;   // allocated here (freed on failure)
     png_bytep* rows = nullptr;            // row table (MEM_malloc)
-};
 
-static void tex_png_release(tex_png_state& s)
-{
-    if (s.rows != nullptr)
-        MEM_free(s.rows);
-    s.rows = nullptr;
-    png_destroy_read_struct(&s.png, s.info != nullptr ? &s.info : nullptr, nullptr);
-}
+    tex_png_state() = default;
+    tex_png_state(const tex_png_state&) = delete;
+    tex_png_state& operator=(const tex_png_state&) = delete;
+    ~tex_png_state()
+    {
+        if (rows != nullptr)
+            MEM_free(rows);
+        png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
+    }
+};
 
 // Decodes inside libpng's recovery point. Returns 1, 0 (refused without a
 // libpng error) or -1 (libpng error; io.error holds the message).
@@ -213,15 +217,12 @@ int TEX_read_png(const std::string& name, VMAP_file& source, unsigned char** blo
     s.info = png_create_info_struct(s.png);
     if (s.info == nullptr)
         ZAZIZU_alert(0, "PING-FILE ERROR!", "!info_ptr", name, "", t_crash, "TEX_png", __LINE__);
-    if (source.cursor == nullptr || source.end - source.cursor < 8) {
-        tex_png_release(s);
+    if (source.cursor == nullptr || source.end - source.cursor < 8)
         return 0;
-    }
     if (!TEX_png_signature(source.cursor, source.end - source.cursor))
         ZAZIZU_alert(0, "PING-FILE ERROR!", "is_png=!png_sig_cmp(png_io_buf,0,8)", name, "", t_crash, "TEX_png",
                      __LINE__);
     const int result = tex_png_decode(s, io, block, capacity, format, row_width, pow2, channel_rule, gamma, image);
-    tex_png_release(s);
     if (result == 1)
         return 1;
     if (s.own_block != nullptr) {

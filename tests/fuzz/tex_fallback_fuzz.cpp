@@ -5,8 +5,9 @@
 // chooses. The load's decode finds the first candidate, recognises it by
 // its first bytes (DDS, then BMP, then PNG), decodes, scales and pads it.
 // The endings of the program the readers and the load raise for such files
-// (a BMP of another depth, a DDS whose sides are not powers of two) throw
-// here instead, and must leave no block behind. Checks:
+// (a BMP of another depth, a DDS whose sides are not powers of two, a PNG
+// asked for in a format it cannot be read into) throw here instead, and
+// must leave no block and no reader state behind. Checks:
 // - without a candidate nothing is usable;
 // - a usable image has sides that are powers of two within the largest
 //   texture, pixels to upload, and as many bytes of them as its format and
@@ -88,6 +89,7 @@ void write_seeds(const std::string& folder)
         {"png_in_dds", 0x04, 0x03, {&png, nullptr, nullptr}},
         {"bmp_in_png", 0x03, 0x00, {nullptr, &bmp, nullptr}},
         {"png_too_wide", 0x02, 0x04, {nullptr, &bad_png, &bmp}},
+        {"png_as_colour_9", 0x08, 0x00, {nullptr, &png, nullptr}},   // no PNG reading gives it
         {"none", 0x01, 0x00, {nullptr, nullptr, nullptr}},
     };
     for (const auto& s : seeds)
