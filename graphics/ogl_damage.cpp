@@ -200,7 +200,7 @@ struct scanner {
         case S::none: break;
         }
         const uint64_t k = state.get(slot_key(slot_matrix_mode));
-        return slot_key(slot_matrix, k ? k : never_set);
+        return slot_key(slot_matrix, 0, k ? k : never_set);
     }
 
     // The state a drawing is drawn in: the scissor box counts only while
