@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "core/hl_alert.h"
 #include "core/hl_log.h"
@@ -202,6 +203,14 @@ static bool http_is_ows(char ch)
     return ch == ' ' || ch == '\t';
 }
 
+// Whether `text` is `lower` (in lower case) in any case.
+static bool http_same_name(std::string_view text, std::string_view lower)
+{
+    return text.size() == lower.size() && std::equal(text.begin(), text.end(), lower.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+}
+
 // One complete header-block line (without its CR LF). A status line is the
 // version, a blank and three digits, then an optional blank and reason; a
 // field is a name, ":" and a value whose surrounding blanks and tabs are
@@ -223,23 +232,71 @@ static void http_header_line(HTTP_connection& c, const char* line, size_t n)
     while (end > value && http_is_ows(end[-1]))
         --end;
     std::string name(line, size_t(colon - line));
-    if (c.headers.find(name) == c.headers.end())
+    auto known = c.headers.find(name);
+    if (known == c.headers.end())
         c.headers.emplace(std::move(name), std::string(value, size_t(end - value)));
+    else if (http_same_name(name, "content-length"))
+        known->second.append(", ").append(value, size_t(end - value));  // every length is weighed
 }
 
 // Whether a Transfer-Encoding value is the chunked coding alone (any case).
 static bool http_is_chunked(const std::string& coding)
 {
-    return coding.size() == 7 && std::equal(coding.begin(), coding.end(), "chunked", [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == b;
-           });
+    return http_same_name(coding, "chunked");
+}
+
+// The length a Content-Length value gives: one plain decimal number below
+// 2^63, or a list of the same number (the field repeated, as HTTP allows);
+// -1 for anything else (empty, a sign, hexadecimal, junk after the digits,
+// too large, or two lengths that differ).
+static int64_t http_parse_length(std::string_view value)
+{
+    int64_t length = -1;
+    for (;;) {
+        const size_t comma = std::min(value.find(','), value.size());
+        std::string_view item = value.substr(0, comma);
+        while (!item.empty() && http_is_ows(item.front()))
+            item.remove_prefix(1);
+        while (!item.empty() && http_is_ows(item.back()))
+            item.remove_suffix(1);
+        int64_t n = 0;
+        for (char ch : item) {
+            if (ch < '0' || ch > '9' || n > (INT64_MAX - (ch - '0')) / 10)
+                return -1;
+            n = n * 10 + (ch - '0');
+        }
+        if (item.empty() || (length >= 0 && n != length))
+            return -1;
+        length = n;
+        if (comma == value.size())
+            return length;
+        value.remove_prefix(comma + 1);
+    }
+}
+
+// Reads how the final answer's body ends: the chunked coding, else its
+// Content-Length, else the end of the stream. False when the framing is one
+// this client does not read: a transfer coding other than chunked alone, or
+// a Content-Length that says nothing clear.
+static bool http_read_framing(HTTP_connection& c)
+{
+    auto coding = c.headers.find("Transfer-Encoding");
+    if (coding != c.headers.end()) {
+        c.chunked = http_is_chunked(coding->second);
+        return c.chunked;
+    }
+    auto length = c.headers.find("Content-Length");
+    if (length == c.headers.end())
+        return true;
+    c.content_length = http_parse_length(length->second);
+    return c.content_length >= 0;
 }
 
 // The empty line that ends a header block: a final answer (status 200 or
-// more) completes it, opens the destination and reads how its body ends: the
-// chunked coding, else its Content-Length. An interim answer's fields go
-// with it. A transfer coding other than chunked alone fails the answer
-// (EPROTO): its bytes are not the file.
+// more) completes it, reads how its body ends and opens the destination. An
+// interim answer's fields go with it. A framing this client does not read
+// fails the answer (EPROTO) before a file is made: its bytes are not the
+// file.
 static void http_end_of_headers(HTTP_connection& c)
 {
     if (c.status < 200) {
@@ -247,13 +304,9 @@ static void http_end_of_headers(HTTP_connection& c)
         return;
     }
     c.headers_complete = true;
-    auto coding = c.headers.find("Transfer-Encoding");
-    if (coding != c.headers.end()) {
-        c.chunked = http_is_chunked(coding->second);
-        if (!c.chunked) {
-            c.os_error = EPROTO;
-            return;
-        }
+    if (!http_read_framing(c)) {
+        c.os_error = EPROTO;
+        return;
     }
     if (!c.destination.empty()) {
         errno = 0;
@@ -261,9 +314,6 @@ static void http_end_of_headers(HTTP_connection& c)
         if (!c.file)
             c.os_error = errno ? errno : FILE_ERR_OPEN_READ;
     }
-    auto it = c.headers.find("Content-Length");
-    if (it != c.headers.end() && !c.chunked)
-        c.content_length = HL_text_to_int64(it->second);
 }
 
 // One pass of the header scan over c.pending: consumes complete lines until
@@ -590,8 +640,8 @@ static int64_t http_allowed_body(const HTTP_connection& c)
 }
 
 // What was wrong with the framing of c's body when its os_error says so
-// (EPROTO): a broken chunked coding, or a transfer coding we do not read.
-// "" otherwise.
+// (EPROTO): a broken chunked coding, a transfer coding we do not read, or a
+// Content-Length that is not one plain number. "" otherwise.
 static std::string http_coding_problem(const HTTP_connection& c)
 {
     if (c.os_error != EPROTO || !c.headers_complete)
@@ -599,8 +649,11 @@ static std::string http_coding_problem(const HTTP_connection& c)
     if (c.chunked)
         return std::string("the chunked body is broken: ") + HTTP_chunk_text(c.chunks.code);
     auto coding = c.headers.find("Transfer-Encoding");
-    const std::string named = coding != c.headers.end() ? coding->second : std::string();
-    return "the transfer coding \"" + named + "\" is not one this client reads";
+    if (coding != c.headers.end())
+        return "the transfer coding \"" + coding->second + "\" is not one this client reads";
+    auto length = c.headers.find("Content-Length");
+    const std::string said = length != c.headers.end() ? length->second : std::string();
+    return "the Content-Length \"" + said + "\" is not one plain decimal number";
 }
 
 // A line before the error block for the failures a limit or rule of ours

@@ -73,8 +73,10 @@ TEST(Http, ParserReadsStatusHeadersAndBodyInAnySplit)
         {"no blank after colon", ok + "content-length:3\r\n\r\nabc", 200, true, 3, "abc", 0},
         {"tabs and blanks around the value", ok + "Content-Length:\t 3 \t\r\n\r\nabc", 200, true, 3,
          "abc", 0},
-        {"blanks and junk in length", ok + "Content-Length:  4xyz\r\n\r\nabcd", 200, true, 4,
-         "abcd", 0},
+        {"the same length twice", ok + "Content-Length: 3\r\ncontent-length: 3\r\n\r\nabc", 200, true, 3,
+         "abc", 0},
+        {"the same length as a list", ok + "Content-Length: 3 ,3\r\n\r\nabc", 200, true, 3, "abc", 0},
+        {"leading zeros", ok + "Content-Length: 003\r\n\r\nabc", 200, true, 3, "abc", 0},
         {"status without reason", "HTTP/1.1 200\r\nContent-Length: 1\r\n\r\nx", 200, true, 1,
          "x", 0},
         {"status with empty reason", "HTTP/1.1 200 \r\nContent-Length: 1\r\n\r\nx", 200, true, 1,
@@ -83,8 +85,6 @@ TEST(Http, ParserReadsStatusHeadersAndBodyInAnySplit)
          "-", 0},
         {"404 with body", "HTTP/1.1 404 Not Found\r\nContent-Length: 2\r\n\r\nno", 404, true, 2,
          "no", 0},
-        {"first value stays, whatever its case", ok + "CONTENT-LENGTH: 2\r\nContent-Length: 9\r\n\r\nab",
-         200, true, 2, "ab", 0},
         {"longer body than announced", ok + "Content-Length: 3\r\n\r\nhello", 200, true, 3,
          "hel", EFBIG},
         {"interim answer first", "HTTP/1.1 100 Continue\r\n\r\n" + ok + "Content-Length: 2\r\n\r\nab",
@@ -107,6 +107,19 @@ TEST(Http, ParserReadsStatusHeadersAndBodyInAnySplit)
          EPROTO},
         {"a transfer coding not read", ok + "Transfer-Encoding: gzip, chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n",
          200, true, -1, "-", EPROTO},
+        {"empty length", ok + "Content-Length:\r\n\r\nabc", 200, true, -1, "-", EPROTO},
+        {"length of blanks", ok + "Content-Length:  \r\n\r\nabc", 200, true, -1, "-", EPROTO},
+        {"length with a plus", ok + "Content-Length: +3\r\n\r\nabc", 200, true, -1, "-", EPROTO},
+        {"negative length", ok + "Content-Length: -3\r\n\r\nabc", 200, true, -1, "-", EPROTO},
+        {"hexadecimal length", ok + "Content-Length: 0x3\r\n\r\nabc", 200, true, -1, "-", EPROTO},
+        {"junk after the digits", ok + "Content-Length:  4xyz\r\n\r\nabcd", 200, true, -1, "-", EPROTO},
+        {"two numbers", ok + "Content-Length: 3 4\r\n\r\nabc", 200, true, -1, "-", EPROTO},
+        {"length past 2^63", ok + "Content-Length: 9223372036854775808\r\n\r\nabc", 200, true, -1, "-",
+         EPROTO},
+        {"two lengths that differ", ok + "CONTENT-LENGTH: 2\r\nContent-Length: 9\r\n\r\nab", 200, true, -1,
+         "-", EPROTO},
+        {"a list of lengths that differ", ok + "Content-Length: 3, 4\r\n\r\nabc", 200, true, -1, "-", EPROTO},
+        {"an empty item in the list", ok + "Content-Length: 3,\r\n\r\nabc", 200, true, -1, "-", EPROTO},
     };
     MirrorTempDir tmp;
     std::mt19937 rng(7);
@@ -139,6 +152,20 @@ TEST(Http, ParserReadsStatusHeadersAndBodyInAnySplit)
             }
         }
     }
+}
+
+// Only Content-Length weighs every value it is given; any other field keeps
+// its first, and the largest length there is reads whole.
+TEST(Http, OtherFieldsKeepTheirFirstValue)
+{
+    HTTP_connection c;
+    HTTP_send_request(c, "/f", false, {{"Host", "h"}}, nullptr, 0, nullptr);
+    const std::string answer = "HTTP/1.1 200 OK\r\nConnection: keep-alive\r\nconnection: close\r\n"
+                               "Content-Length: 9223372036854775807\r\n\r\n";
+    HTTP_take_bytes(c, answer.data(), answer.size());
+    EXPECT_EQ(c.os_error, 0);
+    EXPECT_EQ(c.headers["Connection"], "keep-alive");
+    EXPECT_EQ(c.content_length, INT64_MAX);
 }
 
 // The peer's end of stream, after any split of what came before it: an
@@ -727,6 +754,7 @@ TEST_F(HttpPoll, AwkwardButValidAnswersComplete)
         {"lowercase", "/small.txt", 1, "small"},     // "HTTP/1.1 200 "
         {"chunked", "/big.bin", 7, big_body()},
         {"chunked", "/small.txt", 1, "small"},
+        {"twolengths", "/big.bin", 0, big_body()},   // the same length twice
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(std::string(tc.kind) + " " + tc.path);
@@ -735,6 +763,45 @@ TEST_F(HttpPoll, AwkwardButValidAnswersComplete)
         EXPECT_EQ(tmp_.read("w.bin"), tc.body);
     }
     EXPECT_EQ(log(), "");
+}
+
+// A Content-Length that is no plain decimal number, or two that differ,
+// fails the answer at once as the server's failure, with nothing written:
+// an empty one is no empty file, and the bytes past a shorter first length
+// never open the next answer, which comes whole on a new connection.
+TEST_F(HttpPoll, ContentLengthThatSaysNothingClearFailsTheAnswer)
+{
+    const struct {
+        const char* kind;
+        int arg;
+        const char* said;   // the value as the failure quotes it
+    } cases[] = {
+        {"badlength", 0, "many"},
+        {"badlength", 1, ""},
+        {"badlength", 2, "+5"},
+        {"badlength", 3, "0x5"},
+        {"badlength", 4, "5 bytes"},
+        {"badlength", 5, "9223372036854775813"},
+        {"twolengths", 3, "2, 5"},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(std::string(tc.kind) + " " + std::to_string(tc.arg));
+        mirror_->clear();
+        mirror_use_as_proxy(*mirror_);
+        mirror_->fault("files.example", "/small.txt", tc.kind, 1, tc.arg);
+        FRAME_set_now(100.0f);
+        EXPECT_EQ(poll(3, "files.example", "/small.txt", "n.txt"), HTTP_failed);
+        EXPECT_EQ(FRAME_now(), 100.0f);
+        const std::string problem = std::string("the Content-Length \"") + tc.said + "\" is not one plain decimal number";
+        EXPECT_EQ(HTTP_failure_text(3), problem);
+        EXPECT_NE(log().find("HTTP: the answer for " + local("n.txt") + ": " + problem + ".\n"), std::string::npos);
+        EXPECT_FALSE(tmp_.exists("n.txt"));
+        EXPECT_EQ(poll(3, "files.example", "/a/b c.txt", "m.txt"), HTTP_done);
+        EXPECT_EQ(tmp_.read("m.txt"), "hello world\n");
+        const auto reqs = mirror_->requests();
+        ASSERT_EQ(reqs.size(), 2u);
+        EXPECT_NE(reqs[0].conn, reqs[1].conn);
+    }
 }
 
 // Peers that would send without end: the download fails as soon as the

@@ -23,7 +23,13 @@ Control (origin-form GET requests; not recorded; answer "OK" or the data):
            cut_head    the first arg bytes (default half) of the header
                        block, then the connection closes
            nolength    no Content-Length; body, then a graceful close
-           badlength   "Content-Length: many"
+           badlength   a Content-Length that is no plain decimal number:
+                       arg 0 (default) "many", 1 empty, 2 the length with
+                       a "+", 3 in hexadecimal, 4 followed by " bytes",
+                       5 the length plus 2^63
+           twolengths  two Content-Length fields: the first arg bytes
+                       (default 0: none) shorter than the body, the
+                       second the body's length
            stall_head  read the request, never answer
            stall_body  headers and arg bytes (default half) of the body,
                        then nothing more
@@ -345,7 +351,13 @@ def answer(state, req, sock, rule):
     elif kind == "altered" and status == 200:
         head, body = response(status, reason, altered_archive(body))
     elif kind == "badlength":
-        head = head.replace(b"Content-Length: %d" % len(body), b"Content-Length: many")
+        n = len(body)
+        said = [b"many", b"", b"+%d" % n, b"0x%x" % n, b"%d bytes" % n, b"%d" % (n + 2**63)]
+        head = head.replace(b"Content-Length: %d" % n, b"Content-Length: " + said[max(arg, 0)])
+    elif kind == "twolengths":
+        n = len(body)
+        head = head.replace(b"Content-Length: %d" % n,
+                            b"Content-Length: %d\r\nContent-Length: %d" % (max(n - max(arg, 0), 0), n))
     elif kind == "stall_head":
         hold_open(sock)
         return False
