@@ -11,6 +11,7 @@
 #include "core/hl_vars.h"
 #include "files/lang.h"
 #include "files/resources.h"
+#include "graphics/tman.h"
 #include "platform/plat_utf8.h"
 
 namespace {
@@ -26,6 +27,10 @@ struct {
     font_entry table[2] = {{nullptr, "RESOURCE:DejaVuSans.ttf", 10.5f},
                            {nullptr, "RESOURCE:DejaVuSansBold.ttf", 10.5f}};
     FT_Library library = nullptr;   // made by the first face load, kept for the run
+    // The faces rendered at a layout's scale, null until first use, and the
+    // scale each was loaded at (0: to be loaded again).
+    FONT_face* scaled[2] = {nullptr, nullptr};
+    float scaled_at[2] = {0, 0};
 } font;
 
 DREF_var_owned font_tex_mem("font/tex_mem", 0, 0.0f);   // cache kilobytes of all faces
@@ -131,8 +136,23 @@ void FONT_face_load(FONT_face* face, const std::string& path, float points)
 void FONT_load(int font_id)
 {
     for (int i = 0; i < 2; ++i)
-        if ((font_id == i || font_id == FONT_both) && font.table[i].face != nullptr)
+        if ((font_id == i || font_id == FONT_both) && font.table[i].face != nullptr) {
             FONT_face_load(font.table[i].face, font.table[i].path, font.table[i].points);
+            font.scaled_at[i] = 0;
+        }
+}
+
+FONT_face* FONT_get_scaled_face(int font_id, float scale)
+{
+    const int i = font_id == FONT_bold ? 1 : 0;
+    FONT_get_face(i);
+    if (font.scaled[i] == nullptr)
+        font.scaled[i] = new FONT_face(i == 1 ? TMAN_ref_font_scaled_bold : TMAN_ref_font_scaled_regular);
+    if (font.scaled_at[i] != scale) {
+        FONT_face_load(font.scaled[i], font.table[i].path, font.table[i].points * scale);
+        font.scaled_at[i] = scale;
+    }
+    return font.scaled[i];
 }
 
 // Grows the cache to at least `rows` rows (a power of two), keeping its pixels.

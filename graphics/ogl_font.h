@@ -84,6 +84,10 @@ FONT_face* FONT_get_face(int font);
 void FONT_face_load(FONT_face* face, const std::string& path, float points);
 // Reloads font 0, 1 or both (2) when it exists already.
 void FONT_load(int font);
+// Font 0 or 1 rendered at `scale` times its size, for a layout drawn at
+// `scale` pixels a unit; made on first use, loaded again when the scale or
+// the font's own load changed.
+FONT_face* FONT_get_scaled_face(int font, float scale);
 // The advance of `code` in pixels, rendering it into the cache first when
 // it is new. A tab is 0 and never rendered; a character FreeType refuses
 // is remembered as a failed cell and measures 0.

@@ -114,6 +114,45 @@ static size_t font_line_quads(const FONT_face* face, const FONT_line& line, floa
     return static_cast<size_t>(q - out);
 }
 
+// A layout drawn scaled down takes its glyphs from the face rendered at
+// its scale, each image one texel a pixel at the window pixel its pen
+// falls on (the quarter pixel's cell), so that small text stays as sharp as
+// hinting makes it; the pens keep the layout's advances. Renders the
+// cells of the line (`quads` false) or writes its quads into `out` and
+// returns the floats written.
+struct font_scaled_pen {
+    FONT_face* small;
+    float scale, x0, y0;   // window pixel = unit * scale + (x0, y0)
+
+    const FONT_glyph* cell(int32_t code, float at, float& whole, bool render) const
+    {
+        const int phase = font_pen_phase(at * scale + x0, whole);
+        return render ? FONT_placed_glyph(small, code, phase) : small->find_placed(code, phase);
+    }
+};
+
+static size_t font_scaled_line(const FONT_face* face, const font_scaled_pen& sp, const FONT_line& line, float pen,
+                               float y, float fixed, bool quads, float* out)
+{
+    const float inv_rows = quads ? 1.0f / static_cast<float>(sp.small->cache_rows) : 0.0f;
+    float* q = out;
+    font_walk_line(face, line, pen, fixed, [&](int32_t code, const FONT_glyph* g, float at) {
+        float whole = 0;
+        if (g != nullptr)
+            g = sp.cell(code, at, whole, !quads);
+        if (!quads || g == nullptr || g->error != 0 || g->x1 <= g->x0)
+            return;
+        // The quad of pixels, and back in units.
+        font_glyph_quad(g, whole, y * sp.scale + sp.y0, inv_rows, q);
+        for (int i = 0; i < 4; ++i) {
+            q[4 * i + 2] = (q[4 * i + 2] - sp.x0) / sp.scale;
+            q[4 * i + 3] = (q[4 * i + 3] - sp.y0) / sp.scale;
+        }
+        q += 16;
+    });
+    return static_cast<size_t>(q - out);
+}
+
 float FONT_string_quads(float x, float y, const std::string& text, float wrap, int style, int align,
                         FONT_quads& out)
 {
@@ -131,11 +170,30 @@ float FONT_string_quads(float x, float y, const std::string& text, float wrap, i
     const auto line_pen = [x, align](const FONT_line& line) {
         return align == FONT_align_centre ? x - 0.5f * line.width : align == FONT_align_right ? x - line.width : x;
     };
+    const bool wrapping = wrap > 0.0f && wrap < FONT_no_wrap;
+    const float scale = OGL_screen.ui_scale;
+    if (scale > 0 && scale < 1) {
+        const font_scaled_pen sp{FONT_get_scaled_face(font, scale), scale, float(OGL_screen.layout_x),
+                                 float(OGL_screen.layout_y)};
+        out.face = sp.small;
+        for (int pass = 0; pass < 2; ++pass) {   // the cells first: a new one may grow the cache
+            float line_y = y;
+            for (const FONT_line& line : lines) {
+                if (pass == 0 || sp.small->cache_rows > 0)
+                    out.floats += font_scaled_line(face, sp, line, line_pen(line), line_y, fixed, pass == 1,
+                                                   out.v.data() + out.floats);
+                if (wrapping)
+                    line_y -= 10.0f;
+            }
+            if (pass == 1)
+                y = line_y;
+        }
+        return y;
+    }
     if (face->narrowed())
         for (const FONT_line& line : lines)
             font_place_line(face, line, line_pen(line), fixed);
     const bool ink = face->cache_rows > 0;   // else no glyph drawn so far has pixels
-    const bool wrapping = wrap > 0.0f && wrap < FONT_no_wrap;
     for (const FONT_line& line : lines) {
         if (ink)
             out.floats += font_line_quads(face, line, line_pen(line), y, fixed, out.v.data() + out.floats);

@@ -17,16 +17,18 @@ struct OGL_screen_rec {
     int window_width = 0;           // client size of the window actually made: the layout's size
     int window_height = 0;
     // The window's client size now, which a desktop may change, and where the
-    // window_width x window_height layout's bottom-left corner lies in it
-    // (centred; negative when the window is smaller). Pixels, y up.
+    // window_width x window_height layout lies in it (centred, scaled down by
+    // ui_scale when the window is smaller): its bottom-left corner and the
+    // pixels it covers. Pixels, y up.
     int drawable_width = 0, drawable_height = 0;
     int layout_x = 0, layout_y = 0;
+    int layout_width = 0, layout_height = 0;
     int display_bits = 0;           // the desktop's colour depth, asked of the pixel format
 
     // View metrics, interface units (pixels / ui_scale).
     float view_left = 0, view_bottom = 0, view_right = 0, view_top = 0;
     float margin = 0;               // centres a 1024-unit layout; 0 while the pop-up type is -1
-    float ui_scale = 1.0f;          // pixels per interface unit; always 1
+    float ui_scale = 1.0f;          // pixels per interface unit: 1, less in a window smaller than the layout
 
     // The current pop-up (0: none; -1 from late start-up until the first frame).
     int popup_type = 0;

@@ -2,12 +2,14 @@
 #include "graphics/ogl_state.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/hl_init.h"
 #include "graphics/ogl_caps.h"
 #include "graphics/ogl_gl.h"
 #include "graphics/ogl_record.h"
 #include "graphics/ogl_screen.h"
+#include "graphics/ogl_view.h"
 #include "graphics/tman.h"
 
 OGL_state_rec OGL_state;
@@ -207,15 +209,22 @@ void OGL_draw_textured_quad(int ref, COLOR_id id, float alpha, const float corne
     OGL_gl_end();
 }
 
+// The window pixel of a rectangle's edge at `at` pixels: the first pixel
+// whose centre lies past it, as the rasteriser fills the rectangle.
+static GLint ogl_scissor_edge(float at)
+{
+    return GLint(std::ceil(at - 0.5f));
+}
+
 void OGL_set_scissor(float x, float y, float width, float height)
 {
-    const float s = OGL_screen.ui_scale;
-    const float lx = float(OGL_screen.layout_x), ly = float(OGL_screen.layout_y);
-    const float x0 = (OGL_screen.origin_x + x) * s + lx, y0 = (OGL_screen.origin_y + y) * s + ly;
-    const float x1 = (OGL_screen.origin_x + x + width) * s + lx, y1 = (OGL_screen.origin_y + y + height) * s + ly;
-    const float w = x1 - x0 > 0 ? x1 - x0 : 0, h = y1 - y0 > 0 ? y1 - y0 : 0;
+    float x0, y0, x1, y1;
+    OGL_units_to_pixels(x, y, &x0, &y0);
+    OGL_units_to_pixels(x + width, y + height, &x1, &y1);
+    const GLint left = ogl_scissor_edge(x0), bottom = ogl_scissor_edge(y0);
+    const GLint right = ogl_scissor_edge(x1), top = ogl_scissor_edge(y1);
     OGL_gl_switch(GL_SCISSOR_TEST, true);
-    OGL_gl_scissor(GLint(x0), GLint(y0), GLsizei(w), GLsizei(h));
+    OGL_gl_scissor(left, bottom, GLsizei(std::max(right - left, 0)), GLsizei(std::max(top - bottom, 0)));
 }
 
 void OGL_clear_scissor()

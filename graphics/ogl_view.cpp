@@ -29,12 +29,41 @@ static int ogl_centred(int room, int size)
     return (room - size) / 2;
 }
 
+// The pixels from 0 whose centres lie below `extent`.
+static int ogl_covered(float extent)
+{
+    return std::max(int(std::ceil(extent - 0.5f)), 0);
+}
+
+OGL_layout_place OGL_layout_placed(int width, int height, int layout_w, int layout_h)
+{
+    OGL_layout_place p;
+    if (layout_w > 0 && layout_h > 0 && (width < layout_w || height < layout_h))
+        p.scale = std::min(float(std::max(width, 1)) / float(layout_w), float(std::max(height, 1)) / float(layout_h));
+    p.width = ogl_covered(float(layout_w) * p.scale);
+    p.height = ogl_covered(float(layout_h) * p.scale);
+    p.x = ogl_centred(width, p.width);
+    p.y = ogl_centred(height, p.height);
+    return p;
+}
+
+// The layout placed in a window of width x height, and the view rectangle:
+// the layout's pixels in units.
 static void ogl_place_layout(int width, int height)
 {
-    OGL_screen.drawable_width = width;
-    OGL_screen.drawable_height = height;
-    OGL_screen.layout_x = ogl_centred(width, OGL_screen.window_width);
-    OGL_screen.layout_y = ogl_centred(height, OGL_screen.window_height);
+    OGL_screen_rec& s = OGL_screen;
+    const OGL_layout_place p = OGL_layout_placed(width, height, s.window_width, s.window_height);
+    s.drawable_width = width;
+    s.drawable_height = height;
+    s.ui_scale = p.scale;
+    s.layout_x = p.x;
+    s.layout_y = p.y;
+    s.layout_width = p.width;
+    s.layout_height = p.height;
+    s.view_left = 0;
+    s.view_bottom = 0;
+    s.view_right = float(p.width) / p.scale;
+    s.view_top = float(p.height) / p.scale;
 }
 
 // The window's size now; the layout's own when there is no window.
@@ -49,14 +78,7 @@ static void ogl_place_layout_in_window()
 void OGL_init_view_metrics(int)
 {
     ogl_place_layout_in_window();
-    OGL_screen.ui_scale = 1.0f;
-    const float w = float(OGL_screen.window_width) / OGL_screen.ui_scale;
-    const float h = float(OGL_screen.window_height) / OGL_screen.ui_scale;
-    OGL_screen.view_left = 0;
-    OGL_screen.view_bottom = 0;
-    OGL_screen.view_right = w;
-    OGL_screen.view_top = h;
-    OGL_screen.margin = std::max((w - 1024.0f) * 0.5f, 0.0f);
+    OGL_screen.margin = std::max((float(OGL_screen.window_width) - 1024.0f) * 0.5f, 0.0f);
     if (OGL_screen.popup_type == -1)
         OGL_screen.margin = 0;
     if (OGL_screen.popup_type >= 0)
@@ -74,8 +96,8 @@ void OGL_set_view(int type, float left, float vp_left, float bottom, float vp_bo
         top = OGL_screen.view_top;
         vp_left = float(OGL_screen.layout_x);
         vp_bottom = float(OGL_screen.layout_y);
-        vp_right = vp_left + float(OGL_screen.window_width);
-        vp_top = vp_bottom + float(OGL_screen.window_height);
+        vp_right = vp_left + float(OGL_screen.layout_width);
+        vp_top = vp_bottom + float(OGL_screen.layout_height);
         near_v = -1.0f;
         far_v = 1.0f;
     }
@@ -227,26 +249,27 @@ void OGL_window_resized(int width, int height)
     OGL_frame_show_whole();
 }
 
-// Where the window is larger than the layout, the frame starts with the
-// strips around the layout filled (what lies there is no drawing's); the
-// layout's own pixels are left to the frame, which may go on from a
-// picture shown halfway (a pressed button shown at once).
+// Around the layout, the frame starts with the strips of the window
+// filled (what lies there is no drawing's); the layout's own pixels are
+// left to the frame, which may go on from a picture shown halfway (a
+// pressed button shown at once).
 static void ogl_fill_margins()
 {
     const OGL_screen_rec& s = OGL_screen;
     const OGL_box all = OGL_drawable_box();
-    const OGL_box in = OGL_box_meet(all, {s.layout_x, s.layout_y, s.layout_x + s.window_width,
-                                          s.layout_y + s.window_height});
+    const OGL_box in = OGL_box_meet(all, {s.layout_x, s.layout_y, s.layout_x + s.layout_width,
+                                          s.layout_y + s.layout_height});
     const OGL_box strips[4] = {
         {0, 0, in.x0, all.y1}, {in.x1, 0, all.x1, all.y1}, {in.x0, 0, in.x1, in.y0}, {in.x0, in.y1, in.x1, all.y1},
     };
-    const float scale = s.ui_scale > 0 ? s.ui_scale : 1.0f;
     bool any = false;
     for (const OGL_box& b : strips) {
         if (b.empty())
             continue;
-        OGL_set_scissor(float(b.x0 - s.layout_x) / scale - s.origin_x, float(b.y0 - s.layout_y) / scale - s.origin_y,
-                        float(b.x1 - b.x0) / scale, float(b.y1 - b.y0) / scale);
+        float x0, y0, x1, y1;
+        OGL_pixels_to_units(float(b.x0), float(b.y0), &x0, &y0);
+        OGL_pixels_to_units(float(b.x1), float(b.y1), &x1, &y1);
+        OGL_set_scissor(x0, y0, x1 - x0, y1 - y0);
         OGL_fill_window();
         any = true;
     }
@@ -293,16 +316,31 @@ void OGL_swap_buffers()
     ogl_fill_margins();
 }
 
+static float ogl_scale()
+{
+    return OGL_screen.ui_scale > 0 ? OGL_screen.ui_scale : 1.0f;
+}
+
+void OGL_pixels_to_units(float px, float py, float* ux, float* uy)
+{
+    const OGL_screen_rec& s = OGL_screen;
+    *ux = (px - float(s.layout_x)) / ogl_scale() - s.origin_x;
+    *uy = (py - float(s.layout_y)) / ogl_scale() - s.origin_y;
+}
+
+void OGL_units_to_pixels(float ux, float uy, float* px, float* py)
+{
+    const OGL_screen_rec& s = OGL_screen;
+    *px = (ux + s.origin_x) * ogl_scale() + float(s.layout_x);
+    *py = (uy + s.origin_y) * ogl_scale() + float(s.layout_y);
+}
+
 void OGL_mouse_point(int window, int x, int y, float* ux, float* uy)
 {
-    const float s = OGL_screen.ui_scale > 0 ? OGL_screen.ui_scale : 1.0f;
     if (window == 1 && OGL_set_window_count(-1) == 2) {
-        *ux = float(x + OGL_screen.window_width) / s;
-        *uy = float(y) / s;
+        *ux = float(x + OGL_screen.window_width) / ogl_scale();
+        *uy = float(y) / ogl_scale();
         return;
     }
-    *ux = float(x - OGL_screen.layout_x) / s;
-    *uy = float(y - OGL_screen.layout_y) / s;
-    *ux -= OGL_screen.origin_x;
-    *uy -= OGL_screen.origin_y;
+    OGL_pixels_to_units(float(x), float(y), ux, uy);
 }

@@ -23,6 +23,8 @@ enum : TMAN_ref {
     TMAN_ref_elements = 362,
     TMAN_ref_map = 363,
     TMAN_ref_background = 364,
+    TMAN_ref_font_scaled_regular = 365,   // the faces of a layout drawn scaled down
+    TMAN_ref_font_scaled_bold = 366,
     TMAN_ref_movie = 379,
     TMAN_ref_back_tiles = 397,   // to 412
     TMAN_ref_grey = 934,         // also its GL texture name

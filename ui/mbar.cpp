@@ -122,8 +122,7 @@ static int mbar_title_hit()
 void MBAR_open_list(float x, float y, float width, int last, const std::vector<std::string>& items,
                     int* selection)
 {
-    const float height = OGL_screen.popup_shown ? OGL_screen.popup_height
-                                                : OGL_screen.window_height / OGL_screen.ui_scale;
+    const float height = OGL_screen.popup_shown ? OGL_screen.popup_height : float(OGL_screen.window_height);
     MBAR_layout_list(x, y, width, last, items, *selection, height);
 }
 
@@ -291,8 +290,7 @@ void MBAR_draw_bar()
     const MBAR_bar& bar = MBAR_menu_bar;
     if (bar.open_menu == -1 || bar.open_menu == MBAR_list_slot)
         return;
-    const float w = OGL_screen.window_width / OGL_screen.ui_scale;
-    const float h = OGL_screen.window_height / OGL_screen.ui_scale;
+    const float w = float(OGL_screen.window_width), h = float(OGL_screen.window_height);
     BTN_frame1(BTN_bar_menu, w / 2, h - 9, w, COLOR_frame_white);
     for (const MBAR_menu& m : bar.menus)
         if (m.parent == -1 && !m.title.empty())

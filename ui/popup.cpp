@@ -94,8 +94,9 @@ static void popup_place(int type)
     }
     s.popup_type = type;
     const float old_x = s.origin_x, old_y = s.origin_y;
-    POPUP_centre(s.window_width, s.window_height, s.ui_scale, s.popup_width, s.popup_height, &s.origin_x,
-                 &s.origin_y);
+    // Centred in the layout's units: a scaled-down layout shows it where
+    // the layout at its own size does.
+    POPUP_centre(s.window_width, s.window_height, 1.0f, s.popup_width, s.popup_height, &s.origin_x, &s.origin_y);
     // In the new pop-up's units at once, so a click before any motion hits
     // what lies under the pointer.
     BTN_input.mouse_x += old_x - s.origin_x;

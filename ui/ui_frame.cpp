@@ -61,18 +61,17 @@ static void ui_mouse_move(const PLAT_message& msg)
     BTN_input.mouse_y = y;
 }
 
-// The layout centred again in the window's new size. The pointer stays
+// The layout placed again in the window's new size. The pointer stays
 // where it is on the screen, so its place in the layout moves: with the
-// layout's corner, and (y counting up from the window's bottom) with the
-// window's height.
+// layout's corner and scale, and (y counting up from the window's bottom)
+// with the window's height.
 static void ui_window_resized(int width, int height)
 {
-    const OGL_screen_rec& s = OGL_screen;
-    const int old_x = s.layout_x, old_y = s.layout_y, old_height = s.drawable_height;
+    float px = 0, py = 0;
+    OGL_units_to_pixels(BTN_input.mouse_x, BTN_input.mouse_y, &px, &py);
+    py += float(height - OGL_screen.drawable_height);
     OGL_window_resized(width, height);
-    const float scale = s.ui_scale > 0 ? s.ui_scale : 1.0f;
-    BTN_input.mouse_x -= float(s.layout_x - old_x) / scale;
-    BTN_input.mouse_y += float(height - old_height - (s.layout_y - old_y)) / scale;
+    OGL_pixels_to_units(px, py, &BTN_input.mouse_x, &BTN_input.mouse_y);
 }
 
 void HL_window_proc(const PLAT_message& msg)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/lang.h"
+#include "graphics/ogl_screen.h"
 #include "platform/plat_utf8.h"
 
 namespace {
@@ -180,6 +181,48 @@ TEST(FontQuads, AlignmentStartsThePenByTheLineWidth)
             }
             pen += g->advance;
         }
+    }
+}
+
+// In a layout drawn scaled down, each glyph comes from the face rendered at
+// that scale and is drawn one texel a pixel: its quad's corners land on
+// whole window pixels and span as many pixels as its cell has texels, near
+// where the layout's pen puts it; the layout's lines stay as they were.
+TEST(FontQuads, AScaledLayoutDrawsEachGlyphOneTexelAPixel)
+{
+    const struct {
+        float scale;
+        int x, y;   // the layout's corner in the window
+    } places[] = {{0.75f, 200, 0}, {0.8f, 0, 0}, {0.795f, 0, 263}, {1.0f / 3, 16, 0}};
+    const std::string text = "Wgif \xD0\x96 of";
+    for (int lang : {LANG_english, LANG_russian}) {
+        const faces_for faces(lang);
+        FONT_quads whole;
+        const float end_y = FONT_string_quads(100.4f, 300.6f, text + " long wrapped", 60, 0, 0, whole);
+        for (const auto& at : places) {
+            const std::string what = std::to_string(at.scale) + " language " + std::to_string(lang);
+            OGL_screen.ui_scale = at.scale;
+            OGL_screen.layout_x = at.x;
+            OGL_screen.layout_y = at.y;
+            FONT_quads q;
+            EXPECT_EQ(FONT_string_quads(100.4f, 300.6f, text + " long wrapped", 60, 0, 0, q), end_y) << what;
+            ASSERT_EQ(quad_count(q), quad_count(whole)) << what;
+            ASSERT_NE(q.face, FONT_get_face(FONT_regular)) << what;
+            const auto pixel_x = [&](float u) { return u * at.scale + float(at.x); };
+            const auto pixel_y = [&](float u) { return u * at.scale + float(at.y); };
+            for (size_t i = 0; i < quad_count(q); ++i) {
+                const quad r = quad_at(q, i), own = quad_at(whole, i);
+                for (float v : {pixel_x(r.x0), pixel_x(r.x1), pixel_y(r.y0), pixel_y(r.y1)})
+                    EXPECT_NEAR(v, std::round(v), 1e-3f) << what << " glyph " << i;
+                EXPECT_NEAR(pixel_x(r.x1) - pixel_x(r.x0), (r.s1 - r.s0) * 1024, 1e-3f) << what << " glyph " << i;
+                EXPECT_NEAR(pixel_y(r.y1) - pixel_y(r.y0), (r.t1 - r.t0) * float(q.face->cache_rows), 1e-3f)
+                    << what << " glyph " << i;
+                EXPECT_NEAR(pixel_x(r.x0), pixel_x(own.x0), 2.0f) << what << " glyph " << i;
+                EXPECT_NEAR(pixel_y(r.y0), pixel_y(own.y0), 2.0f) << what << " glyph " << i;
+            }
+        }
+        OGL_screen.ui_scale = 1;
+        OGL_screen.layout_x = OGL_screen.layout_y = 0;
     }
 }
 

@@ -51,9 +51,9 @@ void modal_pixel(int type, float x, float y, int* px, int* py)
     const float scale = s.ui_scale > 0 ? s.ui_scale : 1.0f;
     float w = float(s.window_width), h = float(s.window_height), ox = 0, oy = 0;
     POPUP_info(type, nullptr, &w, &h);
-    POPUP_centre(s.window_width, s.window_height, scale, w, h, &ox, &oy);
-    *px = int(std::lround((ox + x) * scale));
-    *py = int(std::lround((oy + y) * scale));
+    POPUP_centre(s.window_width, s.window_height, 1.0f, w, h, &ox, &oy);
+    *px = int(std::lround((ox + x) * scale)) + s.layout_x;
+    *py = int(std::lround((oy + y) * scale)) + s.layout_y;
 }
 
 std::vector<ModalFrame> modal_click(int type, float x, float y)

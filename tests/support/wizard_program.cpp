@@ -87,7 +87,8 @@ std::vector<std::string> WizardProgram::proxy_args() const
 ::testing::AssertionResult WizardProgram::wait_for(const std::function<bool(const shot&)>& holds,
                                                    const std::string& what, int timeout_ms)
 {
-    switch (wizard_window::wait_for(window, prog, holds, std::chrono::milliseconds(timeout_ms))) {
+    switch (wizard_window::wait_for(window, prog, holds, std::chrono::milliseconds(timeout_ms),
+                                    std::chrono::milliseconds(20), view)) {
     case wait_seen:
         return ::testing::AssertionSuccess();
     case wait_ended:
@@ -108,7 +109,7 @@ std::vector<std::string> WizardProgram::proxy_args() const
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     shot s;
     while (std::chrono::steady_clock::now() < until) {
-        if (!shot_of(window, s) || !holds(s) || prog.ended(nullptr))
+        if (!shot_of(window, s, view) || !holds(s) || prog.ended(nullptr))
             return ::testing::AssertionFailure() << "not " << what << program_window_saved(window);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -122,7 +123,8 @@ void WizardProgram::xdotool(const std::string& command, const std::vector<std::s
 
 void WizardProgram::click(place p)
 {
-    xdotool("mousemove", {std::to_string(p.x), std::to_string(p.row), "click", "1"});
+    const place at = in_window(p, view);
+    xdotool("mousemove", {std::to_string(at.x), std::to_string(at.row), "click", "1"});
 }
 
 void WizardProgram::key(const std::string& name)
@@ -137,7 +139,8 @@ void WizardProgram::type(const std::string& text)
 
 void WizardProgram::pointer_aside()
 {
-    xdotool("mousemove", {"100", "300"});
+    const place at = in_window({100, 300}, view);
+    xdotool("mousemove", {std::to_string(at.x), std::to_string(at.row)});
 }
 
 ::testing::AssertionResult WizardProgram::agree_and_continue()

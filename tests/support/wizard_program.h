@@ -38,6 +38,9 @@ struct WizardProgram : ::testing::Test {
     unsigned long window = 0;
     int lang = LANG_english;                          // the language start() asks for
     wizard_bar bar = wizard_bar_of(LANG_english);     // its bottom bar, set by start()
+    // Where the layout stands in the window: every read of the window and
+    // every click and pointer move goes through it.
+    layout_view view;
 
     // A release of 12 files of 8 KB on the mirror, the desktop made.
     void SetUp() override;

@@ -1,6 +1,8 @@
 // Reading and driving the wizard's window from outside.
 #include "tests/support/wizard_window.h"
 
+#include <algorithm>
+#include <cmath>
 #include <thread>
 
 #include "graphics/ogl_gl.h"
@@ -34,6 +36,46 @@ bool shot_of(unsigned long window, shot& s)
     s.width = 800;
     s.height = 600;
     return x_window_rect(window, 0, 0, s.width, s.height, s.rgb);
+}
+
+layout_view layout_view_of(int width, int height)
+{
+    layout_view v;
+    if (width < 800 || height < 600)
+        v.scale = std::min(float(width) / 800, float(height) / 600);
+    const int w = int(std::lround(800 * v.scale)), h = int(std::lround(600 * v.scale));
+    v.x = (width - w) / 2;
+    v.row = height - h - (height - h) / 2;   // the program centres from the bottom, y up
+    return v;
+}
+
+static int in_window_axis(int at, int corner, float scale)
+{
+    return corner + int(std::floor((float(at) + 0.5f) * scale));
+}
+
+place in_window(place p, const layout_view& v)
+{
+    return {in_window_axis(p.x, v.x, v.scale), in_window_axis(p.row, v.row, v.scale)};
+}
+
+bool shot_of(unsigned long window, shot& s, const layout_view& v)
+{
+    if (v.scale == 1 && v.x == 0 && v.row == 0)
+        return shot_of(window, s);
+    const place end = in_window({799, 599}, v);
+    shot area{end.x + 1 - v.x, end.row + 1 - v.row, {}};
+    if (!x_window_rect(window, v.x, v.row, area.width, area.height, area.rgb))
+        return false;
+    s.width = 800;
+    s.height = 600;
+    s.rgb.resize(800 * 600 * 3);
+    for (int row = 0; row < 600; ++row)
+        for (int x = 0; x < 800; ++x) {
+            const place p = in_window({x, row}, v);
+            std::copy_n(area.at(p.x - v.x, p.row - v.row), 3, &s.rgb[(size_t(row) * 800 + size_t(x)) * 3]);
+        }
+    return true;
 }
 
 shot shot_of(const ProgramFrame& f)
@@ -139,12 +181,12 @@ bool glyph(const unsigned char* p, const unsigned char* behind)
 }
 
 wait_end wait_for(unsigned long window, ProgramRun& prog, const std::function<bool(const shot&)>& holds,
-                  std::chrono::milliseconds timeout, std::chrono::milliseconds poll)
+                  std::chrono::milliseconds timeout, std::chrono::milliseconds poll, const layout_view& view)
 {
     const auto until = std::chrono::steady_clock::now() + timeout;
     shot s;
     for (;;) {
-        if (shot_of(window, s) && holds(s))
+        if (shot_of(window, s, view) && holds(s))
             return wait_seen;
         if (prog.ended(nullptr))
             return wait_ended;

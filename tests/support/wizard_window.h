@@ -49,7 +49,23 @@ struct shot {
     const unsigned char* at(int x, int row) const { return &rgb[(size_t(row) * size_t(width) + size_t(x)) * 3]; }
 };
 
+// Where the wizard's 800 x 600 layout stands in the window: its top-left
+// corner and the window pixels a layout pixel takes (1 at its own size).
+struct layout_view {
+    int x = 0, row = 0;
+    float scale = 1;
+};
+// The view the program gives a window of width x height: at its own size
+// and centred when the window holds it, else scaled down by
+// min(width / 800, height / 600) and centred.
+layout_view layout_view_of(int width, int height);
+// The window pixel under the middle of the layout's pixel `p`.
+place in_window(place p, const layout_view& v);
+
 bool shot_of(unsigned long window, shot& s);   // the whole 800 x 600 window; false when unreadable
+// The layout read back at its own size, each pixel the window pixel under
+// its middle (`v` at scale 1: the layout's own pixels).
+bool shot_of(unsigned long window, shot& s, const layout_view& v);
 shot shot_of(const ProgramFrame& f);
 shot back_buffer_shot();                       // this process's back buffer
 
@@ -84,7 +100,8 @@ enum wait_end : int {
 // Reads the window every 20 ms (or every `poll`) until `holds` is true of
 // it, `prog` ends, or `timeout` passes.
 wait_end wait_for(unsigned long window, ProgramRun& prog, const std::function<bool(const shot&)>& holds,
-                  std::chrono::milliseconds timeout, std::chrono::milliseconds poll = std::chrono::milliseconds(20));
+                  std::chrono::milliseconds timeout, std::chrono::milliseconds poll = std::chrono::milliseconds(20),
+                  const layout_view& view = {});
 
 // One xdotool command aimed at `window` with `rest` after "--window ID";
 // true when xdotool ran and succeeded.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/btn_input.h"
 #include "core/hl_init.h"
 #include "graphics/frame_clock.h"
@@ -149,6 +151,35 @@ TEST(UiFrame, MouseWheelKeysRepaintAndClose)
     EXPECT_EQ(OGL_screen.popup_width, width) << "a repaint applies the current pop-up again";
     EXPECT_EQ(BTN_input.wheel, 0);
     POPUP_set_type(0);
+}
+
+// A desktop resizes the window under a still pointer: the pointer names
+// the layout's place under it at each size, as a motion there would, with
+// the layout scaled down in a smaller window and centred in any.
+TEST(UiFrame, StillPointerFollowsTheLayoutThroughResizes)
+{
+    UiScreen ui;
+    ASSERT_TRUE(ui.ok()) << ui.why();
+    HL_window_proc(message(PLAT_msg_mouse_move, 400, 300));
+    const struct {
+        int w, h;
+        float x, y;   // the pointer's place in the layout
+        int px, py;   // its window pixel, y up: the same point on the screen
+    } steps[] = {
+        {640, 480, 500, 225, 400, 180},
+        {1000, 450, 200 / 0.75f, 200, 400, 150},
+        {1000, 750, 300, 375, 400, 450},
+        {800, 600, 400, 300, 400, 300},
+    };
+    for (const auto& st : steps) {
+        const std::string at = std::to_string(st.w) + "x" + std::to_string(st.h);
+        HL_window_proc(message(PLAT_msg_size, st.w, st.h));
+        EXPECT_NEAR(BTN_input.mouse_x, st.x, 1e-3) << at;
+        EXPECT_NEAR(BTN_input.mouse_y, st.y, 1e-3) << at;
+        HL_window_proc(message(PLAT_msg_mouse_move, st.px, st.py));
+        EXPECT_NEAR(BTN_input.mouse_x, st.x, 1e-3) << at << ": a motion to the same pixel";
+        EXPECT_NEAR(BTN_input.mouse_y, st.y, 1e-3) << at << ": a motion to the same pixel";
+    }
 }
 
 TEST(UiFrame, PressDropsTheFieldFocus)

@@ -6,7 +6,8 @@
 // The program lives through it, the install finishes whole, and back at
 // 800 x 600 the window shows what it shows drawn whole. In a larger window
 // the wizard stands centred at its own size, the rest filled, and answers
-// clicks where it is drawn.
+// clicks where it is drawn; in a smaller one it stands scaled down to fit,
+// centred, and answers at its scaled places.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -58,8 +59,8 @@ bool layout_shot(unsigned long window, place corner, shot& s)
     return x_window_rect(window, corner.x, corner.row, 800, 600, s.rgb);
 }
 
-// The window outside the layout at `corner`, of one colour throughout.
-bool margins_filled(unsigned long window, size sz, place corner)
+// The window outside the `w` x `h` layout at `corner`, of one colour throughout.
+bool margins_filled(unsigned long window, size sz, place corner, int w = 800, int h = 600)
 {
     std::vector<unsigned char> all;
     if (!x_window_rect(window, 0, 0, sz.width, sz.height, all))
@@ -67,7 +68,7 @@ bool margins_filled(unsigned long window, size sz, place corner)
     const unsigned char* first = all.data();
     for (int row = 0; row < sz.height; ++row)
         for (int x = 0; x < sz.width; ++x) {
-            const bool inside = x >= corner.x && x < corner.x + 800 && row >= corner.row && row < corner.row + 600;
+            const bool inside = x >= corner.x && x < corner.x + w && row >= corner.row && row < corner.row + h;
             const unsigned char* p = &all[(size_t(row) * size_t(sz.width) + size_t(x)) * 3];
             if (!inside && (p[0] != first[0] || p[1] != first[1] || p[2] != first[2]))
                 return false;
@@ -111,6 +112,14 @@ struct WindowSizeProgram : WizardProgram {
         ASSERT_EQ(mirror_run({"xdotool", "windowsize", std::to_string(window), std::to_string(s.width),
                               std::to_string(s.height)}),
                   0);
+    }
+
+    // The window made `s`, every read and click of the wizard at the
+    // layout's place there.
+    void resize_and_follow(size s)
+    {
+        resize(s);
+        view = layout_view_of(s.width, s.height);
     }
 
     // Every size in turn, each kept for some frames.
@@ -215,6 +224,54 @@ TEST_F(WindowSizeProgram, LargerWindowShowsTheWizardCentred)
     EXPECT_TRUE(wait_for([&](const shot& now) { return now.rgb == centred.rgb; }, "License back at 800 x 600", 3000));
     x_send_close_request(window);
     EXPECT_EQ(prog.wait_exit(20000), 0);
+}
+
+// A window smaller than the wizard (a small screen, or a tile of a tiling
+// window manager) from Welcome on: 640 x 480 shows the wizard at 0.8 of
+// its size, and the user clicks through to Finish at the scaled places of
+// the controls; the release installs whole.
+TEST_F(WindowSizeProgram, SmallerWindowShowsTheWizardScaledAndInstallsWhole)
+{
+    ASSERT_TRUE(start(proxy_args()));
+    resize_and_follow({640, 480});
+    ASSERT_EQ(view.scale, 0.8f);
+    pointer_aside();
+    ASSERT_TRUE(wait_step(welcome, 5000)) << "Welcome scaled to the window";
+    ASSERT_TRUE(walk_to_pick_destination());
+    click(bar.next);
+    ASSERT_TRUE(wait_step(finish, 40000));
+    click(bar.finish_quit);
+    ASSERT_EQ(prog.wait_exit(20000), 0) << prog.read("err.txt");
+    EXPECT_EQ(install_tree_md5(dest), wanted());
+}
+
+// 1000 x 450, as a wide tile: the wizard at 0.75 of its size (600 x 450)
+// centred, the rest of one colour; back at 800 x 600 the window shows
+// Welcome as before; made small again, QUIT answers at its scaled and
+// centred place and the program ends.
+TEST_F(WindowSizeProgram, QuitAnswersAtItsScaledPlace)
+{
+    shot welcome_shot;
+    ASSERT_TRUE(idle_welcome({}, welcome_shot));
+    const size wide{1000, 450};
+    resize_and_follow(wide);
+    ASSERT_EQ(view.scale, 0.75f);
+    ASSERT_EQ(view.x, 200);
+    ASSERT_EQ(view.row, 0);
+    pointer_aside();
+    ASSERT_TRUE(wait_step(welcome, 5000)) << "Welcome scaled to the window";
+    EXPECT_TRUE(until([&] { return margins_filled(window, wide, {200, 0}, 600, 450); }, "the margins filled"));
+
+    resize_and_follow({800, 600});
+    pointer_aside();
+    EXPECT_TRUE(wait_for([&](const shot& now) { return now.rgb == welcome_shot.rgb; }, "Welcome back at 800 x 600",
+                         3000));
+
+    resize_and_follow(wide);
+    pointer_aside();
+    ASSERT_TRUE(wait_step(welcome, 5000));
+    click(bar.quit);
+    EXPECT_EQ(prog.wait_exit(20000), 0) << "QUIT at its scaled place ends the program";
 }
 
 // Pick Destination with the caret blinking in the install name, so that
