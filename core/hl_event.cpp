@@ -9,6 +9,7 @@
 static struct {
     void (*frame)() = nullptr;   // the program's frame (HL_set_frame)
     uint64_t last_pump = 0;      // microseconds at the previous pump
+    int last_wait_ms = -1;       // what the last pump asked of its wait; -1 none
 } hl_event;
 
 void HL_set_frame(void (*frame)())
@@ -22,18 +23,23 @@ void HL_run_frame()
         hl_event.frame();
 }
 
-// What is left of the 16 ms since the previous pump.
-static int hl_wait_ms()
+int HL_input_wait_ms(uint64_t since_us)
 {
-    const uint64_t since = HL_microseconds() - hl_event.last_pump;
-    return since >= 16000 ? 0 : int((16000 - since + 999) / 1000);
+    return since_us >= 16000 ? 0 : int((16000 - since_us + 999) / 1000);
 }
 
 void HL_pump_messages(void (*proc)(const PLAT_message& msg))
 {
+    hl_event.last_wait_ms = -1;
     if (PLAT_pump_messages(proc) == 0) {
-        PLAT_wait_for_input(hl_wait_ms());
+        hl_event.last_wait_ms = HL_input_wait_ms(HL_microseconds() - hl_event.last_pump);
+        PLAT_wait_for_input(hl_event.last_wait_ms);
         PLAT_pump_messages(proc);
     }
     hl_event.last_pump = HL_microseconds();
+}
+
+int HL_last_input_wait_ms()
+{
+    return hl_event.last_wait_ms;
 }

@@ -5,6 +5,8 @@
 // its wait for input. Main thread only.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/plat_input.h"
 
 // The program's frame; null (a program without a window): HL_run_frame does nothing.
@@ -17,3 +19,12 @@ void HL_run_frame();
 // waits for input at most until 16 ms after the previous pump, then hands
 // on what came. So an idle program runs a frame every 16 ms, sooner on input.
 void HL_pump_messages(void (*proc)(const PLAT_message& msg));
+
+// The wait for input of a pump that comes `since_us` microseconds after the
+// previous one: what is left of the 16 ms, in whole milliseconds rounded up
+// (0 once they have passed).
+int HL_input_wait_ms(uint64_t since_us);
+
+// The time-out in milliseconds that the last pump asked of its wait for
+// input; -1 when messages were waiting and it did not wait.
+int HL_last_input_wait_ms();

@@ -63,23 +63,49 @@ TEST(HlThread, QueueOrderOfPushesAndInserts)
     }
 }
 
+// A pop of the empty `q` with `timeout_ms`, and the queue's count the
+// moment it returned. A push comes only once it has returned, or after 10 s
+// should it still wait: a pop that waits past its time-out takes that push
+// and fails the test instead of hanging it. The push stays in the queue.
+struct late_pop {
+    void* got;
+    int count_after;
+};
+late_pop pop_before_a_late_push(UTL_queue* q, int timeout_ms)
+{
+    std::atomic<bool> returned{false};
+    std::thread late([&] {
+        const auto until = clock_type::now() + std::chrono::seconds(10);
+        while (!returned && clock_type::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        UTL_queue_push(q, item('z'));
+    });
+    late_pop r;
+    r.got = UTL_queue_pop(q, timeout_ms);
+    r.count_after = q->items->count.load();
+    returned = true;
+    late.join();
+    return r;
+}
+
+// The time-outs by what the pops give, not by how fast they return: the
+// time a wait takes is bounded from below only, as a loaded machine takes
+// longer.
 TEST(HlThread, PopTimeoutsOnEmptyQueue)
 {
     UTL_queue* q = UTL_queue_create();
-    auto t0 = clock_type::now();
-    EXPECT_EQ(UTL_queue_pop(q, 0), nullptr);
-    EXPECT_LT(elapsed_ms(t0), 20);
+    late_pop r = pop_before_a_late_push(q, 0);
+    EXPECT_EQ(r.got, nullptr) << "a zero time-out only looks";
+    EXPECT_EQ(UTL_queue_pop(q, 0), item('z'));
 
-    t0 = clock_type::now();
-    EXPECT_EQ(UTL_queue_pop(q, 60), nullptr);
-    const long long waited = elapsed_ms(t0);
-    EXPECT_GE(waited, 55);
-    EXPECT_LT(waited, 1000);
-    EXPECT_EQ(q->items->count.load(), 0) << "a timed-out pop gives its unit back";
+    const auto t0 = clock_type::now();
+    r = pop_before_a_late_push(q, 60);
+    EXPECT_EQ(r.got, nullptr);
+    EXPECT_GE(elapsed_ms(t0), 55);
+    EXPECT_EQ(r.count_after, 0) << "a timed-out pop gives its unit back";
 
     // The unit given back still lets the next push reach the next pop.
-    UTL_queue_push(q, item('a'));
-    EXPECT_EQ(UTL_queue_pop(q, 0), item('a'));
+    EXPECT_EQ(UTL_queue_pop(q, 0), item('z'));
     UTL_queue_destroy(q);
 }
 

@@ -2,6 +2,7 @@
 #include "files/pcnx_socket.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -124,16 +125,27 @@ TEST(PcnxSocket, ConnectedStaysConnectedAfterGracefulClose)
     EXPECT_EQ(p.sock.poll_state(), PCNX_connected);
 }
 
+// The peer sends only once the read has returned (or after 10 s, should it
+// still wait): a read that waited would take those bytes, so the test tells
+// a read that does not wait by what it gives, not by how soon it returns.
 TEST(PcnxSocket, ReadWithNothingWaitingReturnsZeroAtOnce)
 {
     Pair p;
     ASSERT_EQ(settle(p.sock), PCNX_connected);
+    std::atomic<bool> returned{false};
+    std::thread late([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!returned && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ::send(p.remote, "late", 4, 0);
+    });
     char buf[16];
-    auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(p.sock.read(buf, sizeof buf), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(50));
+    returned = true;
+    late.join();
     EXPECT_FALSE(p.sock.at_eof());
     EXPECT_EQ(p.sock.poll_state(), PCNX_connected);
+    EXPECT_EQ(read_some(p.sock, 4), "late");
 }
 
 TEST(PcnxSocket, ResetMakesReadAndWriteCloseWithoutError)

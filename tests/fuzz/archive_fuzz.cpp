@@ -7,8 +7,9 @@
 // file found there must be one the reader reports written, and a clean
 // extraction holds the content of each name's last entry in the order the
 // archive stores them. When every name is distinct, a clean extraction also
-// writes exactly the entries that are not links made on Unix, each file
-// executable just when its entry was made on Unix with an execute bit.
+// writes exactly the entries that are not links made on Unix nor a zip's
+// "__MACOSX" entries, each file executable just when its entry was made on
+// Unix with an execute bit.
 //
 // Inputs run up to 64 KB with length control off (seeds of tens of KB
 // with every kind of entry are written into an empty corpus folder).
@@ -108,7 +109,8 @@ static std::string fuzz_input_of(const std::vector<files_item>& items)
 
 // Seeds of tens of kilobytes: nested folders, programs with execute bits,
 // links (to a file, out of the tree, absolute), MS-DOS entries, stored
-// entries, a name given twice, and a name that climbs out.
+// entries, a name given twice, a name that climbs out, and the resource
+// forks a zip of another system holds.
 static void fuzz_seed(const std::string& folder)
 {
     files_item exec = {"bin/run", fuzz_text(9000, 3), 0100755};
@@ -127,6 +129,9 @@ static void fuzz_seed(const std::string& folder)
     fuzz_write_seed(folder, "twice", fuzz_input_of(twice));
     const std::vector<files_item> climbing = {{"a/", "", 040755}, {"a/../../x", fuzz_text(10000, 19)}};
     fuzz_write_seed(folder, "climbing", fuzz_input_of(climbing));
+    const std::vector<files_item> forks = {{"__MACOSX/", "", 040755}, {"__MACOSX/._a", "fork"},
+                                           {"__MACOSXa", fuzz_text(2000, 29)}, {"a", fuzz_text(3000, 31)}};
+    fuzz_write_seed(folder, "forks", fuzz_input_of(forks));
 }
 
 // Every entry below `folder` (links not followed), as paths relative to it.
@@ -159,9 +164,11 @@ static bool fuzz_plain_name(const std::string& s)
 }
 
 // After a clean extraction of entries whose names are all distinct: each
-// plain-named entry that is a link made on Unix is absent, every other
-// file entry was written, and a file is executable just when its entry was
-// made on Unix with an execute bit (a zip entry made on MS-DOS keeps none).
+// plain-named entry that is a link made on Unix, or a zip entry whose name
+// begins with "__MACOSX" (another system's resource forks), is absent,
+// every other file entry was written, and a file is executable just when
+// its entry was made on Unix with an execute bit (a zip entry made on
+// MS-DOS keeps none).
 static void fuzz_check_kinds(const std::vector<files_item>& items, bool seven, const std::string& dest,
                              const std::set<std::string>& names)
 {
@@ -178,7 +185,8 @@ static void fuzz_check_kinds(const std::vector<files_item>& items, bool seven, c
         // A 7z link keeps its target (the writer takes it as a C string) as
         // its data: one without a target is read back as an empty file.
         const bool link = it.unix_mode == 0120777 && (!seven || it.data.c_str()[0] != '\0');
-        if (unix_made && link) {
+        const bool fork = !seven && it.name.compare(0, 8, "__MACOSX") == 0;
+        if ((unix_made && link) || fork) {
             fuzz_check(names.count(it.name) == 0 && !fs::exists(st));
             continue;
         }

@@ -1,8 +1,8 @@
 // The program's frame on a real window under Xvfb: the first frame's pop-up
 // state, the edges of the last pump cleared, the overlay's notices waiting
 // while a pop-up is up, a press dropping the field focus, input sent from
-// outside arriving at the right interface place, frames coming every 16 ms
-// or so without input, and the close request.
+// outside arriving at the right interface place, the wait for input (at
+// most 16 ms when idle, none with input waiting), and the close request.
 #include "installer/app/app_frame.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +11,13 @@
 #include <string>
 
 #include "core/btn_input.h"
+#include "core/hl_event.h"
 #include "core/hl_init.h"
 #include "graphics/frame_clock.h"
 #include "graphics/ogl_screen.h"
 #include "graphics/tman.h"
 #include "installer/wizard/wiz_frame.h"
+#include "platform/plat_input.h"
 #include "platform/plat_window.h"
 #include "tests/support/core_runtime.h"
 #include "tests/support/gl_window.h"
@@ -121,22 +123,39 @@ TEST_F(AppFrame, MouseReachesTheWindowProcedureInInterfaceUnits)
     }
 }
 
-// Frames a second at the least: each waits at most 16 ms for input, but
-// under ThreadSanitizer drawing the wizard alone takes longer than that.
-#if VOL_SANITIZED == 2
-constexpr unsigned long least_idle_frames = 8;
-#else
-constexpr unsigned long least_idle_frames = 30;
-#endif
-
-TEST_F(AppFrame, FramesKeepComingWithoutInput)
+// What a frame asks of its wait for input, not frames counted in a second,
+// which hang on the machine's speed: an idle frame waits for input, at
+// most 16 ms, and the frames go on without any. Their time is bounded
+// from below only: a slow machine waits the same or longer.
+TEST_F(AppFrame, IdleFrameWaitsAtMostSixteenMsForInput)
 {
     const unsigned long before = FRAME_clock.frames;
-    run_frames_for(1000);
-    const unsigned long frames = FRAME_clock.frames - before;
-    EXPECT_GE(frames, least_idle_frames) << "a frame waits at most 16 ms for input";
-    EXPECT_LE(frames, 2000u) << "an idle frame waits for input";
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; ++i) {
+        APP_frame();
+        EXPECT_GE(HL_last_input_wait_ms(), 0) << "frame " << i << " did not wait for input";
+        EXPECT_LE(HL_last_input_wait_ms(), 16) << "frame " << i;
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(80)) << "the waits were waited";
+    EXPECT_EQ(FRAME_clock.frames - before, 10u);
     EXPECT_EQ(HL_quit_flag, 0);
+}
+
+// A frame that finds input waiting takes it without waiting.
+TEST_F(AppFrame, FrameWithInputWaitingDoesNotWait)
+{
+    const std::string w = std::to_string(PLAT_window_system_id(0));
+    ASSERT_EQ(mirror_run({"xdotool", "mousemove", "--window", w, "300", "300"}), 0);
+    for (int i = 0; i < 200 && (BTN_input.mouse_x != 300.0f || PLAT_wait_for_input(0)); ++i)
+        APP_frame();
+    ASSERT_EQ(BTN_input.mouse_x, 300.0f) << "the pointer came into the window";
+    ASSERT_FALSE(PLAT_wait_for_input(0)) << "nothing else waits";
+
+    ASSERT_EQ(mirror_run({"xdotool", "mousemove", "--window", w, "340", "300"}), 0);
+    ASSERT_TRUE(PLAT_wait_for_input(10000)) << "the move came";
+    APP_frame();
+    EXPECT_EQ(BTN_input.mouse_x, 340.0f);
+    EXPECT_EQ(HL_last_input_wait_ms(), -1) << "the frame waited with input there";
 }
 
 TEST_F(AppFrame, CloseRequestSetsTheQuitFlag)

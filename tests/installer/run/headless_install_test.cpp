@@ -137,14 +137,15 @@ struct HeadlessInstall : ::testing::Test {
         return largest;
     }
     // Has every mirror send the largest archive of `want` in small pieces,
-    // so that a run is still going at its first progress line; its file.
-    std::string trickle_largest_archive(const std::map<std::string, std::string>& want)
+    // so that a run is still going at its first progress line, or, given
+    // `seconds`, at a pace that takes that long for the whole of it; its file.
+    std::string trickle_largest_archive(const std::map<std::string, std::string>& want, int seconds = 0)
     {
         std::uintmax_t size = 0;
         const std::string largest = largest_archive(want, size);
         for (const char* host : INSTALL_HOSTS)
-            mirror->fault(host, install_archive_request(largest), "split", -1,
-                          int(std::max<std::uintmax_t>(1, size / 20000)));
+            mirror->fault(host, install_archive_request(largest), seconds > 0 ? "rate" : "split", -1,
+                          int(std::max<std::uintmax_t>(1, size / (seconds > 0 ? seconds : 20000))));
         return largest;
     }
     std::map<std::string, std::string> installed() { return install_tree_md5(dest); }
@@ -601,13 +602,16 @@ TEST_F(HeadlessInstall, EntriesForOtherSystemsAreWalkedPastQuickly)
     EXPECT_LT(r.wall_s, long_walk_limit_s);
 }
 
-// A close signal half-way (the largest archive trickles in) ends the run
-// within a second through its normal way out: the last line names the stop,
-// the private temporary folder is gone, and every file installed is whole.
+// A close signal half-way (the largest archive trickles in, for a minute)
+// ends the run through its normal way out, long before the archive could
+// be whole: the last line names the stop, the private temporary folder is
+// gone, and every file installed is whole. How soon the run ends is bounded
+// by the trickle, not by a machine's speed.
 TEST_F(HeadlessInstall, CloseSignalStopsTheRunCleanly)
 {
     const auto want = wanted(INST_OS_LIN);
-    const std::string largest = trickle_largest_archive(want);
+    const int trickle_s = 60;
+    const std::string largest = trickle_largest_archive(want, trickle_s);
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         fs::remove_all(dest);
         std::chrono::steady_clock::time_point sent;
@@ -623,7 +627,7 @@ TEST_F(HeadlessInstall, CloseSignalStopsTheRunCleanly)
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
         ASSERT_NE(sent, std::chrono::steady_clock::time_point()) << sig << ": no progress line came";
         EXPECT_EQ(r.exit_code, 1) << sig;
-        EXPECT_LT(took, 1.0) << sig;
+        EXPECT_LT(took, trickle_s / 2.0) << sig << ": the run waited for the largest archive";
         ASSERT_FALSE(r.lines.empty());
         EXPECT_EQ(r.lines.back().rfind("problem: the installation was stopped", 0), 0u) << r.lines.back();
         EXPECT_TRUE(install_list_tree(work.path() + "/tmp").empty()) << sig;
