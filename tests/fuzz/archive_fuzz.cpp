@@ -158,6 +158,15 @@ static bool fuzz_plain_name(const std::string& s)
     return true;
 }
 
+// The name an entry lands under: its leading "./" components dropped.
+static std::string fuzz_landing_name(const std::string& name)
+{
+    size_t at = 0;
+    while (name.compare(at, 2, "./") == 0)
+        at += 2;
+    return name.substr(at);
+}
+
 // After a clean extraction of entries whose names are all distinct: each
 // plain-named entry that is a link made on Unix is absent, every other
 // file entry was written, and a file is executable just when its entry was
@@ -167,9 +176,11 @@ static void fuzz_check_kinds(const std::vector<files_item>& items, bool seven, c
 {
     std::set<std::string> seen;
     for (const files_item& it : items)
-        if (!seen.insert(it.name).second)
+        if (!seen.insert(fuzz_landing_name(it.name)).second)
             return;
-    for (const files_item& it : items) {
+    for (const files_item& item : items) {
+        files_item it = item;
+        it.name = fuzz_landing_name(it.name);
         if (!fuzz_plain_name(it.name))
             continue;
         const bool unix_made = seven || it.made_by == 3;
@@ -219,7 +230,7 @@ static void fuzz_one(const std::vector<files_item>& items, bool seven)
     std::map<std::string, std::string> last;
     for (const files_item& it : files_stored_entries(archive))
         if (!it.name.empty() && it.name.back() != '/')
-            last[it.name] = it.data;
+            last[fuzz_landing_name(it.name)] = it.data;
     fuzz_check(names.empty() || !last.empty());   // a listing that failed would check nothing
     for (const std::string& name : names) {
         if (last.count(name) == 1)

@@ -10,6 +10,7 @@
 #include <minizip/zip.h>
 
 #include "files/vmap.h"
+#include "tests/support/mirror.h"
 
 bool files_write(const std::string& path, const std::string& data)
 {
@@ -135,6 +136,11 @@ std::vector<files_item> files_stored_entries(const std::string& path)
     if (!(seven ? files_stored_7z(path, items) : files_stored_zip(path, items)))
         items.clear();
     return items;
+}
+
+bool files_run_in(const std::string& dir, const std::string& script)
+{
+    return mirror_run({"sh", "-c", "cd \"$1\" && " + script, "sh", dir}) == 0;
 }
 
 std::vector<size_t> files_find_signature(const std::string& bytes, unsigned signature)
