@@ -18,6 +18,7 @@
 #include "files/file_ops.h"
 #include "files/file_path.h"
 #include "platform/plat_files.h"
+#include "platform/plat_system.h"
 
 // Bytes read or inflated per step: large enough for full-speed reads, small
 // enough that any file size runs in bounded memory.
@@ -520,6 +521,9 @@ int FILE_un7z(const std::string& archive, const std::string& dest, std::string* 
     if (err != 0)
         return err;
     PLAT_in_close(probe);
+    // The reader turns the archive's UTF-16 names into the thread's
+    // multibyte text: UTF-8 for the extraction's length.
+    PLAT_utf8_text_scope utf8_names;
     struct archive* a = archive_read_new();
     archive_read_support_format_7zip(a);
     int result = 0;
@@ -536,10 +540,12 @@ int FILE_un7z(const std::string& archive, const std::string& dest, std::string* 
             break;
         }
         first = false;
-        if (archive_entry_filetype(entry) != AE_IFREG)
-            continue;  // folders (and links) are not written
+        const auto type = archive_entry_filetype(entry);
+        if (type == AE_IFDIR || type == AE_IFLNK)
+            continue;  // folders are not made, links never created; any other item is a file
         const char* utf8 = archive_entry_pathname_utf8(entry);
-        std::string name = utf8 ? utf8 : (archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "");
+        const char* native = archive_entry_pathname(entry);
+        const std::string name = compress_entry_name(utf8 ? utf8 : native ? native : "");
         std::string out_path = dest + (rename_flag && rename ? *rename : name);
         if (!compress_safe_name(name, false) || !compress_safe_name(out_path.substr(dest.size()), false)) {
             result = FILE_ERR_ZIP_CORRUPT;

@@ -49,11 +49,13 @@ std::string FILE_md5_of_bytes(const std::string& data);
 int FILE_unzip(const std::string& archive, const std::string& dest, std::string* rename = nullptr,
                int rename_flag = 0, const FILE_unpack_opts& opts = {});
 
-// Extracts every file of the 7z archive to `dest` followed by its name
-// (folders are not created: a missing one fails the file's open).
-// `rename` (optional) receives each written file's full path. Returns 0,
-// the errno value of the archive's open or of a file's open or write,
-// 20001 (not a readable archive), 20012 (unsafe name), 20013 (past
-// opts.max_bytes) or 1 (the decoder's data or CRC error).
+// Extracts every item of the 7z archive that is neither a folder nor a
+// symbolic link as a file, whatever other type it has, to `dest` followed
+// by its UTF-8 name less its leading "./" components (folders are not
+// created: a missing one fails the file's open). `rename` (optional)
+// receives each written file's full path. Returns 0, the errno value of the
+// archive's open or of a file's open or write, 20001 (not a readable
+// archive), 20012 (unsafe name), 20013 (past opts.max_bytes) or 1 (the
+// decoder's data or CRC error).
 int FILE_un7z(const std::string& archive, const std::string& dest, std::string* rename = nullptr,
               int rename_flag = 0, const FILE_unpack_opts& opts = {});

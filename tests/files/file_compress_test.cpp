@@ -509,6 +509,75 @@ TEST(FileCompress, Un7zWritesFilesAndSkipsFolders)
     EXPECT_EQ(last, tmp.path + "out/b.txt");
 }
 
+// 7z archives as 7-Zip and bsdtar write them, read in the program's own C
+// locale: every item but a folder or a symbolic link is written as a file,
+// whatever type the archive gives it (a FIFO for standard input, none for
+// an entry whose attributes carry no type), under its UTF-8 name and less
+// its leading "./". The same archive with its packed data damaged fails
+// and writes nothing of the damaged item.
+TEST(FileCompress, Un7zWritesEveryItemButFoldersAndLinks)
+{
+    const std::string umlaut = "\xc3\x9c" "ber.txt";   // "Über.txt" in UTF-8
+    // Clears the file type bits of the one entry's attributes in a header
+    // stored plain, and seals the header again with its CRC-32s.
+    const std::string clear_type =
+        "python3 - <<'EOF'\n"
+        "import struct, zlib\n"
+        "b = bytearray(open('../x.7z', 'rb').read())\n"
+        "off, size = struct.unpack_from('<QQ', b, 12)\n"
+        "at = 32 + off + bytes(b[32 + off:]).index(b'\\x15\\x06\\x01\\x00')\n"
+        "b[at + 7] &= 0x0F\n"
+        "struct.pack_into('<I', b, 28, zlib.crc32(b[32 + off:32 + off + size]))\n"
+        "struct.pack_into('<I', b, 8, zlib.crc32(b[12:32]))\n"
+        "open('../x.7z', 'wb').write(b)\nEOF";
+    const struct {
+        const char* what;
+        std::string script;   // run in the sources' folder, writes ../x.7z
+        std::vector<std::pair<std::string, std::string>> files;   // name, source
+    } cases[] = {
+        {"7-Zip", "7zz a -bd ../x.7z a.txt r.bin > /dev/null", {{"a.txt", "a.txt"}, {"r.bin", "r.bin"}}},
+        {"7-Zip from standard input", "cat r.bin | 7zz a -bd -sipiped.bin ../x.7z > /dev/null", {{"piped.bin", "r.bin"}}},
+        {"7-Zip, no file type", "7zz a -bd -mhc=off ../x.7z r.bin > /dev/null && " + clear_type, {{"r.bin", "r.bin"}}},
+        {"7-Zip, UTF-8 name", "cp a.txt " + umlaut + " && LC_ALL=C 7zz a -bd ../x.7z " + umlaut + " > /dev/null",
+         {{umlaut, "a.txt"}}},
+        {"7-Zip, symbolic link", "ln -s a.txt link && 7zz a -bd -snl ../x.7z link r.bin > /dev/null", {{"r.bin", "r.bin"}}},
+        {"bsdtar ./", "bsdtar -cf ../x.7z --format 7zip ./r.bin", {{"r.bin", "r.bin"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        core_temp_dir tmp;
+        write_tool_sources(tmp.path + "src/");
+        ASSERT_TRUE(files_run_in(tmp.path + "src/", c.script));
+        std::string damaged = read(tmp.path + "x.7z");
+        ASSERT_GT(damaged.size(), 40u);
+        damaged[40] ^= 0x55;   // within the first packed stream, past its chunk header
+        ASSERT_TRUE(files_write(tmp.path + "damaged.7z", damaged));
+        for (bool damage : {false, true}) {
+            SCOPED_TRACE(damage ? "damaged" : "as written");
+            const std::string out = tmp.path + (damage ? "out-damaged/" : "out/");
+            ASSERT_EQ(FILE_create_folder(out), 0);
+            std::vector<std::string> want, written;
+            for (const auto& file : c.files)
+                want.push_back(file.first);
+            FILE_unpack_opts opts;
+            opts.written = &written;
+            const int err = FILE_un7z(tmp.path + (damage ? "damaged.7z" : "x.7z"), out, nullptr, 0, opts);
+            std::sort(written.begin(), written.end());
+            if (damage) {
+                EXPECT_NE(err, 0);   // 1, or 20001 where a link's target is read with the header
+                EXPECT_EQ(files_below(out), written);
+                EXPECT_LT(written.size(), want.size());
+                continue;
+            }
+            EXPECT_EQ(err, 0);
+            EXPECT_EQ(written, want);
+            EXPECT_EQ(files_below(out), want);
+            for (const auto& [name, source] : c.files)
+                EXPECT_TRUE(read(out + name) == read(tmp.path + "src/" + source)) << name;
+        }
+    }
+}
+
 TEST(FileCompress, Un7zFailures)
 {
     core_temp_dir tmp;
