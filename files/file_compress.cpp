@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include <archive.h>
@@ -244,11 +243,12 @@ struct zip_unpack {
     z_stream z{};
 };
 
-// The next unpacked bytes of the entry into `out` (at most `room`): `n`
-// bytes, `ended` at the end of its data. Returns 0 or 20002 (the archive
-// ends first, or the deflated data is damaged).
+// The next unpacked bytes of the entry, at most `room`: `n` bytes at
+// `data` (in `in` for a stored entry, in `out` for a deflated one), `ended`
+// at the end of its data. Returns 0 or 20002 (the archive ends first, or
+// the deflated data is damaged).
 static int zip_unpack_step(zip_archive& archive, zip_unpack& u, unsigned char* in, unsigned char* out, size_t room,
-                           size_t& n, bool& ended)
+                           const unsigned char*& data, size_t& n, bool& ended)
 {
     if (u.z.avail_in == 0 && u.left > 0) {
         size_t got = 0;
@@ -261,11 +261,13 @@ static int zip_unpack_step(zip_archive& archive, zip_unpack& u, unsigned char* i
         u.z.avail_in = static_cast<uInt>(got);
     }
     if (!u.deflated) {
-        std::memcpy(out, u.z.next_in, n = u.z.avail_in);
+        data = in;
+        n = u.z.avail_in;
         u.z.avail_in = 0;
         ended = u.left == 0;
         return 0;
     }
+    data = out;
     u.z.next_out = out;
     u.z.avail_out = static_cast<uInt>(room);
     const int rc = inflate(&u.z, Z_NO_FLUSH);
@@ -290,23 +292,24 @@ static int zip_copy_entry(zip_archive& archive, const zip_entry_info& e, uint64_
     uLong crc = crc32(0, nullptr, 0);
     int err = 0;
     for (bool ended = false; err == 0 && !ended;) {
+        const unsigned char* data = nullptr;
         size_t n = 0;
         line = 401;
-        if ((err = zip_unpack_step(archive, u, in, unpacked, half, n, ended)) != 0)
-            break;
+        if ((err = zip_unpack_step(archive, u, in, unpacked, half, data, n, ended)) != 0 || n == 0)
+            continue;
         if (n > e.info.uncompressed_size - total) {
             err = FILE_ERR_ZIP_SHORT_READ;
             break;
         }
         total += n;
-        crc = crc32(crc, unpacked, static_cast<uInt>(n));
+        crc = crc32(crc, data, static_cast<uInt>(n));
         line = 415;
         if (!compress_take(budget, n)) {
             err = FILE_ERR_ZIP_TOO_BIG;
             break;
         }
         line = 417;
-        err = PLAT_out_write(out, unpacked, n);
+        err = PLAT_out_write(out, data, n);
     }
     if (u.deflated)
         inflateEnd(&u.z);

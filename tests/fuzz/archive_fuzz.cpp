@@ -29,6 +29,7 @@
 #include "tests/support/core_runtime.h"
 #include "files/file_compress.h"
 #include "files/file_ops.h"
+#include "files/file_path.h"
 #include "tests/support/files_fixture.h"
 #include "tests/support/fuzz_support.h"
 
@@ -181,7 +182,9 @@ static void fuzz_check_kinds(const std::vector<files_item>& items, bool seven, c
     for (const files_item& item : items) {
         files_item it = item;
         it.name = fuzz_landing_name(it.name);
-        if (!fuzz_plain_name(it.name))
+        // A name that does not stay inside (".": the destination itself)
+        // fails the extraction unless its entry is skipped, as a link is.
+        if (!fuzz_plain_name(it.name) || !FILE_path_stays_inside(it.name))
             continue;
         const bool unix_made = seven || it.made_by == 3;
         std::error_code ec;
