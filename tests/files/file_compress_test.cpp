@@ -113,6 +113,16 @@ TEST(FileCompress, UnzipWritesFoldersAndFilesAndSkipsForksAndLinks)
     EXPECT_FALSE(FILE_entry_exists(tmp.path + "out/Data/link"));
 }
 
+TEST(FileCompress, UnzipWritesEmptyFilesStoredOrDeflated)
+{
+    core_temp_dir tmp;
+    ASSERT_TRUE(files_make_zip(tmp.path + "a.zip", {{"stored", "", 0100644, false}, {"deflated", ""}}));
+    ASSERT_TRUE(files_write(tmp.path + "stored", "old"));
+    EXPECT_EQ(FILE_unzip(tmp.path + "a.zip", tmp.path), 0);
+    EXPECT_EQ(files_below(tmp.path), (std::vector<std::string>{"a.zip", "deflated", "stored"}));
+    EXPECT_EQ(read(tmp.path + "stored"), "");
+}
+
 TEST(FileCompress, UnzipReplacesAnExistingFile)
 {
     core_temp_dir tmp;
