@@ -30,6 +30,7 @@ static const file_error_row FILE_error_table[] = {
     {FILE_ERR_ZIP_NO_FILE, "The downloaded archive does not hold the file to install"},
     {FILE_ERR_ZIP_TWICE, "The downloaded archive holds the file to install more than once"},
     {FILE_ERR_NET_GIVEN_UP, "The file could not be downloaded from any server"},
+    {FILE_ERR_ZIP_METHOD, "The downloaded archive uses a compression method this installer does not read"},
     {EPERM, "Operation not permitted. Perhaps you do not have access to a directory or file system"},
     {ENOENT, "No such file or directory"},
     {ESRCH, "No such process"},

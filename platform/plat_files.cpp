@@ -213,6 +213,21 @@ int PLAT_in_read(PLAT_in_file& in, void* buf, size_t len, size_t& got)
     }
 }
 
+int PLAT_in_read_at(PLAT_in_file& in, uint64_t pos, void* buf, size_t len, size_t& got)
+{
+    got = 0;
+    while (got < len) {
+        const ssize_t n = pread(in.fd, static_cast<char*>(buf) + got, len - got, static_cast<off_t>(pos + got));
+        if (n == 0)
+            break;
+        if (n > 0)
+            got += static_cast<size_t>(n);
+        else if (errno != EINTR)
+            return plat_err(-1);
+    }
+    return 0;
+}
+
 void PLAT_in_close(PLAT_in_file& in)
 {
     if (in.fd >= 0)

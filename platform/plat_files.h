@@ -70,6 +70,9 @@ struct PLAT_in_file {
 int PLAT_in_open(PLAT_in_file& in, const std::string& path);
 // Reads up to `len` bytes into `buf`; `got` is 0 at the end of the file.
 int PLAT_in_read(PLAT_in_file& in, void* buf, size_t len, size_t& got);
+// Reads up to `len` bytes at the file position `pos`, leaving the position
+// of PLAT_in_read alone; `got` is less than `len` only at the end of the file.
+int PLAT_in_read_at(PLAT_in_file& in, uint64_t pos, void* buf, size_t len, size_t& got);
 void PLAT_in_close(PLAT_in_file& in);
 
 // A file written under a fresh temporary name beside `final`, then renamed

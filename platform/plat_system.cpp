@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <locale.h>
 #include <sstream>
 
 #include <dirent.h>
@@ -277,6 +278,23 @@ bool PLAT_errno_text(int code, std::string& out)
         return false;
     out = text;
     return true;
+}
+
+PLAT_utf8_text_scope::PLAT_utf8_text_scope()
+{
+    locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    if (utf8 == locale_t(0))
+        return;
+    mine = utf8;
+    old = uselocale(utf8);
+}
+
+PLAT_utf8_text_scope::~PLAT_utf8_text_scope()
+{
+    if (mine == nullptr)
+        return;
+    uselocale(static_cast<locale_t>(old));
+    freelocale(static_cast<locale_t>(mine));
 }
 
 // The text after the first ':' of a "key : value" line, trimmed.

@@ -69,6 +69,19 @@ uint64_t PLAT_monotonic_microseconds();
 // none (negative, zero or unknown codes).
 bool PLAT_errno_text(int code, std::string& out);
 
+// For its life, the calling thread's C library takes multibyte text as
+// UTF-8 (its character-type locale), whatever the process's locale, so that
+// a library converting names "to the current locale" gives UTF-8 in the
+// program's C locale too. Without a UTF-8 locale nothing changes.
+struct PLAT_utf8_text_scope {
+    PLAT_utf8_text_scope();
+    ~PLAT_utf8_text_scope();
+    PLAT_utf8_text_scope(const PLAT_utf8_text_scope&) = delete;
+    PLAT_utf8_text_scope& operator=(const PLAT_utf8_text_scope&) = delete;
+    void* mine = nullptr;   // the UTF-8 locale while in use
+    void* old = nullptr;    // the thread's locale before
+};
+
 // Facts for the start-up system report.
 struct PLAT_system_facts {
     std::string kernel_name;    // e.g. "Linux"

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <md5.h>
@@ -12,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/file_error.h"
 #include "files/file_ops.h"
 #include "tests/support/core_runtime.h"
 #include "tests/support/files_fixture.h"
@@ -29,6 +32,17 @@ std::vector<std::string> listing(const std::string& folder)
     std::vector<int> kinds;
     FILE_list_folder(folder, 0, names, kinds);
     return names;
+}
+
+// The names below `dir` of every file in it, dot-names too, sorted.
+std::vector<std::string> files_below(const std::string& dir)
+{
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        if (!e.is_directory())
+            out.push_back(e.path().string().substr(dir.size()));
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 // Entries written in place of the Unix mode bits a symbolic link has.
@@ -99,6 +113,16 @@ TEST(FileCompress, UnzipWritesFoldersAndFilesAndSkipsForksAndLinks)
     EXPECT_FALSE(FILE_entry_exists(tmp.path + "out/Data/link"));
 }
 
+TEST(FileCompress, UnzipWritesEmptyFilesStoredOrDeflated)
+{
+    core_temp_dir tmp;
+    ASSERT_TRUE(files_make_zip(tmp.path + "a.zip", {{"stored", "", 0100644, false}, {"deflated", ""}}));
+    ASSERT_TRUE(files_write(tmp.path + "stored", "old"));
+    EXPECT_EQ(FILE_unzip(tmp.path + "a.zip", tmp.path), 0);
+    EXPECT_EQ(files_below(tmp.path), (std::vector<std::string>{"a.zip", "deflated", "stored"}));
+    EXPECT_EQ(read(tmp.path + "stored"), "");
+}
+
 TEST(FileCompress, UnzipReplacesAnExistingFile)
 {
     core_temp_dir tmp;
@@ -115,8 +139,9 @@ TEST(FileCompress, UnzipRefusesNamesThatLeaveTheDestination)
     ASSERT_EQ(FILE_create_folder(tmp.path + "out/sub/"), 0);
     std::string absolute = tmp.path + "abs.txt";
     const std::string names[] = {
-        "../x.txt", "sub/../../x.txt", "..", absolute, "\\x.txt", "C:\\x.txt", "./x.txt", "sub//x.txt",
-        "sub/./x.txt", "..\\x.txt", std::string("x\ty.txt"), std::string("x\x01.txt"), "../escape/",
+        "../x.txt", "sub/../../x.txt", "..", absolute, "\\x.txt", "C:\\x.txt", "./../x.txt", "././../x.txt",
+        ".//x.txt", "./" + absolute, "sub//x.txt", "sub/./x.txt", "sub/../x.txt", "..\\x.txt",
+        std::string("x\ty.txt"), std::string("x\x01.txt"), "../escape/", "./../escape/",
     };
     for (const std::string& name : names) {
         ASSERT_TRUE(files_make_zip(tmp.path + "bad.zip", {{"good.txt", "g"}, {name, "evil"}}));
@@ -129,6 +154,28 @@ TEST(FileCompress, UnzipRefusesNamesThatLeaveTheDestination)
         EXPECT_FALSE(FILE_entry_exists(tmp.path + "out/escape")) << name;
         EXPECT_EQ(listing(tmp.path + "out/sub/"), std::vector<std::string>{"good.txt"}) << name;
     }
+}
+
+// Leading "./" components (any number) name the destination itself: the
+// entry lands, and is recorded, under the name they leave.
+TEST(FileCompress, UnzipDropsLeadingDotSlashes)
+{
+    core_temp_dir tmp;
+    ASSERT_TRUE(files_make_zip(tmp.path + "a.zip", {{"./x.txt", "x"},
+                                                    {"./d/", "", 040755},
+                                                    {"././d/y.txt", "y"},
+                                                    {"./", "", 040755}}));
+    ASSERT_EQ(FILE_create_folder(tmp.path + "out/"), 0);
+    std::vector<std::string> written;
+    FILE_unpack_opts opts;
+    opts.written = &written;
+    std::string first;
+    EXPECT_EQ(FILE_unzip(tmp.path + "a.zip", tmp.path + "out/", &first, 0, opts), 0);
+    EXPECT_EQ(written, (std::vector<std::string>{"x.txt", "d/y.txt"}));
+    EXPECT_EQ(files_below(tmp.path + "out/"), (std::vector<std::string>{"d/y.txt", "x.txt"}));
+    EXPECT_EQ(read(tmp.path + "out/x.txt"), "x");
+    EXPECT_EQ(read(tmp.path + "out/d/y.txt"), "y");
+    EXPECT_EQ(first, "x.txt");
 }
 
 TEST(FileCompress, UnzipRefusesOverlongNames)
@@ -220,6 +267,167 @@ TEST(FileCompress, UnzipDoesNotTrustDeclaredSizes)
     EXPECT_FALSE(FILE_entry_exists(tmp.path + "a.txt"));
 }
 
+// The files the archive tools below are given, in `src`: a line of text,
+// 100,000 bytes that deflate hardly packs, and a file in a folder.
+void write_tool_sources(const std::string& src)
+{
+    std::string noise;
+    for (uint32_t x = 12345; noise.size() < 100000;)
+        noise += static_cast<char>((x = x * 1103515245u + 12345u) >> 23);
+    ASSERT_EQ(FILE_create_folder(src), 0);
+    ASSERT_EQ(FILE_create_folder(src + "sub/"), 0);
+    ASSERT_TRUE(files_write(src + "a.txt", "hello world\n"));
+    ASSERT_TRUE(files_write(src + "r.bin", noise));
+    ASSERT_TRUE(files_write(src + "sub/b.txt", "in a folder\n"));
+}
+
+// The name of the last central directory record of the zip `bytes`, and
+// where it starts.
+std::pair<std::string, size_t> last_central_name(const std::string& bytes)
+{
+    const std::vector<size_t> records = files_find_signature(bytes, 0x02014b50);
+    if (records.empty())
+        return {"", 0};
+    const size_t at = records.back() + 46;
+    const size_t len = static_cast<unsigned char>(bytes[at - 18]) | static_cast<unsigned char>(bytes[at - 17]) << 8;
+    return {bytes.substr(at, len), at};
+}
+
+// Archives as Info-ZIP, Python's zipfile and bsdtar write them: zip64
+// fields in the central directory that stand for the 32-bit sizes (Info-ZIP
+// -fz; Python's when its zip64 limit is lowered), zip64 fields beside true
+// sizes, data descriptors, streams, and names under "./". Each extracts
+// whole within a budget of its true size. The same archive with one byte of
+// its last central name flipped (the local header keeps the true name) is
+// refused as damaged, and nothing is written for that entry.
+TEST(FileCompress, UnzipReadsTheArchivesOfTheCommonTools)
+{
+    const std::string python = "python3 - <<'EOF'\nimport zipfile\n";
+    const std::string lower_zip64_limit = "zipfile.ZIP64_LIMIT = 16\n";
+    const struct {
+        const char* what;
+        std::string script;   // run in the sources' folder, writes ../x.zip
+        std::vector<std::pair<std::string, std::string>> files;   // name in the archive, source
+    } cases[] = {
+        {"Info-ZIP -fz", "zip -q -r -fz ../x.zip .", {{"a.txt", "a.txt"}, {"r.bin", "r.bin"}, {"sub/b.txt", "sub/b.txt"}}},
+        {"Info-ZIP -fz stored", "zip -q -r -0 -fz ../x.zip .", {{"a.txt", "a.txt"}, {"r.bin", "r.bin"}, {"sub/b.txt", "sub/b.txt"}}},
+        {"Info-ZIP -fz from a stream", "zip -q -fz - - < r.bin > ../x.zip", {{"-", "r.bin"}}},
+        {"Info-ZIP from a stream", "zip -q - - < r.bin > ../x.zip", {{"-", "r.bin"}}},
+        {"Info-ZIP from a stream into a file", "zip -q ../x.zip - < a.txt", {{"-", "a.txt"}}},
+        {"Info-ZIP data descriptors", "zip -q -r -fd ../x.zip .", {{"a.txt", "a.txt"}, {"r.bin", "r.bin"}, {"sub/b.txt", "sub/b.txt"}}},
+        {"Python force_zip64",
+         python + "with zipfile.ZipFile('../x.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                  "    for name in ('a.txt', 'r.bin'):\n"
+                  "        with z.open(name, 'w', force_zip64=True) as f: f.write(open(name, 'rb').read())\nEOF",
+         {{"a.txt", "a.txt"}, {"r.bin", "r.bin"}}},
+        {"Python zip64 sizes, stored",
+         python + lower_zip64_limit + "zipfile.ZipFile('../x.zip', 'w').write('r.bin')\nEOF", {{"r.bin", "r.bin"}}},
+        {"Python zip64 sizes, deflated",
+         python + lower_zip64_limit + "zipfile.ZipFile('../x.zip', 'w', zipfile.ZIP_DEFLATED).write('r.bin')\nEOF",
+         {{"r.bin", "r.bin"}}},
+        {"bsdtar zip64", "bsdtar -cf ../x.zip --format zip --options zip:zip64 a.txt r.bin sub",
+         {{"a.txt", "a.txt"}, {"r.bin", "r.bin"}, {"sub/b.txt", "sub/b.txt"}}},
+        {"bsdtar ./", "bsdtar -cf ../x.zip --format zip .", {{"a.txt", "a.txt"}, {"r.bin", "r.bin"}, {"sub/b.txt", "sub/b.txt"}}},
+        {"bsdtar ././", "bsdtar -cf ../x.zip --format zip sub ././sub/b.txt ./././a.txt",
+         {{"a.txt", "a.txt"}, {"sub/b.txt", "sub/b.txt"}, {"sub/b.txt", "sub/b.txt"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        core_temp_dir tmp;
+        write_tool_sources(tmp.path + "src/");
+        ASSERT_TRUE(files_run_in(tmp.path + "src/", c.script));
+        const std::string bytes = read(tmp.path + "x.zip");
+        const auto [last, at] = last_central_name(bytes);
+        ASSERT_TRUE(!last.empty() && last.back() != '/') << last;
+        std::string flipped = bytes;
+        flipped[at + last.size() - 1] ^= 1;
+        ASSERT_TRUE(files_write(tmp.path + "flipped.zip", flipped));
+        for (bool flip : {false, true}) {
+            SCOPED_TRACE(flip ? "flipped" : "as written");
+            const std::string out = tmp.path + (flip ? "out-flipped/" : "out/");
+            ASSERT_EQ(FILE_create_folder(out), 0);
+            std::vector<std::string> want, written;
+            uint64_t size = 0;
+            for (const auto& [name, source] : c.files) {
+                want.push_back(name);
+                size += read(tmp.path + "src/" + source).size();
+            }
+            std::sort(want.begin(), want.end());
+            FILE_unpack_opts opts;
+            opts.max_bytes = size;
+            opts.written = &written;
+            const int err = FILE_unzip(tmp.path + (flip ? "flipped.zip" : "x.zip"), out, nullptr, 0, opts);
+            std::sort(written.begin(), written.end());
+            if (flip) {
+                // The entry named last in the directory, "./" dropped, is left out.
+                std::string dropped = last;
+                while (dropped.compare(0, 2, "./") == 0)
+                    dropped.erase(0, 2);
+                want.erase(std::find(want.begin(), want.end(), dropped));
+            }
+            EXPECT_EQ(err, flip ? 20012 : 0);
+            EXPECT_EQ(written, want);
+            want.erase(std::unique(want.begin(), want.end()), want.end());
+            EXPECT_EQ(files_below(out), want);
+            for (const auto& [name, source] : c.files) {
+                if (std::count(want.begin(), want.end(), name)) {
+                    EXPECT_TRUE(read(out + name) == read(tmp.path + "src/" + source)) << name;
+                }
+            }
+        }
+    }
+}
+
+// Entries packed by a method other than stored or deflated are refused
+// before any of them is read, with an error that says so, even where the
+// packed bytes are as many as the file's (and a reader that copied them
+// would find the sizes agree). An entry whose local header lies past the
+// 4 GiB that the reader reaches is refused as damaged. The entries before
+// stay.
+TEST(FileCompress, UnzipRefusesEntriesItDoesNotReadByName)
+{
+    const std::string python = "python3 - <<'EOF'\nimport zipfile\n";
+    const struct {
+        const char* what;
+        std::string script;
+        int err;
+        std::vector<std::string> written;
+    } cases[] = {
+        {"Info-ZIP bzip2", "zip -q -Z bzip2 ../x.zip r.bin a.txt", FILE_ERR_ZIP_METHOD, {}},
+        {"Info-ZIP bzip2 after a stored entry", "zip -q -0 ../x.zip a.txt && zip -q -Z bzip2 ../x.zip r.bin",
+         FILE_ERR_ZIP_METHOD, {"a.txt"}},
+        {"Python LZMA", python + "zipfile.ZipFile('../x.zip', 'w', zipfile.ZIP_LZMA).write('r.bin')\nEOF",
+         FILE_ERR_ZIP_METHOD, {}},
+        {"Python bzip2 of the file's own size",
+         python + "import bz2, random\n"
+                  "rnd = random.Random(7)\n"
+                  "base = bytes(rnd.getrandbits(8) for _ in range(3000))\n"
+                  "data = next(d for d in (base + b'x' * k for k in range(2000)) if len(bz2.compress(d, 9)) == len(d))\n"
+                  "with zipfile.ZipFile('../x.zip', 'w', zipfile.ZIP_BZIP2) as z: z.writestr('same.bin', data)\n"
+                  "info = zipfile.ZipFile('../x.zip').infolist()[0]\n"
+                  "assert info.compress_size == info.file_size\nEOF",
+         FILE_ERR_ZIP_METHOD, {}},
+        {"Python zip64 local header offset",
+         python + "zipfile.ZIP64_LIMIT = 16\n"
+                  "with zipfile.ZipFile('../x.zip', 'w') as z:\n    z.write('a.txt')\n    z.write('sub/b.txt')\nEOF",
+         FILE_ERR_ZIP_CORRUPT, {"a.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        core_temp_dir tmp;
+        write_tool_sources(tmp.path + "src/");
+        ASSERT_TRUE(files_run_in(tmp.path + "src/", c.script));
+        ASSERT_EQ(FILE_create_folder(tmp.path + "out/"), 0);
+        ASSERT_EQ(FILE_create_folder(tmp.path + "out/sub/"), 0);
+        std::vector<std::string> written;
+        FILE_unpack_opts opts;
+        opts.written = &written;
+        EXPECT_EQ(FILE_unzip(tmp.path + "x.zip", tmp.path + "out/", nullptr, 0, opts), c.err);
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(files_below(tmp.path + "out/"), c.written);
+    }
+}
+
 // A byte budget over the whole archive, zip and 7z alike: an entry that
 // does not fit what is left is refused before any of it is written, and the
 // entries before it stay; names written are recorded in order, twice when
@@ -309,6 +517,75 @@ TEST(FileCompress, Un7zWritesFilesAndSkipsFolders)
     EXPECT_EQ(read(tmp.path + "out/d/a.txt"), "alpha");
     EXPECT_TRUE(read(tmp.path + "out/b.txt") == std::string(70000, 'b'));
     EXPECT_EQ(last, tmp.path + "out/b.txt");
+}
+
+// 7z archives as 7-Zip and bsdtar write them, read in the program's own C
+// locale: every item but a folder or a symbolic link is written as a file,
+// whatever type the archive gives it (a FIFO for standard input, none for
+// an entry whose attributes carry no type), under its UTF-8 name and less
+// its leading "./". The same archive with its packed data damaged fails
+// and writes nothing of the damaged item.
+TEST(FileCompress, Un7zWritesEveryItemButFoldersAndLinks)
+{
+    const std::string umlaut = "\xc3\x9c" "ber.txt";   // "Über.txt" in UTF-8
+    // Clears the file type bits of the one entry's attributes in a header
+    // stored plain, and seals the header again with its CRC-32s.
+    const std::string clear_type =
+        "python3 - <<'EOF'\n"
+        "import struct, zlib\n"
+        "b = bytearray(open('../x.7z', 'rb').read())\n"
+        "off, size = struct.unpack_from('<QQ', b, 12)\n"
+        "at = 32 + off + bytes(b[32 + off:]).index(b'\\x15\\x06\\x01\\x00')\n"
+        "b[at + 7] &= 0x0F\n"
+        "struct.pack_into('<I', b, 28, zlib.crc32(b[32 + off:32 + off + size]))\n"
+        "struct.pack_into('<I', b, 8, zlib.crc32(b[12:32]))\n"
+        "open('../x.7z', 'wb').write(b)\nEOF";
+    const struct {
+        const char* what;
+        std::string script;   // run in the sources' folder, writes ../x.7z
+        std::vector<std::pair<std::string, std::string>> files;   // name, source
+    } cases[] = {
+        {"7-Zip", "7zz a -bd ../x.7z a.txt r.bin > /dev/null", {{"a.txt", "a.txt"}, {"r.bin", "r.bin"}}},
+        {"7-Zip from standard input", "cat r.bin | 7zz a -bd -sipiped.bin ../x.7z > /dev/null", {{"piped.bin", "r.bin"}}},
+        {"7-Zip, no file type", "7zz a -bd -mhc=off ../x.7z r.bin > /dev/null && " + clear_type, {{"r.bin", "r.bin"}}},
+        {"7-Zip, UTF-8 name", "cp a.txt " + umlaut + " && LC_ALL=C 7zz a -bd ../x.7z " + umlaut + " > /dev/null",
+         {{umlaut, "a.txt"}}},
+        {"7-Zip, symbolic link", "ln -s a.txt link && 7zz a -bd -snl ../x.7z link r.bin > /dev/null", {{"r.bin", "r.bin"}}},
+        {"bsdtar ./", "bsdtar -cf ../x.7z --format 7zip ./r.bin", {{"r.bin", "r.bin"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        core_temp_dir tmp;
+        write_tool_sources(tmp.path + "src/");
+        ASSERT_TRUE(files_run_in(tmp.path + "src/", c.script));
+        std::string damaged = read(tmp.path + "x.7z");
+        ASSERT_GT(damaged.size(), 40u);
+        damaged[40] ^= 0x55;   // within the first packed stream, past its chunk header
+        ASSERT_TRUE(files_write(tmp.path + "damaged.7z", damaged));
+        for (bool damage : {false, true}) {
+            SCOPED_TRACE(damage ? "damaged" : "as written");
+            const std::string out = tmp.path + (damage ? "out-damaged/" : "out/");
+            ASSERT_EQ(FILE_create_folder(out), 0);
+            std::vector<std::string> want, written;
+            for (const auto& file : c.files)
+                want.push_back(file.first);
+            FILE_unpack_opts opts;
+            opts.written = &written;
+            const int err = FILE_un7z(tmp.path + (damage ? "damaged.7z" : "x.7z"), out, nullptr, 0, opts);
+            std::sort(written.begin(), written.end());
+            if (damage) {
+                EXPECT_NE(err, 0);   // 1, or 20001 where a link's target is read with the header
+                EXPECT_EQ(files_below(out), written);
+                EXPECT_LT(written.size(), want.size());
+                continue;
+            }
+            EXPECT_EQ(err, 0);
+            EXPECT_EQ(written, want);
+            EXPECT_EQ(files_below(out), want);
+            for (const auto& [name, source] : c.files)
+                EXPECT_TRUE(read(out + name) == read(tmp.path + "src/" + source)) << name;
+        }
+    }
 }
 
 TEST(FileCompress, Un7zFailures)

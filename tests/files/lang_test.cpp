@@ -140,7 +140,7 @@ TEST(Lang, EveryAlertTextIsTranslatedInEveryTable)
         std::string("No problem... grab it at the download section of ") + INST_list_host + ".",
         FILE_error_text(FILE_ERR_ZIP_TOO_BIG), FILE_error_text(FILE_ERR_BAD_SIGNATURE),
         FILE_error_text(FILE_ERR_ZIP_NO_FILE), FILE_error_text(FILE_ERR_ZIP_TWICE),
-        FILE_error_text(FILE_ERR_NET_GIVEN_UP),
+        FILE_error_text(FILE_ERR_NET_GIVEN_UP), FILE_error_text(FILE_ERR_ZIP_METHOD),
     };
     core_log_capture log;
     for (int lang : {LANG_french, LANG_german, LANG_russian}) {

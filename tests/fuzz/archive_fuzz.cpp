@@ -30,6 +30,7 @@
 #include "tests/support/core_runtime.h"
 #include "files/file_compress.h"
 #include "files/file_ops.h"
+#include "files/file_path.h"
 #include "tests/support/files_fixture.h"
 #include "tests/support/fuzz_support.h"
 
@@ -163,6 +164,15 @@ static bool fuzz_plain_name(const std::string& s)
     return true;
 }
 
+// The name an entry lands under: its leading "./" components dropped.
+static std::string fuzz_landing_name(const std::string& name)
+{
+    size_t at = 0;
+    while (name.compare(at, 2, "./") == 0)
+        at += 2;
+    return name.substr(at);
+}
+
 // After a clean extraction of entries whose names are all distinct: each
 // plain-named entry that is a link made on Unix, or a zip entry whose name
 // begins with "__MACOSX" (another system's resource forks), is absent,
@@ -174,10 +184,14 @@ static void fuzz_check_kinds(const std::vector<files_item>& items, bool seven, c
 {
     std::set<std::string> seen;
     for (const files_item& it : items)
-        if (!seen.insert(it.name).second)
+        if (!seen.insert(fuzz_landing_name(it.name)).second)
             return;
-    for (const files_item& it : items) {
-        if (!fuzz_plain_name(it.name))
+    for (const files_item& item : items) {
+        files_item it = item;
+        it.name = fuzz_landing_name(it.name);
+        // A name that does not stay inside (".": the destination itself)
+        // fails the extraction unless its entry is skipped, as a link is.
+        if (!fuzz_plain_name(it.name) || !FILE_path_stays_inside(it.name))
             continue;
         const bool unix_made = seven || it.made_by == 3;
         std::error_code ec;
@@ -227,7 +241,7 @@ static void fuzz_one(const std::vector<files_item>& items, bool seven)
     std::map<std::string, std::string> last;
     for (const files_item& it : files_stored_entries(archive))
         if (!it.name.empty() && it.name.back() != '/')
-            last[it.name] = it.data;
+            last[fuzz_landing_name(it.name)] = it.data;
     fuzz_check(names.empty() || !last.empty());   // a listing that failed would check nothing
     for (const std::string& name : names) {
         if (last.count(name) == 1)

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <sys/file.h>
@@ -19,6 +20,33 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The number of wide characters the C library reads from the UTF-8 text
+// "\u00dc", or -1 when it takes it as no character.
+int utf8_letters()
+{
+    std::mbstate_t state{};
+    wchar_t wc = 0;
+    const size_t n = std::mbrtowc(&wc, "\xc3\x9c", 2, &state);
+    return n == 2 && wc == L'\u00dc' ? 1 : -1;
+}
+
+// The program runs in the C locale; the scope reads UTF-8 on its own thread
+// for its life, and then the C locale holds again.
+TEST(PlatSystem, Utf8TextScope)
+{
+    EXPECT_EQ(utf8_letters(), -1);
+    {
+        PLAT_utf8_text_scope scope;
+        EXPECT_EQ(utf8_letters(), 1);
+        {
+            PLAT_utf8_text_scope inner;
+            EXPECT_EQ(utf8_letters(), 1);
+        }
+        EXPECT_EQ(utf8_letters(), 1);
+    }
+    EXPECT_EQ(utf8_letters(), -1);
+}
 
 TEST(PlatSystem, ParseCpuinfo)
 {

@@ -10,6 +10,8 @@
 #include <minizip/zip.h>
 
 #include "files/vmap.h"
+#include "platform/plat_system.h"
+#include "tests/support/mirror.h"
 
 bool files_write(const std::string& path, const std::string& data)
 {
@@ -44,6 +46,7 @@ bool files_make_zip(const std::string& path, const std::vector<files_item>& item
 
 bool files_make_7z(const std::string& path, const std::vector<files_item>& items)
 {
+    PLAT_utf8_text_scope utf8_names;   // names are taken from the thread's multibyte text
     struct archive* a = archive_write_new();
     archive_write_set_format_7zip(a);
     // The fastest level: a small dictionary, which the format's readers
@@ -103,6 +106,7 @@ static bool files_stored_zip(const std::string& path, std::vector<files_item>& i
 // The 7z's entries through libarchive: UTF-8 names where it has them.
 static bool files_stored_7z(const std::string& path, std::vector<files_item>& items)
 {
+    PLAT_utf8_text_scope utf8_names;
     struct archive* a = archive_read_new();
     archive_read_support_format_7zip(a);
     int rc = archive_read_open_filename(a, path.c_str(), 4096);
@@ -135,6 +139,11 @@ std::vector<files_item> files_stored_entries(const std::string& path)
     if (!(seven ? files_stored_7z(path, items) : files_stored_zip(path, items)))
         items.clear();
     return items;
+}
+
+bool files_run_in(const std::string& dir, const std::string& script)
+{
+    return mirror_run({"sh", "-c", "cd \"$1\" && " + script, "sh", dir}) == 0;
 }
 
 std::vector<size_t> files_find_signature(const std::string& bytes, unsigned signature)

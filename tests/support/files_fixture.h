@@ -36,6 +36,10 @@ bool files_make_7z(const std::string& path, const std::vector<files_item>& items
 // cannot be read to its end.
 std::vector<files_item> files_stored_entries(const std::string& path);
 
+// Runs the shell commands `script` (sh -c) in the folder `dir`, as archive
+// tools are run by hand; true when they exit 0.
+bool files_run_in(const std::string& dir, const std::string& script);
+
 // Offsets of every occurrence of the 4-byte little-endian `signature`.
 std::vector<size_t> files_find_signature(const std::string& bytes, unsigned signature);
 

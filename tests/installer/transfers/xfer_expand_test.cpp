@@ -3,6 +3,7 @@
 #include "installer/planning/inst_settings.h"
 #include "installer/transfers/xfer_expand.h"
 #include "tests/support/core_runtime.h"
+#include "tests/support/files_fixture.h"
 #include "tests/support/install_fixture.h"
 
 #include <gtest/gtest.h>
@@ -235,6 +236,42 @@ TEST_F(XferExpand, SignatureInCapitalsIsCheckedAndOtherTextsAreLogged)
             EXPECT_NE(log.find(note + "\"" + c.sig + "\" of " + inst + "A/f.txt is no MD5"), std::string::npos) << log;
         }
     }
+}
+
+// Archives the common tools write for one file, as a mirror may serve
+// them: each installs within the limit of the file's true size, or is
+// refused as the server's failure, the old copy kept, when its entry is
+// packed by a method the reader does not know.
+TEST_F(XferExpand, ArchivesOfTheCommonToolsInstallOrAreRefusedByName)
+{
+    std::string data;
+    for (uint32_t x = 1; data.size() < 300000;)
+        data += static_cast<char>((x = x * 1103515245u + 12345u) >> 23);
+    const struct { const char* what; const char* script; int err; } cases[] = {
+        {"Info-ZIP -fz", "zip -q -fz ../x.zip f.txt", 0},
+        {"Info-ZIP -fz stored", "zip -q -0 -fz ../x.zip f.txt", 0},
+        {"bsdtar ./", "bsdtar -cf ../x.zip --format zip ./f.txt", 0},
+        {"Python zip64 sizes",
+         "python3 -c \"import zipfile; zipfile.ZIP64_LIMIT = 16; zipfile.ZipFile('../x.zip', 'w', 8).write('f.txt')\"", 0},
+        {"Info-ZIP bzip2", "zip -q -Z bzip2 ../x.zip f.txt", FILE_ERR_ZIP_METHOD},
+    };
+    for (const auto& c : cases) {
+        const std::string dest = inst + "A/f.txt";
+        install_write_file(dest, "old content");
+        fs::create_directories(tmp.path + "src");
+        install_write_file(tmp.path + "src/f.txt", data);
+        ASSERT_TRUE(files_run_in(tmp.path + "src/", c.script)) << c.what;
+        const std::string zip = tmp.path + "8.zip";
+        fs::rename(tmp.path + "x.zip", zip);
+        EXPECT_EQ(INST_xfer_expand(zip, dest, install_md5(data), INST_xfer_size_limit(data.size() / 1024.0f)), c.err)
+            << c.what;
+        EXPECT_EQ(install_read_file(dest) == data, c.err == 0) << c.what;
+        EXPECT_EQ(install_list_tree(inst), (std::vector<std::string>{"A/", "A/f.txt"})) << c.what;
+        EXPECT_EQ(INST_xfer_bad_download(c.err), c.err != 0) << c.what;
+        EXPECT_EQ(INST_install_problem, 0) << c.what;
+    }
+    EXPECT_NE(log_text().find("(" + FILE_error_text(FILE_ERR_ZIP_METHOD) + "); nothing of it is installed\n"),
+              std::string::npos);
 }
 
 TEST(XferExpandSig, SizeLimit)
