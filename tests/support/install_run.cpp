@@ -122,7 +122,7 @@ std::string install_other_system_lines(int n)
     return lines;
 }
 
-std::vector<std::string> install_fast_clock(int speed, int fixed_rand)
+std::vector<std::string> install_fast_clock(double speed, int fixed_rand)
 {
     if (fixed_rand < 0)
         return {"env", preload_env(VOL_FAST_CLOCK_LIB), "VOL_CLOCK_SPEED=" + std::to_string(speed)};

@@ -77,10 +77,11 @@ using install_line_fn = std::function<void(int pid, const std::string& line)>;
 
 // A `wrapper` for install_run_headless under which the tool's clock runs
 // `speed` times as fast (tests/support/preload/fast_clock.c): at 10 its 30 s
-// rests and 60 s time-outs pass in 3 s and 6 s. With `fixed_rand` from 0
-// on, the C library's rand returns it at every call as well
-// (tests/support/preload/fixed_rand.c), so every random draw is known.
-std::vector<std::string> install_fast_clock(int speed, int fixed_rand = -1);
+// rests and 60 s time-outs pass in 3 s and 6 s; at 0.1 they last 300 s and
+// 600 s, longer than any healthy run however slow the machine. With
+// `fixed_rand` from 0 on, the C library's rand returns it at every call as
+// well (tests/support/preload/fixed_rand.c), so every random draw is known.
+std::vector<std::string> install_fast_clock(double speed, int fixed_rand = -1);
 
 // Runs headless-install from `work` (a test folder) with `args`; HOME,
 // XDG_DATA_HOME and TMPDIR point below `work`. Folder sizes are sampled

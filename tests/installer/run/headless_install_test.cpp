@@ -46,15 +46,6 @@ constexpr double run_rss_limit_mb = 200.0;
 constexpr double run_rss_limit_mb = 50.0;
 #endif
 
-// The longest a run that walks past a long catalogue may take; a rest
-// between its steps would add half a minute. Under a sanitizer the
-// catalogue is read several times slower.
-#if defined(VOL_SANITIZED) && VOL_SANITIZED
-constexpr double long_walk_limit_s = 25.0;
-#else
-constexpr double long_walk_limit_s = 10.0;
-#endif
-
 struct HeadlessInstall : ::testing::Test {
     MirrorTempDir work;
     std::string root, dest;
@@ -84,6 +75,16 @@ struct HeadlessInstall : ::testing::Test {
                                                   "--pref:_proxy_port_int=" + std::to_string(mirror->port()),
                                                   "--os=" + os, "--pref:_log_actions=1", "--dest=" + dest_arg},
                                     nullptr, install_fast_clock(10));
+    }
+    // run() with the tool's clock at a tenth of the real one, so that no 30 s
+    // rest nor 60 s time-out passes within a healthy run however slow the
+    // machine: a run that ends shows it waited for neither.
+    install_run_result run_slow(const std::string& os, const std::string& dest_arg)
+    {
+        return install_run_headless(work.path(), {"--pref:_proxy_host=127.0.0.1",
+                                                  "--pref:_proxy_port_int=" + std::to_string(mirror->port()),
+                                                  "--os=" + os, "--pref:_log_actions=1", "--dest=" + dest_arg},
+                                    nullptr, install_fast_clock(0.1));
     }
     // A Linux run into `dest` through the mirror, with `extra` options before
     // "--dest=" and under `wrapper` (see install_run_headless).
@@ -337,6 +338,10 @@ TEST_F(HeadlessInstall, OverlongCatalogueNamesAreSkipped)
     expect_bounded(r, bounds);
 }
 
+// The longest a run that must not wait out a rest may take, in real
+// seconds, under run_slow: half the rest it would otherwise sit out.
+constexpr double slow_rest_half_s = 150.0;
+
 // One mirror fails every archive for good while two others are healthy:
 // the failed files move to the healthy mirrors at once and the install
 // completes without sitting out the failing mirror's 30 s rest.
@@ -345,10 +350,10 @@ TEST_F(HeadlessInstall, MirrorFailingForeverLeavesTheOthersToFinish)
     const auto want = wanted(INST_OS_LIN);
     for (const auto& [rel, md5] : want)
         mirror->fault(INSTALL_HOSTS[0], install_archive_request(rel), "500");
-    const install_run_result r = run("LIN", dest);
+    const install_run_result r = run_slow("LIN", dest);
     ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
     EXPECT_EQ(installed(), want);
-    EXPECT_LT(r.wall_s, 25.0);
+    EXPECT_LT(r.wall_s, slow_rest_half_s);
     size_t asked = 0;
     for (const MirrorRequest& q : mirror->requests())
         asked += q.bytes.find(std::string("http://") + INSTALL_HOSTS[0] + "/mirror/Volnair9Demo/Volnair%209") !=
@@ -359,7 +364,8 @@ TEST_F(HeadlessInstall, MirrorFailingForeverLeavesTheOthersToFinish)
 // One mirror lies about every archive: a whole, valid zip archive whose
 // file has other bytes. Whichever mirror it is, every run installs every
 // file whole from the others, each of the liar's tries refused before
-// anything of it is installed, without a problem and in seconds.
+// anything of it is installed, without a problem and without waiting out
+// the liar's rest.
 TEST_F(HeadlessInstall, LyingMirrorLeavesEveryFileWhole)
 {
     const auto want = wanted(INST_OS_LIN);
@@ -369,10 +375,10 @@ TEST_F(HeadlessInstall, LyingMirrorLeavesEveryFileWhole)
         for (const auto& [rel, md5] : want)
             mirror->fault(liar, install_archive_request(rel), "altered");
         fs::remove_all(dest);
-        const install_run_result r = run("LIN", dest);
+        const install_run_result r = run_slow("LIN", dest);
         ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
         EXPECT_EQ(installed(), want);
-        EXPECT_LT(r.wall_s, 25.0);
+        EXPECT_LT(r.wall_s, slow_rest_half_s);
         EXPECT_GE(core_count(r.log, "EXPAND: the archive "), 1) << r.log;
         EXPECT_EQ(core_count(r.log, "does not match its signature); nothing of it is installed\n"),
                   core_count(r.log, "EXPAND: the archive ")) << r.log;
@@ -382,9 +388,8 @@ TEST_F(HeadlessInstall, LyingMirrorLeavesEveryFileWhole)
 }
 
 // A mirror that ends every answer early, gracefully (half an archive, or
-// half a header block, then it closes) fails each try at once: with the
-// tool's real clock the others finish the install in a few seconds, far
-// within the 60 s idle limit.
+// half a header block, then it closes) fails each try at once, never by
+// the 60 s idle limit: the others finish the install long before it.
 TEST_F(HeadlessInstall, MirrorCuttingAnswersShortIsLeftAtOnce)
 {
     const auto want = wanted(INST_OS_LIN);
@@ -394,10 +399,10 @@ TEST_F(HeadlessInstall, MirrorCuttingAnswersShortIsLeftAtOnce)
         for (const auto& [rel, md5] : want)
             mirror->fault(INSTALL_HOSTS[1], install_archive_request(rel), kind);
         fs::remove_all(dest);
-        const install_run_result r = run("LIN", dest);
+        const install_run_result r = run_slow("LIN", dest);
         ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
         EXPECT_EQ(installed(), want);
-        EXPECT_LT(r.wall_s, 20.0);
+        EXPECT_LT(r.wall_s, slow_rest_half_s);
         EXPECT_NE(r.log.find("HTTP Error for "), std::string::npos);
         EXPECT_EQ(r.log.find("Timeout for "), std::string::npos) << r.log;
     }
@@ -587,19 +592,19 @@ TEST_F(HeadlessInstall, ProgressLineOnceASecond)
     }
 }
 
-// Entries the install does not need cost it about a microsecond each: a
-// catalogue with 300,000 of them (half a minute of rests between steps
-// once) ends about as soon as the few files it needs are in.
-TEST_F(HeadlessInstall, EntriesForOtherSystemsAreWalkedPastQuickly)
+// A catalogue with 300,000 entries the install does not need is walked
+// past without a rest between its steps: the run ends once the few files
+// it needs are in. What each entry costs is bench/install_walk_bench's.
+TEST_F(HeadlessInstall, EntriesForOtherSystemsAreWalkedPastWithoutARest)
 {
     const auto want = wanted(INST_OS_LIN);
     ASSERT_TRUE(install_edit_catalogue(root, [](const std::string& text) {
         return text + install_other_system_lines(300000);
     }));
-    const install_run_result r = run("LIN", dest);
+    const install_run_result r = run_slow("LIN", dest);
     ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
     EXPECT_EQ(installed(), want);
-    EXPECT_LT(r.wall_s, long_walk_limit_s);
+    EXPECT_LT(r.wall_s, slow_rest_half_s);
 }
 
 // A close signal half-way (the largest archive trickles in, for a minute)
