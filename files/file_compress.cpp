@@ -199,7 +199,7 @@ static bool zip64_take_sizes(const unsigned char* extra, size_t len, zip_entry_i
     return true;
 }
 
-// True when the local header of the open current entry, whose data starts
+// True when the local header of the current entry, whose data starts
 // at `data_at`, names it as the central directory does, byte for byte.
 static bool zip_local_name_matches(zip_archive& z, uint64_t data_at, const std::string& name)
 {
@@ -212,13 +212,14 @@ static bool zip_local_name_matches(zip_archive& z, uint64_t data_at, const std::
            got == local.size() && local == name;
 }
 
-// Opens the current entry after its local header has been found and found
-// to name the entry as the central directory does. Returns 0, the reader's
-// code, or 20012 (a damaged archive). `data_at` receives where the entry's
-// bytes start.
-static int zip_open_entry(zip_archive& z, const zip_entry_info& e, const std::string& out_path, uint64_t& data_at)
+// Finds where the current entry's bytes start, after its local header, and
+// checks that the header names the entry as the central directory does;
+// the zip reader only finds the header (opened raw, nothing inflated) and
+// the bytes are read here. Returns 0, the reader's code, or 20012 (a
+// damaged archive).
+static int zip_find_data(zip_archive& z, const zip_entry_info& e, const std::string& out_path, uint64_t& data_at)
 {
-    int err = unzOpenCurrentFile(z.unz);
+    const int err = unzOpenCurrentFile2(z.unz, nullptr, nullptr, 1);
     if (err != UNZ_OK) {
         // A local header past 4 GiB: the reader looks for it where the
         // 32-bit field points and finds none.
@@ -227,8 +228,9 @@ static int zip_open_entry(zip_archive& z, const zip_entry_info& e, const std::st
         return zip_fail(e.zip64_offset ? FILE_ERR_ZIP_CORRUPT : err, 396, out_path);
     }
     data_at = unzGetCurrentFileZStreamPos64(z.unz);
-    if (!zip_local_name_matches(z, data_at, e.stored_name)) {
-        unzCloseCurrentFile(z.unz);
+    const bool named = zip_local_name_matches(z, data_at, e.stored_name);
+    unzCloseCurrentFile(z.unz);
+    if (!named) {
         HL_log << "UNZIP: the local header of " << out_path << " names another file\n";
         return zip_fail(FILE_ERR_ZIP_CORRUPT, 396, out_path);
     }
@@ -276,7 +278,7 @@ static int zip_unpack_step(zip_archive& archive, zip_unpack& u, unsigned char* i
     return rc == Z_OK || ended ? 0 : FILE_ERR_ZIP_SHORT_READ;
 }
 
-// Unpacks the open entry's bytes from `data_at` into `out`, within the
+// Unpacks the entry's bytes from `data_at` into `out`, within the
 // budget: exactly its uncompressed size, with its CRC-32. Returns 0 or the
 // FILE_error, with the log line's number in `line`.
 static int zip_copy_entry(zip_archive& archive, const zip_entry_info& e, uint64_t data_at, PLAT_out_file& out,
@@ -333,23 +335,16 @@ static int zip_to_file(zip_archive& archive, const std::string& out_path, const 
     if (e.info.uncompressed_size > budget.left)
         return zip_fail(FILE_ERR_ZIP_TOO_BIG, 398, out_path);
     uint64_t data_at = 0;
-    int err = zip_open_entry(archive, e, out_path, data_at);
+    int err = zip_find_data(archive, e, out_path, data_at);
     if (err != 0)
         return err;
     std::string abs = compress_absolute(out_path);
     PLAT_out_file out;
     err = FILE_is_read_only(abs) ? EACCES : PLAT_out_open(out, abs, compress_file_mode(zip_unix_mode(e.info)));
-    if (err != 0) {
-        unzCloseCurrentFile(archive.unz);
+    if (err != 0)
         return zip_fail(err, 409, out_path);
-    }
     int line = 0;
     err = zip_copy_entry(archive, e, data_at, out, budget, line);
-    const int close_err = unzCloseCurrentFile(archive.unz);
-    if (err == 0 && close_err != UNZ_OK) {
-        err = close_err;
-        line = 403;
-    }
     if (err != 0) {
         PLAT_out_abort(out);
         return zip_fail(err, line, out_path);
@@ -362,10 +357,9 @@ static int zip_to_file(zip_archive& archive, const std::string& out_path, const 
 static int zip_folder(zip_archive& archive, const zip_entry_info& e, const std::string& path)
 {
     uint64_t data_at = 0;
-    int err = zip_open_entry(archive, e, path, data_at);
+    int err = zip_find_data(archive, e, path, data_at);
     if (err != 0)
         return err;
-    unzCloseCurrentFile(archive.unz);
     err = FILE_create_folder(path);
     return FILE_create_failed(err) ? err : 0;
 }

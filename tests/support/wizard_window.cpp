@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "graphics/ogl_gl.h"
+#include "graphics/ogl_view.h"
 #include "installer/wizard/wiz_frame.h"
 #include "tests/support/mirror.h"
 #include "tests/support/program_run.h"
@@ -40,13 +41,8 @@ bool shot_of(unsigned long window, shot& s)
 
 layout_view layout_view_of(int width, int height)
 {
-    layout_view v;
-    if (width < 800 || height < 600)
-        v.scale = std::min(float(width) / 800, float(height) / 600);
-    const int w = int(std::lround(800 * v.scale)), h = int(std::lround(600 * v.scale));
-    v.x = (width - w) / 2;
-    v.row = height - h - (height - h) / 2;   // the program centres from the bottom, y up
-    return v;
+    const OGL_layout_place p = OGL_layout_placed(width, height, 800, 600);
+    return {p.x, height - p.y - p.height, p.scale};   // the program counts rows up from the bottom
 }
 
 static int in_window_axis(int at, int corner, float scale)

@@ -61,30 +61,28 @@ struct HeadlessInstall : ::testing::Test {
         mirror = std::make_unique<MirrorServer>(root);
         ASSERT_TRUE(mirror->ok());
     }
-    install_run_result run(const std::string& os, const std::string& dest_arg)
+    // A run for `os` into `dest_arg` through the mirror, under `wrapper`
+    // (see install_run_headless).
+    install_run_result run(const std::string& os, const std::string& dest_arg,
+                           const std::vector<std::string>& wrapper = {})
     {
         return install_run_headless(work.path(), {"--pref:_proxy_host=127.0.0.1",
                                                   "--pref:_proxy_port_int=" + std::to_string(mirror->port()),
-                                                  "--os=" + os, "--pref:_log_actions=1", "--dest=" + dest_arg});
+                                                  "--os=" + os, "--pref:_log_actions=1", "--dest=" + dest_arg},
+                                    nullptr, wrapper);
     }
     // run() with the tool's clock ten times as fast, so that the 30 s rests
     // of a file failing on every mirror pass in seconds.
     install_run_result run_fast(const std::string& os, const std::string& dest_arg)
     {
-        return install_run_headless(work.path(), {"--pref:_proxy_host=127.0.0.1",
-                                                  "--pref:_proxy_port_int=" + std::to_string(mirror->port()),
-                                                  "--os=" + os, "--pref:_log_actions=1", "--dest=" + dest_arg},
-                                    nullptr, install_fast_clock(10));
+        return run(os, dest_arg, install_fast_clock(10));
     }
     // run() with the tool's clock at a tenth of the real one, so that no 30 s
     // rest nor 60 s time-out passes within a healthy run however slow the
     // machine: a run that ends shows it waited for neither.
     install_run_result run_slow(const std::string& os, const std::string& dest_arg)
     {
-        return install_run_headless(work.path(), {"--pref:_proxy_host=127.0.0.1",
-                                                  "--pref:_proxy_port_int=" + std::to_string(mirror->port()),
-                                                  "--os=" + os, "--pref:_log_actions=1", "--dest=" + dest_arg},
-                                    nullptr, install_fast_clock(0.1));
+        return run(os, dest_arg, install_fast_clock(0.1));
     }
     // A Linux run into `dest` through the mirror, with `extra` options before
     // "--dest=" and under `wrapper` (see install_run_headless).
