@@ -25,8 +25,11 @@
 // same status, headers and body count.
 //
 // Seeds (written into an empty corpus folder): answers with and without a
-// length, chunked, after 1xx blocks, kept and closed connections, a body
-// past its limit, a stall, a header block near the limit.
+// length, chunked (the coding named in any case), after 1xx blocks, kept
+// and closed connections, a body past its limit, a stall, a header block
+// near the limit.
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -268,13 +271,23 @@ std::string sent_after_headers(const std::string& wire)
     return at == std::string::npos ? std::string() : wire.substr(at + 4);
 }
 
+// Whether the answer may carry a chunked body: the coding's name appears
+// in it in any case, as the client reads it.
+bool may_be_chunked(const std::string& wire)
+{
+    std::string lower = wire;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    return lower.find("chunked") != std::string::npos;
+}
+
 void check_download(HTTP_result r, const script& s, size_t d)
 {
     const std::string got = core_read_file(fuzz_local());
     const std::string wire = wire_bytes(s.answers[d]);
     HTTP_connection* c = HTTP_client.connections[3];
     fuzz_check(got.size() <= s.body_limit);
-    fuzz_check(got.size() <= sent_after_headers(wire).size() || wire.find("hunked") != std::string::npos);
+    const bool chunked = may_be_chunked(wire);
+    fuzz_check(got.size() <= sent_after_headers(wire).size() || chunked);
     const size_t block_end = wire.find("\r\n\r\n");
     if (block_end == std::string::npos || block_end > 256 * 1024)
         fuzz_check(r == HTTP_failed);
@@ -284,7 +297,7 @@ void check_download(HTTP_result r, const script& s, size_t d)
     }
     fuzz_check(c != nullptr && c->headers_complete && c->status >= 200 && c->status <= 299);
     fuzz_check(int64_t(got.size()) == c->received);
-    if (wire.find("hunked") == std::string::npos)
+    if (!chunked)
         fuzz_check(wire.find(got) != std::string::npos);
 }
 
@@ -387,6 +400,8 @@ void write_seeds(const std::string& folder)
     const std::string no_length = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\nuntil the end";
     const std::string chunked =
         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6;x=y\r\n world\r\n0\r\nT: 1\r\n\r\n";
+    const std::string chunked_capitals =
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: CHUNKED\r\n\r\n5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n";
     const std::string info = "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n" + ok;
     const std::string closing = "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 3\r\n\r\nabc";
     const std::string missing = "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot here\n";
@@ -403,6 +418,7 @@ void write_seeds(const std::string& folder)
         {"no_length_closed", 0, {make_answer(no_length, answer_close)}},
         {"no_length_stall", 0, {make_answer(no_length)}},
         {"chunked", 0, {make_answer(chunked, answer_pieces), make_answer(ok)}},
+        {"chunked_capitals", 0, {make_answer(chunked_capitals), make_answer(ok)}},
         {"informational", 0, {make_answer(info, answer_pieces)}},
         {"close_then_new", 0, {make_answer(closing, answer_close), make_answer(ok), make_answer(missing)}},
         {"reset_mid_body", 0, {make_answer(short_body, answer_reset)}},
