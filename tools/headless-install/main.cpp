@@ -1,16 +1,17 @@
 // headless-install: installs the release from the mirrors of the server list
 // into a new folder with no window: the server check, the signature scan and
 // totals of a new destination, then the Install screen's frames. Takes the
-// program's own options plus "--dest=<folder>/" (a folder that must not
-// exist yet, made exclusively once the server check is done). Writes the
-// program's log beside itself, prints one progress line a second and a last
-// line with the outcome. A server check that meets only failures for
-// HEADLESS_GIVE_UP_S of the clock, every listed server among them, ends the
-// run, naming the host and the reason (a directory file that does not unpack
-// is its server's failure, and another server is drawn). SIGINT, SIGTERM and
-// SIGHUP are quit requests: the run ends at the next frame, by the same way
-// out as any other end (the private temporary folder goes). Exit codes: 0 installed, 1 the
-// run ended with a problem or was stopped, 2 a usage error.
+// program's own options plus "--dest=<folder>/" (a folder that must not exist
+// yet, made exclusively once the server check is done). Writes the program's
+// log beside itself but no preferences (the options given hold for the run
+// alone), prints one progress line a second and a last line with the outcome.
+// A server check that meets only failures for HEADLESS_GIVE_UP_S of the clock,
+// every listed server among them, ends the run, naming the host and the reason
+// (a directory file that does not unpack is its server's failure, and another
+// server is drawn). SIGINT, SIGTERM and SIGHUP are quit requests: the run ends
+// at the next frame, by the same way out as any other end (the private
+// temporary folder goes). Exit codes: 0 installed, 1 the run ended with a
+// problem or was stopped, 2 a usage error.
 #include "core/crash_log.h"
 #include "core/hl_init.h"
 #include "core/hl_log.h"
@@ -71,7 +72,8 @@ static const char* const headless_usage_text =
     "Without it the saved preferences' choice holds, Linux at first.\n"
     "\n"
     "--pref:_proxy_host=<host> --pref:_proxy_port_int=<port>\n"
-    "Fetches everything through an HTTP proxy, saved with the preferences.\n"
+    "Fetches everything through an HTTP proxy, for this run only: this tool\n"
+    "writes no preferences (volnair-installer saves them in its own).\n"
     "\n"
     "--pref:_log_actions=1\n"
     "The log names every file the installation deletes, downloads or skips.\n"

@@ -199,6 +199,7 @@ TEST_F(HeadlessInstall, NewFolderReceivesExactlyTheWantedFiles)
         EXPECT_NE(r.log.find("EXPANDING file " + dest), std::string::npos);
         EXPECT_NE(install_read_file(work.path() + "/data/Volnair/volnair_install.txt").find(dest),
                   std::string::npos);
+        EXPECT_FALSE(fs::exists(work.path() + "/data/Volnair/Volnair Installer.prf")) << "no preferences written";
         // Only the program the launch starts came executable, from its
         // archive entry made on Unix; the sample's Mac program was not.
         std::set<std::string> executable;
@@ -968,6 +969,13 @@ TEST_F(HeadlessInstall, HelpListsItsOwnOptions)
         for (const char* option : {"--dest=<folder>/", "--os=<LIN, APL, IBM or ALL>",
                                    "--pref:_proxy_host=<host> --pref:_proxy_port_int=<port>", "--pref:_log_actions=1"})
             EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), option), r.lines.end()) << ask << ": " << option;
+        // The proxy holds for the run alone: the tool writes no preferences.
+        const auto proxy = std::find(r.lines.begin(), r.lines.end(),
+                                     "--pref:_proxy_host=<host> --pref:_proxy_port_int=<port>");
+        ASSERT_GE(std::distance(proxy, r.lines.end()), 3) << ask;
+        EXPECT_EQ(proxy[1] + " " + proxy[2], "Fetches everything through an HTTP proxy, for this run only: this "
+                                             "tool writes no preferences (volnair-installer saves them in its own).")
+            << ask;
     }
     EXPECT_TRUE(mirror->requests().empty());
 }
