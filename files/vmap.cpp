@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <sstream>
+#include <string_view>
 
 #include "core/hl_alert.h"
 #include "core/hl_log.h"
@@ -179,8 +180,9 @@ bool VMAP_file::VMAP_match_word(const char* word, bool blank_only)
 }
 
 // The version number of a text header: an optional "-", an optional "+",
-// then every byte up to a blank or line end taken as a digit (byte - 48).
-// Values beyond the int range give 0, which no file accepts.
+// then decimal digits up to a blank or line end. Any other byte there, no
+// digit at all, or a value beyond the int range gives 0, which no file
+// accepts.
 static int vmap_read_version(VMAP_file& f)
 {
     int sign = 1;
@@ -192,17 +194,14 @@ static int vmap_read_version(VMAP_file& f)
         sign = 1;
         f.cursor++;
     }
-    int64_t value = 0;
-    bool overflow = false;
+    const char* digits = f.cursor;
+    bool only_digits = true;
     while (f.cursor < f.end && !vmap_is_blank_byte(*f.cursor) && !vmap_is_eol_byte(*f.cursor)) {
-        value = value * 10 + (static_cast<unsigned char>(*f.cursor) - 48);
-        if (value > INT32_MAX || value < INT32_MIN) {
-            overflow = true;
-            value = 0;
-        }
+        only_digits = only_digits && *f.cursor >= '0' && *f.cursor <= '9';
         f.cursor++;
     }
-    return overflow ? 0 : static_cast<int>(sign * value);
+    const int64_t value = HL_text_to_int64(std::string_view(digits, size_t(f.cursor - digits)));
+    return only_digits && value <= INT32_MAX ? static_cast<int>(sign * value) : 0;
 }
 
 int VMAP_file::check_file(int type, const int* versions, const char* type_word, std::string* rest)

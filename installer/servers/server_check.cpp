@@ -71,12 +71,13 @@ static void check_fetch_ended(const std::string& host, const std::string& local,
 }
 
 // A fetch from `host` (server `server`, -1 for the list host) failed for
-// `reason`.
-static void check_note_failure(const std::string& host, int32_t server, std::string reason)
+// `reason`; `unpack_error` when its archive did not unpack.
+static void check_note_failure(const std::string& host, int32_t server, std::string reason, int unpack_error = 0)
 {
     check_last_failure.host = host;
     check_last_failure.reason = std::move(reason);
     check_last_failure.server = server;
+    check_last_failure.unpack_error = unpack_error;
     ++check_last_failure.count;
 }
 
@@ -105,6 +106,12 @@ const INST_server_failure_rec& INST_server_last_failure()
 const INST_server_stop_rec& INST_server_stopped_by()
 {
     return check_stop;
+}
+
+void INST_server_draw_next()
+{
+    const int count = static_cast<int>(INST_server_list.size());
+    INST_server_current = count <= 1 ? 0 : std::rand() % count;
 }
 
 void INST_server_check_step()
@@ -239,8 +246,7 @@ void INST_dir_fetch_stage()
         check_fetch_ended(rec.host, archive, result != HTTP_done);
     if (result == HTTP_failed) {
         check_note_failure(rec.host, INST_server_current, HTTP_failure_text(INST_conn_directory));
-        const int count = static_cast<int>(INST_server_list.size());
-        INST_server_current = count == 1 ? 0 : std::rand() % count;
+        INST_server_draw_next();
         return;
     }
     if (result != HTTP_done)
@@ -250,7 +256,7 @@ void INST_dir_fetch_stage()
         INST_server_state = INST_server_reading;
     } else {
         check_note_failure(rec.host, INST_server_current,
-                           "the directory file could not be unpacked: " + FILE_error_text(err));
+                           "the directory file could not be unpacked: " + FILE_error_text(err), err);
         fetch_unpack_alert(err, archive);
     }
     FILE_delete(archive);

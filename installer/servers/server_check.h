@@ -30,15 +30,24 @@ extern std::string INST_server_fetch_file;
 // The last fetch of the check that failed: the host asked and why, in
 // English (the download client's reason, or the unpacking's error), which
 // server it was (its index in INST_server_list, -1 for the list host), and
-// how many fetches have failed since the reset. The check itself asks again
-// without end; this is for a caller that gives up on its own.
+// how many fetches have failed since the reset, and, when the directory
+// file's archive came whole but could not be unpacked, the unpacking's
+// FILE_error (else 0). The check itself asks again without end; this is for
+// a caller that gives up on its own.
 struct INST_server_failure_rec {
     std::string host;
     std::string reason;
     int32_t server = -1;
     uint32_t count = 0;
+    int unpack_error = 0;
 };
 const INST_server_failure_rec& INST_server_last_failure();
+
+// Moves the directory stage to another server, drawn as after a failed
+// download: 0 with one server in the list, else rand() modulo their number
+// (the same one may come again). The check itself draws only after a failed
+// download and asks the same server again after a failed unpacking.
+void INST_server_draw_next();
 
 // What a notice ended the check with (the program quits after that frame),
 // for a caller without a window to say why: the file refused, and the host

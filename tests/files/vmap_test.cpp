@@ -81,6 +81,39 @@ TEST(Vmap, TextHeaders)
     }
 }
 
+// A version is decimal digits alone: each reader's header with a byte
+// other than a digit in its version is refused, also where that byte taken
+// as a digit (its code less that of "0") would sum to an accepted version.
+TEST(Vmap, VersionIsDigitsAlone)
+{
+    const int v840_900[] = {840, 900, 0}, v820[] = {820, 0};
+    const struct {
+        const char* reader;
+        const int* versions;
+        const char* word;          // null: no type line
+        std::vector<const char*> good, bad;
+    } readers[] = {
+        {"translation", VMAP_translation_versions, "TRANSLATION", {"900", "+900"}, {"89:", "8:0", "91&", "9/:", "9x0"}},
+        {"DVD marker", VMAP_dvd_versions, "DVD", {"900"}, {"89:", "8:0", "91&", "9/:", "900:"}},
+        {"directory file", v840_900, "INSTALLER", {"840", "900"}, {"83:", "7>0", "89:", "9/:"}},
+        {"server list", v820, "SERVERS", {"820"}, {"81:", "7<0", "820x", "-"}},
+        {"preferences", VMAP_pref_versions, nullptr, {"10", "010"}, {"0:", "00:", "/D", "1\x7f"}},
+    };
+    for (const auto& r : readers) {
+        SCOPED_TRACE(r.reader);
+        const std::string type_line = r.word ? std::string(r.word) + "\n" : std::string();
+        for (const char* version : r.good) {
+            exact_view v(std::string("I\n") + version + " version\n" + type_line + "body");
+            EXPECT_NE(v.f.check_file(VMAP_text, r.versions, r.word), 0) << version;
+            EXPECT_EQ(v.rest(), "body") << version;
+        }
+        for (const char* version : r.bad) {
+            exact_view v(std::string("I\n") + version + "\n" + type_line);
+            EXPECT_EQ(v.f.check_file(VMAP_text, r.versions, r.word), 0) << version;
+        }
+    }
+}
+
 TEST(Vmap, VersionLineRestAndNoTypeWord)
 {
     const int v10[] = {10, 0};

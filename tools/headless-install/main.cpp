@@ -1,15 +1,17 @@
 // headless-install: installs the release from the mirrors of the server list
 // into a new folder with no window: the server check, the signature scan and
 // totals of a new destination, then the Install screen's frames. Takes the
-// program's own options plus "--dest=<folder>/" (a folder that must not
-// exist yet, made exclusively once the server check is done). Writes the
-// program's log beside itself, prints one progress line a second and a last
-// line with the outcome. A server check that meets only failures for
-// HEADLESS_GIVE_UP_S of the clock, every listed server among them, ends the
-// run, naming the host and the reason. SIGINT, SIGTERM and SIGHUP are quit
-// requests: the run ends at the next frame, by the same way out as any other
-// end (the private temporary folder goes). Exit codes: 0 installed, 1 the
-// run ended with a problem or was stopped, 2 a usage error.
+// program's own options plus "--dest=<folder>/" (a folder that must not exist
+// yet, made exclusively once the server check is done). Writes the program's
+// log beside itself but no preferences (the options given hold for the run
+// alone), prints one progress line a second and a last line with the outcome.
+// A server check that meets only failures for HEADLESS_GIVE_UP_S of the clock,
+// every listed server among them, ends the run, naming the host and the reason
+// (a directory file that does not unpack is its server's failure, and another
+// server is drawn). SIGINT, SIGTERM and SIGHUP are quit requests: the run ends
+// at the next frame, by the same way out as any other end (the private
+// temporary folder goes). Exit codes: 0 installed, 1 the run ended with a
+// problem or was stopped, 2 a usage error.
 #include "core/crash_log.h"
 #include "core/hl_init.h"
 #include "core/hl_log.h"
@@ -70,7 +72,8 @@ static const char* const headless_usage_text =
     "Without it the saved preferences' choice holds, Linux at first.\n"
     "\n"
     "--pref:_proxy_host=<host> --pref:_proxy_port_int=<port>\n"
-    "Fetches everything through an HTTP proxy, saved with the preferences.\n"
+    "Fetches everything through an HTTP proxy, for this run only: this tool\n"
+    "writes no preferences (volnair-installer saves them in its own).\n"
     "\n"
     "--pref:_log_actions=1\n"
     "The log names every file the installation deletes, downloads or skips.\n"
@@ -139,6 +142,35 @@ static void headless_fetch_error(int& shown)
     std::fflush(stdout);
 }
 
+// True when a fetch of the check has failed since the last call; its
+// server is then counted among those that failed. A directory file that
+// did not unpack sends the check on to another server, as a failed download
+// does: the program asks the same one again while its user reads the
+// alert, and with no user here every server is to be asked.
+static bool headless_note_failure(headless_state& s)
+{
+    const INST_server_failure_rec& failure = INST_server_last_failure();
+    if (failure.count == s.check_failures)
+        return false;
+    s.check_failures = failure.count;
+    s.check_failed.insert(failure.server);
+    if (failure.unpack_error != 0)
+        INST_server_draw_next();
+    return true;
+}
+
+// Why the check failed last, for the last line.
+static std::string headless_failure_text()
+{
+    if (INST_server_fetch_error != 0)   // the cause is on this side
+        return "cannot write the temporary file " + INST_server_fetch_file + ": " +
+               FILE_error_text(INST_server_fetch_error);
+    const INST_server_failure_rec& failure = INST_server_last_failure();
+    if (INST_xfer_bad_download(failure.unpack_error))
+        return "the directory file from " + failure.host + " is damaged";
+    return "the last fetch from " + failure.host + " failed: " + failure.reason;
+}
+
 // True when the server check is to be given up: a fetch has failed since
 // the last call, every server of the stage (the list host, or each server of
 // the list) has failed since the stage began, and that was
@@ -153,20 +185,13 @@ static bool headless_give_up(headless_state& s)
         s.check_since = now;
         s.check_failed.clear();
     }
-    const INST_server_failure_rec& failure = INST_server_last_failure();
-    const bool failed = failure.count != s.check_failures;
-    s.check_failures = failure.count;
-    if (failed)
-        s.check_failed.insert(failure.server);
+    const bool failed = headless_note_failure(s);
     const size_t servers = stage == 0 ? 1 : INST_server_list.size();
     if (!failed || s.check_failed.size() < servers || now - s.check_since < HEADLESS_GIVE_UP_S)
         return false;
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.0f", double(now - s.check_since));
-    std::string why = "the last fetch from " + failure.host + " failed: " + failure.reason;
-    if (INST_server_fetch_error != 0)   // the cause is on this side
-        why = "cannot write the temporary file " + INST_server_fetch_file + ": " +
-              FILE_error_text(INST_server_fetch_error);
+    const std::string why = headless_failure_text();
     s.gave_up = "problem: the server check gave up after " + std::string(seconds) + " s: " + why;
     HL_log << "HEADLESS: " << s.gave_up << "\n";
     return true;

@@ -148,6 +148,23 @@ struct HeadlessInstall : ::testing::Test {
         return largest;
     }
     std::map<std::string, std::string> installed() { return install_tree_md5(dest); }
+    // A run whose server check was given up: exit 1; a last line, told once
+    // in the log, that matches `last` (into `m`) with the seconds, two
+    // minutes and a few more at most, in its first group and one of `named`
+    // in its second; nothing left of the destination or the temporary folder.
+    void expect_given_up(const install_run_result& r, const std::regex& last, const std::vector<std::string>& named,
+                         std::smatch& m)
+    {
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_FALSE(fs::exists(dest));
+        EXPECT_TRUE(install_list_tree(work.path() + "/tmp").empty());
+        ASSERT_FALSE(r.lines.empty());
+        ASSERT_TRUE(std::regex_match(r.lines.back(), m, last)) << r.lines.back();
+        EXPECT_GE(std::stoi(m[1].str()), 120);
+        EXPECT_LE(std::stoi(m[1].str()), 125);
+        EXPECT_NE(std::find(named.begin(), named.end(), m[2].str()), named.end()) << m[2].str();
+        EXPECT_EQ(core_count(r.log, "HEADLESS: " + r.lines.back() + "\n"), 1);
+    }
     // How many requests the mirror had for `path` (the request's form) on `host`.
     size_t requests_for(const std::string& host, const std::string& path)
     {
@@ -182,6 +199,7 @@ TEST_F(HeadlessInstall, NewFolderReceivesExactlyTheWantedFiles)
         EXPECT_NE(r.log.find("EXPANDING file " + dest), std::string::npos);
         EXPECT_NE(install_read_file(work.path() + "/data/Volnair/volnair_install.txt").find(dest),
                   std::string::npos);
+        EXPECT_FALSE(fs::exists(work.path() + "/data/Volnair/Volnair Installer.prf")) << "no preferences written";
         // Only the program the launch starts came executable, from its
         // archive entry made on Unix; the sample's Mac program was not.
         std::set<std::string> executable;
@@ -788,20 +806,12 @@ TEST_F(HeadlessInstall, NoServerReachableEndsTheRunWithTheReason)
             work.path(), {"--pref:_proxy_host=127.0.0.1", "--pref:_proxy_port_int=" + std::to_string(port),
                           "--os=LIN", "--dest=" + dest},
             nullptr, install_fast_clock(50));
-        EXPECT_EQ(r.exit_code, 1);
-        ASSERT_FALSE(r.lines.empty());
         std::smatch m;
-        ASSERT_TRUE(std::regex_match(r.lines.back(), m, last)) << r.lines.back();
-        EXPECT_GE(std::stoi(m[1].str()), 120);
-        EXPECT_LE(std::stoi(m[1].str()), 125);
-        EXPECT_NE(std::find(c.named.begin(), c.named.end(), m[2].str()), c.named.end()) << m[2].str();
-        if (*c.reason) {
+        expect_given_up(r, last, c.named, m);
+        if (*c.reason && !m.empty()) {
             EXPECT_EQ(m[3].str(), c.reason);
         }
         EXPECT_GE(core_count(r.log, "HTTP Error for "), 10) << "each failure is logged";
-        EXPECT_EQ(core_count(r.log, "HEADLESS: " + r.lines.back() + "\n"), 1);
-        EXPECT_FALSE(fs::exists(dest));
-        EXPECT_TRUE(install_list_tree(work.path() + "/tmp").empty());
     }
 }
 
@@ -908,6 +918,43 @@ TEST_F(HeadlessInstall, StallingMirrorsAreGivenUpOnceEachHasFailed)
     EXPECT_FALSE(fs::exists(dest));
 }
 
+// Every mirror serves a directory file that cannot be unpacked: each one is
+// asked in turn (the program's alert after each has no reader here), and
+// once the check has not moved on for two minutes (of a clock fifty times
+// as fast) the run ends with exit 1 and a last line naming the host. A run
+// that never ends is stopped after a bound far above that.
+TEST_F(HeadlessInstall, DamagedDirectoryFileOnEveryMirrorEndsTheRun)
+{
+    const std::string directory = "/mirror/Volnair9Demo/directory.txt.zip";
+    const std::string good = install_read_file(install_release_folder(root, INSTALL_HOSTS[0]) + "directory.txt.zip");
+    const struct {
+        const char* what;
+        std::function<std::string(std::string)> damage;
+    } cases[] = {
+        {"cut short", [](std::string zip) { return zip.substr(0, zip.size() / 2); }},
+        {"bytes changed midway", [](std::string zip) {
+             for (size_t i = zip.size() / 3; i < zip.size() / 3 + 32; ++i)
+                 zip[i] = char(~zip[i]);
+             return zip;
+         }},
+    };
+    std::vector<std::string> bounded = {"timeout", "-k", "10", "100"};
+    for (const std::string& arg : install_fast_clock(50))
+        bounded.push_back(arg);
+    const std::regex last(R"(problem: the server check gave up after ([0-9]+) s: the directory file from (\S+) is damaged)");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mirror->clear();
+        for (const char* host : INSTALL_HOSTS)
+            install_write_file(install_release_folder(root, host) + "directory.txt.zip", c.damage(good));
+        const install_run_result r = run_linux({}, bounded);
+        std::smatch m;
+        expect_given_up(r, last, {std::begin(INSTALL_HOSTS), std::end(INSTALL_HOSTS)}, m);
+        for (const char* host : INSTALL_HOSTS)
+            EXPECT_GE(requests_for(host, directory), 1u) << host;
+    }
+}
+
 // "--help" and "-h" print this tool's own options, not the installer's text
 // (its blank lines left out here: the reader stops at an empty line).
 TEST_F(HeadlessInstall, HelpListsItsOwnOptions)
@@ -922,6 +969,13 @@ TEST_F(HeadlessInstall, HelpListsItsOwnOptions)
         for (const char* option : {"--dest=<folder>/", "--os=<LIN, APL, IBM or ALL>",
                                    "--pref:_proxy_host=<host> --pref:_proxy_port_int=<port>", "--pref:_log_actions=1"})
             EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), option), r.lines.end()) << ask << ": " << option;
+        // The proxy holds for the run alone: the tool writes no preferences.
+        const auto proxy = std::find(r.lines.begin(), r.lines.end(),
+                                     "--pref:_proxy_host=<host> --pref:_proxy_port_int=<port>");
+        ASSERT_GE(std::distance(proxy, r.lines.end()), 3) << ask;
+        EXPECT_EQ(proxy[1] + " " + proxy[2], "Fetches everything through an HTTP proxy, for this run only: this "
+                                             "tool writes no preferences (volnair-installer saves them in its own).")
+            << ask;
     }
     EXPECT_TRUE(mirror->requests().empty());
 }
