@@ -70,10 +70,12 @@ long long BTN_field_measured_bytes();
 // Where a field at (x, y), `width` wide, draws its frame (BTN_frame1 kind 9
 // centred at frame_x, frame_y, frame_width wide) and its labels: the left
 // one right-aligned at label_right, 3 units at least before the frame, the
-// right one from side_left.
+// right one from side_left. The box is the frame as drawn: a press anywhere
+// in it goes to the field, and the mouse over it shows the field's tip.
 struct BTN_field_layout {
     float frame_x, frame_y, frame_width;
     float label_right, side_left;
+    float box_left, box_bottom, box_right, box_top;
 };
 BTN_field_layout BTN_text_field_layout(float x, float y, float width);
 
