@@ -378,11 +378,32 @@ static void btn_type_unit(int unit, int extend)
         EDIT_insert_text(btn_edit.edit, static_cast<int>(bytes.size()), bytes.data(), extend);
 }
 
+// What the one line shows of a pasted text, at most `limit` bytes of it:
+// each line feed, carriage return (a CR LF pair as one), tab, vertical tab or
+// form feed becomes one blank, and the other control characters, which draw
+// as nothing, go. None of these bytes is part of a longer UTF-8 character.
+static std::string btn_one_line(const std::string& paste, size_t limit)
+{
+    std::string out;
+    out.reserve(std::min(paste.size(), limit));
+    for (size_t i = 0; i < paste.size() && out.size() < limit; ++i) {
+        const char c = paste[i];
+        if (c == '\r' && i + 1 < paste.size() && paste[i + 1] == '\n')
+            ++i;
+        if (c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f')
+            out += ' ';
+        else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
+            out += c;
+    }
+    return out;
+}
+
 // A huge clipboard costs no more than the field holds: of it only the
 // characters that start within `max_length` bytes go in, which is all that
 // the cut to the field's length after the edit can keep.
 void BTN_paste_text(EDIT_state* edit, std::string paste, unsigned max_length)
 {
+    paste = btn_one_line(paste, size_t(max_length) + 4);
     paste.resize(EDIT_utf8_cut(paste, size_t(max_length) + 4));
     int a = 0, b = 0;
     EDIT_get_selection(edit, &a, &b);

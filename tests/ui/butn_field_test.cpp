@@ -315,6 +315,44 @@ TEST(ButnFieldPaste, HugeClipboardCostsTheFieldsLengthOnly)
     BTN_drop_focus();
 }
 
+// A one-line field takes from a paste only what its line shows: each line
+// feed, carriage return (a CR LF pair as one) or other white-space control
+// becomes one blank, any other control character goes; a field of 65
+// bytes still fills to its length from a clipboard of line ends.
+TEST(ButnFieldPaste, LineBreaksAndTabsGoInAsBlanks)
+{
+    UiScreen ui;
+    ASSERT_TRUE(ui.ok()) << ui.why();
+    std::string crlf;
+    for (int i = 0; i < 100; ++i)
+        crlf += "\r\n";
+    const struct {
+        std::string clip, text;
+    } cases[] = {
+        {"evil.example\nsecond", "evil.example second"},
+        {"Volnair\r\nDemo", "Volnair Demo"},
+        {"a\rb\tc", "a b c"},
+        {"a\n\nb\r\r", "a  b  "},
+        {"a\vb\fc", "a b c"},
+        {std::string("a\x01\x1b\x7f") + "b", "ab"},
+        {"\xC3\xA9\n\xE2\x82\xAC", "\xC3\xA9 \xE2\x82\xAC"},
+        {crlf, std::string(65, ' ')},
+    };
+    for (const auto& c : cases) {
+        std::string text = "old";
+        int changed = 0;
+        auto field = [&] { changed += BTN_text_field(450, 200, text, 65, "", 310, 1); };
+        BTN_drop_focus();
+        BTN_drop_keys();
+        ui_frame({}, field);   // focused, its text selected
+        CLIP_set_text(c.clip);
+        ui_frame(ui_tap('V', 0, PLAT_mod_ctrl), field);
+        EXPECT_EQ(text, c.text) << testing::PrintToString(c.clip);
+        EXPECT_EQ(changed, 1) << testing::PrintToString(c.clip);
+    }
+    BTN_drop_focus();
+}
+
 std::vector<PLAT_message> join(std::initializer_list<std::vector<PLAT_message>> parts)
 {
     std::vector<PLAT_message> out;

@@ -7,7 +7,8 @@
 // has it). A long install name typed and deleted again shows the name from
 // the field's left margin, also after Home and End, and while the text
 // scrolls it keeps the margins of an unscrolled field. A press on any row of
-// a proxy box or the name box, then a key, lands in that field.
+// a proxy box or the name box, then a key, lands in that field. A paste
+// with line ends and tabs shows on the one line and is saved and used so.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -370,6 +371,43 @@ TEST_F(FieldFocusProgram, APressOnAnyRowOfTheNameBoxGoesToIt)
         ASSERT_TRUE(wait_shown(name_at, name, "the key typed after a press on " + what));
     }
     install_as(name);
+}
+
+// A paste through the X clipboard of a text with line ends and tabs into
+// the proxy host: the field shows it on its one line, line ends as blanks,
+// and the preferences written at quit hold what it shows.
+TEST_F(FieldFocusProgram, PastedLineEndsShowAsBlanksInTheProxyHostAndAreSavedSo)
+{
+    const std::string shown = "evil.example second";
+    draw_texts(host_field, {shown});
+    ASSERT_TRUE(start(proxy_args()));
+    click(bar.options);
+    ASSERT_TRUE(wait_for(shows_prefs, "the preferences pop-up"));
+    ASSERT_TRUE(x_clipboard_put("evil.example\nsecond"));
+    key("ctrl+v");   // over the host, which opens selected
+    key("End");
+    ASSERT_TRUE(wait_shown(host_field, shown, "the pasted host on one line"));
+    click(prefs_close_box);
+    ASSERT_TRUE(wait_step(welcome));
+    quit(bar.quit);
+    const std::string prefs = data_file("Volnair Installer.prf");
+    EXPECT_NE(prefs.find("_proxy_host " + shown + "\n"), std::string::npos) << prefs;
+}
+
+// The same into the install name: the name shown is the name the install
+// folder gets.
+TEST_F(FieldFocusProgram, PastedLineEndsShowAsBlanksInTheInstallNameAndMakeItsFolder)
+{
+    const std::string shown = "Volnair Test Name";
+    draw_names({shown});
+    ASSERT_TRUE(start(proxy_args()));
+    ASSERT_TRUE(walk_to_pick_destination());
+    ASSERT_TRUE(x_clipboard_put("Volnair\r\nTest\tName"));
+    key("Tab");   // the name field, its default name selected
+    key("ctrl+v");
+    key("End");
+    ASSERT_TRUE(wait_shown(name_at, shown, "the pasted name on one line"));
+    install_as(shown);
 }
 
 // 84 characters typed after the default name scroll the field's text; it
