@@ -431,8 +431,8 @@ struct field_spec {
 };
 
 // A press on any row of a field's box as drawn, at the box's left margin
-// or right of its text, then a key: the field that shows there takes the
-// key, the caret at the start or the end of its text. Where two boxes
+// or right of its text, held for a frame, then a key: the field that shows
+// there takes the key, the caret at the start or the end of its text. Where two boxes
 // overlap, the one drawn later covers the other and takes the press. The
 // window gives a press on the pixel row y (from the bottom) as y + 1.
 TEST(ButnFieldClick, APressAnywhereInTheDrawnBoxGoesToThatField)
@@ -478,6 +478,7 @@ TEST(ButnFieldClick, APressAnywhereInTheDrawnBoxGoesToThatField)
                     auto all = [&] { draw_only(fields.size()); };
                     ui_frame({}, all);
                     ui_frame({ui_move(column.x, y + 1), ui_press(column.x, y + 1)}, all);
+                    ui_frame({}, all);   // held there: the caret stays
                     ui_frame({ui_release(column.x, y + 1)}, all);
                     ui_frame(ui_type("7"), all);
                     for (size_t j = 0; j < fields.size(); ++j) {
