@@ -87,7 +87,9 @@ void BTN_paste_text(EDIT_state* edit, std::string paste, unsigned max_length);
 
 // Draws and runs one field whose text starts at (x, y), `width` wide.
 // Returns 1 when its text changed in this call. `take_focus` gives it the
-// focus when no field has it. The text is cut to `max_length` bytes on a
+// focus when no field has it. A press anywhere in its box focuses it with
+// the caret at the nearest place on its line; where two boxes overlap, the
+// field drawn later, whose box shows there, takes the press. The text is cut to `max_length` bytes on a
 // character boundary; a paste brings at most that many bytes in, whatever
 // the clipboard holds. However long, the text lies on one line, scrolled
 // by whole characters to show the caret and as much of the text as fits;
