@@ -378,11 +378,32 @@ static void btn_type_unit(int unit, int extend)
         EDIT_insert_text(btn_edit.edit, static_cast<int>(bytes.size()), bytes.data(), extend);
 }
 
+// What the one line shows of a pasted text, at most `limit` bytes of it:
+// each line feed, carriage return (a CR LF pair as one), tab, vertical tab or
+// form feed becomes one blank, and the other control characters, which draw
+// as nothing, go. None of these bytes is part of a longer UTF-8 character.
+static std::string btn_one_line(const std::string& paste, size_t limit)
+{
+    std::string out;
+    out.reserve(std::min(paste.size(), limit));
+    for (size_t i = 0; i < paste.size() && out.size() < limit; ++i) {
+        const char c = paste[i];
+        if (c == '\r' && i + 1 < paste.size() && paste[i + 1] == '\n')
+            ++i;
+        if (c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f')
+            out += ' ';
+        else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
+            out += c;
+    }
+    return out;
+}
+
 // A huge clipboard costs no more than the field holds: of it only the
 // characters that start within `max_length` bytes go in, which is all that
 // the cut to the field's length after the edit can keep.
 void BTN_paste_text(EDIT_state* edit, std::string paste, unsigned max_length)
 {
+    paste = btn_one_line(paste, size_t(max_length) + 4);
     paste.resize(EDIT_utf8_cut(paste, size_t(max_length) + 4));
     int a = 0, b = 0;
     EDIT_get_selection(edit, &a, &b);
@@ -497,6 +518,15 @@ static void btn_engine_to(int id, const std::string& text, bool clicked)
     EDIT_relayout_all(btn_edit.edit);
 }
 
+// A press or a drag at any height of the box places the caret by its x
+// alone: the height is taken as the middle of the one line the field shows.
+static float btn_on_the_line()
+{
+    EDIT_rect line;
+    btn_cb_layout_bounds(btn_edit.edit, &line);
+    return line.top - btn_cb_line_height(btn_edit.edit) / 2;
+}
+
 // A served field's frame work: the focused one, or one whose keys wait in
 // the queue (typed before the focus moved on). The mouse edits only the
 // focused one; the queued keys edit either.
@@ -515,9 +545,9 @@ static void btn_field_edit(int id, float x, float y, float width, std::string& t
     btn_engine_to(id, text, clicked);
     btn_clamp_selection();
     if (focused && BTN_input.mouse_down)
-        EDIT_click(btn_edit.edit, BTN_input.mouse_x, BTN_input.mouse_y, 0);
+        EDIT_click(btn_edit.edit, BTN_input.mouse_x, btn_on_the_line(), 0);
     else if (focused && BTN_input.mouse_held)
-        EDIT_drag(btn_edit.edit, BTN_input.mouse_x, BTN_input.mouse_y);
+        EDIT_drag(btn_edit.edit, BTN_input.mouse_x, btn_on_the_line());
     btn_use_keys(id, max_length);
     btn_settle_scroll();
 }
@@ -526,19 +556,26 @@ static void btn_field_edit(int id, float x, float y, float width, std::string& t
 // moves left with it.
 BTN_field_layout BTN_text_field_layout(float x, float y, float width)
 {
-    BTN_field_layout at{x + width / 2 - 2, y + 3, width + 10, x - 12, x + width + 6};
-    float left = 0, right = 0;
-    BTN_frame1_span(9, at.frame_x, at.frame_width, left, right);
-    at.label_right = std::min(at.label_right, left - 3);
+    BTN_field_layout at{x + width / 2 - 2, y + 3, width + 10, x - 12, x + width + 6, 0, 0, 0, 0};
+    BTN_frame1_span(BTN_bar_field, at.frame_x, at.frame_width, at.box_left, at.box_right);
+    const BTN_bar_layout* bar = BTN_bar_layout_of(BTN_bar_field);
+    const float middle = at.frame_y + bar->y_shift;
+    at.box_bottom = middle - bar->height / 2;
+    at.box_top = middle + bar->height / 2;
+    at.label_right = std::min(at.label_right, at.box_left - 3);
     return at;
 }
 
-static void btn_field_draw(float x, float y, float width, const std::string& text,
+static bool btn_mouse_in_box(const BTN_field_layout& at)
+{
+    return BTN_mouse_in(at.box_left, at.box_right, at.box_bottom, at.box_top);
+}
+
+static void btn_field_draw(const BTN_field_layout& at, float x, float y, float width, const std::string& text,
                            const std::string& label, bool focused)
 {
     std::string left, right, help;
     BTN_split_label(label, left, right, help);
-    const BTN_field_layout at = BTN_text_field_layout(x, y, width);
     BTN_frame1(BTN_bar_field, at.frame_x, at.frame_y, at.frame_width, COLOR_frame_white);
     BTN_draw_label(at.label_right, y, 0, left, 0);
     BTN_draw_label(at.side_left, y, 2, right, 0);
@@ -551,7 +588,7 @@ static void btn_field_draw(float x, float y, float width, const std::string& tex
     else
         FONT_draw_string(COLOR_field_text, x, y - 1, text, FONT_no_wrap, FONT_style_regular, FONT_align_left);
     OGL_clear_scissor();
-    if (BTN_mouse_in(x, x + width, y - 5, y + 15))
+    if (btn_mouse_in_box(at))
         TIP_text = help;
 }
 
@@ -561,15 +598,15 @@ int BTN_text_field(float x, float y, std::string& text, unsigned max_length,
     const int id = BTN_field_id(x, y);
     if (!btn_edit.edit)
         btn_edit.edit = EDIT_create(btn_field_callbacks, nullptr);
-    const bool inside = BTN_mouse_in(x, x + width, y, y + 8);
-    const bool clicked = MBAR_menu_bar.open_menu == -1 && BTN_input.mouse_down && inside;
+    const BTN_field_layout at = BTN_text_field_layout(x, y, width);
+    const bool clicked = MBAR_menu_bar.open_menu == -1 && BTN_input.mouse_down && btn_mouse_in_box(at);
     const int take = clicked || (take_focus && btn_keys.focus == 0);
     const bool focused = BTN_field_register(id, BTN_keys_text_field, take) == 1;
     const bool served = focused || btn_has_keys(id);
     btn_edit.changed = 0;
     if (served)
         btn_field_edit(id, x, y, width, text, max_length, clicked, focused);
-    btn_field_draw(x, y, width, text, label, focused);
+    btn_field_draw(at, x, y, width, text, label, focused);
     if (btn_edit.changed && text.size() > max_length) {
         text.resize(EDIT_utf8_cut(text, max_length));
         if (served) {

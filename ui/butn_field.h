@@ -70,21 +70,26 @@ long long BTN_field_measured_bytes();
 // Where a field at (x, y), `width` wide, draws its frame (BTN_frame1 kind 9
 // centred at frame_x, frame_y, frame_width wide) and its labels: the left
 // one right-aligned at label_right, 3 units at least before the frame, the
-// right one from side_left.
+// right one from side_left. The box is the frame as drawn: a press anywhere
+// in it goes to the field, and the mouse over it shows the field's tip.
 struct BTN_field_layout {
     float frame_x, frame_y, frame_width;
     float label_right, side_left;
+    float box_left, box_bottom, box_right, box_top;
 };
 BTN_field_layout BTN_text_field_layout(float x, float y, float width);
 
 // What a paste into a field of `max_length` bytes does with the clipboard's
-// text: replaces the selection of `edit` with the characters of `paste`
-// that start within its first max_length + 4 bytes.
+// text: replaces the selection of `edit` with what the one line can show of
+// `paste` (line ends and tabs as blanks, no other control characters), the
+// characters of it that start within its first max_length + 4 bytes.
 void BTN_paste_text(EDIT_state* edit, std::string paste, unsigned max_length);
 
 // Draws and runs one field whose text starts at (x, y), `width` wide.
 // Returns 1 when its text changed in this call. `take_focus` gives it the
-// focus when no field has it. The text is cut to `max_length` bytes on a
+// focus when no field has it. A press anywhere in its box focuses it with
+// the caret at the nearest place on its line; where two boxes overlap, the
+// field drawn later, whose box shows there, takes the press. The text is cut to `max_length` bytes on a
 // character boundary; a paste brings at most that many bytes in, whatever
 // the clipboard holds. However long, the text lies on one line, scrolled
 // by whole characters to show the caret and as much of the text as fits;

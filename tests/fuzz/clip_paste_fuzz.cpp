@@ -8,11 +8,14 @@
 //   (a text block ends there), and an empty text reads as none;
 // - the text stays valid UTF-8, the caret inside it on a character start,
 //   and the field's cut brings it within its length;
+// - the paste brings no control byte into the one line (line ends and tabs
+//   come as blanks);
 // - the paste's layout work is bounded by the field's length, not by the
 //   clipboard (a few times what the field can hold after the paste).
 //
 // Input: the field's length (two bytes), its start text (a length byte and
 // the bytes), the selection (two bytes), then the clipboard's bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -58,6 +61,14 @@ void write_seeds(const std::string& folder)
         fuzz_write_seed(folder, s.name, s.bytes);
 }
 
+// How many control bytes `text` holds.
+size_t controls(const std::string& text)
+{
+    return size_t(std::count_if(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    }));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -100,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz_check(o.measured - before <= 16 * (most + 8));
     const std::string& t = o.text;
     fuzz_check(EDIT_utf8_valid(t.data(), t.data() + t.size()));
+    fuzz_check(controls(t) <= controls(text));
     const int caret = o.end();
     fuzz_check(caret >= 0 && caret <= int(t.size()) && (caret == int(t.size()) || (t[caret] & 0xC0) != 0x80));
     // The field keeps its length after an edit.

@@ -6,6 +6,7 @@
 #include "core/btn_input.h"
 #include "graphics/frame_clock.h"
 #include "graphics/ogl_screen.h"
+#include "graphics/ogl_state.h"
 #include "graphics/ogl_view.h"
 #include "graphics/tex_startup.h"
 #include "ui/butn_field.h"
@@ -60,6 +61,25 @@ void ui_idle(int n, const std::function<void()>& draw)
 {
     for (int i = 0; i < n; ++i)
         ui_frame({}, draw);
+}
+
+std::vector<int> ui_painted_rows(const std::function<void()>& draw, int x)
+{
+    ui_frame({}, [] { OGL_fill_window(); });
+    std::vector<GlPixel> back;
+    for (int y = 0; y < 600; ++y)
+        back.push_back(gl_read_pixel(x, y));
+    ui_frame({}, [&] {
+        OGL_fill_window();
+        draw();
+    });
+    std::vector<int> rows;
+    for (int y = 0; y < 600; ++y) {
+        const GlPixel p = gl_read_pixel(x, y), b = back[size_t(y)];
+        if (p.r != b.r || p.g != b.g || p.b != b.b)
+            rows.push_back(y);
+    }
+    return rows;
 }
 
 static PLAT_message ui_mouse(int kind, int x, int y)

@@ -28,6 +28,10 @@ void ui_frame(const std::vector<PLAT_message>& msgs, const std::function<void()>
 // ui_frame with `draw` again and no input, `n` times (the clock moves on).
 void ui_idle(int n, const std::function<void()>& draw);
 
+// The rows (GL rows, from the window's bottom) of column `x` that `draw`
+// paints over the window's background, in two frames of their own.
+std::vector<int> ui_painted_rows(const std::function<void()>& draw, int x);
+
 // Window messages at window pixels (x, y), y up from the window's bottom.
 PLAT_message ui_move(int x, int y);
 PLAT_message ui_press(int x, int y);

@@ -315,6 +315,44 @@ TEST(ButnFieldPaste, HugeClipboardCostsTheFieldsLengthOnly)
     BTN_drop_focus();
 }
 
+// A one-line field takes from a paste only what its line shows: each line
+// feed, carriage return (a CR LF pair as one) or other white-space control
+// becomes one blank, any other control character goes; a field of 65
+// bytes still fills to its length from a clipboard of line ends.
+TEST(ButnFieldPaste, LineBreaksAndTabsGoInAsBlanks)
+{
+    UiScreen ui;
+    ASSERT_TRUE(ui.ok()) << ui.why();
+    std::string crlf;
+    for (int i = 0; i < 100; ++i)
+        crlf += "\r\n";
+    const struct {
+        std::string clip, text;
+    } cases[] = {
+        {"evil.example\nsecond", "evil.example second"},
+        {"Volnair\r\nDemo", "Volnair Demo"},
+        {"a\rb\tc", "a b c"},
+        {"a\n\nb\r\r", "a  b  "},
+        {"a\vb\fc", "a b c"},
+        {std::string("a\x01\x1b\x7f") + "b", "ab"},
+        {"\xC3\xA9\n\xE2\x82\xAC", "\xC3\xA9 \xE2\x82\xAC"},
+        {crlf, std::string(65, ' ')},
+    };
+    for (const auto& c : cases) {
+        std::string text = "old";
+        int changed = 0;
+        auto field = [&] { changed += BTN_text_field(450, 200, text, 65, "", 310, 1); };
+        BTN_drop_focus();
+        BTN_drop_keys();
+        ui_frame({}, field);   // focused, its text selected
+        CLIP_set_text(c.clip);
+        ui_frame(ui_tap('V', 0, PLAT_mod_ctrl), field);
+        EXPECT_EQ(text, c.text) << testing::PrintToString(c.clip);
+        EXPECT_EQ(changed, 1) << testing::PrintToString(c.clip);
+    }
+    BTN_drop_focus();
+}
+
 std::vector<PLAT_message> join(std::initializer_list<std::vector<PLAT_message>> parts)
 {
     std::vector<PLAT_message> out;
@@ -378,6 +416,83 @@ TEST_F(TwoFields, AlertKeepsKeysFromTheFields)
     OGL_screen.popup_type = 0;
     frame({});
     EXPECT_EQ(a, "alpha");
+}
+
+}   // namespace
+
+namespace {
+
+// A screen of text fields as OPTIONS and Pick Destination lay them out.
+struct field_spec {
+    const char* name;
+    float x, y, width;
+    int take_focus;
+    std::string start;   // its text before each press
+};
+
+// A press on any row of a field's box as drawn, at the box's left margin
+// or right of its text, held for a frame, then a key: the field that shows
+// there takes the key, the caret at the start or the end of its text. Where two boxes
+// overlap, the one drawn later covers the other and takes the press. The
+// window gives a press on the pixel row y (from the bottom) as y + 1.
+TEST(ButnFieldClick, APressAnywhereInTheDrawnBoxGoesToThatField)
+{
+    UiScreen ui;
+    ASSERT_TRUE(ui.ok()) << ui.why();
+    const std::vector<std::vector<field_spec>> screens = {
+        {{"host", 85, 340, 455, 1, "127.0.0.1"}, {"port", 85, 320, 455, 1, "3128"}},
+        {{"name", 450, 200, 310, 0, "Volnair 9 Demo"}},
+    };
+    for (const auto& fields : screens) {
+        std::vector<std::string> texts(fields.size());
+        auto draw_only = [&](size_t only) {
+            for (size_t i = 0; i < fields.size(); ++i)
+                if (only == fields.size() || only == i)
+                    BTN_text_field(fields[i].x, fields[i].y, texts[i], 256, "", fields[i].width, fields[i].take_focus);
+        };
+        for (size_t i = 0; i < fields.size(); ++i)
+            texts[i] = fields[i].start;
+        // Each field's own rows, less those of the fields drawn over it.
+        std::vector<std::vector<int>> shown(fields.size());
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const int column = int(fields[i].x + fields[i].width / 2);
+            shown[i] = ui_painted_rows([&] { draw_only(i); }, column);
+            for (size_t later = i + 1; later < fields.size(); ++later)
+                for (int y : ui_painted_rows([&] { draw_only(later); }, column))
+                    std::erase(shown[i], y);
+            ASSERT_GE(shown[i].size(), 18u) << fields[i].name;
+        }
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const std::vector<int>& rows = shown[i];
+            const int top = rows.back(), middle = rows[rows.size() / 2], bottom = rows.front();
+            const struct {
+                int x;
+                bool at_end;
+            } columns[] = {{int(fields[i].x) - 5, false}, {int(fields[i].x + fields[i].width) - 2, true}};
+            for (const int y : {top, middle, bottom})
+                for (const auto& column : columns) {
+                    BTN_drop_focus();
+                    BTN_drop_keys();
+                    for (size_t j = 0; j < fields.size(); ++j)
+                        texts[j] = fields[j].start;
+                    auto all = [&] { draw_only(fields.size()); };
+                    ui_frame({}, all);
+                    ui_frame({ui_move(column.x, y + 1), ui_press(column.x, y + 1)}, all);
+                    ui_frame({}, all);   // held there: the caret stays
+                    ui_frame({ui_release(column.x, y + 1)}, all);
+                    ui_frame(ui_type("7"), all);
+                    for (size_t j = 0; j < fields.size(); ++j) {
+                        const std::string& s = fields[j].start;
+                        const std::string want = j != i ? s : column.at_end ? s + "7" : "7" + s;
+                        EXPECT_EQ(texts[j], want) << "press on the " << fields[i].name << " box at row " << y
+                                                  << " (rows " << bottom << " to " << top << "), x "
+                                                  << column.x << ": the " << fields[j].name << " field";
+                    }
+                }
+        }
+    }
+    BTN_drop_focus();
+    BTN_drop_keys();
 }
 
 }   // namespace

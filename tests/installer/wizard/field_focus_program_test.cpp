@@ -6,7 +6,9 @@
 // name (the field shows it with the caret after it, and the install folder
 // has it). A long install name typed and deleted again shows the name from
 // the field's left margin, also after Home and End, and while the text
-// scrolls it keeps the margins of an unscrolled field.
+// scrolls it keeps the margins of an unscrolled field. A press on any row of
+// a proxy box or the name box, then a key, lands in that field. A paste
+// with line ends and tabs shows on the one line and is saved and used so.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -34,9 +36,18 @@ using namespace wizard_window;
 constexpr int host_left = 135, host_right = 590, host_top = 441, host_bottom = 456;
 constexpr place port_field_end{560, 466}, prefs_close_box{66, 119};
 
-// Pick Destination's name field (y 200): the rows of its line of text, a
-// place right of the default name, and the field's right end.
-constexpr int line_top = 390, line_bottom = 405, field_right = 760;
+// A text field's place in the window: where its text starts (y up from the
+// window's bottom) and its width.
+struct field_at {
+    int x, y, width;
+    int line_top() const { return 590 - y; }      // the rows of its line of text
+    int line_bottom() const { return 605 - y; }
+    int right() const { return x + width; }
+};
+// The proxy fields of the preferences pop-up.
+constexpr field_at host_field{135, 150, 455}, port_field{135, 130, 455};
+
+// Pick Destination's name field (y 200): a place right of the default name.
 constexpr place name_field_end{740, 397};
 const std::string default_name = "Volnair 9 Demo";
 
@@ -54,7 +65,7 @@ bool orange(const unsigned char* p)
     return p[0] > 150 && p[2] < 80;
 }
 
-// The name field as this process draws it unfocused with `text`: where the
+// A field as this process draws it unfocused with some text: where the
 // caret goes after that text, and the picture.
 struct drawn_field {
     int caret_x = 0;
@@ -62,30 +73,65 @@ struct drawn_field {
 };
 
 struct FieldFocusProgram : WizardProgram {
-    int field_x = 0;                              // the name field's left end
-    std::map<std::string, drawn_field> drawn;     // by text
+    field_at name_at{};                                        // the name field
+    std::map<std::pair<int, std::string>, drawn_field> drawn;  // by field's y and text
 
-    // Draws each of `texts` in the name field, before the program starts
-    // (this process's window would lie over the program's).
-    void draw_names(const std::vector<std::string>& texts)
+    field_at name_field()
+    {
+        const INST_pick_layout at = INST_pick_layout_now();
+        return {int(at.field_x), 200, int(at.field_width)};
+    }
+
+    // Draws `field` with each of `texts`, before the program starts (this
+    // process's window would lie over the program's).
+    void draw_texts(const field_at& field, const std::vector<std::string>& texts)
     {
         UiScreen ui;
         ASSERT_TRUE(ui.ok()) << ui.why();
-        const INST_pick_layout at = INST_pick_layout_now();
-        field_x = int(at.field_x);
         for (std::string text : texts) {
-            ui_frame({}, [&] { BTN_text_field(at.field_x, 200, text, 256, "", at.field_width, 0); });
-            drawn[text] = {field_x + int(FONT_string_width(text)), back_buffer_shot()};
+            ui_frame({}, [&] { BTN_text_field(field.x, field.y, text, 256, "", field.width, 0); });
+            drawn[{field.y, text}] = {field.x + int(FONT_string_width(text)), back_buffer_shot()};
         }
     }
 
-    // The field's line shows `text` as drawn here, but for the caret's place.
-    bool shows(const shot& s, const std::string& text)
+    void draw_names(const std::vector<std::string>& texts)
     {
-        const drawn_field& d = drawn.at(text);
+        name_at = name_field();
+        draw_texts(name_at, texts);
+    }
+
+    // The window rows of `fields` (drawn in this order) that show each
+    // one's box at its middle column, top row first: a later box covers an
+    // earlier one.
+    std::vector<std::vector<int>> box_rows(const std::vector<field_at>& fields)
+    {
+        UiScreen ui;
+        std::vector<std::vector<int>> rows(fields.size());
+        if (!ui.ok())
+            return rows;
+        auto draw = [&](size_t i) {
+            std::string text;
+            BTN_text_field(fields[i].x, fields[i].y, text, 256, "", fields[i].width, 0);
+        };
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const int column = fields[i].x + fields[i].width / 2;
+            std::vector<int> own = ui_painted_rows([&] { draw(i); }, column);
+            for (size_t later = i + 1; later < fields.size(); ++later)
+                for (int y : ui_painted_rows([&] { draw(later); }, column))
+                    std::erase(own, y);
+            for (auto y = own.rbegin(); y != own.rend(); ++y)
+                rows[i].push_back(599 - *y);   // top row first
+        }
+        return rows;
+    }
+
+    // The field's line shows `text` as drawn here, but for the caret's place.
+    bool shows(const shot& s, const field_at& field, const std::string& text)
+    {
+        const drawn_field& d = drawn.at({field.y, text});
         int glyphs = 0, differ = 0;
-        for (int row = line_top; row < line_bottom; ++row)
-            for (int x = field_x - 6; x < field_right + 3; ++x) {
+        for (int row = field.line_top(); row < field.line_bottom(); ++row)
+            for (int x = field.x - 6; x < field.right() + 3; ++x) {
                 if (x >= d.caret_x - 2 && x <= d.caret_x + 1)
                     continue;
                 const unsigned char blank[3] = {255, 255, 255};
@@ -95,22 +141,32 @@ struct FieldFocusProgram : WizardProgram {
             }
         return glyphs > 30 && differ <= glyphs / 20;
     }
+    bool shows(const shot& s, const std::string& text) { return shows(s, name_at, text); }
 
     // The caret stands at column `x` of the line, where the text leaves the
     // field white.
-    bool caret_at(const shot& s, const std::string& text, int x)
+    bool caret_at(const shot& s, const field_at& field, const std::string& text, int x)
     {
-        const drawn_field& d = drawn.at(text);
+        const drawn_field& d = drawn.at({field.y, text});
         int dark = 0;
-        for (int row = line_top; row < line_bottom; ++row)
+        for (int row = field.line_top(); row < field.line_bottom(); ++row)
             for (int c = x - 1; c <= x + 1; ++c)
                 dark += white(d.picture.at(c, row)) && s.at(c, row)[0] < 200;
         return dark >= 5;
     }
 
+    // `field` shows `text` with the caret after it.
+    ::testing::AssertionResult wait_shown(const field_at& field, const std::string& text, const std::string& what)
+    {
+        const int end = drawn.at({field.y, text}).caret_x;
+        return wait_for([&](const shot& s) { return shows(s, field, text) && caret_at(s, field, text, end); }, what,
+                        5000);
+    }
+
     ::testing::AssertionResult wait_shown(const std::string& text, int caret_x, const std::string& what)
     {
-        return wait_for([&](const shot& s) { return shows(s, text) && caret_at(s, text, caret_x); }, what, 5000);
+        return wait_for([&](const shot& s) { return shows(s, text) && caret_at(s, name_at, text, caret_x); }, what,
+                        5000);
     }
 
     void disturb(disturbance d)
@@ -207,7 +263,7 @@ TEST_P(FieldFocusAcross, InstallNameKeepsTheCaret)
     type(" X");
     disturb(what());
     type("Y");
-    EXPECT_TRUE(wait_shown(name, drawn[name].caret_x, "the typed name with the caret after it"));
+    EXPECT_TRUE(wait_shown(name, drawn[{200, name}].caret_x, "the typed name with the caret after it"));
     install_as(name);
 }
 
@@ -220,6 +276,139 @@ std::string case_name(const ::testing::TestParamInfo<std::tuple<disturbance, boo
 INSTANTIATE_TEST_SUITE_P(Disturbances, FieldFocusAcross,
                          ::testing::Combine(::testing::Values(expose, minimise, overlap), ::testing::Bool()),
                          case_name);
+
+// A press on the top, the middle or the bottom row of a field's box as
+// drawn, right of its text, puts the caret after that field's text, and a
+// key typed then ends it: `fields` one after another, `rows_of` each box's
+// rows in the window. What is typed is in each field's text as shown.
+struct box_press {
+    size_t field;
+    const char* row;   // "top", "middle", "bottom"
+    char key;
+};
+
+std::vector<box_press> presses_on(size_t fields, const char* keys)
+{
+    std::vector<box_press> out;
+    for (size_t f = 0; f < fields; ++f)
+        for (const char* row : {"top", "middle", "bottom"})
+            out.push_back({f, row, *keys++});
+    return out;
+}
+
+int row_of(const std::vector<int>& rows, const std::string& which)
+{
+    return which == "top" ? rows.front() : which == "bottom" ? rows.back() : rows[rows.size() / 2];
+}
+
+// OPTIONS: each press and digit lands in the proxy field pressed, and the
+// preferences written at quit hold what the two fields show.
+TEST_F(FieldFocusProgram, APressOnAnyRowOfAProxyBoxGoesToThatField)
+{
+    const std::vector<field_at> fields = {host_field, port_field};
+    const std::vector<std::vector<int>> rows = box_rows(fields);
+    for (const auto& r : rows)
+        ASSERT_GE(r.size(), 18u) << "a proxy box shows less than 18 rows";
+    const std::vector<box_press> presses = presses_on(fields.size(), "123456");
+    std::vector<std::string> texts = {"127.0.0.1", std::to_string(mirror->port())};
+    std::vector<std::vector<std::string>> shown(fields.size());
+    for (size_t f = 0; f < fields.size(); ++f)
+        shown[f].push_back(texts[f]);
+    for (const box_press& p : presses)
+        shown[p.field].push_back(shown[p.field].back() + p.key);
+    for (size_t f = 0; f < fields.size(); ++f)
+        draw_texts(fields[f], shown[f]);
+
+    ASSERT_TRUE(start(proxy_args()));
+    click(bar.options);
+    ASSERT_TRUE(wait_for(shows_prefs, "the preferences pop-up"));
+    const char* const names[] = {"host", "port"};
+    for (const box_press& p : presses) {
+        const field_at& f = fields[p.field];
+        std::string& text = texts[p.field];
+        const std::string what = std::string("the proxy ") + names[p.field] + "'s " + p.row + " row";
+        click({f.right() - 3, row_of(rows[p.field], p.row)});
+        pointer_aside();
+        ASSERT_TRUE(wait_shown(f, text, "the caret after the text, pressed on " + what));
+        text += p.key;
+        type(std::string(1, p.key));
+        ASSERT_TRUE(wait_shown(f, text, "the key typed after a press on " + what));
+    }
+    const auto both_shown = [&](const shot& s) { return shows(s, host_field, texts[0]) && shows(s, port_field, texts[1]); };
+    EXPECT_TRUE(wait_for(both_shown, "each proxy field with what was typed into it", 5000));
+    click(prefs_close_box);
+    ASSERT_TRUE(wait_step(welcome));
+    click(bar.quit);
+    ASSERT_EQ(prog.wait_exit(20000), 0) << prog.read("err.txt");
+    const std::string prefs = data_file("Volnair Installer.prf");
+    for (const std::string& line : {"_proxy_host " + texts[0] + "\n", "_proxy_port " + texts[1] + "\n",
+                                    "_proxy_port_int " + texts[1] + "\n"})
+        EXPECT_NE(prefs.find(line), std::string::npos) << line << prefs;
+}
+
+// Pick Destination: each press and letter lands in the install name, and
+// the install folder has the name shown.
+TEST_F(FieldFocusProgram, APressOnAnyRowOfTheNameBoxGoesToIt)
+{
+    const std::vector<box_press> presses = presses_on(1, "xyz");
+    std::vector<std::string> names = {default_name};
+    for (const box_press& p : presses)
+        names.push_back(names.back() + p.key);
+    draw_names(names);
+    const std::vector<int> rows = box_rows({name_at})[0];
+    ASSERT_GE(rows.size(), 18u) << "the name box shows less than 18 rows";
+
+    ASSERT_TRUE(start(proxy_args()));
+    ASSERT_TRUE(walk_to_pick_destination());
+    std::string name = default_name;
+    for (const box_press& p : presses) {
+        const std::string what = std::string("the name box's ") + p.row + " row";
+        click({name_at.right() - 3, row_of(rows, p.row)});
+        pointer_aside();
+        ASSERT_TRUE(wait_shown(name_at, name, "the caret after the name, pressed on " + what));
+        name += p.key;
+        type(std::string(1, p.key));
+        ASSERT_TRUE(wait_shown(name_at, name, "the key typed after a press on " + what));
+    }
+    install_as(name);
+}
+
+// A paste through the X clipboard of a text with line ends and tabs into
+// the proxy host: the field shows it on its one line, line ends as blanks,
+// and the preferences written at quit hold what it shows.
+TEST_F(FieldFocusProgram, PastedLineEndsShowAsBlanksInTheProxyHostAndAreSavedSo)
+{
+    const std::string shown = "evil.example second";
+    draw_texts(host_field, {shown});
+    ASSERT_TRUE(start(proxy_args()));
+    click(bar.options);
+    ASSERT_TRUE(wait_for(shows_prefs, "the preferences pop-up"));
+    ASSERT_TRUE(x_clipboard_put("evil.example\nsecond"));
+    key("ctrl+v");   // over the host, which opens selected
+    key("End");
+    ASSERT_TRUE(wait_shown(host_field, shown, "the pasted host on one line"));
+    click(prefs_close_box);
+    ASSERT_TRUE(wait_step(welcome));
+    quit(bar.quit);
+    const std::string prefs = data_file("Volnair Installer.prf");
+    EXPECT_NE(prefs.find("_proxy_host " + shown + "\n"), std::string::npos) << prefs;
+}
+
+// The same into the install name: the name shown is the name the install
+// folder gets.
+TEST_F(FieldFocusProgram, PastedLineEndsShowAsBlanksInTheInstallNameAndMakeItsFolder)
+{
+    const std::string shown = "Volnair Test Name";
+    draw_names({shown});
+    ASSERT_TRUE(start(proxy_args()));
+    ASSERT_TRUE(walk_to_pick_destination());
+    ASSERT_TRUE(x_clipboard_put("Volnair\r\nTest\tName"));
+    key("Tab");   // the name field, its default name selected
+    key("ctrl+v");
+    key("End");
+    ASSERT_TRUE(wait_shown(name_at, shown, "the pasted name on one line"));
+    install_as(shown);
+}
 
 // 84 characters typed after the default name scroll the field's text; it
 // keeps an unscrolled field's margins: nothing of it left of where the
@@ -235,20 +424,20 @@ TEST_F(FieldFocusProgram, LongNameDeletedAgainShowsTheName)
     ASSERT_TRUE(walk_to_pick_destination());
     click(name_field_end);
     pointer_aside();
-    const int end_x = drawn[default_name].caret_x;
+    const int end_x = drawn[{200, default_name}].caret_x;
     ASSERT_TRUE(wait_shown(default_name, end_x, "the default name with the caret after it"));
 
     std::string typed;
     for (int i = 0; i < 84; ++i)
         typed += "xWm "[i % 4];
     type(typed);
-    const shot& blank = drawn[default_name].picture;
+    const shot& blank = drawn[{200, default_name}].picture;
     const auto margins_kept = [&](const shot& s) {
-        for (int row = line_top; row < line_bottom; ++row) {
-            for (int x = field_x - 6; x < field_x; ++x)
+        for (int row = name_at.line_top(); row < name_at.line_bottom(); ++row) {
+            for (int x = name_at.x - 6; x < name_at.x; ++x)
                 if (!white(s.at(x, row)) && white(blank.at(x, row)))
                     return false;
-            for (int x = field_right - 3; x < field_right + 3; ++x)
+            for (int x = name_at.right() - 3; x < name_at.right() + 3; ++x)
                 if (!white(s.at(x, row)))
                     return false;
         }
@@ -259,12 +448,12 @@ TEST_F(FieldFocusProgram, LongNameDeletedAgainShowsTheName)
     xdotool("key", {"--repeat", "84", "--delay", "5", "BackSpace"});
     EXPECT_TRUE(wait_shown(default_name, end_x, "the default name again after BackSpace"));
     key("Home");
-    EXPECT_TRUE(wait_shown(default_name, field_x, "the default name with the caret at its start"));
+    EXPECT_TRUE(wait_shown(default_name, name_at.x, "the default name with the caret at its start"));
     type("A");
     key("End");
-    EXPECT_TRUE(wait_shown(front, drawn[front].caret_x, "the caret at the name's end"));
+    EXPECT_TRUE(wait_shown(front, drawn[{200, front}].caret_x, "the caret at the name's end"));
     type("Z");
-    EXPECT_TRUE(wait_shown(ends, drawn[ends].caret_x, "the name with a letter at either end"));
+    EXPECT_TRUE(wait_shown(ends, drawn[{200, ends}].caret_x, "the name with a letter at either end"));
     install_as(ends);
 }
 
