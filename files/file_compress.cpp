@@ -145,18 +145,33 @@ static const size_t zip_extra_max = 0xFFFF;
 // extended-information field gives the value.
 static const uint64_t zip64_marker = 0xFFFFFFFF;
 
-// The archive being read: the zip reader walks its directory and finds each
-// entry's local header; the bytes are read here.
+// The records' signatures: a local header, a central directory record, the
+// end record, the zip64 end record and its locator.
+static const uint64_t zip_sig_local = 0x04034b50, zip_sig_central = 0x02014b50, zip_sig_end = 0x06054b50,
+                      zip_sig_end64 = 0x06064b50, zip_sig_locator64 = 0x07064b50;
+
+// The records' fixed parts, in bytes.
+static const size_t zip_local_size = 30, zip_central_size = 46, zip_end_size = 22, zip_locator_size = 20,
+                    zip_end64_size = 56;
+
+// The longest comment an end record carries.
+static const size_t zip_comment_max = 0xFFFF;
+
+// The archive being read: the zip reader walks its central directory; the
+// records it points at and the entries' bytes are read here, `base` bytes
+// into the file (the program an archive is appended to comes first).
 struct zip_archive {
     unzFile unz;
     PLAT_in_file in;
+    uint64_t base = 0;
 };
 
 // One entry as the central directory gives it.
 struct zip_entry_info {
     unz_file_info64 info;                // sizes made true from the zip64 field
     std::string stored_name;             // the name as the archive spells it
-    bool zip64_offset = false;           // the zip64 field gives the local header's offset
+    uint64_t local_at = 0;               // where its local header starts in the file
+    uint64_t next_record = 0;            // where a central record after it would start (archive offsets)
 };
 
 static uint64_t zip_le(const unsigned char* p, int bytes)
@@ -167,14 +182,51 @@ static uint64_t zip_le(const unsigned char* p, int bytes)
     return v;
 }
 
+// Reads `n` bytes at `pos` of the file; false when it holds fewer.
+static bool zip_read(zip_archive& z, uint64_t pos, void* buf, size_t n)
+{
+    size_t got = 0;
+    return PLAT_in_read_at(z.in, pos, buf, n, got) == 0 && got == n;
+}
+
+// Finds where the archive's own offsets count from, as the zip reader
+// does: the end record (the zip64 one when its locator precedes the end
+// record) less the central directory's offset and size. False when the
+// records are not there.
+static bool zip_find_base(zip_archive& z, uint64_t file_size)
+{
+    std::vector<unsigned char> tail(size_t(std::min<uint64_t>(file_size, zip_end_size + zip_comment_max)));
+    const uint64_t tail_at = file_size - tail.size();
+    if (tail.size() < zip_end_size || !zip_read(z, tail_at, tail.data(), tail.size()))
+        return false;
+    size_t end = tail.size() - zip_end_size;
+    while (zip_le(&tail[end], 4) != zip_sig_end)
+        if (end-- == 0)
+            return false;
+    uint64_t record = tail_at + end, size = zip_le(&tail[end + 12], 4), offset = zip_le(&tail[end + 16], 4);
+    unsigned char locator[zip_locator_size], end64[zip_end64_size];
+    if (record >= zip_locator_size && zip_read(z, record - zip_locator_size, locator, sizeof locator) &&
+        zip_le(locator, 4) == zip_sig_locator64) {
+        record = zip_le(locator + 8, 8);
+        if (!zip_read(z, record, end64, sizeof end64) || zip_le(end64, 4) != zip_sig_end64)
+            return false;
+        size = zip_le(end64 + 40, 8);
+        offset = zip_le(end64 + 48, 8);
+    }
+    if (offset > record || size > record - offset)
+        return false;
+    z.base = record - offset - size;
+    return true;
+}
+
 // Takes the 64-bit values of the zip64 extended-information field (header
-// id 1) of the central extra field `extra` for each of the uncompressed and
-// compressed sizes that holds 0xFFFFFFFF, in that order, and notes whether a
-// local header offset follows. The zip reader leaves such sizes at
-// 0xFFFFFFFF (minizip 1.1 compares them with a 64-bit -1); a reader that took
-// them gives true sizes, and nothing is taken here. False when a value the
-// sizes call for is missing.
-static bool zip64_take_sizes(const unsigned char* extra, size_t len, zip_entry_info& e)
+// id 1) of the central extra field `extra` for each of the uncompressed
+// size, the compressed size and the local header's `offset` that holds
+// 0xFFFFFFFF, in that order. The zip reader leaves such values at
+// 0xFFFFFFFF (minizip 1.1 compares them with a 64-bit -1); a reader that
+// took them gives true sizes, and nothing is taken here. False when a value
+// the fields call for is missing.
+static bool zip64_take_values(const unsigned char* extra, size_t len, zip_entry_info& e, ZPOS64_T& offset)
 {
     for (size_t at = 0; at + 4 <= len;) {
         const size_t id = zip_le(extra + at, 2), size = zip_le(extra + at + 2, 2);
@@ -185,7 +237,7 @@ static bool zip64_take_sizes(const unsigned char* extra, size_t len, zip_entry_i
         if (id != 1)
             continue;
         size_t used = 0;
-        for (ZPOS64_T* value : {&e.info.uncompressed_size, &e.info.compressed_size}) {
+        for (ZPOS64_T* value : {&e.info.uncompressed_size, &e.info.compressed_size, &offset}) {
             if (*value != zip64_marker)
                 continue;
             if (size - used < 8)
@@ -193,47 +245,51 @@ static bool zip64_take_sizes(const unsigned char* extra, size_t len, zip_entry_i
             *value = zip_le(field + used, 8);
             used += 8;
         }
-        e.zip64_offset = size - used >= 8;
         return true;
     }
     return true;
 }
 
-// True when the local header of the current entry, whose data starts
-// at `data_at`, names it as the central directory does, byte for byte.
-static bool zip_local_name_matches(zip_archive& z, uint64_t data_at, const std::string& name)
+// True when a local header's 32-bit size `value` agrees with the central
+// directory's `central`: the same, 0xFFFFFFFF (the header's own zip64 field
+// holds it), or zero when a data descriptor follows the data.
+static bool zip_size_agrees(uint64_t value, uint64_t central, bool descriptor)
 {
-    const int local_extra = unzGetLocalExtrafield(z.unz, nullptr, 0);
-    if (local_extra < 0 || data_at < uint64_t(local_extra) + name.size())
-        return false;
-    std::string local(name.size(), '\0');
-    size_t got = 0;
-    return PLAT_in_read_at(z.in, data_at - uint64_t(local_extra) - name.size(), local.data(), local.size(), got) == 0 &&
-           got == local.size() && local == name;
+    return value == central || value == zip64_marker || (descriptor && value == 0);
 }
 
-// Finds where the current entry's bytes start, after its local header, and
-// checks that the header names the entry as the central directory does;
-// the zip reader only finds the header (opened raw, nothing inflated) and
-// the bytes are read here. Returns 0, the reader's code, or 20012 (a
-// damaged archive).
+// True when the local header `h` agrees with the entry's central record:
+// the same method, and its CRC-32 and sizes as the central ones or, with a
+// data descriptor (general-purpose bit 3), zeros.
+static bool zip_local_agrees(const unsigned char* h, const unz_file_info64& info)
+{
+    const bool descriptor = (zip_le(h + 6, 2) & 8) != 0;
+    const uint64_t crc = zip_le(h + 14, 4);
+    return zip_le(h + 8, 2) == info.compression_method && (crc == info.crc || (descriptor && crc == 0)) &&
+           zip_size_agrees(zip_le(h + 18, 4), info.compressed_size, descriptor) &&
+           zip_size_agrees(zip_le(h + 22, 4), info.uncompressed_size, descriptor);
+}
+
+// Checks the local header of the entry against its central record, name
+// byte for byte too, and finds where the entry's bytes start. Returns 0 or
+// 20012 (a damaged archive), logged.
 static int zip_find_data(zip_archive& z, const zip_entry_info& e, const std::string& out_path, uint64_t& data_at)
 {
-    const int err = unzOpenCurrentFile2(z.unz, nullptr, nullptr, 1);
-    if (err != UNZ_OK) {
-        // A local header past 4 GiB: the reader looks for it where the
-        // 32-bit field points and finds none.
-        if (e.zip64_offset)
-            HL_log << "UNZIP: the local header of " << out_path << " lies past the 4 GiB this reader reaches\n";
-        return zip_fail(e.zip64_offset ? FILE_ERR_ZIP_CORRUPT : err, 396, out_path);
-    }
-    data_at = unzGetCurrentFileZStreamPos64(z.unz);
-    const bool named = zip_local_name_matches(z, data_at, e.stored_name);
-    unzCloseCurrentFile(z.unz);
-    if (!named) {
-        HL_log << "UNZIP: the local header of " << out_path << " names another file\n";
+    unsigned char h[zip_local_size];
+    std::string name(e.stored_name.size(), '\0');
+    const char* fault = nullptr;
+    if (!zip_read(z, e.local_at, h, sizeof h) || zip_le(h, 4) != zip_sig_local)
+        fault = "is missing";
+    else if (!zip_local_agrees(h, e.info))
+        fault = "disagrees with the central directory";
+    else if (zip_le(h + 26, 2) != name.size() || !zip_read(z, e.local_at + zip_local_size, name.data(), name.size()) ||
+             name != e.stored_name)
+        fault = "names another file";
+    if (fault) {
+        HL_log << "UNZIP: the local header of " << out_path << " " << fault << "\n";
         return zip_fail(FILE_ERR_ZIP_CORRUPT, 396, out_path);
     }
+    data_at = e.local_at + zip_local_size + name.size() + zip_le(h + 28, 2);
     return 0;
 }
 
@@ -320,7 +376,7 @@ static int zip_copy_entry(zip_archive& archive, const zip_entry_info& e, uint64_
         line = 401;
     }
     if (err == 0 && crc != e.info.crc) {
-        err = UNZ_CRCERROR;
+        err = FILE_ERR_ZIP_CORRUPT;
         line = 403;
     }
     return err;
@@ -392,8 +448,8 @@ static int zip_entry(zip_archive& archive, const std::string& name, const zip_en
 }
 
 // Reads the current entry's central record: its information with true
-// sizes and its name. Returns UNZ_OK, the reader's code, or 20012 (a
-// damaged zip64 field).
+// sizes, its name, and where its local header lies. Returns UNZ_OK, the
+// reader's code, or 20012 (a record or zip64 field that is damaged).
 static int zip_read_entry(zip_archive& archive, zip_entry_info& e)
 {
     static thread_local std::vector<unsigned char> extra(zip_extra_max);
@@ -403,9 +459,53 @@ static int zip_read_entry(zip_archive& archive, zip_entry_info& e)
     if (err != UNZ_OK)
         return err;
     e.stored_name.assign(name_buf, e.info.size_filename <= compress_name_max ? e.info.size_filename : 0);
-    e.zip64_offset = false;
+    const uint64_t at = unzGetOffset64(archive.unz);
+    unsigned char record[zip_central_size];
+    if (!zip_read(archive, archive.base + at, record, sizeof record) || zip_le(record, 4) != zip_sig_central ||
+        zip_le(record + 28, 2) != e.info.size_filename || zip_le(record + 30, 2) != e.info.size_file_extra ||
+        zip_le(record + 32, 2) != e.info.size_file_comment)
+        return FILE_ERR_ZIP_CORRUPT;
+    e.next_record = at + zip_central_size + e.info.size_filename + e.info.size_file_extra + e.info.size_file_comment;
+    ZPOS64_T offset = zip_le(record + 42, 4);
     const size_t extra_len = std::min<size_t>(e.info.size_file_extra, extra.size());
-    return zip64_take_sizes(extra.data(), extra_len, e) ? UNZ_OK : FILE_ERR_ZIP_CORRUPT;
+    if (!zip64_take_values(extra.data(), extra_len, e, offset) || offset > UINT64_MAX - archive.base)
+        return FILE_ERR_ZIP_CORRUPT;
+    e.local_at = archive.base + offset;
+    return UNZ_OK;
+}
+
+// Opens the archive at `abs` for the zip reader's walk and the reads here.
+// False (nothing left open) when either cannot open it.
+static bool zip_open(zip_archive& z, const std::string& abs)
+{
+    PLAT_file_info info;
+    z.unz = unzOpen64(abs.c_str());
+    if (z.unz && PLAT_in_open(z.in, abs) == 0 && PLAT_stat(abs, info) == 0 && zip_find_base(z, info.size))
+        return true;
+    if (z.unz)
+        unzClose(z.unz);
+    z.unz = nullptr;
+    PLAT_in_close(z.in);
+    return false;
+}
+
+// The result of a walk that ended with the reader's `err`, the last entry
+// read ending where `next_record` says: the end of the list is success
+// unless another central record follows (the end record counts fewer
+// entries than the directory holds); the reader's own codes (a record that
+// cannot be read, an entry count past the records) are a damaged archive.
+static int zip_walk_result(zip_archive& z, int err, uint64_t next_record)
+{
+    unsigned char sig[4];
+    if (err == UNZ_END_OF_LIST_OF_FILE && zip_read(z, z.base + next_record, sig, sizeof sig) &&
+        zip_le(sig, 4) == zip_sig_central) {
+        HL_log << "UNZIP: the central directory holds more entries than its end record counts\n";
+        return FILE_ERR_ZIP_CORRUPT;
+    }
+    if (err == UNZ_END_OF_LIST_OF_FILE || err == UNZ_OK)
+        return 0;
+    HL_log << "UNZIP: the zip reader's walk failed with " << err << "\n";
+    return FILE_ERR_ZIP_CORRUPT;
 }
 
 int FILE_unzip(const std::string& archive, const std::string& dest, std::string* rename, int rename_flag,
@@ -414,12 +514,8 @@ int FILE_unzip(const std::string& archive, const std::string& dest, std::string*
     compress_budget budget{opts.max_bytes, opts.written};
     std::string abs = compress_absolute(archive);
     int result = 0, line = 0;
-    zip_archive z{unzOpen64(abs.c_str()), {}};
-    if (z.unz && PLAT_in_open(z.in, abs) != 0) {
-        unzClose(z.unz);
-        z.unz = nullptr;
-    }
-    if (!z.unz) {
+    zip_archive z{};
+    if (!zip_open(z, abs)) {
         HL_log << "OK I am about to report that I could not open a zip file for extraction!\n"
                << "That incoming file is " << archive << "\n"
                << "In c-form, it is " << archive.c_str() << "\n"
@@ -428,6 +524,7 @@ int FILE_unzip(const std::string& archive, const std::string& dest, std::string*
         line = 597;
     }
     bool stored = false;
+    uint64_t next_record = 0;
     int err = z.unz ? unzGoToFirstFile(z.unz) : UNZ_OK;
     while (z.unz && err == UNZ_OK) {
         zip_entry_info e;
@@ -452,12 +549,11 @@ int FILE_unzip(const std::string& archive, const std::string& dest, std::string*
             line = 636;
             break;
         }
+        next_record = e.next_record;
         err = unzGoToNextFile(z.unz);
     }
-    if (z.unz && result == 0 && err != UNZ_END_OF_LIST_OF_FILE && err != UNZ_OK) {
-        result = err;
+    if (z.unz && result == 0 && (result = zip_walk_result(z, err, next_record)) != 0)
         line = 647;
-    }
     if (z.unz)
         unzClose(z.unz);
     PLAT_in_close(z.in);
@@ -468,9 +564,6 @@ int FILE_unzip(const std::string& archive, const std::string& dest, std::string*
 }
 
 // ---- 7z -----------------------------------------------------------------
-
-// The data error of the 7z decoder: damaged data or a CRC-32 mismatch.
-static const int sz_error_data = 1;
 
 // Writes the current entry of `a` to `out_path` through a temporary name,
 // within the budget.
@@ -489,7 +582,7 @@ static int un7z_entry(struct archive* a, struct archive_entry* entry, const std:
     for (;;) {
         la_ssize_t n = archive_read_data(a, buf, compress_chunk);
         if (n < 0) {
-            err = sz_error_data;
+            err = FILE_ERR_ZIP_CORRUPT;   // damaged data or a CRC-32 mismatch
             break;
         }
         if (n == 0)
@@ -533,7 +626,7 @@ int FILE_un7z(const std::string& archive, const std::string& dest, std::string* 
         if (rc == ARCHIVE_EOF)
             break;
         if (rc < ARCHIVE_WARN) {
-            result = first ? FILE_ERR_ZIP_OPEN : sz_error_data;
+            result = first ? FILE_ERR_ZIP_OPEN : FILE_ERR_ZIP_CORRUPT;
             break;
         }
         first = false;

@@ -200,7 +200,7 @@ TEST(FileCompress, UnzipCrcErrorTouchesNoFile)
     ASSERT_EQ(FILE_create_folder(tmp.path + "out/"), 0);
     ASSERT_TRUE(files_write(tmp.path + "out/a.txt", "old"));
     core_log_capture log;
-    EXPECT_EQ(FILE_unzip(tmp.path + "a.zip", tmp.path + "out/"), -105);
+    EXPECT_EQ(FILE_unzip(tmp.path + "a.zip", tmp.path + "out/"), FILE_ERR_ZIP_CORRUPT);
     EXPECT_NE(log.text().find("line = 403"), std::string::npos);
     EXPECT_EQ(read(tmp.path + "out/a.txt"), "old");
     EXPECT_EQ(listing(tmp.path + "out/"), std::vector<std::string>{"a.txt"});
@@ -296,10 +296,11 @@ std::pair<std::string, size_t> last_central_name(const std::string& bytes)
 // Archives as Info-ZIP, Python's zipfile and bsdtar write them: zip64
 // fields in the central directory that stand for the 32-bit sizes (Info-ZIP
 // -fz; Python's when its zip64 limit is lowered), zip64 fields beside true
-// sizes, data descriptors, streams, and names under "./". Each extracts
-// whole within a budget of its true size. The same archive with one byte of
-// its last central name flipped (the local header keeps the true name) is
-// refused as damaged, and nothing is written for that entry.
+// sizes, data descriptors, streams, names under "./", and after the bytes
+// of a program, its offsets counted from the program's start or not. Each
+// extracts whole within a budget of its true size. The same archive with
+// one byte of its last central name flipped (the local header keeps the
+// true name) is refused as damaged, and nothing is written for that entry.
 TEST(FileCompress, UnzipReadsTheArchivesOfTheCommonTools)
 {
     const std::string python = "python3 - <<'EOF'\nimport zipfile\n";
@@ -315,6 +316,11 @@ TEST(FileCompress, UnzipReadsTheArchivesOfTheCommonTools)
         {"Info-ZIP from a stream", "zip -q - - < r.bin > ../x.zip", {{"-", "r.bin"}}},
         {"Info-ZIP from a stream into a file", "zip -q ../x.zip - < a.txt", {{"-", "a.txt"}}},
         {"Info-ZIP data descriptors", "zip -q -r -fd ../x.zip .", {{"a.txt", "a.txt"}, {"r.bin", "r.bin"}, {"sub/b.txt", "sub/b.txt"}}},
+        {"Info-ZIP after a program", "zip -q -r ../y.zip . && (head -c 1000 /dev/zero && cat ../y.zip) > ../x.zip",
+         {{"a.txt", "a.txt"}, {"r.bin", "r.bin"}, {"sub/b.txt", "sub/b.txt"}}},
+        {"Info-ZIP after a program, offsets adjusted",
+         "zip -q -r ../y.zip . && (head -c 1000 /dev/zero && cat ../y.zip) > ../x.zip && zip -q -A ../x.zip",
+         {{"a.txt", "a.txt"}, {"r.bin", "r.bin"}, {"sub/b.txt", "sub/b.txt"}}},
         {"Python force_zip64",
          python + "with zipfile.ZipFile('../x.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
                   "    for name in ('a.txt', 'r.bin'):\n"
@@ -381,9 +387,7 @@ TEST(FileCompress, UnzipReadsTheArchivesOfTheCommonTools)
 // Entries packed by a method other than stored or deflated are refused
 // before any of them is read, with an error that says so, even where the
 // packed bytes are as many as the file's (and a reader that copied them
-// would find the sizes agree). An entry whose local header lies past the
-// 4 GiB that the reader reaches is refused as damaged. The entries before
-// stay.
+// would find the sizes agree). The entries before stay.
 TEST(FileCompress, UnzipRefusesEntriesItDoesNotReadByName)
 {
     const std::string python = "python3 - <<'EOF'\nimport zipfile\n";
@@ -407,10 +411,6 @@ TEST(FileCompress, UnzipRefusesEntriesItDoesNotReadByName)
                   "info = zipfile.ZipFile('../x.zip').infolist()[0]\n"
                   "assert info.compress_size == info.file_size\nEOF",
          FILE_ERR_ZIP_METHOD, {}},
-        {"Python zip64 local header offset",
-         python + "zipfile.ZIP64_LIMIT = 16\n"
-                  "with zipfile.ZipFile('../x.zip', 'w') as z:\n    z.write('a.txt')\n    z.write('sub/b.txt')\nEOF",
-         FILE_ERR_ZIP_CORRUPT, {"a.txt"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -425,6 +425,234 @@ TEST(FileCompress, UnzipRefusesEntriesItDoesNotReadByName)
         EXPECT_EQ(FILE_unzip(tmp.path + "x.zip", tmp.path + "out/", nullptr, 0, opts), c.err);
         EXPECT_EQ(written, c.written);
         EXPECT_EQ(files_below(tmp.path + "out/"), c.written);
+    }
+}
+
+// Python's zipfile giving zip64 values to every size and local header
+// offset past `limit` (-1: every one, a first entry's offset 0 too), the
+// archive patched by the statements `patch` (of `b`, the archive's bytes,
+// and `entries`, its infolist) before it is written back.
+std::string python_zip64(int limit, const std::string& write, const std::string& patch = "")
+{
+    return "python3 - <<'EOF'\n"
+           "import io, struct, zipfile\n"
+           "zipfile.ZIP64_LIMIT = " + std::to_string(limit) + "\n" +
+           write +
+           "b = bytearray(open('../x.zip', 'rb').read())\n"
+           "entries = zipfile.ZipFile('../x.zip').infolist()\n" +
+           patch + "open('../x.zip', 'wb').write(b)\nEOF";
+}
+
+// Writes the source files `names` deflated; through an output that cannot
+// seek, each entry gets a data descriptor (general-purpose bit 3).
+std::string python_deflated(const std::string& names, bool descriptors)
+{
+    return std::string(descriptors ? "o = io.BytesIO()\n"
+                                     "class Pipe:\n    def write(self, d): return o.write(d)\n    def flush(self): pass\n"
+                                     "with zipfile.ZipFile(Pipe(), 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                   : "with zipfile.ZipFile('../x.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n") +
+           "    for n in (" + names + "): z.write(n)\n" +
+           (descriptors ? "open('../x.zip', 'wb').write(o.getvalue())\n" : "");
+}
+
+// One archive written by `script` in the tool sources' folder (as ../x.zip),
+// extracted into out/ (its folder sub/ made first): the result, and the
+// names written in `written`, sorted.
+int unzip_script_archive(const std::string& dir, const std::string& script, std::vector<std::string>& written)
+{
+    write_tool_sources(dir + "src/");
+    if (!files_run_in(dir + "src/", script))
+        return -1;
+    FILE_create_folder(dir + "out/");
+    FILE_create_folder(dir + "out/sub/");
+    FILE_unpack_opts opts;
+    opts.written = &written;
+    const int err = FILE_unzip(dir + "x.zip", dir + "out/", nullptr, 0, opts);
+    std::sort(written.begin(), written.end());
+    return err;
+}
+
+// Archives whose local header offsets stand in the zip64 field of the
+// central directory (the 32-bit field holds 0xFFFFFFFF) install whole: a
+// writer that gives every entry zip64 values, the first entry's offset 0
+// among them; one whose second entry's offset alone is there; one like
+// libarchive's test archive of two empty files, whose end record holds a
+// count and offsets that only the zip64 end record sets right; and one whose
+// second local header truly lies past 4 GiB (after a hole in a sparse
+// file, the entry of the hole skipped as another system's fork).
+TEST(FileCompress, UnzipReadsLocalHeaderOffsetsFromTheZip64Field)
+{
+    const std::string python = "python3 - <<'EOF'\nimport struct, zipfile, zlib\n";
+    const std::string past_4gib =
+        python +
+        "hole = (1 << 32) + 4096\n"
+        "data = open('a.txt', 'rb').read()\n"
+        "crc = zlib.crc32(data)\n"
+        "def local(name, crc, size, extra):\n"
+        "    return struct.pack('<IHHHHHIIIHH', 0x04034b50, 45, 0, 0, 0, 0, crc, size, size, len(name), len(extra)) + name + extra\n"
+        "def central(name, crc, size, offset, extra):\n"
+        "    return struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 45, 45, 0, 0, 0, 0, crc, size, size, len(name),\n"
+        "                       len(extra), 0, 0, 0, 0, offset) + name + extra\n"
+        "sizes = struct.pack('<HHQQ', 1, 16, hole, hole)\n"
+        "f = open('../x.zip', 'wb')\n"
+        "f.write(local(b'__MACOSX/hole', 0, 0xFFFFFFFF, sizes))\n"
+        "f.seek(hole, 1)\n"
+        "at = f.tell()\n"
+        "f.write(local(b'a.txt', crc, len(data), b'') + data)\n"
+        "cd = f.tell()\n"
+        "f.write(central(b'__MACOSX/hole', 0, 0xFFFFFFFF, 0, sizes))\n"
+        "f.write(central(b'a.txt', crc, len(data), 0xFFFFFFFF, struct.pack('<HHQ', 1, 8, at)))\n"
+        "end64 = f.tell()\n"
+        "f.write(struct.pack('<IQHHIIQQQQ', 0x06064b50, 44, 45, 45, 0, 0, 2, 2, end64 - cd, cd))\n"
+        "f.write(struct.pack('<IIQI', 0x07064b50, 0, end64, 1))\n"
+        "f.write(struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0))\nEOF";
+    const struct {
+        const char* what;
+        std::string script;
+        std::vector<std::pair<std::string, std::string>> files;   // name, content
+    } cases[] = {
+        {"every value in zip64 fields, stored",
+         python_zip64(-1, "with zipfile.ZipFile('../x.zip', 'w') as z:\n    z.write('a.txt')\n    z.write('sub/b.txt')\n"),
+         {{"a.txt", "hello world\n"}, {"sub/b.txt", "in a folder\n"}}},
+        {"every value in zip64 fields, deflated",
+         python_zip64(-1, python_deflated("'a.txt', 'r.bin'", false)), {{"a.txt", "hello world\n"}, {"r.bin", ""}}},
+        {"the second entry's offset alone in its zip64 field",
+         python + "zipfile.ZIP64_LIMIT = 16\n"
+                  "with zipfile.ZipFile('../x.zip', 'w') as z:\n    z.write('a.txt')\n    z.write('sub/b.txt')\nEOF",
+         {{"a.txt", "hello world\n"}, {"sub/b.txt", "in a folder\n"}}},
+        {"an end record the zip64 one sets right",
+         python_zip64(-1, "with zipfile.ZipFile('../x.zip', 'w') as z:\n"
+                                 "    z.writestr('test1.txt', b'')\n    z.writestr('test2.txt', b'')\n",
+                                 "struct.pack_into('<HHII', b, b.rindex(b'PK\\x05\\x06') + 8, 0xFFFF, 0xFFFF, 0, 0)\n"),
+         {{"test1.txt", ""}, {"test2.txt", ""}}},
+        {"a local header past 4 GiB", past_4gib, {{"a.txt", "hello world\n"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        core_temp_dir tmp;
+        std::vector<std::string> written, want;
+        EXPECT_EQ(unzip_script_archive(tmp.path, c.script, written), 0);
+        for (const auto& [name, content] : c.files)
+            want.push_back(name);
+        EXPECT_EQ(written, want);
+        for (const auto& [name, content] : c.files)
+            EXPECT_TRUE(read(tmp.path + "out/" + name) == (name == "r.bin" ? read(tmp.path + "src/r.bin") : content))
+                << name;
+    }
+}
+
+// The central directory's values rule, the zip64 ones too: a local header
+// agrees when its 32-bit fields hold the same sizes, or 0xFFFFFFFF (its own
+// zip64 field then holds them), or, with a data descriptor following the
+// data, zeros. Any other value, and zeros without a descriptor, make the
+// archive damaged; nothing of the entry is written.
+TEST(FileCompress, UnzipTakesLocalHeadersThatAgreeWithTheCentralDirectory)
+{
+    const std::string each = "for e in entries:\n    ";
+    // r.bin first, at offset 0, its sizes in zip64 fields; a.txt after it,
+    // its offset in its zip64 field.
+    const auto archive = [](bool descriptors, const std::string& patch) {
+        return python_zip64(16, python_deflated("'r.bin', 'a.txt'", descriptors), patch);
+    };
+    const struct {
+        const char* what;
+        std::string script;
+        int err;
+    } cases[] = {
+        {"sizes 0xFFFFFFFF, in the local zip64 field", archive(false, ""), 0},
+        {"the same sizes in the 32-bit fields",
+         archive(false, each + "struct.pack_into('<II', b, e.header_offset + 18, e.compress_size, e.file_size)\n"), 0},
+        {"zeros with a data descriptor",
+         archive(true, each + "assert e.flag_bits & 8\n    struct.pack_into('<II', b, e.header_offset + 18, 0, 0)\n"), 0},
+        {"zeros without a data descriptor",
+         archive(true, each + "struct.pack_into('<H', b, e.header_offset + 6, e.flag_bits & ~8)\n"), FILE_ERR_ZIP_CORRUPT},
+        {"a compressed size one more",
+         archive(false, each + "struct.pack_into('<II', b, e.header_offset + 18, e.compress_size + 1, e.file_size)\n"),
+         FILE_ERR_ZIP_CORRUPT},
+        {"another CRC-32", archive(false, each + "struct.pack_into('<I', b, e.header_offset + 14, e.CRC ^ 1)\n"),
+         FILE_ERR_ZIP_CORRUPT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        core_temp_dir tmp;
+        std::vector<std::string> written;
+        EXPECT_EQ(unzip_script_archive(tmp.path, c.script, written), c.err);
+        const std::vector<std::string> want = {"a.txt", "r.bin"};
+        EXPECT_EQ(written, c.err == 0 ? want : std::vector<std::string>());
+        EXPECT_EQ(files_below(tmp.path + "out/"), written);
+    }
+}
+
+// An end record, plain or zip64, whose entry count is not the number of
+// entries the central directory holds: the archive is damaged, whether the
+// count leaves entries out or counts more than there are.
+TEST(FileCompress, UnzipRefusesAnEntryCountThatDisagrees)
+{
+    const std::string three = "python3 -c \"import zipfile\nwith zipfile.ZipFile('../x.zip', 'w') as z:\n"
+                              "    for n in ('a.txt', 'r.bin', 'sub/b.txt'): z.write(n)\"";
+    const auto count = [](int n) {
+        return " && python3 -c \"import struct\nb = bytearray(open('../x.zip', 'rb').read())\n"
+               "struct.pack_into('<HH', b, b.rindex(b'PK\\x05\\x06') + 8, " +
+               std::to_string(n) + ", " + std::to_string(n) + ")\nopen('../x.zip', 'wb').write(b)\"";
+    };
+    const struct {
+        const char* what;
+        std::string script;
+    } cases[] = {
+        {"two of three", three + count(2)},
+        {"four of three", three + count(4)},
+        {"none of three", three + count(0)},
+        {"zip64 count one of two",
+         python_zip64(-1, python_deflated("'a.txt', 'r.bin'", false),
+                      "struct.pack_into('<QQ', b, b.rindex(b'PK\\x06\\x06') + 24, 1, 1)\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        core_temp_dir tmp;
+        std::vector<std::string> written;
+        core_log_capture log;
+        EXPECT_EQ(unzip_script_archive(tmp.path, c.script, written), FILE_ERR_ZIP_CORRUPT);
+    }
+}
+
+// In a child, bounded by an alarm far past any machine's time: the zip
+// `archive` extracted into `dest`; exit 0 when it failed with `err`.
+void unzip_within_an_alarm(const std::string& archive, const std::string& dest, int err)
+{
+    alarm(120);
+    _exit(FILE_unzip(archive, dest) == err ? 0 : 10);
+}
+
+// A deflated entry whose compressed size, in both headers, stops 1 or 3
+// bytes short of its stream: the inflater runs out of input without its
+// stream's end, which fails the entry at once (it makes no progress there,
+// and taking that for progress would loop for ever).
+TEST(FileCompress, UnzipFailsAtOnceOnADeflateStreamCutShort)
+{
+    std::string noise;
+    for (uint32_t x = 99; noise.size() < 20000;)
+        noise += static_cast<char>((x = x * 1103515245u + 12345u) >> 27);
+    for (uint32_t cut : {1u, 3u}) {
+        SCOPED_TRACE(cut);
+        core_temp_dir tmp;
+        ASSERT_TRUE(files_make_zip(tmp.path + "a.zip", {{"a.txt", noise}}));
+        std::string bytes = read(tmp.path + "a.zip");
+        const auto shorten = [&bytes, cut](size_t at) {
+            uint32_t size = 0;
+            for (int i = 3; i >= 0; --i)
+                size = size << 8 | static_cast<unsigned char>(bytes[at + i]);
+            size -= cut;
+            for (int i = 0; i < 4; ++i)
+                bytes[at + i] = static_cast<char>(size >> (8 * i));
+        };
+        for (size_t at : files_find_signature(bytes, 0x04034b50))
+            shorten(at + 18);
+        for (size_t at : files_find_signature(bytes, 0x02014b50))
+            shorten(at + 20);
+        ASSERT_TRUE(files_write(tmp.path + "a.zip", bytes));
+        EXPECT_EXIT(unzip_within_an_alarm(tmp.path + "a.zip", tmp.path, FILE_ERR_ZIP_SHORT_READ),
+                    ::testing::ExitedWithCode(0), "");
+        EXPECT_FALSE(FILE_entry_exists(tmp.path + "a.txt"));
     }
 }
 
@@ -574,7 +802,8 @@ TEST(FileCompress, Un7zWritesEveryItemButFoldersAndLinks)
             const int err = FILE_un7z(tmp.path + (damage ? "damaged.7z" : "x.7z"), out, nullptr, 0, opts);
             std::sort(written.begin(), written.end());
             if (damage) {
-                EXPECT_NE(err, 0);   // 1, or 20001 where a link's target is read with the header
+                // Damaged, or not to be opened where a link's target is read with the header.
+                EXPECT_TRUE(err == FILE_ERR_ZIP_CORRUPT || err == FILE_ERR_ZIP_OPEN) << err;
                 EXPECT_EQ(files_below(out), written);
                 EXPECT_LT(written.size(), want.size());
                 continue;
@@ -602,7 +831,7 @@ TEST(FileCompress, Un7zFailures)
     EXPECT_EQ(FILE_un7z(tmp.path + "missing.7z", tmp.path + "out/"), ENOENT);
     EXPECT_EQ(FILE_un7z(tmp.path + "text.7z", tmp.path + "out/"), 20001);
     EXPECT_EQ(FILE_un7z(tmp.path + "evil.7z", tmp.path + "out/"), 20012);
-    EXPECT_EQ(FILE_un7z(tmp.path + "damaged.7z", tmp.path + "out/"), 1);
+    EXPECT_EQ(FILE_un7z(tmp.path + "damaged.7z", tmp.path + "out/"), FILE_ERR_ZIP_CORRUPT);
     EXPECT_FALSE(FILE_entry_exists(tmp.path + "x.txt"));
     EXPECT_TRUE(listing(tmp.path + "out/").empty());
 }

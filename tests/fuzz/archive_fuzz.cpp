@@ -164,15 +164,6 @@ static bool fuzz_plain_name(const std::string& s)
     return true;
 }
 
-// The name an entry lands under: its leading "./" components dropped.
-static std::string fuzz_landing_name(const std::string& name)
-{
-    size_t at = 0;
-    while (name.compare(at, 2, "./") == 0)
-        at += 2;
-    return name.substr(at);
-}
-
 // After a clean extraction of entries whose names are all distinct: each
 // plain-named entry that is a link made on Unix, or a zip entry whose name
 // begins with "__MACOSX" (another system's resource forks), is absent,

@@ -88,14 +88,14 @@ std::set<std::string> fuzz_walk(const std::string& folder)
     return found;
 }
 
-// The last stored content of each file name of the archive; empty when
-// the archive cannot be listed to its end.
+// The last stored content of each file of the archive, under the name it
+// lands under; empty when the archive cannot be listed to its end.
 std::map<std::string, std::string> fuzz_stored_files(const std::string& archive)
 {
     std::map<std::string, std::string> last;
     for (const files_item& it : files_stored_entries(archive))
         if (!it.name.empty() && it.name.back() != '/')
-            last[it.name] = it.data;
+            last[fuzz_landing_name(it.name)] = it.data;
     return last;
 }
 
@@ -176,9 +176,9 @@ void fuzz_expand(const std::string& bytes, bool seven, bool signed_file)
     check(unpacked <= INST_xfer_size_limit(fuzz_kb));
 }
 
-// The seeds: each kind of archive both stages accept, in both formats,
-// and ones each refuses: a link, an MS-DOS entry in place of the file, an
-// entry past the byte limit.
+// The seeds: each kind of archive both stages accept, in both formats
+// (names under "./" among them), and ones each refuses: a link, an MS-DOS
+// entry in place of the file, an entry past the byte limit.
 void fuzz_seed(const std::string& corpus)
 {
     const files_item file = {fuzz_file, fuzz_content};
@@ -203,6 +203,7 @@ void fuzz_seed(const std::string& corpus)
         {"linked", {link, file}},
         {"twice", {file, exec}},
         {"too_big", {{fuzz_file, fuzz_text(60000, 11)}}},
+        {"dotted", {{"./" + catalogue.name, catalogue.data}, {"./b", "bee"}, {"././" + file.name, file.data}}},
     };
     for (const auto& s : seeds) {
         files_make_zip(corpus + "/" + s.name + ".zip", s.items);

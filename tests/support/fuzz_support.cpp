@@ -65,6 +65,14 @@ void fuzz_write_seed(const std::string& folder, const std::string& name, const s
     std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
 }
 
+std::string fuzz_landing_name(const std::string& stored)
+{
+    size_t at = 0;
+    while (stored.compare(at, 2, "./") == 0)
+        at += 2;
+    return stored.substr(at);
+}
+
 std::string fuzz_text(size_t n, unsigned salt)
 {
     std::string s;

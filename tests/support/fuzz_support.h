@@ -23,6 +23,10 @@ void fuzz_check(bool ok, const char* file = __builtin_FILE(), int line = __built
 // Writes `bytes` to `folder`/`name`.
 void fuzz_write_seed(const std::string& folder, const std::string& name, const std::string& bytes);
 
+// The name an archive entry stored as `stored` lands under: its leading
+// "./" components (any number) dropped, as the readers drop them.
+std::string fuzz_landing_name(const std::string& stored);
+
 // Text of `n` bytes that deflates a little, unlike text of another salt:
 // the content of seed archives.
 std::string fuzz_text(size_t n, unsigned salt);

@@ -540,12 +540,20 @@ TEST_F(HeadlessInstall, BadArchivesEndWithTheProblem)
     uint32_t seed = 12345;
     for (char& b : noise)
         b = char((seed = seed * 1103515245u + 12345u) >> 24);
-    const struct { const char* what; const char* entry; std::string data; bool damage = false; } cases[] = {
+    enum damage_kind { intact, midway, local_crc };
+    const struct {
+        const char* what;
+        const char* entry;
+        std::string data;
+        damage_kind damage = intact;
+        int err = 0;   // the failure the last line's alert names, when the case names one
+    } cases[] = {
         {"corrupt", nullptr, "PK\x03\x04 broken"},
         {"escaping", "../x", "outside"},
         {"escaping the install folder", "../../../../../x", "outside"},   // to the test's own folder
         {"tampered", "", "content that does not match"},
-        {"damaged midway", "", noise, true},
+        {"damaged midway", "", noise, midway, FILE_ERR_ZIP_CORRUPT},   // its data fails the CRC-32
+        {"a local header that disagrees", "", noise, local_crc, FILE_ERR_ZIP_CORRUPT},
     };
     for (const auto& c : cases) {
         for (const char* host : INSTALL_HOSTS) {
@@ -555,9 +563,10 @@ TEST_F(HeadlessInstall, BadArchivesEndWithTheProblem)
                 install_write_file(zip, c.data);
             else
                 install_make_zip(zip, *c.entry ? c.entry : fs::path(victim).filename().string(), c.data);
-            if (c.damage) {
+            if (c.damage != intact) {
                 std::string bytes = install_read_file(zip);
-                for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i)
+                const size_t from = c.damage == midway ? bytes.size() / 2 : 14, to = from + (c.damage == midway ? 64 : 1);
+                for (size_t i = from; i < to; ++i)
                     bytes[i] = char(~bytes[i]);
                 install_write_file(zip, bytes);
             }
@@ -570,6 +579,10 @@ TEST_F(HeadlessInstall, BadArchivesEndWithTheProblem)
         EXPECT_EQ(r.lines.back().rfind("problem: a file could not be downloaded from any server: " + dest + victim, 0),
                   0u) << c.what << ": " << r.lines.back();
         EXPECT_FALSE(fs::exists(dest + victim)) << c.what;
+        if (c.err != 0) {
+            EXPECT_NE(r.log.find(": " + FILE_error_text(c.err) + "\nDestination: " + dest + victim + "\n"), std::string::npos)
+                << c.what << ": " << r.log;
+        }
         for (const auto& [rel, md5] : installed()) {
             ASSERT_TRUE(want.count(rel)) << c.what << ": " << rel;
             EXPECT_EQ(md5, want.at(rel)) << c.what << ": " << rel;

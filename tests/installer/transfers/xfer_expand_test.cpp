@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -128,7 +129,6 @@ TEST_F(XferExpand, DamagedOrMissingArchiveFails)
     EXPECT_EQ(INST_xfer_expand(zip, inst + "A/g.txt"), 20001);
     EXPECT_EQ(INST_xfer_expand(tmp.path + "missing.zip", inst + "A/g.txt"), 20001);
     EXPECT_TRUE(INST_xfer_bad_download(20001));
-    EXPECT_TRUE(INST_xfer_bad_download(-105));   // the zip reader's CRC error
     EXPECT_FALSE(fs::exists(zip));
     EXPECT_EQ(install_list_tree(inst), std::vector<std::string>{"A/"});
 }
@@ -238,6 +238,44 @@ TEST_F(XferExpand, SignatureInCapitalsIsCheckedAndOtherTextsAreLogged)
     }
 }
 
+// Every failure of a reader over damaged bytes, zip and 7z alike, is the
+// damaged download's, named by its own text: the server's failure, logged
+// and not alerted, the old copy kept.
+TEST_F(XferExpand, DamagedArchivesAreRefusedAsDamagedDownloads)
+{
+    const std::string data = std::string(4096, 'z') + "tail";
+    const auto flip = [](const std::string& path, size_t from, size_t to) {
+        std::string bytes = install_read_file(path);
+        for (size_t i = from; i < to && i < bytes.size(); i++)
+            bytes[i] = char(bytes[i] ^ 0x5A);
+        install_write_file(path, bytes);
+    };
+    const struct { const char* what; const char* name; std::function<void(const std::string&)> damage; } cases[] = {
+        {"zip CRC-32", "5.zip", [&](const std::string& p) {   // the stored entry's data
+             flip(p, install_read_file(p).find("tail"), install_read_file(p).find("tail") + 1); }},
+        {"zip local header", "5.zip", [&](const std::string& p) { flip(p, 14, 15); }},   // its CRC-32
+        {"7z data", "5.7z", [&](const std::string& p) { flip(p, 40, 60); }},
+    };
+    for (const auto& c : cases) {
+        const std::string dest = inst + "A/f.txt";
+        install_write_file(dest, "old content");
+        const std::string archive = tmp.path + c.name;
+        const std::vector<files_item> items = {{"f.txt", data, 0100644, false}};
+        ASSERT_TRUE(fs::path(archive).extension() == ".7z" ? files_make_7z(archive, items) : files_make_zip(archive, items));
+        c.damage(archive);
+        const int err = INST_xfer_expand(archive, dest, install_md5(data));
+        EXPECT_EQ(err, FILE_ERR_ZIP_CORRUPT) << c.what;
+        EXPECT_TRUE(INST_xfer_bad_download(err)) << c.what;
+        EXPECT_EQ(INST_install_problem, 0) << c.what;
+        EXPECT_EQ(install_read_file(dest), "old content") << c.what;
+        EXPECT_NE(log_text().find("EXPAND: the archive " + archive + " for " + dest + " is refused (" +
+                                  FILE_error_text(FILE_ERR_ZIP_CORRUPT) + "); nothing of it is installed\n"),
+                  std::string::npos) << c.what;
+    }
+    EXPECT_EQ(log_text().find("The installer cannot extract a file."), std::string::npos);
+}
+
+
 // Archives the common tools write for one file, as a mirror may serve
 // them: each installs within the limit of the file's true size, or is
 // refused as the server's failure, the old copy kept, when its entry is
@@ -253,6 +291,8 @@ TEST_F(XferExpand, ArchivesOfTheCommonToolsInstallOrAreRefusedByName)
         {"bsdtar ./", "bsdtar -cf ../x.zip --format zip ./f.txt", 0},
         {"Python zip64 sizes",
          "python3 -c \"import zipfile; zipfile.ZIP64_LIMIT = 16; zipfile.ZipFile('../x.zip', 'w', 8).write('f.txt')\"", 0},
+        {"Python zip64 values everywhere, offset 0 too",
+         "python3 -c \"import zipfile; zipfile.ZIP64_LIMIT = -1; zipfile.ZipFile('../x.zip', 'w', 8).write('f.txt')\"", 0},
         {"Info-ZIP bzip2", "zip -q -Z bzip2 ../x.zip f.txt", FILE_ERR_ZIP_METHOD},
     };
     for (const auto& c : cases) {
