@@ -10,23 +10,48 @@
 #include "platform/plat_spawn.h"
 #include "ui/popup_alert.h"
 
-// zenity's answer: true with its first line when it ended with status 0.
-static bool dlg_zenity(const std::vector<std::string>& args, std::string& answer)
+static struct {
+    PLAT_child chooser;   // the desktop's folder chooser while it is open (pid >= 0)
+} dlg;
+
+static std::vector<std::string> dlg_zenity_argv(const std::vector<std::string>& args)
 {
     std::vector<std::string> argv = {"zenity", "--file-selection"};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::string out;
-    int status = -1;
-    const int err = PLAT_run_and_read(argv, out, status);
-    if (err != 0) {
-        HL_log << "DLG: could not start zenity (error " << err << ").\n";
-        return false;
-    }
+    return argv;
+}
+
+static void dlg_log_start_failure(int err)
+{
+    HL_log << "DLG: could not start zenity (error " << err << ").\n";
+}
+
+// zenity's answer: true with its first line when it ended with status 0.
+static bool dlg_zenity_answer(const std::string& out, int status, std::string& answer)
+{
     if (status != 0)
         return false;
-    const size_t nl = out.find('\n');
-    answer = out.substr(0, nl);
+    answer = out.substr(0, out.find('\n'));
     return !answer.empty();
+}
+
+static bool dlg_zenity(const std::vector<std::string>& args, std::string& answer)
+{
+    std::string out;
+    int status = -1;
+    if (const int err = PLAT_run_and_read(dlg_zenity_argv(args), out, status)) {
+        dlg_log_start_failure(err);
+        return false;
+    }
+    return dlg_zenity_answer(out, status, answer);
+}
+
+static std::vector<std::string> dlg_folder_args(const std::string& title, const std::string& initial)
+{
+    std::vector<std::string> args = {"--directory", "--title=" + title};
+    if (!initial.empty())
+        args.push_back("--filename=" + initial);
+    return args;
 }
 
 // The folder the user named, where one comes from.
@@ -36,20 +61,14 @@ static bool dlg_ask_folder(const std::string& title, const std::string& initial,
         answer = scripted;
         return !answer.empty();
     }
-    if (!PLAT_find_on_path("zenity").empty()) {
-        std::vector<std::string> args = {"--directory", "--title=" + title};
-        if (!initial.empty())
-            args.push_back("--filename=" + initial);
-        return dlg_zenity(args, answer);
-    }
+    if (!PLAT_find_on_path("zenity").empty())
+        return dlg_zenity(dlg_folder_args(title, initial), answer);
     return POPUP_ask_folder(title, initial, answer);
 }
 
-static bool dlg_choose_folder(const std::string& title, const std::string& initial, std::string& path)
+// `path` := the answer as a program folder path, when it names a folder.
+static bool dlg_take_folder(std::string answer, std::string& path)
 {
-    std::string answer;
-    if (!dlg_ask_folder(title, initial, answer))
-        return false;
     FILE_native_to_path(answer);
     if (answer.back() != '/')
         answer += '/';
@@ -57,6 +76,12 @@ static bool dlg_choose_folder(const std::string& title, const std::string& initi
         return false;
     path = answer;
     return true;
+}
+
+static bool dlg_choose_folder(const std::string& title, const std::string& initial, std::string& path)
+{
+    std::string answer;
+    return dlg_ask_folder(title, initial, answer) && dlg_take_folder(answer, path);
 }
 
 bool DLG_choose_file(int kind, const std::string& title, const std::string& initial, std::string& path)
@@ -81,4 +106,41 @@ bool DLG_choose_file(int kind, const std::string& title, const std::string& init
     FILE_native_to_path(answer);
     path = answer;
     return true;
+}
+
+int DLG_folder_begin(const std::string& title, const std::string& initial, std::string& path)
+{
+    DLG_folder_close();
+    if (std::getenv("VOLNAIR_CHOOSE_FOLDER") || PLAT_find_on_path("zenity").empty())
+        return dlg_choose_folder(title, initial, path) ? DLG_folder_chosen : DLG_folder_cancelled;
+    if (const int err = PLAT_child_start(dlg_zenity_argv(dlg_folder_args(title, initial)), dlg.chooser)) {
+        dlg_log_start_failure(err);
+        return DLG_folder_cancelled;
+    }
+    return DLG_folder_waiting;
+}
+
+int DLG_folder_poll(std::string& path)
+{
+    if (!DLG_folder_open())
+        return DLG_folder_cancelled;
+    if (!PLAT_child_poll(dlg.chooser))
+        return DLG_folder_waiting;
+    std::string answer;
+    return dlg_zenity_answer(dlg.chooser.out, dlg.chooser.status, answer) && dlg_take_folder(answer, path)
+               ? DLG_folder_chosen
+               : DLG_folder_cancelled;
+}
+
+bool DLG_folder_open()
+{
+    return dlg.chooser.pid >= 0;
+}
+
+void DLG_folder_close()
+{
+    if (!DLG_folder_open())
+        return;
+    PLAT_child_kill(dlg.chooser);
+    HL_log << "DLG: the folder chooser was closed without an answer.\n";
 }

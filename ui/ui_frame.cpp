@@ -12,6 +12,7 @@
 #include "platform/plat_window.h"
 #include "ui/butn_field.h"
 #include "ui/butn_frame.h"
+#include "ui/file_dialog.h"
 #include "ui/key_map.h"
 #include "ui/mbar.h"
 #include "ui/popup.h"
@@ -74,8 +75,22 @@ static void ui_window_resized(int width, int height)
     OGL_pixels_to_units(px, py, &BTN_input.mouse_x, &BTN_input.mouse_y);
 }
 
+// What the user does to the window, which the screen under the desktop's
+// folder chooser takes no notice of while it is open (a pop-up over that
+// screen still does: the screen, which asks for the chooser's answer, runs
+// again once the pop-up is answered). Releases still count, so that
+// nothing stays held.
+static bool ui_ignored_while_choosing(int kind)
+{
+    const bool action = kind == PLAT_msg_mouse_move || kind == PLAT_msg_button_down || kind == PLAT_msg_wheel ||
+                        kind == PLAT_msg_key_down;
+    return action && !OGL_screen.popup_shown && DLG_folder_open();
+}
+
 void HL_window_proc(const PLAT_message& msg)
 {
+    if (ui_ignored_while_choosing(msg.kind))
+        return;
     switch (msg.kind) {
     case PLAT_msg_paint:
         POPUP_repaint();   // centred again after a size change, the fields kept

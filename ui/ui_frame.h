@@ -8,7 +8,9 @@
 
 #include "platform/plat_input.h"
 
-// Handles one message of the window (the message pump calls it).
+// Handles one message of the window (the message pump calls it). While the
+// desktop's folder chooser is open and no pop-up is up, pointer moves,
+// presses, the wheel and keys pressed are dropped.
 void HL_window_proc(const PLAT_message& msg);
 
 // The first steps after the input is cleared: the start-up pop-up type -1

@@ -7,10 +7,12 @@
 #include "files/file_path.h"
 #include "files/pref.h"
 #include "graphics/ogl_window.h"
+#include "ui/file_dialog.h"
 #include "ui/key_map.h"
 
 void APP_quit(int full)
 {
+    DLG_folder_close();
     if (full == 1 && HL_quit_writes_settings()) {
         PREF_settings.PREF_io(PREF_installer_file, PREF_write);   // a failed write keeps the old file
         KEY_reset_bindings(1);

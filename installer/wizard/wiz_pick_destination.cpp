@@ -96,14 +96,21 @@ INST_pick_layout INST_pick_layout_now()
 }
 
 // "Change Destination" and the name field, placed by their labels' widths.
+// The folder chooser that the button opens answers in this frame or in a
+// later one; meanwhile the window takes no input (DLG_folder_open).
 static void wiz_pick_widgets()
 {
     const INST_pick_layout at = INST_pick_layout_now();
     std::string chosen;
-    if (BTN_button(at.button_x, 203, at.button_width, 0, BTN_mode_normal, LANG_tr("Change Destination"), "-") &&
-        DLG_choose_file(DLG_choose_folder, LANG_tr("Pick a folder to install the Volnair 9 demo into."),
-                        INST_pick.parent, chosen) &&
-        wiz_is_folder(chosen)) {
+    const bool clicked =
+        BTN_button(at.button_x, 203, at.button_width, 0, BTN_mode_normal, LANG_tr("Change Destination"), "-");
+    int answer = DLG_folder_cancelled;
+    if (DLG_folder_open())
+        answer = DLG_folder_poll(chosen);
+    else if (clicked)
+        answer = DLG_folder_begin(LANG_tr("Pick a folder to install the Volnair 9 demo into."), INST_pick.parent,
+                                  chosen);
+    if (answer == DLG_folder_chosen && wiz_is_folder(chosen)) {
         INST_pick.parent = chosen;
         INST_pick.replan = true;
     }

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 #include "graphics/ogl_screen.h"
@@ -97,6 +101,82 @@ TEST(FileDialog, ZenityGetsAnArgumentList)
     env.fake_zenity(env.dir.path + "gone", 0);   // named a folder that is not there
     EXPECT_FALSE(DLG_choose_file(DLG_choose_folder, "Pick", "", path));
     EXPECT_EQ(path, "keep");
+}
+
+// The folder chooser beside the frame: zenity's answer comes through the
+// polls (a folder, a cancel, a folder that is not there), the window takes
+// input again once it came, and a poll without a chooser is a cancel.
+TEST(FileDialog, ZenityAnswersThroughPolls)
+{
+    chooser_env env;
+    const std::string folder = env.dir.path + "Dest";
+    std::filesystem::create_directory(folder);
+    const struct {
+        std::string answer;
+        int status, result;
+        std::string path;
+    } cases[] = {
+        {folder, 0, DLG_folder_chosen, folder + "/"},
+        {folder, 1, DLG_folder_cancelled, "keep"},
+        {env.dir.path + "gone", 0, DLG_folder_cancelled, "keep"},
+    };
+    for (const auto& c : cases) {
+        env.fake_zenity(c.answer, c.status);
+        std::string path = "keep";
+        ASSERT_EQ(DLG_folder_begin("Pick", "/tmp/", path), DLG_folder_waiting) << c.answer;
+        EXPECT_TRUE(DLG_folder_open());
+        int result = DLG_folder_waiting;
+        for (int i = 0; i < 20000 && result == DLG_folder_waiting; ++i) {
+            result = DLG_folder_poll(path);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(result, c.result) << c.answer << " " << c.status;
+        EXPECT_EQ(path, c.path) << c.answer << " " << c.status;
+        EXPECT_FALSE(DLG_folder_open());
+        EXPECT_EQ(core_read_file(env.dir.path + "args"), "--file-selection\n--directory\n--title=Pick\n--filename=/tmp/\n");
+    }
+    std::string path = "keep";
+    EXPECT_EQ(DLG_folder_poll(path), DLG_folder_cancelled);
+    EXPECT_EQ(path, "keep");
+}
+
+// A chooser that never answers keeps the frame going and is ended by
+// DLG_folder_close (the quit's call): killed and reaped.
+TEST(FileDialog, ClosedChooserEnds)
+{
+    chooser_env env;
+    const std::string script = env.dir.path + "zenity";
+    std::ofstream(script) << "#!/bin/sh\necho $$ > '" << env.dir.path << "pid'\nexec /bin/sleep 1000\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    std::string path = "keep";
+    ASSERT_EQ(DLG_folder_begin("Pick", "", path), DLG_folder_waiting);
+    for (int i = 0; i < 20000 && core_read_file(env.dir.path + "pid").empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const int pid = std::atoi(core_read_file(env.dir.path + "pid").c_str());
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(DLG_folder_poll(path), DLG_folder_waiting);
+    EXPECT_TRUE(DLG_folder_open());
+    DLG_folder_close();
+    EXPECT_FALSE(DLG_folder_open());
+    errno = 0;
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1) << "reaped";
+    EXPECT_EQ(errno, ECHILD);
+    EXPECT_EQ(DLG_folder_poll(path), DLG_folder_cancelled);
+    EXPECT_EQ(path, "keep");
+    DLG_folder_close();   // none open: nothing happens
+}
+
+// The scripted answer comes at once, with no chooser left open.
+TEST(FileDialog, ScriptedAnswerNeedsNoPoll)
+{
+    chooser_env env;
+    env.fake_zenity("/", 0);
+    setenv("VOLNAIR_CHOOSE_FOLDER", env.dir.path.c_str(), 1);
+    std::string path;
+    EXPECT_EQ(DLG_folder_begin("Pick", "", path), DLG_folder_chosen);
+    EXPECT_EQ(path, env.dir.path);
+    EXPECT_FALSE(DLG_folder_open());
+    EXPECT_FALSE(std::filesystem::exists(env.dir.path + "args")) << "zenity was not asked";
 }
 
 // Without zenity the program's own pop-up asks, starting at the initial

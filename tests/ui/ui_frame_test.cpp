@@ -6,14 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "core/btn_input.h"
 #include "core/hl_init.h"
 #include "graphics/frame_clock.h"
 #include "graphics/ogl_screen.h"
+#include "tests/support/core_runtime.h"
 #include "tests/support/ui_screen.h"
 #include "ui/butn_field.h"
+#include "ui/file_dialog.h"
 #include "ui/key_map.h"
 #include "ui/mbar.h"
 #include "ui/popup.h"
@@ -228,6 +233,49 @@ TEST(UiFrame, RepaintKeepsTheFieldsFocusCaretAndText)
     EXPECT_EQ(host, "127.0.0.1");
     OGL_screen.window_width = 800;
     POPUP_set_type(0);
+}
+
+// While the desktop's folder chooser is open (a zenity on PATH that never
+// answers), the screen under it takes no moves, presses, wheel or keys;
+// releases, the close request and a pop-up over the screen still count.
+TEST(UiFrame, OpenFolderChooserTakesTheInputAway)
+{
+    UiScreen ui;
+    ASSERT_TRUE(ui.ok()) << ui.why();
+    core_temp_dir bin;
+    std::ofstream(bin.path + "zenity") << "#!/bin/sh\nexec /bin/sleep 1000\n";
+    std::filesystem::permissions(bin.path + "zenity", std::filesystem::perms::owner_all);
+    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", bin.path.c_str(), 1);
+    std::string path;
+    const int opened = DLG_folder_begin("Pick", "", path);
+    setenv("PATH", old_path.c_str(), 1);
+    ASSERT_EQ(opened, DLG_folder_waiting);
+    POPUP_set_type(0);
+    const auto seen = [](int kind) {
+        BTN_clear_frame_input();
+        BTN_input.wheel = 0;
+        BTN_input.mouse_x = 0;
+        PLAT_message m = message(kind, 30, 40);
+        m.wheel = 120;
+        m.key = 'A';
+        m.character = 'a';
+        HL_window_proc(m);
+        return BTN_input.mouse_down || BTN_input.mouse_up || BTN_input.wheel || BTN_input.key_down ||
+               BTN_input.mouse_x != 0;
+    };
+    for (int kind : {PLAT_msg_mouse_move, PLAT_msg_button_down, PLAT_msg_wheel, PLAT_msg_key_down})
+        EXPECT_FALSE(seen(kind)) << kind;
+    EXPECT_TRUE(seen(PLAT_msg_button_up));
+    HL_quit_flag = 0;
+    HL_window_proc(message(PLAT_msg_close));
+    EXPECT_EQ(HL_quit_flag, 1);
+    HL_quit_flag = 0;
+    POPUP_set_type(POPUP_alert);
+    EXPECT_TRUE(seen(PLAT_msg_button_down)) << "a pop-up over the screen takes it";
+    POPUP_set_type(0);
+    DLG_folder_close();
+    EXPECT_TRUE(seen(PLAT_msg_button_down)) << "taken again once the chooser is closed";
 }
 
 }  // namespace
