@@ -9,10 +9,8 @@
 // scrolls it keeps the margins of an unscrolled field.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "graphics/ogl_font.h"
@@ -180,11 +178,7 @@ TEST_P(FieldFocusAcross, ProxyPortKeepsTheCaret)
     ASSERT_TRUE(wait_for(host_unselected, "the caret in the proxy port"));
     disturb(what());
     EXPECT_TRUE(stays(host_unselected, "the proxy host unselected after the window was disturbed", 500));
-    type("5");
-    // A key and a press taken in one frame: the press closes the pop-up before
-    // its field reads the key. The user sees the digit before reaching for the
-    // close box; the test leaves the program a few frames for it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    type("5");   // read before the press on the close box, even in one pump
     click(prefs_close_box);
     ASSERT_TRUE(wait_step(welcome));
     quit(bar.quit);
