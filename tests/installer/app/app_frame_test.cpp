@@ -183,17 +183,39 @@ std::vector<std::string> move_to(pixel p)
             std::to_string(p.row)};
 }
 
+void xdotool_run(const std::vector<std::string>& words)
+{
+    std::vector<std::string> argv = {"xdotool"};
+    argv.insert(argv.end(), words.begin(), words.end());
+    EXPECT_EQ(mirror_run(argv), 0);
+}
+
+bool pointer_at(pixel p)
+{
+    return BTN_input.mouse_x == float(p.x) && BTN_input.mouse_y == float(600 - p.row);
+}
+
+// The pointer moved to `p`, and frames until it stands there and nothing
+// waits (at most 200).
+void settle_at(pixel p)
+{
+    xdotool_run(move_to(p));
+    for (int i = 0; i < 200; ++i) {
+        APP_frame();
+        if (pointer_at(p) && !PLAT_wait_for_input(0))
+            return;
+    }
+    FAIL() << "the pointer never came to " << p.x << ", " << p.row;
+}
+
 // A busy frame: `events` (xdotool commands, one run each) sent to the
 // window while no frame runs, so that all of them wait for the next pump;
 // then frames until the pointer stands at `last`, `releases` releases came
 // and nothing waits (at most 200).
 std::vector<frame_input> frames_after(const std::vector<std::vector<std::string>>& events, pixel last, int releases)
 {
-    for (const auto& e : events) {
-        std::vector<std::string> argv = {"xdotool"};
-        argv.insert(argv.end(), e.begin(), e.end());
-        EXPECT_EQ(mirror_run(argv), 0);
-    }
+    for (const auto& e : events)
+        xdotool_run(e);
     EXPECT_TRUE(PLAT_wait_for_input(10000)) << "the events came";
     std::vector<frame_input> frames;
     int ups = 0;
@@ -202,8 +224,7 @@ std::vector<frame_input> frames_after(const std::vector<std::vector<std::string>
         frames.push_back({BTN_input.mouse_down, BTN_input.mouse_up, BTN_input.key_down, BTN_input.mouse_x,
                           BTN_input.mouse_y, HL_last_input_wait_ms()});
         ups += BTN_input.mouse_up;
-        if (ups >= releases && BTN_input.mouse_x == float(last.x) && BTN_input.mouse_y == float(600 - last.row) &&
-            !PLAT_wait_for_input(0))
+        if (ups >= releases && pointer_at(last) && !PLAT_wait_for_input(0))
             break;
     }
     return frames;
@@ -230,7 +251,7 @@ TEST_F(AppFrame, WaitingInputIsTakenPressByPress)
         {"a key, then a click on the box", {key, move_to(beta_box), click}, beta_box, 1},
     };
     for (const auto& c : cases) {
-        frames_after({move_to(aside)}, aside, 0);
+        settle_at(aside);
         const int beta = INST_beta_wanted;
         const std::vector<frame_input> frames = frames_after(c.events, c.last, c.presses);
         int presses = 0;
