@@ -270,6 +270,15 @@ static bool plat_key_event(uint32_t type)
     return type == SDL_KEYDOWN || type == SDL_KEYUP || type == SDL_TEXTINPUT;
 }
 
+// The next waiting event is a press or a release (the system's events
+// taken into the queue first).
+static bool plat_button_next()
+{
+    SDL_Event next;
+    SDL_PumpEvents();
+    return SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && plat_button_event(next);
+}
+
 int PLAT_pump_messages(PLAT_message_proc proc)
 {
     if (!plat_video_owned())
@@ -277,16 +286,12 @@ int PLAT_pump_messages(PLAT_message_proc proc)
     int count = 0;
     bool keys = false;   // key messages were handed on
     SDL_Event e;
-    SDL_PumpEvents();
-    while (SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
-        const bool button = plat_button_event(e);
-        if (button && keys)
-            return count;   // the keys are read before the press or release is judged
-        SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    // After keys, a press or release waits: the keys are read before it is judged.
+    while (!(keys && plat_button_next()) && SDL_PollEvent(&e)) {
         plat_events_taken += !plat_input_event(e.type);
         const int made = plat_dispatch(e, proc);
         count += made;
-        if (button)
+        if (plat_button_event(e))
             return count;   // what follows is the next frame's input
         keys = keys || (made > 0 && plat_key_event(e.type));
     }
