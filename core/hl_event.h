@@ -15,9 +15,11 @@ void HL_set_frame(void (*frame)());
 // One frame of the program; the main loop and every modal question call it.
 void HL_run_frame();
 
-// Hands every waiting window message to `proc`. When none was waiting, it
-// waits for input at most until 16 ms after the previous pump, then hands
-// on what came. So an idle program runs a frame every 16 ms, sooner on input.
+// Hands the waiting window messages to `proc` up to a button press or
+// release (PLAT_pump_messages): the rest is the next frame's, which then
+// does not wait. When none was waiting, it waits for input at most until
+// 16 ms after the previous pump, then hands on what came. So an idle
+// program runs a frame every 16 ms, sooner on input.
 void HL_pump_messages(void (*proc)(const PLAT_message& msg));
 
 // The wait for input of a pump that comes `since_us` microseconds after the

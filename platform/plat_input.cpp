@@ -257,15 +257,43 @@ static bool plat_input_event(uint32_t type)
     }
 }
 
+// A press or a release of the left or the right button: an event that
+// makes a button message.
+static bool plat_button_event(const SDL_Event& e)
+{
+    return (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) &&
+           (e.button.button == SDL_BUTTON_LEFT || e.button.button == SDL_BUTTON_RIGHT);
+}
+
+static bool plat_key_event(uint32_t type)
+{
+    return type == SDL_KEYDOWN || type == SDL_KEYUP || type == SDL_TEXTINPUT;
+}
+
+// The next waiting event is a press or a release (the system's events
+// taken into the queue first).
+static bool plat_button_next()
+{
+    SDL_Event next;
+    SDL_PumpEvents();
+    return SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && plat_button_event(next);
+}
+
 int PLAT_pump_messages(PLAT_message_proc proc)
 {
     if (!plat_video_owned())
         return 0;
     int count = 0;
+    bool keys = false;   // key messages were handed on
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    // After keys, a press or release waits: the keys are read before it is judged.
+    while (!(keys && plat_button_next()) && SDL_PollEvent(&e)) {
         plat_events_taken += !plat_input_event(e.type);
-        count += plat_dispatch(e, proc);
+        const int made = plat_dispatch(e, proc);
+        count += made;
+        if (plat_button_event(e))
+            return count;   // what follows is the next frame's input
+        keys = keys || (made > 0 && plat_key_event(e.type));
     }
     for (int gone; (gone = plat_take_gone_window()) >= 0; ++count) {
         ++plat_events_taken;

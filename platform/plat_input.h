@@ -44,7 +44,12 @@ struct PLAT_message {
 
 using PLAT_message_proc = void (*)(const PLAT_message& msg);
 
-// Turns every waiting event into messages and hands each to `proc`.
+// Turns the waiting events into messages and hands each to `proc`, up to
+// and including the first button press or release, which ends a frame's
+// input; one that comes after keys is left for the next pump. So each
+// press and release is judged in a frame of its own, with the pointer
+// where it was and the keys typed before it read. What follows waits in
+// the queue.
 // Returns the number of messages handed on (events of no interest make none).
 int PLAT_pump_messages(PLAT_message_proc proc);
 // Events other than input taken from the queue so far, of interest or not

@@ -108,20 +108,62 @@ bool ProgramRun::ended(int* code)
     return ended_;
 }
 
+// The fields of a /proc stat file after the process's name, from the
+// state on; "" when it cannot be read.
+static std::string stat_fields(const fs::path& stat)
+{
+    std::ifstream in(stat);
+    std::string line;
+    if (!std::getline(in, line) || line.rfind(')') == std::string::npos || line.rfind(')') + 2 >= line.size())
+        return "";
+    return line.substr(line.rfind(')') + 2);
+}
+
 // The CPU time of all its threads so far, in clock ticks; -1 once it ended.
 static long cpu_ticks(int pid)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(in, line) || line.rfind(')') == std::string::npos)
+    const std::string line = stat_fields("/proc/" + std::to_string(pid) + "/stat");
+    if (line.empty())
         return -1;
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::istringstream fields(line);
     std::string skip;
     for (int i = 3; i < 14; ++i)   // fields 3 (the state) to 13; user and system time follow
         fields >> skip;
     long user = 0, system = 0;
     fields >> user >> system;
     return fields ? user + system : -1;
+}
+
+// Every thread of the process stopped by a signal.
+static bool all_stopped(int pid)
+{
+    std::error_code ec;
+    int threads = 0;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        const std::string fields = stat_fields(task.path() / "stat");
+        if (fields.empty() || (fields[0] != 'T' && fields[0] != 't'))
+            return false;
+        ++threads;
+    }
+    return !ec && threads > 0;
+}
+
+bool ProgramRun::pause(int timeout_ms)
+{
+    if (pid_ <= 0 || ended_ || ::kill(pid_, SIGSTOP) != 0)
+        return false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!all_stopped(pid_)) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+bool ProgramRun::resume()
+{
+    return pid_ > 0 && !ended_ && ::kill(pid_, SIGCONT) == 0;
 }
 
 bool ProgramRun::wait_idle(int timeout_ms)

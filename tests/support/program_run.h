@@ -45,6 +45,13 @@ public:
     // when it did not.
     bool wait_idle(int timeout_ms);
 
+    // Stops it (SIGSTOP) and waits at most `timeout_ms` until every thread
+    // of it is stopped: input sent from then on waits in its queue, as it
+    // waits while a frame is busy. False when it did not stop in time.
+    bool pause(int timeout_ms);
+    // Lets a paused program go on (SIGCONT).
+    bool resume();
+
     // Once it ended: its peak resident memory in MiB and its user and
     // system CPU seconds, from wait4 (the peak, as for any child, is at
     // least the anonymous memory of this process that the fork copied);

@@ -2,13 +2,16 @@
 // state, the edges of the last pump cleared, the overlay's notices waiting
 // while a pop-up is up, a press dropping the field focus, input sent from
 // outside arriving at the right interface place, the wait for input (at
-// most 16 ms when idle, none with input waiting), and the close request.
+// most 16 ms when idle, none with input waiting), input that waited while
+// no frame ran taken press by press where the pointer was, and the close
+// request.
 #include "installer/app/app_frame.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "core/btn_input.h"
 #include "core/hl_event.h"
@@ -16,7 +19,9 @@
 #include "graphics/frame_clock.h"
 #include "graphics/ogl_screen.h"
 #include "graphics/tman.h"
+#include "installer/servers/server_list.h"
 #include "installer/wizard/wiz_frame.h"
+#include "installer/wizard/wiz_welcome.h"
 #include "platform/plat_input.h"
 #include "platform/plat_window.h"
 #include "tests/support/core_runtime.h"
@@ -156,6 +161,119 @@ TEST_F(AppFrame, FrameWithInputWaitingDoesNotWait)
     APP_frame();
     EXPECT_EQ(BTN_input.mouse_x, 340.0f);
     EXPECT_EQ(HL_last_input_wait_ms(), -1) << "the frame waited with input there";
+}
+
+// What one frame took of the mouse.
+struct frame_input {
+    int down = 0, up = 0, key = 0;
+    float x = 0, y = 0;
+    int wait_ms = 0;   // what its pump asked of the wait for input
+};
+
+// A window pixel: its column and its row from the top (the layout at its
+// own size: interface y = 600 - row).
+struct pixel {
+    int x, row;
+};
+constexpr pixel beta_box{250, 326}, aside{100, 300}, next_button{720, 580};   // Welcome's box, the step list, CONTINUE
+
+std::vector<std::string> move_to(pixel p)
+{
+    return {"mousemove", "--window", std::to_string(PLAT_window_system_id(0)), std::to_string(p.x),
+            std::to_string(p.row)};
+}
+
+void xdotool_run(const std::vector<std::string>& words)
+{
+    std::vector<std::string> argv = {"xdotool"};
+    argv.insert(argv.end(), words.begin(), words.end());
+    EXPECT_EQ(mirror_run(argv), 0);
+}
+
+bool pointer_at(pixel p)
+{
+    return BTN_input.mouse_x == float(p.x) && BTN_input.mouse_y == float(600 - p.row);
+}
+
+// The pointer moved to `p`, and frames until it stands there and nothing
+// waits (at most 200).
+void settle_at(pixel p)
+{
+    xdotool_run(move_to(p));
+    for (int i = 0; i < 200; ++i) {
+        APP_frame();
+        if (pointer_at(p) && !PLAT_wait_for_input(0))
+            return;
+    }
+    FAIL() << "the pointer never came to " << p.x << ", " << p.row;
+}
+
+// A busy frame: `events` (xdotool commands, one run each) sent to the
+// window while no frame runs, so that all of them wait for the next pump;
+// then frames until the pointer stands at `last`, `releases` releases came
+// and nothing waits (at most 200).
+std::vector<frame_input> frames_after(const std::vector<std::vector<std::string>>& events, pixel last, int releases)
+{
+    for (const auto& e : events)
+        xdotool_run(e);
+    EXPECT_TRUE(PLAT_wait_for_input(10000)) << "the events came";
+    std::vector<frame_input> frames;
+    int ups = 0;
+    for (int i = 0; i < 200; ++i) {
+        APP_frame();
+        frames.push_back({BTN_input.mouse_down, BTN_input.mouse_up, BTN_input.key_down, BTN_input.mouse_x,
+                          BTN_input.mouse_y, HL_last_input_wait_ms()});
+        ups += BTN_input.mouse_up;
+        if (ups >= releases && pointer_at(last) && !PLAT_wait_for_input(0))
+            break;
+    }
+    return frames;
+}
+
+// Input that waited while a frame was busy is taken as it came: each press
+// and release in a frame of its own with the pointer where it was, after
+// the frame of the keys typed before it, the motion after it left for the
+// next frame, which takes it without waiting.
+TEST_F(AppFrame, WaitingInputIsTakenPressByPress)
+{
+    const std::vector<std::string> click = {"click", "1"};
+    const std::vector<std::string> key = {"key", "--window", std::to_string(PLAT_window_system_id(0)), "a"};
+    const struct {
+        const char* what;
+        std::vector<std::vector<std::string>> events;
+        pixel last;
+        int presses;   // each at the box, each toggling it
+    } cases[] = {
+        {"a click on the box, then a move away", {move_to(beta_box), click, move_to(aside)}, aside, 1},
+        {"a press on the box, its release on CONTINUE",
+         {move_to(beta_box), {"mousedown", "1"}, move_to(next_button), {"mouseup", "1"}}, next_button, 1},
+        {"two clicks on the box", {move_to(beta_box), click, click}, beta_box, 2},
+        {"a key, then a click on the box", {key, move_to(beta_box), click}, beta_box, 1},
+    };
+    for (const auto& c : cases) {
+        settle_at(aside);
+        const int beta = INST_beta_wanted;
+        const std::vector<frame_input> frames = frames_after(c.events, c.last, c.presses);
+        int presses = 0;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const frame_input& f = frames[i];
+            EXPECT_FALSE(f.down && f.up) << c.what << ": a press and a release in frame " << i;
+            EXPECT_FALSE(f.key && (f.down || f.up)) << c.what << ": a key and a press or release in frame " << i;
+            if (!f.down)
+                continue;
+            ++presses;
+            EXPECT_EQ(f.x, 250.0f) << c.what << ": the press of frame " << i;
+            EXPECT_EQ(f.y, 274.0f) << c.what << ": the press of frame " << i;
+            if (i + 1 < frames.size()) {
+                EXPECT_EQ(frames[i + 1].wait_ms, -1) << c.what << ": the frame after the press waited";
+            }
+        }
+        EXPECT_EQ(presses, c.presses) << c.what;
+        EXPECT_EQ(INST_beta_wanted, c.presses % 2 ? 1 - beta : beta) << c.what << ": a toggle a press";
+        EXPECT_EQ(INST_screen_current, INST_screen_welcome) << c.what << ": still Welcome";
+        INST_beta_wanted = beta;
+        INST_wizard_reset();
+    }
 }
 
 TEST_F(AppFrame, CloseRequestSetsTheQuitFlag)

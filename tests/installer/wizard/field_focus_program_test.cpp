@@ -11,10 +11,8 @@
 // with line ends and tabs shows on the one line and is saved and used so.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "graphics/ogl_font.h"
@@ -236,11 +234,7 @@ TEST_P(FieldFocusAcross, ProxyPortKeepsTheCaret)
     ASSERT_TRUE(wait_for(host_unselected, "the caret in the proxy port"));
     disturb(what());
     EXPECT_TRUE(stays(host_unselected, "the proxy host unselected after the window was disturbed", 500));
-    type("5");
-    // A key and a press taken in one frame: the press closes the pop-up before
-    // its field reads the key. The user sees the digit before reaching for the
-    // close box; the test leaves the program a few frames for it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    type("5");   // read before the press on the close box, even in one pump
     click(prefs_close_box);
     ASSERT_TRUE(wait_step(welcome));
     quit(bar.quit);
