@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include "core/hl_log.h"
+#include "core/hl_utils.h"
 #include "core/hl_memory.h"
 #include "files/file_error.h"
 #include "files/file_ops.h"
@@ -108,7 +109,7 @@ std::string FILE_md5_of_bytes(const std::string& data)
 static int zip_fail(int err, int line, const std::string& out_path)
 {
     HL_log << "Zip to file failed with error " << err << ". file = " << compress_source << " line = " << line
-           << ". inFile=" << out_path << ".\n";
+           << ". inFile=" << HL_escape_controls(out_path) << ".\n";
     return err;
 }
 
@@ -224,14 +225,14 @@ static int zip_find_data(zip_archive& z, const zip_entry_info& e, const std::str
         // A local header past 4 GiB: the reader looks for it where the
         // 32-bit field points and finds none.
         if (e.zip64_offset)
-            HL_log << "UNZIP: the local header of " << out_path << " lies past the 4 GiB this reader reaches\n";
+            HL_log << "UNZIP: the local header of " << HL_escape_controls(out_path) << " lies past the 4 GiB this reader reaches\n";
         return zip_fail(e.zip64_offset ? FILE_ERR_ZIP_CORRUPT : err, 396, out_path);
     }
     data_at = unzGetCurrentFileZStreamPos64(z.unz);
     const bool named = zip_local_name_matches(z, data_at, e.stored_name);
     unzCloseCurrentFile(z.unz);
     if (!named) {
-        HL_log << "UNZIP: the local header of " << out_path << " names another file\n";
+        HL_log << "UNZIP: the local header of " << HL_escape_controls(out_path) << " names another file\n";
         return zip_fail(FILE_ERR_ZIP_CORRUPT, 396, out_path);
     }
     return 0;
@@ -380,7 +381,7 @@ static int zip_entry(zip_archive& archive, const std::string& name, const zip_en
     if (!compress_safe_name(name, folder) || (renamed && !folder && !compress_safe_name(out_path.substr(dest.size()), false)))
         return zip_fail(FILE_ERR_ZIP_CORRUPT, 636, path);
     if (e.info.compression_method != zip_stored && e.info.compression_method != zip_deflated) {
-        HL_log << "UNZIP: " << path << " is packed with method " << e.info.compression_method << "\n";
+        HL_log << "UNZIP: " << HL_escape_controls(path) << " is packed with method " << e.info.compression_method << "\n";
         return zip_fail(FILE_ERR_ZIP_METHOD, 396, path);
     }
     if (folder)

@@ -641,8 +641,8 @@ static void http_log_timeout(const std::string& local, const std::string& server
                              const std::string& path)
 {
     HL_log << "Timeout for " << local << "\n"
-           << "   server     =" << server << "\n"
-           << "   file       =" << path << "\n\n";
+           << "   server     =" << HL_escape_controls(server) << "\n"
+           << "   file       =" << HL_escape_controls(path) << "\n\n";
     HL_log.flush();
 }
 
@@ -650,8 +650,8 @@ static void http_log_error(HTTP_connection& c, const std::string& local,
                            const std::string& server, const std::string& path)
 {
     HL_log << "HTTP Error for " << local << "\n"
-           << "   server     =" << server << "\n"
-           << "   file       =" << path << "\n"
+           << "   server     =" << HL_escape_controls(server) << "\n"
+           << "   file       =" << HL_escape_controls(path) << "\n"
            << "   IsDone     =" << (c.IsDone() ? 1 : 0) << "\n"
            << "   IsComplete =" << (c.IsComplete() ? 1 : 0) << "\n"
            << "   IsErr      =" << (c.IsErr() ? 1 : 0) << "\n"

@@ -163,7 +163,7 @@ static bool headless_give_up(headless_state& s)
         return false;
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.0f", double(now - s.check_since));
-    std::string why = "the last fetch from " + failure.host + " failed: " + failure.reason;
+    std::string why = "the last fetch from " + HL_escape_controls(failure.host) + " failed: " + failure.reason;
     if (INST_server_fetch_error != 0)   // the cause is on this side
         why = "cannot write the temporary file " + INST_server_fetch_file + ": " +
               FILE_error_text(INST_server_fetch_error);
@@ -177,13 +177,14 @@ static std::string headless_notice_line()
 {
     const INST_server_stop_rec& stop = INST_server_stopped_by();
     const char* const accept = " has a header this installer does not accept";
+    const std::string host = HL_escape_controls(stop.host);
     switch (stop.why) {
     case INST_server_list_refused:
-        return "problem: the server list from " + stop.host + accept;
+        return "problem: the server list from " + host + accept;
     case INST_server_directory_refused:
-        return "problem: the directory file from " + stop.host + accept;
+        return "problem: the directory file from " + host + accept;
     case INST_server_newer_installer:
-        return "problem: the server list from " + stop.host + " announces a newer installer";
+        return "problem: the server list from " + host + " announces a newer installer";
     default:
         return std::string();
     }
