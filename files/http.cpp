@@ -473,6 +473,10 @@ void HTTP_take_bytes(HTTP_connection& c, const char* data, size_t size)
         c.last_activity = http_now();
         if (c.os_error != 0)
             c.pending.clear();   // the header block refused the answer: its body is not kept
+        else if (http_bodiless(c) && !c.pending.empty()) {
+            http_overrun(c);   // past a body that cannot be there: dropped
+            c.pending.clear();
+        }
         if (c.file && !c.pending.empty()) {
             http_take_body(c, c.pending.data(), c.pending.size());
             c.pending.clear();

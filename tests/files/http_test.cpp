@@ -137,6 +137,7 @@ TEST(Http, ParserReadsStatusHeadersAndBodyInAnySplit)
         {"204 with a length", "HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n", 204, true, 0, "-", 0},
         {"304 with a length", "HTTP/1.1 304 Not Modified\r\nContent-Length: 5\r\n\r\n", 304, true, 0, "-", 0},
         {"304 chunked", "HTTP/1.1 304 Not Modified\r\nTransfer-Encoding: chunked\r\n\r\n", 304, true, 0, "-", 0},
+        {"bytes after a 204", "HTTP/1.1 204 No Content\r\n\r\nstray", 204, true, 0, "-", EFBIG},
     };
     MirrorTempDir tmp;
     std::mt19937 rng(7);
