@@ -228,8 +228,10 @@ static void http_refuse_fields(HTTP_connection& c, const char* why)
 // read otherwise, a length or coding would not be what the server meant.
 static void http_header_line(HTTP_connection& c, const char* line, size_t n)
 {
-    if (n > 0 && http_is_ows(line[0]))
-        return http_refuse_fields(c, "the header block holds a folded field line");
+    if (n > 0 && http_is_ows(line[0])) {
+        http_refuse_fields(c, "the header block holds a folded field line");
+        return;
+    }
     if (n >= 12 && std::memcmp(line, "HTTP/", 5) == 0) {
         c.status = HL_text_to_int(std::string_view(line + 9, 3));
         c.reason.assign(n > 13 ? std::string(line + 13, n - 13) : std::string());
@@ -238,8 +240,10 @@ static void http_header_line(HTTP_connection& c, const char* line, size_t n)
     const char* colon = static_cast<const char*>(std::memchr(line, ':', n));
     if (!colon)
         return;
-    if (colon > line && http_is_ows(colon[-1]))
-        return http_refuse_fields(c, "a field name in the header block ends in a blank before its colon");
+    if (colon > line && http_is_ows(colon[-1])) {
+        http_refuse_fields(c, "a field name in the header block ends in a blank before its colon");
+        return;
+    }
     const char* value = colon + 1;
     const char* end = line + n;
     while (value < end && http_is_ows(*value))

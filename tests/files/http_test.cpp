@@ -172,8 +172,9 @@ TEST(Http, ParserReadsStatusHeadersAndBodyInAnySplit)
     }
 }
 
-// Only Content-Length weighs every value it is given; any other field keeps
-// its first, and the largest length there is reads whole.
+// Only Content-Length and Transfer-Encoding weigh every value they are
+// given; any other field keeps its first, and the largest length there is
+// reads whole.
 TEST(Http, OtherFieldsKeepTheirFirstValue)
 {
     HTTP_connection c;
