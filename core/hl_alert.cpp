@@ -149,7 +149,7 @@ bool HL_shell_target_ok(const std::string& target)
 void HL_shell_open(const std::string& target)
 {
     if (!HL_shell_target_ok(target)) {
-        HL_log << "ALERT: refused to open \"" << target << "\".\n";
+        HL_log << "ALERT: refused to open \"" << HL_escape_controls(target) << "\".\n";
         return;
     }
     PLAT_shell_open(target);

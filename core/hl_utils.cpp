@@ -125,6 +125,24 @@ int32_t HL_text_to_int(std::string_view text)
     return static_cast<int32_t>(std::clamp<int64_t>(HL_text_to_int64(text), INT32_MIN, INT32_MAX));
 }
 
+std::string HL_escape_controls(std::string_view text)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b >= 0x20 && b != 0x7F) {
+            out += ch;
+            continue;
+        }
+        out += "\\x";
+        out += hex[b >> 4];
+        out += hex[b & 15];
+    }
+    return out;
+}
+
 uint64_t HL_microseconds()
 {
     // The start is read before `now`, so no reader can see a start later than

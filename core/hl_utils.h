@@ -57,6 +57,13 @@ int32_t HL_text_to_int(std::string_view text);
 // The same rule over the signed 64-bit range (lengths that may pass 2 GiB).
 int64_t HL_text_to_int64(std::string_view text);
 
+// Outside text (what a server or a downloaded file sent) as the program
+// shows or logs it: each control byte (below 0x20, and 0x7F) written as
+// "\xNN" in lower-case hexadecimal, every other byte as it is. So no such
+// text moves a terminal's cursor, sets its colours or title, or puts a NUL
+// in the log.
+std::string HL_escape_controls(std::string_view text);
+
 // Whole microseconds since the first reading of this clock anywhere in the
 // program (the first call returns about 0). Monotonic, never below an
 // earlier reading on the same thread; any thread.

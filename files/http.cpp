@@ -153,6 +153,7 @@ void HTTP_send_request(HTTP_connection& c, const std::string& path, bool post,
     c.ended = false;
     c.chunked = false;
     c.chunks = HTTP_chunk_decoder{};
+    c.refusal = nullptr;
     c.answered = false;
     ++c.requests;
     c.last_activity = http_now();
@@ -211,12 +212,26 @@ static bool http_same_name(std::string_view text, std::string_view lower)
            });
 }
 
+// Refuses the answer's header block for `why` (EPROTO): the server sent
+// field lines this client will not guess at.
+static void http_refuse_fields(HTTP_connection& c, const char* why)
+{
+    c.os_error = EPROTO;
+    c.refusal = why;
+}
+
 // One complete header-block line (without its CR LF). A status line is the
 // version, a blank and three digits, then an optional blank and reason; a
 // field is a name, ":" and a value whose surrounding blanks and tabs are
-// optional whitespace.
+// optional whitespace. A line that begins with a blank or tab (a fold onto
+// the line before) and a name that ends in one refuse the header block:
+// read otherwise, a length or coding would not be what the server meant.
 static void http_header_line(HTTP_connection& c, const char* line, size_t n)
 {
+    if (n > 0 && http_is_ows(line[0])) {
+        http_refuse_fields(c, "the header block holds a folded field line");
+        return;
+    }
     if (n >= 12 && std::memcmp(line, "HTTP/", 5) == 0) {
         c.status = HL_text_to_int(std::string_view(line + 9, 3));
         c.reason.assign(n > 13 ? std::string(line + 13, n - 13) : std::string());
@@ -225,6 +240,10 @@ static void http_header_line(HTTP_connection& c, const char* line, size_t n)
     const char* colon = static_cast<const char*>(std::memchr(line, ':', n));
     if (!colon)
         return;
+    if (colon > line && http_is_ows(colon[-1])) {
+        http_refuse_fields(c, "a field name in the header block ends in a blank before its colon");
+        return;
+    }
     const char* value = colon + 1;
     const char* end = line + n;
     while (value < end && http_is_ows(*value))
@@ -235,8 +254,8 @@ static void http_header_line(HTTP_connection& c, const char* line, size_t n)
     auto known = c.headers.find(name);
     if (known == c.headers.end())
         c.headers.emplace(std::move(name), std::string(value, size_t(end - value)));
-    else if (http_same_name(name, "content-length"))
-        known->second.append(", ").append(value, size_t(end - value));  // every length is weighed
+    else if (http_same_name(name, "content-length") || http_same_name(name, "transfer-encoding"))
+        known->second.append(", ").append(value, size_t(end - value));  // one list: every item is weighed
 }
 
 // Whether a Transfer-Encoding value is the chunked coding alone (any case).
@@ -292,11 +311,17 @@ static bool http_read_framing(HTTP_connection& c)
     return c.content_length >= 0;
 }
 
+// Whether c's status says its answer has no body, whatever its fields say.
+static bool http_bodiless(const HTTP_connection& c)
+{
+    return c.status == 204 || c.status == 304;
+}
+
 // The empty line that ends a header block: a final answer (status 200 or
 // more) completes it, reads how its body ends and opens the destination. An
 // interim answer's fields go with it. A framing this client does not read
 // fails the answer (EPROTO) before a file is made: its bytes are not the
-// file.
+// file. A 204 or 304 ends here, with no file: it holds none.
 static void http_end_of_headers(HTTP_connection& c)
 {
     if (c.status < 200) {
@@ -304,6 +329,10 @@ static void http_end_of_headers(HTTP_connection& c)
         return;
     }
     c.headers_complete = true;
+    if (http_bodiless(c)) {
+        c.content_length = 0;
+        return;
+    }
     if (!http_read_framing(c)) {
         c.os_error = EPROTO;
         return;
@@ -339,6 +368,10 @@ static bool http_scan_headers(HTTP_connection& c)
                 break;
             }
             http_header_line(c, b + start, i - 1);
+            if (c.os_error != 0) {
+                start = n;   // refused: nothing of this answer is kept
+                break;
+            }
             start += i + 1;
             i = 1;
             continue;
@@ -444,6 +477,10 @@ void HTTP_take_bytes(HTTP_connection& c, const char* data, size_t size)
         c.last_activity = http_now();
         if (c.os_error != 0)
             c.pending.clear();   // the header block refused the answer: its body is not kept
+        else if (http_bodiless(c) && !c.pending.empty()) {
+            http_overrun(c);   // past a body that cannot be there: dropped
+            c.pending.clear();
+        }
         if (c.file && !c.pending.empty()) {
             http_take_body(c, c.pending.data(), c.pending.size());
             c.pending.clear();
@@ -612,8 +649,8 @@ static void http_log_timeout(const std::string& local, const std::string& server
                              const std::string& path)
 {
     HL_log << "Timeout for " << local << "\n"
-           << "   server     =" << server << "\n"
-           << "   file       =" << path << "\n\n";
+           << "   server     =" << HL_escape_controls(server) << "\n"
+           << "   file       =" << HL_escape_controls(path) << "\n\n";
     HL_log.flush();
 }
 
@@ -621,14 +658,14 @@ static void http_log_error(HTTP_connection& c, const std::string& local,
                            const std::string& server, const std::string& path)
 {
     HL_log << "HTTP Error for " << local << "\n"
-           << "   server     =" << server << "\n"
-           << "   file       =" << path << "\n"
+           << "   server     =" << HL_escape_controls(server) << "\n"
+           << "   file       =" << HL_escape_controls(path) << "\n"
            << "   IsDone     =" << (c.IsDone() ? 1 : 0) << "\n"
            << "   IsComplete =" << (c.IsComplete() ? 1 : 0) << "\n"
            << "   IsErr      =" << (c.IsErr() ? 1 : 0) << "\n"
            << "   GetStat    =" << c.GetStat() << "\n"
            << "   GetOSErr   =" << c.GetOSErr() << "\n"
-           << "   response   =" << HTTP_connection_reason(c) << " (#" << c.status << ")\n\n";
+           << "   response   =" << HL_escape_controls(HTTP_connection_reason(c)) << " (#" << c.status << ")\n\n";
     HL_log.flush();
 }
 
@@ -644,16 +681,20 @@ static int64_t http_allowed_body(const HTTP_connection& c)
 // Content-Length that is not one plain number. "" otherwise.
 static std::string http_coding_problem(const HTTP_connection& c)
 {
-    if (c.os_error != EPROTO || !c.headers_complete)
+    if (c.os_error != EPROTO)
+        return std::string();
+    if (c.refusal)
+        return c.refusal;
+    if (!c.headers_complete)
         return std::string();
     if (c.chunked)
         return std::string("the chunked body is broken: ") + HTTP_chunk_text(c.chunks.code);
     auto coding = c.headers.find("Transfer-Encoding");
     if (coding != c.headers.end())
-        return "the transfer coding \"" + coding->second + "\" is not one this client reads";
+        return "the transfer coding \"" + HL_escape_controls(coding->second) + "\" is not one this client reads";
     auto length = c.headers.find("Content-Length");
     const std::string said = length != c.headers.end() ? length->second : std::string();
-    return "the Content-Length \"" + said + "\" is not one plain decimal number";
+    return "the Content-Length \"" + HL_escape_controls(said) + "\" is not one plain decimal number";
 }
 
 // A line before the error block for the failures a limit or rule of ours
@@ -682,6 +723,13 @@ static HTTP_result http_fail(HTTP_connection_index k, std::string what)
     return HTTP_failed;
 }
 
+// Whether c's status fails the download: outside 200 to 299, or a 204,
+// which brings no file.
+static bool http_status_fails(const HTTP_connection& c)
+{
+    return c.status < 200 || c.status > 299 || c.status == 204;
+}
+
 // What a failed answer met, shortest first: a limit of ours, the system's
 // error, the server's status, or an end before the answer was whole.
 static std::string http_describe(HTTP_connection& c)
@@ -694,8 +742,8 @@ static std::string http_describe(HTTP_connection& c)
         return problem;
     if (const int err = c.GetOSErr())
         return FILE_error_text(err);
-    if (c.status > 0 && (c.status < 200 || c.status > 299))
-        return "status " + std::to_string(c.status) + " " + HTTP_connection_reason(c);
+    if (c.status > 0 && http_status_fails(c))
+        return "status " + std::to_string(c.status) + " " + HL_escape_controls(HTTP_connection_reason(c));
     if (!c.headers_complete && c.socket && c.socket->connect_error())
         return FILE_error_text(c.socket->connect_error());
     if (!c.headers_complete)
@@ -754,10 +802,10 @@ static bool http_lost_on_kept_connection(const HTTP_connection& c)
 // One call, in order: look the server (or the proxy) up once per run, open
 // or reuse k's connection and queue the request while k is idle, pump once,
 // then judge: running while the answer comes in and 60 s of the frame clock
-// have not passed without progress; done for a complete 2xx answer (the
-// connection stays for k's next request); else failed, with a log block, and
-// the connection destroyed. A name that was not found fails at once, for
-// the rest of the run, without a log line.
+// have not passed without progress; done for a complete 2xx answer but a
+// 204 (the connection stays for k's next request); else failed, with a log
+// block, and the connection destroyed. A name that was not found fails at
+// once, for the rest of the run, without a log line.
 HTTP_result HTTP_poll_download(HTTP_connection_index k, const std::string& server_in,
                                const std::string& path_in, const std::string& local,
                                uint64_t body_limit)
@@ -810,7 +858,7 @@ HTTP_result HTTP_poll_download(HTTP_connection_index k, const std::string& serve
         http_drop_connection(k);
         return http_fail(k, "no progress for " + std::to_string(int(http_idle_limit)) + " s");
     }
-    if (c->status >= 200 && c->status <= 299 && c->IsComplete() && !c->IsErr())
+    if (!http_status_fails(*c) && c->IsComplete() && !c->IsErr())
         return HTTP_done;
     if (http_lost_on_kept_connection(*c)) {
         HL_log << "HTTP: the kept-alive connection ended before answering for " << local

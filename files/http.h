@@ -8,8 +8,12 @@
 // no progress for 60 s of it fails. A header block past 256 KiB, a body
 // past its length or its caller's limit, or an answer the peer ends before
 // its header block, its Content-Length or its last chunk is whole, fails at
-// once. A chunked body is decoded into the file. The proxy settings are tied
-// to their preference keys from the start.
+// once. A chunked body is decoded into the file. A folded field line, a
+// blank before a field's colon, or a transfer coding list that is not
+// chunked alone fails the answer at once; a 204 or 304 ends at its header
+// block (and fails: it brings no file). Server text in the failure text and
+// the log has its control bytes escaped. The proxy settings are tied to
+// their preference keys from the start.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +35,7 @@ using HTTP_connection_index = uint32_t;
 // Result of one HTTP_poll_download call.
 enum HTTP_result : uint8_t {
     HTTP_running = 0,   // call again
-    HTTP_done = 1,      // the local file holds the whole body of a 2xx answer
+    HTTP_done = 1,      // the local file holds the whole body of a 2xx answer (not a 204)
     HTTP_failed = 2     // failed; the caller decides whether to ask again
 };
 
@@ -101,6 +105,7 @@ public:
     int64_t received = 0;          // body bytes passed to the file (decoded, when chunked)
     bool chunked = false;          // the body comes in the chunked transfer coding
     HTTP_chunk_decoder chunks;     // where the chunked body's decoding stands
+    const char* refusal = nullptr; // why the header block was refused (os_error EPROTO)
     int requests = 0;              // requests queued on this connection, this one included
     bool answered = false;         // a byte of the answer to this request has come
     int64_t body_limit = INT64_MAX;  // most body bytes this download may have

@@ -6,6 +6,7 @@
 
 #include "core/hl_alert.h"
 #include "core/hl_log.h"
+#include "core/hl_utils.h"
 #include "files/file_path.h"
 #include "files/vmap.h"
 #include "installer/directory/file_table.h"
@@ -83,11 +84,11 @@ static int dir_file_line(TXT_cursor& t, dir_reading& r, std::string& no_file_pat
     }
     if (!dir_path_fits(v.path)) {
         HL_log << "DIRECTORY: skipped a path too long for any file system (" << v.path.size()
-               << " bytes): " << v.path.substr(0, dir_path_shown) << "...\n";
+               << " bytes): " << HL_escape_controls(v.path.substr(0, dir_path_shown)) << "...\n";
         return 0;
     }
     if (!FILE_path_stays_inside(v.path)) {
-        HL_log << "DIRECTORY: skipped a path that leaves the install folder: " << v.path << "\n";
+        HL_log << "DIRECTORY: skipped a path that leaves the install folder: " << HL_escape_controls(v.path) << "\n";
         return 0;
     }
     v.sig_want.assign(sig);

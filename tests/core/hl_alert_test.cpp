@@ -79,6 +79,15 @@ TEST(HlAlert, ShellTargets)
         EXPECT_EQ(HL_shell_target_ok(r.target), r.ok) << r.target;
 }
 
+// A refused target (a page a server list named) is logged with its control
+// bytes escaped.
+TEST(HlAlert, RefusedTargetIsLoggedEscaped)
+{
+    core_log_capture log;
+    HL_shell_open("http://a\x1b]0;title\x07\r");
+    EXPECT_EQ(log.text(), "ALERT: refused to open \"http://a\\x1b]0;title\\x07\\x0d\".\n");
+}
+
 // One alert raised on the main thread of a child process.
 struct ending {
     const char* name;

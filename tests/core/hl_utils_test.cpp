@@ -132,6 +132,24 @@ TEST(HlUtils, IntToText)
         EXPECT_EQ(HL_int_to_text(c.value), c.text) << c.value;
 }
 
+TEST(HlUtils, EscapeControlsWritesControlBytesAsHex)
+{
+    const struct {
+        std::string text;
+        const char* shown;
+    } cases[] = {
+        {"plain text: 100% \\ \"q\"", "plain text: 100% \\ \"q\""},
+        {"\x1b[31mred\x1b]0;title\x07", "\\x1b[31mred\\x1b]0;title\\x07"},
+        {std::string("a\0b", 3), "a\\x00b"},
+        {"del\x7f, cr\r, lf\n, tab\t", "del\\x7f, cr\\x0d, lf\\x0a, tab\\x09"},
+        {"\x1f \x20", "\\x1f  "},
+        {"caf\xc3\xa9 \xff", "caf\xc3\xa9 \xff"},   // bytes from 0x80 on are text
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HL_escape_controls(c.text), c.shown) << c.shown;
+}
+
 TEST(HlUtils, RandRange)
 {
     std::srand(1);

@@ -120,6 +120,24 @@ TEST(Http, ParserReadsStatusHeadersAndBodyInAnySplit)
          "-", EPROTO},
         {"a list of lengths that differ", ok + "Content-Length: 3, 4\r\n\r\nabc", 200, true, -1, "-", EPROTO},
         {"an empty item in the list", ok + "Content-Length: 3,\r\n\r\nabc", 200, true, -1, "-", EPROTO},
+        // A folded field line or a blank before the colon refuses the
+        // header block where it stands.
+        {"a length folded onto the next line", ok + "Content-Length: 421\r\n 422\r\n\r\n" + std::string(421, 'f'),
+         200, false, -1, "-", EPROTO},
+        {"a field folded with a tab", ok + "X-Note: one\r\n\ttwo\r\nContent-Length: 1\r\n\r\nx", 200, false, -1,
+         "-", EPROTO},
+        {"a blank before the colon", ok + "Content-Length : 5\r\n\r\nhello", 200, false, -1, "-", EPROTO},
+        {"a tab before the colon", ok + "X-Note\t: a\r\nContent-Length: 1\r\n\r\nx", 200, false, -1, "-", EPROTO},
+        // Repeated Transfer-Encoding fields are one list, in either order.
+        {"chunked, then another coding", ok + "Transfer-Encoding: chunked\r\nTransfer-Encoding: gzip\r\n\r\n1\r\nx\r\n0\r\n\r\n",
+         200, true, -1, "-", EPROTO},
+        {"another coding, then chunked", ok + "Transfer-Encoding: gzip\r\ntransfer-encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n",
+         200, true, -1, "-", EPROTO},
+        // A 204 or a 304 has no body, whatever its fields say.
+        {"204 with a length", "HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n", 204, true, 0, "-", 0},
+        {"304 with a length", "HTTP/1.1 304 Not Modified\r\nContent-Length: 5\r\n\r\n", 304, true, 0, "-", 0},
+        {"304 chunked", "HTTP/1.1 304 Not Modified\r\nTransfer-Encoding: chunked\r\n\r\n", 304, true, 0, "-", 0},
+        {"bytes after a 204", "HTTP/1.1 204 No Content\r\n\r\nstray", 204, true, 0, "-", EFBIG},
     };
     MirrorTempDir tmp;
     std::mt19937 rng(7);
@@ -154,8 +172,9 @@ TEST(Http, ParserReadsStatusHeadersAndBodyInAnySplit)
     }
 }
 
-// Only Content-Length weighs every value it is given; any other field keeps
-// its first, and the largest length there is reads whole.
+// Only Content-Length and Transfer-Encoding weigh every value they are
+// given; any other field keeps its first, and the largest length there is
+// reads whole.
 TEST(Http, OtherFieldsKeepTheirFirstValue)
 {
     HTTP_connection c;
@@ -782,6 +801,7 @@ TEST_F(HttpPoll, ContentLengthThatSaysNothingClearFailsTheAnswer)
         {"badlength", 3, "0x5"},
         {"badlength", 4, "5 bytes"},
         {"badlength", 5, "9223372036854775813"},
+        {"badlength", 6, "5\\x1b[2J"},   // shown escaped
         {"twolengths", 3, "2, 5"},
     };
     for (const auto& tc : cases) {
@@ -802,6 +822,58 @@ TEST_F(HttpPoll, ContentLengthThatSaysNothingClearFailsTheAnswer)
         ASSERT_EQ(reqs.size(), 2u);
         EXPECT_NE(reqs[0].conn, reqs[1].conn);
     }
+}
+
+// Field lines the client does not read as the server meant them, and a 204
+// or 304 for a file: the answer fails at once as that server's failure, the
+// clock held still, nothing written, with the cause in the failure text
+// (and a line before the error block for the field lines).
+TEST_F(HttpPoll, RefusedFieldLinesAndBodilessAnswersFailAtOnce)
+{
+    const struct {
+        int arg;   // the mirror's "fields" argument
+        const char* failure;
+        bool line;
+    } cases[] = {
+        {0, "the header block holds a folded field line", true},
+        {1, "a field name in the header block ends in a blank before its colon", true},
+        {2, "the transfer coding \"chunked, gzip\" is not one this client reads", true},
+        {3, "status 204 No Content", false},
+        {4, "status 304 Not Modified", false},
+        {5, "the transfer coding \"x\\x1b[5m\" is not one this client reads", true},   // shown escaped
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.arg);
+        mirror_->clear();
+        mirror_use_as_proxy(*mirror_);
+        ASSERT_EQ(HL_log_open(tmp_.path() + "/log.txt"), 0);
+        std::remove(local("n.txt").c_str());
+        mirror_->fault("files.example", "/small.txt", "fields", 1, tc.arg);
+        FRAME_set_now(100.0f);
+        EXPECT_EQ(poll(3, "files.example", "/small.txt", "n.txt"), HTTP_failed);
+        EXPECT_EQ(FRAME_now(), 100.0f);
+        EXPECT_EQ(HTTP_failure_text(3), tc.failure);
+        const std::string line = "HTTP: the answer for " + local("n.txt") + ": " + tc.failure + ".\n";
+        EXPECT_EQ(log().find(line) != std::string::npos, tc.line) << log();
+        EXPECT_NE(log().find("HTTP Error for " + local("n.txt")), std::string::npos);
+        EXPECT_FALSE(tmp_.exists("n.txt"));
+        EXPECT_EQ(poll(3, "files.example", "/small.txt", "n.txt"), HTTP_done);
+        EXPECT_EQ(tmp_.read("n.txt"), "small");
+    }
+}
+
+// A reason phrase reaches the failure text and the log with its control
+// characters escaped: a mirror neither sets a terminal's colours or title
+// nor makes the log a binary file.
+TEST_F(HttpPoll, ReasonPhraseIsShownEscaped)
+{
+    mirror_->fault("files.example", "/small.txt", "badreason", 1);
+    EXPECT_EQ(poll(3, "files.example", "/small.txt", "r.txt"), HTTP_failed);
+    const std::string shown = "Evil \\x1b]0;owned\\x07 \\x1b[31mred\\x00nul\\x7fdel\\x0dcr";
+    EXPECT_EQ(HTTP_failure_text(3), "status 503 " + shown);
+    EXPECT_NE(log().find("   response   =" + shown + " (#503)\n"), std::string::npos) << log();
+    for (char raw : {'\x1b', '\x07', '\0', '\x7f', '\r'})
+        EXPECT_EQ(log().find(raw), std::string::npos) << int(raw);
 }
 
 // Peers that would send without end: the download fails as soon as the

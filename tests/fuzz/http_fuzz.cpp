@@ -15,6 +15,9 @@
 // - a failed download leaves a text for the log and no connection; a done
 //   one keeps its connection;
 // - a header block past 256 KiB never completes;
+// - an answer whose header block folds a line onto the one before, or has
+//   a blank before a field's colon, fails, as a 204 does; a done one is
+//   framed by no transfer coding but chunked alone;
 // - the peer receives each request as an absolute-URI GET of its path, and
 //   no request more than twice (once more on a new connection at most).
 //
@@ -22,7 +25,8 @@
 // connection whole and in pieces of random sizes; the body never passes
 // the announced length, nothing is written before the header block ends,
 // and once a whole feed completes the header block any split reads the
-// same status, headers and body count.
+// same status, headers and body count; a header block with a folded line
+// or a blank before a colon never completes.
 //
 // Seeds (written into an empty corpus folder): answers with and without a
 // length, chunked (the coding named in any case), after 1xx blocks, kept
@@ -280,6 +284,37 @@ bool may_be_chunked(const std::string& wire)
     return lower.find("chunked") != std::string::npos;
 }
 
+// Whether a line the client reads before any header block can complete
+// (every line before the answer's first empty line) is one it refuses: a
+// line beginning with a blank or tab (a fold), or a field line whose name
+// ends in one. A status line is "HTTP/" and at least 12 bytes.
+bool refused_field_line(const std::string& wire)
+{
+    const size_t block_end = wire.find("\r\n\r\n");
+    const size_t end = block_end == std::string::npos ? 0 : block_end + 2;
+    for (size_t at = 0; at < end;) {
+        const size_t eol = wire.find("\r\n", at);
+        const std::string line = wire.substr(at, eol - at);
+        at = eol + 2;
+        if (!line.empty() && (line[0] == ' ' || line[0] == '\t'))
+            return true;
+        if (line.size() >= 12 && line.compare(0, 5, "HTTP/") == 0)
+            continue;
+        const size_t colon = line.find(':');
+        if (colon != std::string::npos && colon > 0 && (line[colon - 1] == ' ' || line[colon - 1] == '\t'))
+            return true;
+    }
+    return false;
+}
+
+// Whether a Transfer-Encoding value is the chunked coding alone, in any case.
+bool chunked_alone(const std::string& coding)
+{
+    std::string lower = coding;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    return lower == "chunked";
+}
+
 void check_download(HTTP_result r, const script& s, size_t d)
 {
     const std::string got = core_read_file(fuzz_local());
@@ -289,13 +324,15 @@ void check_download(HTTP_result r, const script& s, size_t d)
     const bool chunked = may_be_chunked(wire);
     fuzz_check(got.size() <= sent_after_headers(wire).size() || chunked);
     const size_t block_end = wire.find("\r\n\r\n");
-    if (block_end == std::string::npos || block_end > 256 * 1024)
+    if (block_end == std::string::npos || block_end > 256 * 1024 || refused_field_line(wire))
         fuzz_check(r == HTTP_failed);
     if (r == HTTP_failed) {
         fuzz_check(!HTTP_failure_text(3).empty() && c == nullptr);
         return;
     }
-    fuzz_check(c != nullptr && c->headers_complete && c->status >= 200 && c->status <= 299);
+    fuzz_check(c != nullptr && c->headers_complete && c->status >= 200 && c->status <= 299 && c->status != 204);
+    const auto coding = c->headers.find("Transfer-Encoding");
+    fuzz_check(coding == c->headers.end() || chunked_alone(coding->second));
     fuzz_check(int64_t(got.size()) == c->received);
     if (!chunked)
         fuzz_check(wire.find(got) != std::string::npos);
@@ -376,6 +413,8 @@ void run_parser(const std::string& text, uint32_t seed, bool to_file)
     feed(split, text, seed);
     check_invariants(whole, text.size());
     check_invariants(split, text.size());
+    if (refused_field_line(text))
+        fuzz_check(!whole.headers_complete && !split.headers_complete);
     if (whole.headers_complete) {
         fuzz_check(split.headers_complete);
         fuzz_check(split.status == whole.status && split.reason == whole.reason);
@@ -408,6 +447,11 @@ void write_seeds(const std::string& folder)
     const std::string longer = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nfour and more";
     const std::string short_body = "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nonly this";
     const std::string big = "HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n" + std::string(2000, 'b');
+    const std::string folded = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n 6\r\n\r\nhello!";
+    const std::string spaced = "HTTP/1.1 200 OK\r\nContent-Length : 5\r\n\r\nhello";
+    const std::string codings =
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: gzip\r\n\r\n5\r\nhello\r\n0\r\n\r\n";
+    const std::string no_content = "HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n";
     const struct {
         const char* name;
         uint8_t limit;
@@ -428,6 +472,10 @@ void write_seeds(const std::string& folder)
         {"header_limit", 0, {make_answer(ok, 0, 254)}},
         {"header_past_limit", 0, {make_answer(ok, 0, 258)}},
         {"not_found", 0, {make_answer(missing), make_answer(ok)}},
+        {"folded", 0, {make_answer(folded, answer_pieces), make_answer(ok)}},
+        {"blank_before_colon", 0, {make_answer(spaced), make_answer(ok)}},
+        {"two_codings", 0, {make_answer(codings), make_answer(ok)}},
+        {"no_content", 0, {make_answer(no_content), make_answer(ok)}},
     };
     for (const auto& s : seeds)
         fuzz_write_seed(folder, s.name, script_bytes(s.limit, s.answers));

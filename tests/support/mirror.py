@@ -26,7 +26,8 @@ Control (origin-form GET requests; not recorded; answer "OK" or the data):
            badlength   a Content-Length that is no plain decimal number:
                        arg 0 (default) "many", 1 empty, 2 the length with
                        a "+", 3 in hexadecimal, 4 followed by " bytes",
-                       5 the length plus 2^63
+                       5 the length plus 2^63, 6 the length followed by
+                       an ESC sequence
            twolengths  two Content-Length fields: the first arg bytes
                        (default 0: none) shorter than the body, the
                        second the body's length
@@ -65,6 +66,18 @@ Control (origin-form GET requests; not recorded; answer "OK" or the data):
            endless_body  no Content-Length; the body, then filler without end
            liar        Content-Length arg (default: the body's length), then
                        the body and filler without end
+           fields      field lines the client must refuse: arg 0 (default)
+                       the Content-Length folded onto a next line that
+                       holds another length, 1 a blank between
+                       "Content-Length" and its colon (no other length), 2
+                       "Transfer-Encoding: chunked" and then
+                       "Transfer-Encoding: gzip" over a chunked body; 3 and
+                       4 a 204 and a 304 with the file's Content-Length and
+                       no body, 5 a transfer coding whose name holds an ESC
+                       sequence. The connection stays open after them
+           badreason   status 503 with a reason phrase that holds ESC
+                       sequences (colour, window title), BEL, NUL, DEL and
+                       a CR
            altered     a whole, valid zip archive in place of the file's:
                        the same entries, each with its first byte changed
                        (an empty one gains a byte), so every entry
@@ -284,6 +297,29 @@ def broken_chunks(body, how):
     return good + b"zz\r\n" + body[100:130]
 
 
+BAD_REASON = b"Evil \x1b]0;owned\x07 \x1b[31mred\x00nul\x7fdel\rcr"
+
+
+def field_fault(sock, body, how):
+    """Sends one of the "fields" answers, then holds the connection open."""
+    n = len(body)
+    if how == 0:
+        head = b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n %d\r\n\r\n" % (n, n + 1)
+    elif how == 1:
+        head = b"HTTP/1.1 200 OK\r\nContent-Length : %d\r\n\r\n" % n
+    elif how == 2:
+        head = b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: gzip\r\n\r\n"
+        body = b"".join(chunked_body(body, 1))
+    elif how == 5:
+        head = b"HTTP/1.1 200 OK\r\nTransfer-Encoding: x\x1b[5m\r\n\r\n"
+    else:
+        status = b"204 No Content" if how == 3 else b"304 Not Modified"
+        head, body = b"HTTP/1.1 %s\r\nContent-Length: %d\r\n\r\n" % (status, n), b""
+    if send_all(sock, head + body):
+        hold_open(sock)
+    return False
+
+
 def hold_open(sock):
     """Sends nothing more; returns when the client goes away."""
     try:
@@ -352,12 +388,16 @@ def answer(state, req, sock, rule):
         head, body = response(status, reason, altered_archive(body))
     elif kind == "badlength":
         n = len(body)
-        said = [b"many", b"", b"+%d" % n, b"0x%x" % n, b"%d bytes" % n, b"%d" % (n + 2**63)]
+        said = [b"many", b"", b"+%d" % n, b"0x%x" % n, b"%d bytes" % n, b"%d" % (n + 2**63), b"%d\x1b[2J" % n]
         head = head.replace(b"Content-Length: %d" % n, b"Content-Length: " + said[max(arg, 0)])
     elif kind == "twolengths":
         n = len(body)
         head = head.replace(b"Content-Length: %d" % n,
                             b"Content-Length: %d\r\nContent-Length: %d" % (max(n - max(arg, 0), 0), n))
+    elif kind == "fields":
+        return field_fault(sock, body, max(arg, 0))
+    elif kind == "badreason":
+        head, body = response(503, BAD_REASON, b"unavailable\n")
     elif kind == "stall_head":
         hold_open(sock)
         return False

@@ -167,8 +167,8 @@ static std::string headless_failure_text()
                FILE_error_text(INST_server_fetch_error);
     const INST_server_failure_rec& failure = INST_server_last_failure();
     if (INST_xfer_bad_download(failure.unpack_error))
-        return "the directory file from " + failure.host + " is damaged";
-    return "the last fetch from " + failure.host + " failed: " + failure.reason;
+        return "the directory file from " + HL_escape_controls(failure.host) + " is damaged";
+    return "the last fetch from " + HL_escape_controls(failure.host) + " failed: " + failure.reason;
 }
 
 // True when the server check is to be given up: a fetch has failed since
@@ -202,13 +202,14 @@ static std::string headless_notice_line()
 {
     const INST_server_stop_rec& stop = INST_server_stopped_by();
     const char* const accept = " has a header this installer does not accept";
+    const std::string host = HL_escape_controls(stop.host);
     switch (stop.why) {
     case INST_server_list_refused:
-        return "problem: the server list from " + stop.host + accept;
+        return "problem: the server list from " + host + accept;
     case INST_server_directory_refused:
-        return "problem: the directory file from " + stop.host + accept;
+        return "problem: the directory file from " + host + accept;
     case INST_server_newer_installer:
-        return "problem: the server list from " + stop.host + " announces a newer installer";
+        return "problem: the server list from " + host + " announces a newer installer";
     default:
         return std::string();
     }

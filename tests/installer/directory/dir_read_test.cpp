@@ -120,11 +120,18 @@ TEST(DirRead, PathNamingNoFileStopsTheRead)
 
 TEST(DirRead, PathsLeavingTheInstallFolderAreSkipped)
 {
-    const char* unsafe[] = {"/etc/passwd", "A/../../x", "A/./x", "A//x", "..", "C:/x", "c:x", "A/x\ty", "A/x\x7f"};
-    for (const char* path : unsafe) {
+    const struct {
+        const char* path;
+        const char* logged;   // as the log line shows it
+    } unsafe[] = {{"/etc/passwd", "/etc/passwd"}, {"A/../../x", "A/../../x"}, {"A/./x", "A/./x"}, {"A//x", "A//x"},
+                  {"..", ".."}, {"C:/x", "C:/x"}, {"c:x", "c:x"}, {"A/x\ty", "A/x\\x09y"}, {"A/x\x7f", "A/x\\x7f"},
+                  {"A/\x1b[2Jx\x1b]0;t\x07", "A/\\x1b[2Jx\\x1b]0;t\\x07"}};
+    for (const auto& [path, logged] : unsafe) {
+        core_log_capture log;
         const std::string body = std::string("FILE x 0 0 0 0 s A/ok\nFILE x 0 0 0 0 s ") + path +
                                  "\nFILE x 0 0 0 0 s A/ok\n";
         EXPECT_EQ(read_body(body), "0:0/0/0/0/s/0/0|A/ok|\n0:0/0/0/0/s/0/0|A/ok|\n") << path;
+        EXPECT_EQ(log.text(), std::string("DIRECTORY: skipped a path that leaves the install folder: ") + logged + "\n");
     }
     EXPECT_EQ(read_body("DIR ../\nFILE x 0 0 0 0 s a\n"), "");
     EXPECT_EQ(read_body("FILE x 0 0 0 0 s A/..x/.y\n"), "0:0/0/0/0/s/0/0|A/..x/.y|\n");

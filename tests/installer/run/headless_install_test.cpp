@@ -828,6 +828,29 @@ TEST_F(HeadlessInstall, NoServerReachableEndsTheRunWithTheReason)
     }
 }
 
+// A server whose reason phrase holds terminal sequences, BEL, NUL, DEL and
+// a CR: the last line and the log show each escaped, so the terminal keeps
+// its colours and title and the log stays text.
+TEST_F(HeadlessInstall, ServerTextReachesTheLastLineAndTheLogEscaped)
+{
+    mirror->fault("*", "*", "badreason");
+    const install_run_result r = run_linux({}, install_fast_clock(50));
+    EXPECT_EQ(r.exit_code, 1);
+    ASSERT_FALSE(r.lines.empty());
+    const std::string shown = "Evil \\x1b]0;owned\\x07 \\x1b[31mred\\x00nul\\x7fdel\\x0dcr";
+    const std::regex last(R"(problem: the server check gave up after [0-9]+ s: the last fetch from )"
+                          R"(www\.quennard-research\.example failed: status 503 (.*))");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(r.lines.back(), m, last)) << r.lines.back();
+    EXPECT_EQ(m[1].str(), shown);
+    const std::string raw("\x1b\x07\0\x7f\r", 5);
+    for (const std::string& line : r.lines)
+        EXPECT_EQ(line.find_first_of(raw), std::string::npos) << line;
+    EXPECT_EQ(r.log.find_first_of(raw), std::string::npos);
+    EXPECT_GE(core_count(r.log, "   response   =" + shown + " (#503)\n"), 2);
+    EXPECT_EQ(core_count(r.log, "HEADLESS: " + r.lines.back() + "\n"), 1);
+}
+
 // Each argument is one option, blanks and all: the destination and the
 // release folder of "--server" (served here under a name with a blank) are
 // taken whole, and the log echoes them whole. The clock runs fast, so that a

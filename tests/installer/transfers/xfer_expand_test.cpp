@@ -221,6 +221,7 @@ TEST_F(XferExpand, SignatureInCapitalsIsCheckedAndOtherTextsAreLogged)
         {"", 0, {"A/", "A/extra", "A/f.txt"}, 0},
         {"not-a-signature", 0, {"A/", "A/extra", "A/f.txt"}, 1},
         {std::string(32, 'g'), 0, {"A/", "A/extra", "A/f.txt"}, 1},
+        {"\x1b[8m", 0, {"A/", "A/extra", "A/f.txt"}, 1},   // logged escaped
     };
     for (const auto& c : cases) {
         fs::remove_all(inst + "A");
@@ -233,7 +234,8 @@ TEST_F(XferExpand, SignatureInCapitalsIsCheckedAndOtherTextsAreLogged)
         const std::string log = log_text().substr(log_before);
         EXPECT_EQ(core_count(log, note), c.notes) << c.sig << "\n" << log;
         if (c.notes) {
-            EXPECT_NE(log.find(note + "\"" + c.sig + "\" of " + inst + "A/f.txt is no MD5"), std::string::npos) << log;
+            const std::string shown = c.sig[0] == '\x1b' ? "\\x1b[8m" : c.sig;
+            EXPECT_NE(log.find(note + "\"" + shown + "\" of " + inst + "A/f.txt is no MD5"), std::string::npos) << log;
         }
     }
 }
