@@ -28,6 +28,7 @@ struct btn_field {
 static struct {
     std::vector<btn_field> fields;               // registered since BTN_begin_frame
     int focus = 0;                               // focused field id, 0 none
+    int pressed = 0;                             // field the held button went down in, 0 none
     BTN_key_entry queue[BTN_key_queue_size];     // keys waiting for their fields, in order
     int count = 0;                               // entries in use at the front
     int high_surrogate = 0;                      // first half of a pair awaiting its second
@@ -105,6 +106,8 @@ void BTN_begin_frame()
     btn_keep_keys([](const BTN_key_entry& e) { return btn_field_drawn(e.id); });
     btn_forget_parked(false);
     btn_keys.fields.clear();
+    if (BTN_input.mouse_down)
+        btn_keys.pressed = 0;
 }
 
 void BTN_drop_focus()
@@ -544,9 +547,12 @@ static void btn_field_edit(int id, float x, float y, float width, std::string& t
     }
     btn_engine_to(id, text, clicked);
     btn_clamp_selection();
-    if (focused && BTN_input.mouse_down)
+    // Only a press in this field places its caret: one that took the focus
+    // back after a press elsewhere keeps its whole text selected.
+    const bool pressed_here = focused && btn_keys.pressed == id;
+    if (pressed_here && BTN_input.mouse_down)
         EDIT_click(btn_edit.edit, BTN_input.mouse_x, btn_on_the_line(), 0);
-    else if (focused && BTN_input.mouse_held)
+    else if (pressed_here && BTN_input.mouse_held)
         EDIT_drag(btn_edit.edit, BTN_input.mouse_x, btn_on_the_line());
     btn_use_keys(id, max_length);
     btn_settle_scroll();
@@ -600,6 +606,8 @@ int BTN_text_field(float x, float y, std::string& text, unsigned max_length,
         btn_edit.edit = EDIT_create(btn_field_callbacks, nullptr);
     const BTN_field_layout at = BTN_text_field_layout(x, y, width);
     const bool clicked = MBAR_menu_bar.open_menu == -1 && BTN_input.mouse_down && btn_mouse_in_box(at);
+    if (clicked)
+        btn_keys.pressed = id;
     const int take = clicked || (take_focus && btn_keys.focus == 0);
     const bool focused = BTN_field_register(id, BTN_keys_text_field, take) == 1;
     const bool served = focused || btn_has_keys(id);

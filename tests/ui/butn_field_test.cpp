@@ -198,6 +198,44 @@ TEST_F(TwoFields, ClickFocusesWithTheCaretAtTheClick)
     EXPECT_EQ(BTN_focused_field(), 0);
 }
 
+// A field that asks for the focus takes it back, whole text selected, after
+// a press that landed outside it; neither that press nor a drag from it
+// moves its caret or selects part of it.
+TEST(ButnFieldTakeFocus, APressElsewhereLeavesTheWholeTextSelected)
+{
+    UiScreen ui;
+    ASSERT_TRUE(ui.ok()) << ui.why();
+    std::string host = "alpha", port = "beta";
+    auto frame = [&](const std::vector<PLAT_message>& msgs) {
+        ui_frame(msgs, [&] {
+            BTN_text_field(100, 300, host, 256, "A", 200, 1);
+            BTN_text_field(100, 250, port, 256, "B", 200, 1);
+        });
+    };
+    const struct {
+        const char* what;
+        std::vector<PLAT_message> press;
+        int drag_to;   // 0: released where pressed
+    } cases[] = {
+        {"a press outside", {ui_move(50, 50), ui_press(50, 50)}, 0},
+        {"a press at the field's height", {ui_move(50, 303), ui_press(50, 303)}, 0},
+        {"a drag from outside into the text", {ui_move(50, 303), ui_press(50, 303)}, 112},
+    };
+    for (const auto& c : cases) {
+        host = "alpha";
+        frame({ui_move(101, 253), ui_press(101, 253)});   // into the port
+        frame({ui_release(101, 253)});
+        ASSERT_EQ(BTN_focused_field(), BTN_field_id(100, 250)) << c.what;
+        frame(c.press);
+        if (c.drag_to != 0)
+            frame({ui_move(c.drag_to, 303)});   // held, over the host's text
+        frame({ui_release(c.drag_to != 0 ? c.drag_to : 50, 303)});
+        EXPECT_EQ(BTN_focused_field(), BTN_field_id(100, 300)) << c.what;
+        frame(ui_type("X"));
+        EXPECT_EQ(host, "X") << c.what;   // the whole text was still selected
+    }
+}
+
 TEST_F(TwoFields, TabAndShiftTabMoveTheFocusAndSelectAll)
 {
     ASSERT_TRUE(ui.ok()) << ui.why();
