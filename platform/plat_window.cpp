@@ -44,16 +44,18 @@ int plat_window_index_of(Uint32 sdl_id)
 // ours mark it gone and are ignored, as is every error while a window is
 // gone (the quit that follows still draws, swaps and destroys). The handler
 // is set before SDL starts, so SDL passes errors on to it and puts it back
-// when it stops; the ids of destroyed windows stay known for the run, as
-// their errors can come late. Other errors go on to Xlib's handler.
+// when it stops; the ids of destroyed windows (from outside or by our own
+// close) stay known for the run, as their errors can come late: a library's
+// request on a window just closed fails after the close. Other errors go on
+// to Xlib's handler.
 
 // While a copy to the screen runs, its errors (a box that no longer fits a
 // window the desktop has just made smaller) are kept for the copy to report
 // instead of ending the program.
 static struct {
     XErrorHandler previous = nullptr;   // set: the handler is ours
-    unsigned long dead[8] = {};         // ids of windows destroyed from outside
-    int dead_count = 0;
+    unsigned long dead[8] = {};         // ids of the last windows destroyed, a ring
+    int dead_count = 0;                 // ids ever put in it
     std::atomic<bool> copying{false};   // a copy's errors are caught
     std::atomic<int> copy_errors{0};    // ... and this many came
     char copy_error[160] = {};          // the first one's text
@@ -67,13 +69,18 @@ int plat_window_of_x(unsigned long x_window)
     return -1;
 }
 
+static void plat_x_remember_dead(unsigned long id)
+{
+    if (id != 0)
+        plat_x.dead[plat_x.dead_count++ % 8] = id;
+}
+
 void plat_window_gone(int index)
 {
     if (index < 0 || index > 1 || plat_video.gone[index])
         return;
     plat_video.gone[index] = true;
-    if (plat_x.dead_count < 8)
-        plat_x.dead[plat_x.dead_count++] = plat_video.x_window[index];
+    plat_x_remember_dead(plat_video.x_window[index]);
 }
 
 int plat_take_gone_window()
@@ -88,7 +95,7 @@ int plat_take_gone_window()
 
 static bool plat_x_dead(unsigned long id)
 {
-    for (int i = 0; i < plat_x.dead_count; ++i)
+    for (int i = 0; i < std::min(plat_x.dead_count, 8); ++i)
         if (plat_x.dead[i] == id)
             return true;
     return false;
@@ -347,6 +354,7 @@ void PLAT_window_close(int index)
     SDL_DestroyWindow(plat_video.window[index]);
     if (display)
         XSync(display, False);   // the failures of destroying it again reach our handler
+    plat_x_remember_dead(plat_video.x_window[index]);
     plat_video.window[index] = nullptr;
     plat_video.context[index] = nullptr;
     plat_video.fullscreen[index] = false;

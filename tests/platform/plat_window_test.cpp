@@ -1,5 +1,6 @@
 // A window on the test's own Xvfb: its size as opened and as placed, its
-// close (twice, and opened again), one destroyed by another program, and
+// close (twice, and opened again), one destroyed by another program, the
+// late errors of a closed one, and
 // copies of part of the back buffer to a window that another program has
 // just resized before this process has heard of it: each box is cut to the
 // window's size on the server, so the server refuses none.
@@ -135,6 +136,20 @@ TEST_F(PlatWindow, DestroyedFromOutsideSendsOneClose)
     EXPECT_TRUE(PLAT_gl_show_part(0, 0, 0, 10, 10)) << "nothing copied, nothing refused";
     PLAT_window_close(0);
     EXPECT_FALSE(PLAT_window_exists(0));
+}
+
+// An error that comes late about a window this process has closed (a
+// request of a library, or of another connection, on its old id) ends
+// nothing: closing the window is where its errors stop mattering.
+TEST_F(PlatWindow, LateErrorsOfAClosedWindowAreIgnored)
+{
+    PLAT_window_close(0);
+    XEvent event{};
+    event.type = Expose;
+    XSendEvent(other, id, False, 0, &event);
+    XSync(other, False);   // the BadWindow reaches the handler here
+    ASSERT_TRUE(PLAT_window_open(0, PLAT_window_spec{})) << PLAT_video_error();
+    EXPECT_FALSE(PLAT_window_gone(0));
 }
 
 }  // namespace
