@@ -12,7 +12,9 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -74,6 +76,66 @@ bool margins_filled(unsigned long window, size sz, place corner, int w = 800, in
                 return false;
         }
     return true;
+}
+
+// The whole window of size `s`.
+bool picture_of(unsigned long window, size s, shot& p)
+{
+    p.width = s.width;
+    p.height = s.height;
+    return x_window_rect(window, 0, 0, s.width, s.height, p.rgb);
+}
+
+// The longest run of `row` between columns `left` and `right` whose pixels
+// are darker than the panel: its first and last column.
+std::pair<int, int> dark_run(const shot& p, int row, int left, int right)
+{
+    std::pair<int, int> best{0, -1};
+    for (int x = left, start = left; x <= right; ++x) {
+        if (p.at(x, row)[0] >= 225)
+            start = x + 1;
+        else if (x - start > best.second - best.first)
+            best = {start, x};
+    }
+    return best;
+}
+
+// The columns where the Install Name field's bottom border is not drawn as
+// it is along the rest of the field (all of them when the field is not
+// found). The field's frame lies in layout rows 378 to 416, right of x 400.
+// Its top border is the longest run there darker than the panel; its
+// bottom border the darkest row, on average over that run less its end
+// caps, in the frame's lower half. A column of that row far from the row's
+// middle value is a gap.
+std::vector<int> field_border_gaps(const shot& p, const layout_view& v)
+{
+    const int first = in_window({400, 378}, v).row, last = in_window({400, 416}, v).row;
+    const int left = in_window({400, 0}, v).x, right = in_window({799, 0}, v).x;
+    int top = first;
+    std::pair<int, int> run = dark_run(p, top, left, right);
+    for (int row = first; row <= last; ++row)
+        if (const auto r = dark_run(p, row, left, right); r.second - r.first > run.second - run.first)
+            top = row, run = r;
+    const int cap = int(std::ceil(12 * v.scale)), x0 = run.first + cap, x1 = run.second - cap;
+    if (x1 <= x0)
+        return std::vector<int>(size_t(right - left + 1));
+    std::vector<int> along;
+    long darkest = -1;
+    for (int row = top + int(10 * v.scale); row <= last; ++row) {
+        std::vector<int> values;
+        long sum = 0;
+        for (int x = x0; x <= x1; ++x)
+            sum += values.emplace_back(p.at(x, row)[0]);
+        if (darkest < 0 || sum < darkest)
+            darkest = sum, along = values;
+    }
+    std::vector<int> sorted = along;
+    std::nth_element(sorted.begin(), sorted.begin() + ptrdiff_t(sorted.size() / 2), sorted.end());
+    std::vector<int> gaps;
+    for (size_t i = 0; i < along.size(); ++i)
+        if (std::abs(along[i] - sorted[sorted.size() / 2]) > 40)
+            gaps.push_back(x0 + int(i));
+    return gaps;
 }
 
 struct WindowSizeProgram : WizardProgram {
@@ -308,6 +370,31 @@ TEST_F(WindowSizeProgram, BackFromALargerWindowWhilePartsRedrawShowsTheHeader)
         const auto header_kept = [&](const shot& s) { return header(s) == header(before); };
         ASSERT_TRUE(wait_for(header_kept, "the header in place back at 800 x 600", 3000)) << "round " << round;
         ASSERT_TRUE(stays(header_kept, "the header in place", 600)) << "round " << round;
+    }
+    x_send_close_request(window);
+    EXPECT_EQ(prog.wait_exit(20000), 0);
+}
+
+// Pick Destination in windows smaller than the wizard. The Install Name
+// field's frame is cut from atlas pieces; at 0.75 its bottom edge ran
+// through the centres of a pixel row, and one piece took that row from
+// below its cell: a gap of 23 pixels in the lower border (x 446 to 468).
+// At every scale the border is whole.
+TEST_F(WindowSizeProgram, InstallNameBorderWholeAtEveryScale)
+{
+    ASSERT_TRUE(start(proxy_args()));
+    ASSERT_TRUE(walk_to_pick_destination());
+    for (const size s : {size{640, 480}, size{600, 450}, size{1000, 450}, size{488, 366}}) {
+        resize_and_follow(s);
+        pointer_aside();
+        ASSERT_TRUE(wait_step(pick_destination));
+        std::vector<int> gaps;
+        const auto whole = [&] {
+            shot p;
+            return picture_of(window, s, p) && (gaps = field_border_gaps(p, view)).empty();
+        };
+        EXPECT_TRUE(until(whole, "the border whole")) << "at " << s.width << "x" << s.height << ": "
+                                                     << gaps.size() << " columns from x " << (gaps.empty() ? 0 : gaps.front());
     }
     x_send_close_request(window);
     EXPECT_EQ(prog.wait_exit(20000), 0);
