@@ -138,6 +138,61 @@ std::vector<int> field_border_gaps(const shot& p, const layout_view& v)
     return gaps;
 }
 
+// The 800 x 600 picture `big` shrunk by `scale` as a box filter does: each
+// small pixel the mean of the big pixels under it, each by the share of it
+// that the small pixel covers.
+struct box_filter {
+    const shot& big;
+    float scale;
+
+    // The share of big pixel `i` in the small pixel over [a, b) big pixels.
+    static float share(int i, float a, float b)
+    {
+        return std::max(0.0f, std::min(b, float(i + 1)) - std::max(a, float(i)));
+    }
+
+    // Channel `c` of the small pixel (x, row) of the layout.
+    float at(int x, int row, int c) const
+    {
+        const float x0 = float(x) / scale, x1 = float(x + 1) / scale;
+        const float r0 = float(row) / scale, r1 = float(row + 1) / scale;
+        float sum = 0, weight = 0;
+        for (int j = int(r0); j < int(std::ceil(r1)) && j < big.height; ++j)
+            for (int i = int(x0); i < int(std::ceil(x1)) && i < big.width; ++i) {
+                const float w = share(i, x0, x1) * share(j, r0, r1);
+                sum += w * float(big.at(i, j)[c]);
+                weight += w;
+            }
+        return sum / weight;
+    }
+};
+
+// How far a bottom-bar word drawn in the scaled window `p` is from its
+// 800 x 600 picture `big` shrunk to the window's scale: the mean difference
+// in channel steps over the word image's box (its letters: layout rows 568 to 584),
+// each pixel taken as the mean of its 3 x 3 neighbourhood, so that a
+// stroke counts, not how sharp its edges are.
+float word_difference(const shot& p, const layout_view& v, const shot& big, const bar_button& b)
+{
+    const box_filter small{big, v.scale};
+    const int x0 = int(std::ceil(b.left * v.scale)), x1 = int(std::floor(b.right * v.scale));
+    const int r0 = int(std::ceil(568 * v.scale)), r1 = int(std::floor(585 * v.scale));
+    const auto around = [&](int x, int row, int c, bool drawn) {
+        float sum = 0;
+        for (int j = -1; j <= 1; ++j)
+            for (int i = -1; i <= 1; ++i)
+                sum += drawn ? float(p.at(x + i + v.x, row + j + v.row)[c]) : small.at(x + i, row + j, c);
+        return sum / 9;
+    };
+    float sum = 0;
+    int n = 0;
+    for (int row = r0; row < r1; ++row)
+        for (int x = x0; x < x1; ++x)
+            for (int c = 0; c < 3; ++c, ++n)
+                sum += std::abs(around(x, row, c, true) - around(x, row, c, false));
+    return sum / float(n);
+}
+
 struct WindowSizeProgram : WizardProgram {
     // Polls `holds` every 20 ms until it is true, the program ends or
     // `timeout_ms` passes.
@@ -398,6 +453,42 @@ TEST_F(WindowSizeProgram, InstallNameBorderWholeAtEveryScale)
     }
     x_send_close_request(window);
     EXPECT_EQ(prog.wait_exit(20000), 0);
+}
+
+// The bottom bar's words in windows of 0.5 and 0.45 of the wizard's size,
+// in every language, read as their 800 x 600 pictures shrunk. The images
+// were minified from their nearest texels, so that whole rows and columns
+// of them were left out: QUIT read "QUII", CONTINUE "CONTINUL".
+TEST_F(WindowSizeProgram, BarWordsReadAsTheirPicturesShrunk)
+{
+    for (lang = 0; lang < 6; ++lang) {
+        shot big;
+        ASSERT_TRUE(idle_welcome({}, big)) << LANG_code(lang);
+        for (const size s : {size{400, 300}, size{360, 270}}) {
+            resize_and_follow(s);
+            pointer_aside();
+            ASSERT_TRUE(wait_step(welcome));
+            std::string differences;
+            const auto near = [&] {
+                shot p;
+                if (!picture_of(window, s, p))
+                    return false;
+                bool all = true;
+                differences.clear();
+                for (const bar_button& b : {bar.quit, bar.options, bar.buy_online, bar.go_back, bar.next}) {
+                    const float d = word_difference(p, view, big, b);
+                    differences += " " + std::to_string(d);
+                    all = all && d < 5;
+                }
+                return all;
+            };
+            EXPECT_TRUE(until(near, "the words near their pictures shrunk"))
+                << LANG_code(lang) << " at " << s.width << "x" << s.height << ":" << differences;
+        }
+        resize_and_follow({800, 600});
+        x_send_close_request(window);
+        ASSERT_EQ(prog.wait_exit(20000), 0);
+    }
 }
 
 }   // namespace
