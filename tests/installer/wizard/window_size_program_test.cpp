@@ -439,7 +439,8 @@ TEST_F(WindowSizeProgram, InstallNameBorderWholeAtEveryScale)
 {
     ASSERT_TRUE(start(proxy_args()));
     ASSERT_TRUE(walk_to_pick_destination());
-    for (const size s : {size{640, 480}, size{600, 450}, size{1000, 450}, size{488, 366}}) {
+    for (const size s : {size{640, 480}, size{600, 450}, size{1000, 450}, size{488, 366}, size{400, 300},
+                         size{360, 270}, size{320, 240}}) {
         resize_and_follow(s);
         pointer_aside();
         ASSERT_TRUE(wait_step(pick_destination));
