@@ -209,20 +209,13 @@ void OGL_draw_textured_quad(int ref, COLOR_id id, float alpha, const float corne
     OGL_gl_end();
 }
 
-// The window pixel of a rectangle's edge at `at` pixels: the first pixel
-// whose centre lies past it, as the rasteriser fills the rectangle.
-static GLint ogl_scissor_edge(float at)
-{
-    return GLint(std::ceil(at - 0.5f));
-}
-
 void OGL_set_scissor(float x, float y, float width, float height)
 {
     float x0, y0, x1, y1;
     OGL_units_to_pixels(x, y, &x0, &y0);
     OGL_units_to_pixels(x + width, y + height, &x1, &y1);
-    const GLint left = ogl_scissor_edge(x0), bottom = ogl_scissor_edge(y0);
-    const GLint right = ogl_scissor_edge(x1), top = ogl_scissor_edge(y1);
+    const GLint left = OGL_pixel_edge(x0), bottom = OGL_pixel_edge(y0);
+    const GLint right = OGL_pixel_edge(x1), top = OGL_pixel_edge(y1);
     OGL_gl_switch(GL_SCISSOR_TEST, true);
     OGL_gl_scissor(left, bottom, GLsizei(std::max(right - left, 0)), GLsizei(std::max(top - bottom, 0)));
 }

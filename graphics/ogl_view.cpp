@@ -12,6 +12,7 @@
 #include "graphics/ogl_screen.h"
 #include "graphics/ogl_state.h"
 #include "graphics/ogl_window.h"
+#include "graphics/tman.h"
 #include "platform/plat_window.h"
 
 OGL_view_rec OGL_view;
@@ -55,6 +56,7 @@ static void ogl_place_layout(int width, int height)
     const OGL_layout_place p = OGL_layout_placed(width, height, s.window_width, s.window_height);
     s.drawable_width = width;
     s.drawable_height = height;
+    const bool rescaled = s.ui_scale != p.scale;
     s.ui_scale = p.scale;
     s.layout_x = p.x;
     s.layout_y = p.y;
@@ -64,6 +66,8 @@ static void ogl_place_layout(int width, int height)
     s.view_bottom = 0;
     s.view_right = float(p.width) / p.scale;
     s.view_top = float(p.height) / p.scale;
+    if (rescaled)
+        TMAN_follow_layout_scale();
 }
 
 // The window's size now; the layout's own when there is no window.
@@ -333,6 +337,20 @@ void OGL_units_to_pixels(float ux, float uy, float* px, float* py)
     const OGL_screen_rec& s = OGL_screen;
     *px = (ux + s.origin_x) * ogl_scale() + float(s.layout_x);
     *py = (uy + s.origin_y) * ogl_scale() + float(s.layout_y);
+}
+
+int OGL_pixel_edge(float at)
+{
+    return int(std::ceil(at - 0.5f));
+}
+
+void OGL_snap_to_pixel_edges(float& ux, float& uy)
+{
+    if (ogl_scale() >= 1)
+        return;
+    float px, py;
+    OGL_units_to_pixels(ux, uy, &px, &py);
+    OGL_pixels_to_units(float(OGL_pixel_edge(px)), float(OGL_pixel_edge(py)), &ux, &uy);
 }
 
 void OGL_mouse_point(int window, int x, int y, float* ux, float* uy)

@@ -84,6 +84,16 @@ void OGL_mouse_point(int window, int x, int y, float* ux, float* uy);
 // the pop-up's origin to window pixels.
 void OGL_pixels_to_units(float px, float py, float* ux, float* uy);
 void OGL_units_to_pixels(float ux, float uy, float* px, float* py);
+// The window pixel edge of a rectangle's edge at `at` pixels: the first
+// pixel whose centre lies past it, as the rasteriser fills the rectangle;
+// an edge through a pixel's centre takes that pixel.
+int OGL_pixel_edge(float at);
+// A corner of pieces that meet (a frame cut from atlas cells), in units
+// from the pop-up's origin, moved onto its pixel edge while the layout is
+// drawn scaled down: every pixel then belongs to one piece, and its
+// centre lies inside the piece's texels, whatever the scale. Unchanged at
+// the layout's own size.
+void OGL_snap_to_pixel_edges(float& ux, float& uy);
 
 // Ends the frame on the screen: the current colour back to white (through
 // the colour rules, untinted), then the buffer swap of the swap window,

@@ -15,6 +15,7 @@
 #include "graphics/ogl_caps.h"
 #include "graphics/ogl_frame.h"
 #include "graphics/ogl_gl.h"
+#include "graphics/ogl_screen.h"
 #include "graphics/ogl_state.h"
 #include "graphics/tex_bind.h"
 #include "graphics/tex_bmp.h"
@@ -293,6 +294,27 @@ void TEX_obj::bind(int unit, int mode)
     TEX_bind_cache(static_cast<int>(name), unit, mode, target);
 }
 
+// Nearest with mipmaps: nearest at the layout's own size, trilinear while
+// it is scaled down.
+static int tex_min_filter(int flags)
+{
+    const bool mipmaps = flags & TEX_mipmaps;
+    if (flags & TEX_nearest)
+        return mipmaps && OGL_screen.ui_scale < 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST;
+    return mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR;
+}
+
+void TEX_obj::follow_layout_scale()
+{
+    const int wanted = tex_min_filter(flags);
+    if (min_filter == 0 || wanted == min_filter || byte_size == 0)
+        return;
+    OGL_frame_flush();   // the frame drawn so far keeps the filter it was drawn with
+    TEX_bind_cache(static_cast<int>(gl_name.load()), 0, 0, target);
+    glTexParameteri(static_cast<GLenum>(target), GL_TEXTURE_MIN_FILTER, wanted);
+    min_filter = wanted;
+}
+
 void TEX_obj::add_ref()
 {
     if (refcount.fetch_add(1) + 1 < 1)
@@ -448,13 +470,9 @@ int TEX_obj::load()
     glTexParameteri(t, GL_TEXTURE_WRAP_T, (flags & TEX_clamp) ? clamp : GL_REPEAT);
     if (OGL_caps.aniso_avail)
         glTexParameterf(t, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f);
-    if (flags & TEX_nearest) {
-        glTexParameteri(t, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(t, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    } else {
-        glTexParameteri(t, GL_TEXTURE_MIN_FILTER, (flags & TEX_mipmaps) ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
-        glTexParameteri(t, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    }
+    min_filter = tex_min_filter(flags);
+    glTexParameteri(t, GL_TEXTURE_MIN_FILTER, min_filter);
+    glTexParameteri(t, GL_TEXTURE_MAG_FILTER, (flags & TEX_nearest) ? GL_NEAREST : GL_LINEAR);
     if (img.format == TEX_fmt_depth) {
         glTexParameteri(t, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_R_TO_TEXTURE);
         glTexParameteri(t, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);

@@ -19,7 +19,7 @@ enum TEX_flag : int32_t {
     TEX_colour_mask = 0x0000F,   // colour enum: the wanted format
     TEX_volume = 0x00010,
     TEX_mipmaps = 0x00020,
-    TEX_nearest = 0x00040,
+    TEX_nearest = 0x00040,   // with TEX_mipmaps: nearest at the layout's own size (TEX_obj::follow_layout_scale)
     TEX_no_dds = 0x00200,
     TEX_clamp = 0x00400,
     TEX_clamp_s = 0x00800,
@@ -58,6 +58,12 @@ public:
     // Binds the texture (or the grey texture while it has no image).
     void bind(int unit, int mode);
     void add_ref();
+    // A texture drawn one texel a pixel at the layout's own size (flags
+    // TEX_nearest and TEX_mipmaps together) is minified nearest while the
+    // layout stands at its own size and from its mipmaps, trilinearly,
+    // while it is drawn scaled down: this sets the filter the layout's
+    // scale asks for when GL holds another. The load sets it too.
+    void follow_layout_scale();
     void queue_load(UTL_threadpool* pool);
     void unload_hook() {}
     // The load scale for an image of width x height; stores the scaled size
@@ -77,6 +83,7 @@ public:
     int flags;                        // texture flags word
     int missing_policy;               // what a failed file load does
     int target;                       // GL_TEXTURE_2D, or GL_TEXTURE_3D
+    int min_filter = 0;               // the minifying filter GL holds; 0 before an upload
     std::atomic<int> loaded{0};       // 1 once the first load attempt finished
     std::atomic<int> load_queued{0};  // 1 while waiting on the pool
     std::atomic<int> refcount{1};     // references of the manager and the pool

@@ -60,9 +60,8 @@ void TEX_startup_images()
                      "NO! NO! Create a shortcut if you want, but do not move the Volnair application itself out of "
                      "the V-System folder that it came in!",
                      "Resources/bitmaps/", t_quit, "hl_init", 868);
-    TMAN_scratch_width = image.width;
-    TMAN_scratch_height = image.height;
-    TMAN_load(0, TMAN_ref_interface, 0x40242, 2, "scratch_array-interface");
+    // The colours first: a load that makes the mipmaps itself shrinks the
+    // scratch pixels in place.
     for (int slot = COLOR_first_untinted; slot <= COLOR_last_interface; ++slot) {
         float rgb[3];
         if (slot != COLOR_bevel_mean && TEX_interface_colour(TMAN_scratch_pixels, slot, rgb))
@@ -71,6 +70,10 @@ void TEX_startup_images()
     float mean[3];
     TEX_interface_colour(TMAN_scratch_pixels, COLOR_bevel_mean, mean);
     COLOR_set(COLOR_bevel_mean, mean[0], mean[1], mean[2]);
+    TMAN_scratch_width = image.width;
+    TMAN_scratch_height = image.height;
+    // Mipmaps for a layout drawn scaled down (TEX_obj::follow_layout_scale).
+    TMAN_load(0, TMAN_ref_interface, 0x40262, 2, "scratch_array-interface");
 }
 
 void TEX_startup_close()
@@ -82,5 +85,5 @@ void TEX_load_elements_image()
 {
     static const char* const names[6] = {"English", "French", "German", "Russian", "Italian", "Spanish"};
     const int lang = LANG_current >= 1 && LANG_current <= 5 ? LANG_current : 0;
-    TMAN_load(4, TMAN_ref_elements, 0x48242, 2, std::string("RESOURCE:elements_") + names[lang] + ".png");
+    TMAN_load(4, TMAN_ref_elements, 0x48262, 2, std::string("RESOURCE:elements_") + names[lang] + ".png");
 }

@@ -232,6 +232,18 @@ TEX_obj* TMAN_lookup(TMAN_ref ref)
     return tman.refs[static_cast<size_t>(ref)];
 }
 
+void TMAN_follow_layout_scale()
+{
+    std::vector<TEX_obj*> objs;
+    {
+        std::lock_guard<std::mutex> g(tman.lock);
+        objs = tman.refs;
+    }
+    for (TEX_obj* obj : objs)
+        if (obj != nullptr)
+            obj->follow_layout_scale();
+}
+
 TEX_obj* TMAN_get_obj(TMAN_ref ref)
 {
     return TMAN_lookup(ref);

@@ -56,6 +56,9 @@ TMAN_ref TMAN_load(int missing_policy, TMAN_ref manual_ref, int flags, int load_
 void TMAN_bind(TMAN_ref ref, int unit, int mode);
 // Deletes the texture of a manual ref; an empty slot does nothing.
 void TMAN_unload(TMAN_ref ref);
+// Every texture takes the minifying filter the layout's scale asks for
+// (TEX_obj::follow_layout_scale); after the scale changed.
+void TMAN_follow_layout_scale();
 // The object of a ref; null for none.
 TEX_obj* TMAN_lookup(TMAN_ref ref);
 TEX_obj* TMAN_get_obj(TMAN_ref ref);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,41 @@ TEST(FontQuads, AScaledLayoutDrawsEachGlyphOneTexelAPixel)
         OGL_screen.ui_scale = 1;
         OGL_screen.layout_x = OGL_screen.layout_y = 0;
     }
+}
+
+// The regular font loaded on its own at `scale` times its size, kept for
+// the run as the program keeps its faces.
+FONT_face* regular_face_at(float scale)
+{
+    static std::map<float, FONT_face*> faces;
+    FONT_face*& face = faces[scale];
+    if (face == nullptr) {
+        face = new FONT_face(0);
+        FONT_face_load(face, "RESOURCE:DejaVuSans.ttf", 10.5f * scale);
+    }
+    return face;
+}
+
+// A layout drawn at one scale and then at another takes its glyphs from a
+// face loaded for each: every glyph's quad is as many pixels high as its
+// bitmap in the font loaded at that scale, whichever scale came first.
+TEST(FontQuads, EachScaleDrawsFromTheFaceLoadedAtIt)
+{
+    const std::string text = "Hgbdl";
+    for (const float scale : {0.5f, 0.8f, 0.8f, 0.5f}) {
+        OGL_screen.ui_scale = scale;
+        FONT_quads q;
+        FONT_string_quads(100, 300, text, FONT_no_wrap, 0, 0, q);
+        ASSERT_EQ(quad_count(q), text.size());
+        FONT_face* own = regular_face_at(scale);
+        for (size_t i = 0; i < text.size(); ++i) {
+            FONT_render_glyph(own, text[i]);
+            const FONT_glyph* g = own->find(text[i]);
+            const quad r = quad_at(q, i);
+            EXPECT_NEAR((r.y1 - r.y0) * scale, float(g->y1 - g->y0), 1e-3f) << text[i] << " at " << scale;
+        }
+    }
+    OGL_screen.ui_scale = 1;
 }
 
 TEST(FontQuads, AShortTextAfterALongOneCountsOnlyItsOwn)

@@ -1,15 +1,18 @@
 // Texture objects: the load's scale of a file image, the load states of a
-// file that loads and of one that is missing, and the range checks that end
-// the program.
+// file that loads and of one that is missing, the filters of the images
+// drawn a texel a pixel while the layout is scaled, and the range checks
+// that end the program.
 #include "graphics/tex_obj.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 
 #include "graphics/ogl_caps.h"
 #include "graphics/ogl_gl.h"
+#include "graphics/ogl_screen.h"
 #include "graphics/ogl_state.h"
 #include "graphics/tman.h"
 #include "tests/support/core_runtime.h"
@@ -86,6 +89,61 @@ TEST(TexObj, LoadStatesOfAFoundAndAMissingFile)
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
         EXPECT_EQ(bound, c.named ? GLint(t.gl_name.load()) : GLint(TMAN_ref_grey));
     }
+}
+
+// The minifying filter GL holds for `ref`'s texture.
+GLint min_filter_of(TMAN_ref ref)
+{
+    TMAN_bind(ref, 0, 0);
+    GLint filter = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+    return filter;
+}
+
+// An 8 x 8 image of the scratch buffer loaded at `ref` with `flags`: four
+// texels of 40 and 200 in turn, so that each 2 x 2 box means 120.
+void load_stripes(TMAN_ref ref, int flags)
+{
+    for (int i = 0; i < 8 * 8; ++i)
+        std::memset(TMAN_scratch_pixels + 4 * i, i % 2 ? 200 : 40, 4);
+    TMAN_scratch_width = TMAN_scratch_height = 8;
+    ASSERT_EQ(TMAN_load(0, ref, flags, 2, "scratch_array-stripes"), ref);
+}
+
+// The interface images (nearest, with mipmaps) are sampled from their
+// nearest texel while the layout stands at its own size, and from their
+// mipmaps, trilinearly, while it is drawn scaled down: those loaded before
+// the scale changed and those loaded after. A nearest image without
+// mipmaps stays nearest.
+TEST(TexObj, InterfaceImagesMinifyFromTheirMipmapsWhileTheLayoutIsScaled)
+{
+    TexTestWindow window;
+    ASSERT_TRUE(window.ok()) << window.why();
+    const float scale = OGL_screen.ui_scale;
+    constexpr TMAN_ref before = 40, after = 41, plain = 42;
+    load_stripes(before, 0x40262);
+    load_stripes(plain, 0x40242);
+    EXPECT_EQ(min_filter_of(before), GL_NEAREST);
+    GLint width = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &width);
+    EXPECT_EQ(width, 4) << "a mipmap level below the image";
+
+    OGL_screen.ui_scale = 0.5f;
+    TMAN_follow_layout_scale();
+    load_stripes(after, 0x40262);
+    EXPECT_EQ(min_filter_of(before), GL_LINEAR_MIPMAP_LINEAR);
+    EXPECT_EQ(min_filter_of(after), GL_LINEAR_MIPMAP_LINEAR);
+    EXPECT_EQ(min_filter_of(plain), GL_NEAREST);
+    unsigned char level1[4 * 4 * 4] = {};
+    TMAN_bind(after, 0, 0);
+    glGetTexImage(GL_TEXTURE_2D, 1, GL_RGBA, GL_UNSIGNED_BYTE, level1);
+    EXPECT_NEAR(level1[0], 120, 1) << "the box mean of the image";
+
+    OGL_screen.ui_scale = 1;
+    TMAN_follow_layout_scale();
+    EXPECT_EQ(min_filter_of(before), GL_NEAREST);
+    EXPECT_EQ(min_filter_of(after), GL_NEAREST);
+    OGL_screen.ui_scale = scale;
 }
 
 // A side, a flags word or a colour outside its range ends the program

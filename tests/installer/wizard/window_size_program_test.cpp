@@ -12,7 +12,9 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -74,6 +76,121 @@ bool margins_filled(unsigned long window, size sz, place corner, int w = 800, in
                 return false;
         }
     return true;
+}
+
+// The whole window of size `s`.
+bool picture_of(unsigned long window, size s, shot& p)
+{
+    p.width = s.width;
+    p.height = s.height;
+    return x_window_rect(window, 0, 0, s.width, s.height, p.rgb);
+}
+
+// The longest run of `row` between columns `left` and `right` whose pixels
+// are darker than the panel: its first and last column.
+std::pair<int, int> dark_run(const shot& p, int row, int left, int right)
+{
+    std::pair<int, int> best{0, -1};
+    for (int x = left, start = left; x <= right; ++x) {
+        if (p.at(x, row)[0] >= 225)
+            start = x + 1;
+        else if (x - start > best.second - best.first)
+            best = {start, x};
+    }
+    return best;
+}
+
+// The columns where the Install Name field's bottom border is not drawn as
+// it is along the rest of the field (all of them when the field is not
+// found). The field's frame lies in layout rows 378 to 416, right of x 400.
+// Its top border is the longest run there darker than the panel; its
+// bottom border the darkest row, on average over that run less its end
+// caps, in the frame's lower half. A column of that row far from the row's
+// middle value is a gap.
+std::vector<int> field_border_gaps(const shot& p, const layout_view& v)
+{
+    const int first = in_window({400, 378}, v).row, last = in_window({400, 416}, v).row;
+    const int left = in_window({400, 0}, v).x, right = in_window({799, 0}, v).x;
+    int top = first;
+    std::pair<int, int> run = dark_run(p, top, left, right);
+    for (int row = first; row <= last; ++row)
+        if (const auto r = dark_run(p, row, left, right); r.second - r.first > run.second - run.first)
+            top = row, run = r;
+    const int cap = int(std::ceil(12 * v.scale)), x0 = run.first + cap, x1 = run.second - cap;
+    if (x1 <= x0)
+        return std::vector<int>(size_t(right - left + 1));
+    std::vector<int> along;
+    long darkest = -1;
+    for (int row = top + int(10 * v.scale); row <= last; ++row) {
+        std::vector<int> values;
+        long sum = 0;
+        for (int x = x0; x <= x1; ++x)
+            sum += values.emplace_back(p.at(x, row)[0]);
+        if (darkest < 0 || sum < darkest)
+            darkest = sum, along = values;
+    }
+    std::vector<int> sorted = along;
+    std::nth_element(sorted.begin(), sorted.begin() + ptrdiff_t(sorted.size() / 2), sorted.end());
+    std::vector<int> gaps;
+    for (size_t i = 0; i < along.size(); ++i)
+        if (std::abs(along[i] - sorted[sorted.size() / 2]) > 40)
+            gaps.push_back(x0 + int(i));
+    return gaps;
+}
+
+// The 800 x 600 picture `big` shrunk by `scale` as a box filter does: each
+// small pixel the mean of the big pixels under it, each by the share of it
+// that the small pixel covers.
+struct box_filter {
+    const shot& big;
+    float scale;
+
+    // The share of big pixel `i` in the small pixel over [a, b) big pixels.
+    static float share(int i, float a, float b)
+    {
+        return std::max(0.0f, std::min(b, float(i + 1)) - std::max(a, float(i)));
+    }
+
+    // Channel `c` of the small pixel (x, row) of the layout.
+    float at(int x, int row, int c) const
+    {
+        const float x0 = float(x) / scale, x1 = float(x + 1) / scale;
+        const float r0 = float(row) / scale, r1 = float(row + 1) / scale;
+        float sum = 0, weight = 0;
+        for (int j = int(r0); j < int(std::ceil(r1)) && j < big.height; ++j)
+            for (int i = int(x0); i < int(std::ceil(x1)) && i < big.width; ++i) {
+                const float w = share(i, x0, x1) * share(j, r0, r1);
+                sum += w * float(big.at(i, j)[c]);
+                weight += w;
+            }
+        return sum / weight;
+    }
+};
+
+// How far a bottom-bar word drawn in the scaled window `p` is from its
+// 800 x 600 picture `big` shrunk to the window's scale: the mean difference
+// in channel steps over the word image's box (its letters: layout rows 568 to 584),
+// each pixel taken as the mean of its 3 x 3 neighbourhood, so that a
+// stroke counts, not how sharp its edges are.
+float word_difference(const shot& p, const layout_view& v, const shot& big, const bar_button& b)
+{
+    const box_filter small{big, v.scale};
+    const int x0 = int(std::ceil(b.left * v.scale)), x1 = int(std::floor(b.right * v.scale));
+    const int r0 = int(std::ceil(568 * v.scale)), r1 = int(std::floor(585 * v.scale));
+    const auto around = [&](int x, int row, int c, bool drawn) {
+        float sum = 0;
+        for (int j = -1; j <= 1; ++j)
+            for (int i = -1; i <= 1; ++i)
+                sum += drawn ? float(p.at(x + i + v.x, row + j + v.row)[c]) : small.at(x + i, row + j, c);
+        return sum / 9;
+    };
+    float sum = 0;
+    int n = 0;
+    for (int row = r0; row < r1; ++row)
+        for (int x = x0; x < x1; ++x)
+            for (int c = 0; c < 3; ++c, ++n)
+                sum += std::abs(around(x, row, c, true) - around(x, row, c, false));
+    return sum / float(n);
 }
 
 struct WindowSizeProgram : WizardProgram {
@@ -311,6 +428,68 @@ TEST_F(WindowSizeProgram, BackFromALargerWindowWhilePartsRedrawShowsTheHeader)
     }
     x_send_close_request(window);
     EXPECT_EQ(prog.wait_exit(20000), 0);
+}
+
+// Pick Destination in windows smaller than the wizard. The Install Name
+// field's frame is cut from atlas pieces; at 0.75 its bottom edge ran
+// through the centres of a pixel row, and one piece took that row from
+// below its cell: a gap of 23 pixels in the lower border (x 446 to 468).
+// At every scale the border is whole.
+TEST_F(WindowSizeProgram, InstallNameBorderWholeAtEveryScale)
+{
+    ASSERT_TRUE(start(proxy_args()));
+    ASSERT_TRUE(walk_to_pick_destination());
+    for (const size s : {size{640, 480}, size{600, 450}, size{1000, 450}, size{488, 366}, size{400, 300},
+                         size{360, 270}, size{320, 240}}) {
+        resize_and_follow(s);
+        pointer_aside();
+        ASSERT_TRUE(wait_step(pick_destination));
+        std::vector<int> gaps;
+        const auto whole = [&] {
+            shot p;
+            return picture_of(window, s, p) && (gaps = field_border_gaps(p, view)).empty();
+        };
+        EXPECT_TRUE(until(whole, "the border whole")) << "at " << s.width << "x" << s.height << ": "
+                                                     << gaps.size() << " columns from x " << (gaps.empty() ? 0 : gaps.front());
+    }
+    x_send_close_request(window);
+    EXPECT_EQ(prog.wait_exit(20000), 0);
+}
+
+// The bottom bar's words in windows of 0.5 and 0.45 of the wizard's size,
+// in every language, read as their 800 x 600 pictures shrunk. The images
+// were minified from their nearest texels, so that whole rows and columns
+// of them were left out: QUIT read "QUII", CONTINUE "CONTINUL".
+TEST_F(WindowSizeProgram, BarWordsReadAsTheirPicturesShrunk)
+{
+    for (lang = 0; lang < 6; ++lang) {
+        shot big;
+        ASSERT_TRUE(idle_welcome({}, big)) << LANG_code(lang);
+        for (const size s : {size{400, 300}, size{360, 270}}) {
+            resize_and_follow(s);
+            pointer_aside();
+            ASSERT_TRUE(wait_step(welcome));
+            std::string differences;
+            const auto near = [&] {
+                shot p;
+                if (!picture_of(window, s, p))
+                    return false;
+                bool all = true;
+                differences.clear();
+                for (const bar_button& b : {bar.quit, bar.options, bar.buy_online, bar.go_back, bar.next}) {
+                    const float d = word_difference(p, view, big, b);
+                    differences += " " + std::to_string(d);
+                    all = all && d < 5;
+                }
+                return all;
+            };
+            EXPECT_TRUE(until(near, "the words near their pictures shrunk"))
+                << LANG_code(lang) << " at " << s.width << "x" << s.height << ":" << differences;
+        }
+        resize_and_follow({800, 600});
+        x_send_close_request(window);
+        ASSERT_EQ(prog.wait_exit(20000), 0);
+    }
 }
 
 }   // namespace
