@@ -231,8 +231,8 @@ TEST(FontQuads, AScaledLayoutDrawsEachGlyphOneTexelAPixel)
 // the run as the program keeps its faces.
 FONT_face* regular_face_at(float scale)
 {
-    static std::map<float, FONT_face*> faces;
-    FONT_face*& face = faces[scale];
+    static auto* faces = new std::map<float, FONT_face*>;   // never destroyed: still reachable at exit
+    FONT_face*& face = (*faces)[scale];
     if (face == nullptr) {
         face = new FONT_face(0);
         FONT_face_load(face, "RESOURCE:DejaVuSans.ttf", 10.5f * scale);
