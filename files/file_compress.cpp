@@ -223,10 +223,8 @@ static bool zip_find_base(zip_archive& z, uint64_t file_size)
 // Takes the 64-bit values of the zip64 extended-information field (header
 // id 1) of the central extra field `extra` for each of the uncompressed
 // size, the compressed size and the local header's `offset` that holds
-// 0xFFFFFFFF, in that order. The zip reader leaves such values at
-// 0xFFFFFFFF (minizip 1.1 compares them with a 64-bit -1); a reader that
-// took them gives true sizes, and nothing is taken here. False when a value
-// the fields call for is missing.
+// 0xFFFFFFFF, in that order: the values come in as the record's 32-bit
+// fields hold them. False when a value the fields call for is missing.
 static bool zip64_take_values(const unsigned char* extra, size_t len, zip_entry_info& e, ZPOS64_T& offset)
 {
     for (size_t at = 0; at + 4 <= len;) {
@@ -467,6 +465,10 @@ static int zip_read_entry(zip_archive& archive, zip_entry_info& e)
         zip_le(record + 32, 2) != e.info.size_file_comment)
         return FILE_ERR_ZIP_CORRUPT;
     e.next_record = at + zip_central_size + e.info.size_filename + e.info.size_file_extra + e.info.size_file_comment;
+    // Which values stand in the zip64 field follows from the record's own
+    // 32-bit fields, whatever the zip reader made of them.
+    e.info.compressed_size = zip_le(record + 20, 4);
+    e.info.uncompressed_size = zip_le(record + 24, 4);
     ZPOS64_T offset = zip_le(record + 42, 4);
     const size_t extra_len = std::min<size_t>(e.info.size_file_extra, extra.size());
     if (!zip64_take_values(extra.data(), extra_len, e, offset) || offset > UINT64_MAX - archive.base)
