@@ -446,12 +446,19 @@ static void http_take_body(HTTP_connection& c, const char* data, size_t size)
         http_write_body(c, data, size);
 }
 
+// Whether c's answer has all of its body (none, for a 204 or 304) and no
+// file open: what comes after is past its end.
+static bool http_past_end(const HTTP_connection& c)
+{
+    return c.headers_complete && !c.file && c.content_length >= 0 && c.received >= c.content_length;
+}
+
 void HTTP_take_bytes(HTTP_connection& c, const char* data, size_t size)
 {
     c.answered = c.answered || size > 0;
     if (c.overrun || c.os_error != 0)
         return;   // failed already: nothing more is kept
-    if (c.headers_complete && !c.file && c.content_length >= 0 && c.received >= c.content_length) {
+    if (http_past_end(c)) {
         if (size > 0)
             http_overrun(c);   // past the announced length: dropped
         return;
@@ -477,8 +484,8 @@ void HTTP_take_bytes(HTTP_connection& c, const char* data, size_t size)
         c.last_activity = http_now();
         if (c.os_error != 0)
             c.pending.clear();   // the header block refused the answer: its body is not kept
-        else if (http_bodiless(c) && !c.pending.empty()) {
-            http_overrun(c);   // past a body that cannot be there: dropped
+        else if (http_past_end(c) && !c.pending.empty()) {
+            http_overrun(c);   // past the body's end: dropped
             c.pending.clear();
         }
         if (c.file && !c.pending.empty()) {
