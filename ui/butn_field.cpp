@@ -562,19 +562,15 @@ static void btn_field_edit(int id, float x, float y, float width, std::string& t
 // moves left with it.
 BTN_field_layout BTN_text_field_layout(float x, float y, float width)
 {
-    BTN_field_layout at{x + width / 2 - 2, y + 3, width + 10, x - 12, x + width + 6, 0, 0, 0, 0};
-    BTN_frame1_span(BTN_bar_field, at.frame_x, at.frame_width, at.box_left, at.box_right);
-    const BTN_bar_layout* bar = BTN_bar_layout_of(BTN_bar_field);
-    const float middle = at.frame_y + bar->y_shift;
-    at.box_bottom = middle - bar->height / 2;
-    at.box_top = middle + bar->height / 2;
-    at.label_right = std::min(at.label_right, at.box_left - 3);
+    BTN_field_layout at{x + width / 2 - 2, y + 3, width + 10, x - 12, x + width + 6, {}};
+    BTN_frame1_box(BTN_bar_field, at.frame_x, at.frame_y, at.frame_width, at.box);
+    at.label_right = std::min(at.label_right, at.box.left - 3);
     return at;
 }
 
 static bool btn_mouse_in_box(const BTN_field_layout& at)
 {
-    return BTN_mouse_in(at.box_left, at.box_right, at.box_bottom, at.box_top);
+    return BTN_mouse_in(at.box.left, at.box.right, at.box.bottom, at.box.top);
 }
 
 static void btn_field_draw(const BTN_field_layout& at, float x, float y, float width, const std::string& text,

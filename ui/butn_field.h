@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ui/butn_frame.h"
+
 struct EDIT_state;
 
 // Keys a field accepts (BTN_key_mask bits).
@@ -75,7 +77,7 @@ long long BTN_field_measured_bytes();
 struct BTN_field_layout {
     float frame_x, frame_y, frame_width;
     float label_right, side_left;
-    float box_left, box_bottom, box_right, box_top;
+    BTN_frame_box box;
 };
 BTN_field_layout BTN_text_field_layout(float x, float y, float width);
 
@@ -89,10 +91,10 @@ void BTN_paste_text(EDIT_state* edit, std::string paste, unsigned max_length);
 // Returns 1 when its text changed in this call. `take_focus` gives it the
 // focus when no field has it. A press anywhere in its box focuses it with
 // the caret at the nearest place on its line; where two boxes overlap, the
-// field drawn later, whose box shows there, takes the press. The text is cut to `max_length` bytes on a
-// character boundary; a paste brings at most that many bytes in, whatever
-// the clipboard holds. However long, the text lies on one line, scrolled
-// by whole characters to show the caret and as much of the text as fits;
-// Home and End move the caret to either end.
+// field drawn later, whose box shows there, takes the press. The text is
+// cut to `max_length` bytes on a character boundary; a paste brings at most
+// that many bytes in, whatever the clipboard holds. However long, the text
+// lies on one line, scrolled by whole characters to show the caret and as
+// much of the text as fits; Home and End move the caret to either end.
 int BTN_text_field(float x, float y, std::string& text, unsigned max_length,
                    const std::string& label, float width, int take_focus);

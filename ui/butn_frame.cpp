@@ -85,29 +85,40 @@ static float btn_round(float v)
     return std::round(v);   // halves away from zero
 }
 
-bool BTN_frame1_span(int kind, float x, float width, float& left, float& right)
+bool BTN_frame1_box(int kind, float x, float y, float width, BTN_frame_box& box)
 {
     const BTN_bar_layout* c = BTN_bar_layout_of(kind);
     if (!c)
         return false;
     const float w = btn_round(width / 2) * 2 + 2 * c->widen;
-    left = btn_round(x) - w / 2;
-    right = left + w;
+    y += c->y_shift;
+    box.left = btn_round(x) - w / 2;
+    box.right = box.left + w;
+    box.bottom = y - c->height / 2;
+    box.top = y + c->height / 2;
+    return true;
+}
+
+bool BTN_frame1_span(int kind, float x, float width, float& left, float& right)
+{
+    BTN_frame_box box;
+    if (!BTN_frame1_box(kind, x, 0, width, box))
+        return false;
+    left = box.left;
+    right = box.right;
     return true;
 }
 
 bool BTN_frame1_quads(int kind, float x, float y, float width, std::vector<BTN_quad>& out)
 {
     const BTN_bar_layout* c = BTN_bar_layout_of(kind);
-    if (!c)
+    BTN_frame_box box;
+    if (!c || !BTN_frame1_box(kind, x, y, width, box))
         return false;
-    x = btn_round(x);
-    width = btn_round(width / 2) * 2;
-    y += c->y_shift;
-    const float w = width + 2 * c->widen;
+    const float w = box.right - box.left;
     const float period = c->width - 2 * c->cap;
     const int n = static_cast<int>((w - 2 * c->cap) / period);
-    const float left = x - w / 2, bottom = y - c->height / 2, top = y + c->height / 2;
+    const float left = box.left, bottom = box.bottom, top = box.top;
     const float v0 = c->v, v1 = c->v + c->height;
     out.clear();
     for (int i = -1; i <= n + 1; ++i) {

@@ -84,9 +84,14 @@ const BTN_box_layout* BTN_box_layout_of(int kind);
 // origin is added (x rounded, width rounded to even, the kind's widening and
 // shift applied). False for a kind without a layout.
 bool BTN_frame1_quads(int kind, float x, float y, float width, std::vector<BTN_quad>& out);
-// The left and right ends of BTN_frame1 `kind` centred at x, `width` wide,
-// as drawn (rounded and widened as BTN_frame1_quads does). False for a kind
-// without a layout.
+// The box BTN_frame1 `kind` centred at (x, y), `width` wide, covers as
+// drawn (rounded, widened and shifted as BTN_frame1_quads does). False for a
+// kind without a layout.
+struct BTN_frame_box {
+    float left, bottom, right, top;
+};
+bool BTN_frame1_box(int kind, float x, float y, float width, BTN_frame_box& box);
+// Its left and right ends alone.
 bool BTN_frame1_span(int kind, float x, float width, float& left, float& right);
 // The quads of BTN_frame2 `kind` around the rectangle at (x, y), bottom to
 // top, left to right. False for a kind without a layout.
