@@ -69,9 +69,17 @@ int plat_window_of_x(unsigned long x_window)
     return -1;
 }
 
+static bool plat_x_dead(unsigned long id)
+{
+    for (int i = 0; i < std::min(plat_x.dead_count, 8); ++i)
+        if (plat_x.dead[i] == id)
+            return true;
+    return false;
+}
+
 static void plat_x_remember_dead(unsigned long id)
 {
-    if (id != 0)
+    if (id != 0 && !plat_x_dead(id))   // a window gone from outside is closed later
         plat_x.dead[plat_x.dead_count++ % 8] = id;
 }
 
@@ -91,14 +99,6 @@ int plat_take_gone_window()
             return i;
         }
     return -1;
-}
-
-static bool plat_x_dead(unsigned long id)
-{
-    for (int i = 0; i < std::min(plat_x.dead_count, 8); ++i)
-        if (plat_x.dead[i] == id)
-            return true;
-    return false;
 }
 
 static int plat_x_error(Display* display, XErrorEvent* e)
