@@ -2,10 +2,11 @@
 // switched to a larger mode (an Xvfb screen has only its own size): a
 // netbook's 1024 x 600, a virtual machine's 800 x 600 and 640 x 480, with no
 // window manager and with one that keeps a panel at the top of the screen
-// and frames its windows (jwm). The window lies within the screen and its
-// free part, as large as that part allows up to the wizard's 800 x 600,
-// the wizard drawn scaled into it; QUIT, clicked where the scaled wizard
-// draws it, ends the program with exit 0.
+// and frames its windows (jwm). The window, with its frame where it has
+// one, lies within the screen and its free part, as large as that part
+// allows up to the wizard's 800 x 600, the wizard drawn scaled into it;
+// QUIT, clicked where the scaled wizard draws it, ends the program with
+// exit 0.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +30,7 @@ struct screen_case {
     const char* name;
     int width, height;
     bool window_manager;
+    bool framed = false;   // the window has room for a title bar, and the window manager draws one
 };
 
 void PrintTo(const screen_case& c, std::ostream* os)
@@ -109,6 +111,7 @@ TEST_P(SmallScreenProgram, WindowFitsTheScreenAndQuitEndsTheProgram)
                                            << text_of(work_area);
     EXPECT_EQ(client.width, std::min(800, work_area.width));
     EXPECT_EQ(client.height, std::min(600, work_area.height));
+    EXPECT_EQ(outer.height > client.height, GetParam().framed) << "a frame of " << text_of(outer);
     ASSERT_TRUE(welcome_seen) << "Welcome read at the layout's place in a window of " << text_of(client);
 
     pointer_aside();
@@ -117,9 +120,12 @@ TEST_P(SmallScreenProgram, WindowFitsTheScreenAndQuitEndsTheProgram)
     EXPECT_EQ(prog.wait_exit(20000), 0) << prog.read("err.txt");
 }
 
+// 1024 x 700 leaves room under the panel for the whole wizard and the
+// window manager's title bar and borders around it.
 const screen_case screens[] = {
-    {"Netbook", 1024, 600, false},   {"Vm800", 800, 600, false},       {"Vm640", 640, 480, false},
-    {"NetbookPanel", 1024, 600, true}, {"Vm800Panel", 800, 600, true}, {"Vm640Panel", 640, 480, true},
+    {"Netbook", 1024, 600, false},     {"Vm800", 800, 600, false},       {"Vm640", 640, 480, false},
+    {"NetbookPanel", 1024, 600, true}, {"Vm800Panel", 800, 600, true},   {"Vm640Panel", 640, 480, true},
+    {"TitleBarPanel", 1024, 700, true, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Screens, SmallScreenProgram, ::testing::ValuesIn(screens),
