@@ -1,6 +1,7 @@
 // The framework's globals and its own start-up steps.
 #include "core/hl_init.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -32,6 +33,23 @@ const char* const HL_log_file_name = "Volnair Installer Log.txt";
 bool HL_display_too_small(int width, int height)
 {
     return width < HL_min_display_width || height < HL_min_display_height;
+}
+
+HL_window_fit HL_fit_window(int width, int height, int monitor_w, int monitor_h, int usable_w, int usable_h)
+{
+    HL_window_fit fit;
+    fit.layout_width = width;
+    fit.layout_height = height;
+    if ((width > monitor_w || height > monitor_h) && !HL_display_too_small(monitor_w, monitor_h)) {
+        fit.layout_width = HL_min_display_width;
+        fit.layout_height = HL_min_display_height;
+        fit.enlarged = true;
+    }
+    fit.width = usable_w > 0 ? std::min(usable_w, fit.layout_width) : fit.layout_width;
+    fit.height = usable_h > 0 ? std::min(usable_h, fit.layout_height) : fit.layout_height;
+    fit.cut = fit.width < fit.layout_width || fit.height < fit.layout_height;
+    fit.caption = usable_h > fit.height;
+    return fit;
 }
 
 void HL_open_log()

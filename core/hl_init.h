@@ -13,6 +13,22 @@ bool HL_display_too_small(int width, int height);
 constexpr int HL_min_display_width = 1024;
 constexpr int HL_min_display_height = 768;
 
+// The windowed-size rule: the window for a windowed size of width x height
+// on a monitor of monitor_w x monitor_h pixels, of which a window may take
+// usable_w x usable_h (the rest is the desktop's panels). A windowed size
+// wider or higher than the monitor becomes 1024 x 768 where that fits on
+// it. The window is then the layout's size, cut to the usable part where
+// it is larger: the layout is drawn scaled down into it. It has a title
+// bar only where the usable part is higher than the window.
+struct HL_window_fit {
+    int layout_width = 0, layout_height = 0;   // what the program lays out for
+    int width = 0, height = 0;                 // the window's client size
+    bool enlarged = false;                     // the windowed size became 1024 x 768
+    bool cut = false;                          // the window is smaller than the layout
+    bool caption = false;
+};
+HL_window_fit HL_fit_window(int width, int height, int monitor_w, int monitor_h, int usable_w, int usable_h);
+
 // The simulator root folder put in front of relative paths. Start-up fills
 // and at once empties it; read-only afterwards.
 extern std::string HL_root_folder;

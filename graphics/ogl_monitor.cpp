@@ -43,6 +43,11 @@ int OGL_get_monitor_mode(int monitor, int* left, int* top, int* width, int* heig
     return 1;
 }
 
+int OGL_get_monitor_usable(int monitor, int* left, int* top, int* width, int* height)
+{
+    return PLAT_display_usable(monitor, left, top, width, height) ? 1 : 0;
+}
+
 int OGL_set_monitor_mode(int monitor, int width, int height, int bits, int refresh)
 {
     PLAT_display_mode m;

@@ -11,6 +11,11 @@
 int OGL_get_monitor_mode(int monitor, int* left, int* top, int* width, int* height,
                          int* bits, int* refresh);
 
+// The part of the monitor a window may take (less the desktop's panels),
+// its corner and size in pixels; any pointer may be null. 1 when it could
+// be read, else 0 with every output untouched.
+int OGL_get_monitor_usable(int monitor, int* left, int* top, int* width, int* height);
+
 // Switches the monitor to the first listed mode that matches all four
 // values exactly, trying the next match when one is refused. 1 on success,
 // 0 when none matches or every match was refused (nothing changes then).

@@ -28,35 +28,57 @@ static int ogl_option_int(const char* name)
     return CMD_has_option(name) ? HL_text_to_int(CMD_option_value(name)) : 0;
 }
 
-// Where window `index` goes and how big it is; applies the size check and
-// stores the window size in OGL_screen.
+// The windowed-size rule (hl_init) on monitor 0, the windowed size of
+// OGL_screen made 1024 x 768 where the rule says so; `usable_x`, `usable_y`
+// get the corner of the monitor's usable part. A monitor of unknown size is
+// taken to have room for the window and its title bar.
+static HL_window_fit ogl_fit_window(int* usable_x, int* usable_y)
+{
+    int& ww = OGL_screen.windowed_width;
+    int& wh = OGL_screen.windowed_height;
+    int mw = ww, mh = wh + 1;
+    OGL_get_monitor_mode(0, nullptr, nullptr, &mw, &mh, nullptr, nullptr);
+    int uw = mw, uh = mh;
+    OGL_get_monitor_usable(0, usable_x, usable_y, &uw, &uh);
+    const HL_window_fit fit = HL_fit_window(ww, wh, mw, mh, uw, uh);
+    if (fit.enlarged)
+        HL_log << "The window was last: " << ww << "," << wh << " and my monitor is " << mw << "," << mh
+               << ".  Setting window to 1024x768 it fits on screen.\n";
+    ww = fit.layout_width;
+    wh = fit.layout_height;
+    return fit;
+}
+
+// Where window `index` goes and how big it is; applies the size rule and
+// stores the layout's size in OGL_screen. A window cut to the monitor's
+// usable part is smaller than the layout and stands at that part's corner
+// (plus the offsets).
 static PLAT_window_spec ogl_window_spec(int index)
 {
     PLAT_window_spec spec;
     spec.x = ogl_option_int("--monitor_offset_x");
     spec.y = ogl_option_int("--monitor_offset_y");
-    int mw = 0, mh = 0;
-    const bool known = OGL_get_monitor_mode(0, nullptr, nullptr, &mw, &mh, nullptr, nullptr) == 1;
+    int mw = 0, mh = 0, ux = 0, uy = 0;
+    OGL_get_monitor_mode(0, nullptr, nullptr, &mw, &mh, nullptr, nullptr);
     if (index == 1)
         spec.x = OGL_screen.fullscreen ? mw : OGL_screen.windowed_width;
-    if (known && (OGL_screen.windowed_width > mw || OGL_screen.windowed_height > mh)) {
-        HL_log << "The window was last: " << OGL_screen.windowed_width << ","
-               << OGL_screen.windowed_height << " and my monitor is " << mw << "," << mh
-               << ".  Setting window to 1024x768 it fits on screen.\n";
-        OGL_screen.windowed_width = 1024;
-        OGL_screen.windowed_height = 768;
-    }
+    const HL_window_fit fit = ogl_fit_window(&ux, &uy);
     if (OGL_screen.fullscreen) {
         spec.width = OGL_screen.fullscreen_width ? OGL_screen.fullscreen_width : mw;
         spec.height = OGL_screen.fullscreen_height ? OGL_screen.fullscreen_height : mh;
     } else {
-        spec.width = OGL_screen.windowed_width;
-        spec.height = OGL_screen.windowed_height;
+        spec.width = fit.width;
+        spec.height = fit.height;
     }
-    OGL_screen.window_width = spec.width;
-    OGL_screen.window_height = spec.height;
-    // A monitor of unknown size is taken to have room for the title bar.
-    spec.caption = !OGL_screen.fullscreen && (!known || mh > OGL_screen.windowed_height);
+    if (!OGL_screen.fullscreen && fit.cut) {
+        HL_log << "OGL: the window of " << fit.layout_width << "x" << fit.layout_height << " is made "
+               << fit.width << "x" << fit.height << " to fit the screen; the installer is drawn scaled into it.\n";
+        spec.x += ux;
+        spec.y += uy;
+    }
+    OGL_screen.window_width = OGL_screen.fullscreen ? spec.width : fit.layout_width;
+    OGL_screen.window_height = OGL_screen.fullscreen ? spec.height : fit.layout_height;
+    spec.caption = !OGL_screen.fullscreen && fit.caption;
     spec.fullscreen = OGL_screen.fullscreen != 0;
     spec.color_bits = OGL_screen.display_bits & 0xFF;
     spec.share_lists = index == 1;
@@ -136,15 +158,17 @@ int OGL_set_window_count(int n)
 }
 
 // Full screen: each window bare and in full-screen mode, sized to the mode.
-static void ogl_go_fullscreen()
+// False when the wanted mode could not be set (the desktop keeps its own).
+static bool ogl_go_fullscreen()
 {
     for (int i = 0; i < 2; ++i)
         PLAT_window_set_caption(i, false);
     int wm = 0, hm = 0;
     OGL_get_monitor_mode(0, nullptr, nullptr, &wm, &hm, nullptr, nullptr);
+    bool switched = true;
     if (OGL_screen.fullscreen_width != 0 || OGL_screen.fullscreen_height != 0) {
-        OGL_set_monitor_mode(0, OGL_screen.fullscreen_width, OGL_screen.fullscreen_height,
-                             OGL_screen.fullscreen_bits, OGL_screen.fullscreen_refresh);
+        switched = OGL_set_monitor_mode(0, OGL_screen.fullscreen_width, OGL_screen.fullscreen_height,
+                                        OGL_screen.fullscreen_bits, OGL_screen.fullscreen_refresh) == 1;
     } else {
         OGL_restore_monitor_mode(0);
         OGL_get_monitor_mode(0, nullptr, nullptr, &wm, &hm, &OGL_screen.display_bits, nullptr);
@@ -155,6 +179,7 @@ static void ogl_go_fullscreen()
         PLAT_window_place(i, i * w, 0, w, h);
         PLAT_window_set_fullscreen(i, true);
     }
+    return switched;
 }
 
 // Windowed: each window centred on monitor 0 (window 1 to the right of 0).
@@ -176,15 +201,15 @@ static void ogl_go_windowed()
         PLAT_window_place(i, left + i * ww, top, ww, wh);
 }
 
-void OGL_set_fullscreen(int mode)
+int OGL_set_fullscreen(int mode)
 {
     if (mode == OGL_screen.fullscreen)
-        return;
+        return 1;
     OGL_screen.fullscreen = mode == 2 ? 1 : mode;
     if (OGL_screen.fullscreen)
-        ogl_go_fullscreen();
-    else
-        ogl_go_windowed();
+        return ogl_go_fullscreen() ? 1 : 0;
+    ogl_go_windowed();
+    return 1;
 }
 
 void OGL_want_fullscreen(int width, int height, int bits, int refresh)
@@ -210,15 +235,30 @@ void OGL_get_display_mode(int* width, int* height, int* bits, int* refresh)
     OGL_get_monitor_mode(0, nullptr, nullptr, width, height, bits, refresh);
 }
 
+// A desktop too small for the program that cannot be switched to a mode
+// large enough: windowed after all, with the full-screen settings it had,
+// so that the window is made to fit the screen.
+static void ogl_stay_windowed(const OGL_screen_rec& before, int width, int height)
+{
+    HL_log << "OGL: no display mode of at least " << HL_min_display_width << "x" << HL_min_display_height
+           << " could be set on this " << width << "x" << height << " screen; the window is made to fit it.\n";
+    OGL_screen.fullscreen = 0;
+    OGL_screen.fullscreen_width = before.fullscreen_width;
+    OGL_screen.fullscreen_height = before.fullscreen_height;
+    OGL_screen.fullscreen_bits = before.fullscreen_bits;
+    OGL_screen.fullscreen_refresh = before.fullscreen_refresh;
+}
+
 void OGL_check_display_size(int starting)
 {
     int w = HL_min_display_width, h = HL_min_display_height, bits = 0, refresh = 0;   // unread: the window stands
     OGL_get_display_mode(&w, &h, &bits, &refresh);
     if (starting) {
+        const OGL_screen_rec before = OGL_screen;
         if (HL_display_too_small(w, h))
             OGL_want_fullscreen(HL_min_display_width, HL_min_display_height, bits, refresh);
-        if (OGL_screen.fullscreen)
-            OGL_set_fullscreen(2);
+        if (OGL_screen.fullscreen && !OGL_set_fullscreen(2) && HL_display_too_small(w, h))
+            ogl_stay_windowed(before, w, h);
     } else {
         OGL_set_fullscreen(0);
     }

@@ -29,7 +29,9 @@ void OGL_destroy_window(int index);
 int OGL_set_window_count(int n);
 
 // 0 windowed, 1 full screen, 2 full screen again even when already so.
-void OGL_set_fullscreen(int mode);
+// 0 when the display refused the wanted full-screen mode (the windows are
+// full screen in the desktop's own mode then), else 1.
+int OGL_set_fullscreen(int mode);
 
 // Full screen wanted at a mode of at least width x height: sets the
 // full-screen flag; a stored full-screen size below that is raised to it,
@@ -39,8 +41,10 @@ void OGL_want_fullscreen(int width, int height, int bits, int refresh);
 // At start (`starting` 1), a desktop too small for the program
 // (HL_display_too_small) wants full screen at a mode of at least 1024 x 768
 // with the desktop's depth and refresh, and a wanted full screen is applied;
-// at quit (0), back to windowed mode and the desktop's mode. Then the
-// desktop's colour depth is read again into OGL_screen.display_bits.
+// where the display cannot be switched to it, the program stays windowed
+// (its full-screen settings as they were) and the window is made to fit
+// the screen. At quit (0), back to windowed mode and the desktop's mode.
+// Then the desktop's colour depth is read again into OGL_screen.display_bits.
 void OGL_check_display_size(int starting);
 
 // Destroys window 1 when there are two, then window 0.

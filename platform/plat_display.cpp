@@ -71,6 +71,40 @@ bool PLAT_display_current(int index, int* left, int* top, PLAT_display_mode& mod
     return true;
 }
 
+// The fake display's usable part as it was given, or its current mode.
+static SDL_Rect plat_fake_usable(int index, const PLAT_fake_display& d)
+{
+    const PLAT_display_mode& m = plat_display.current[size_t(index)];
+    if (d.usable_width <= 0 || d.usable_height <= 0)
+        return {d.left, d.top, m.width, m.height};
+    return {d.left + d.usable_x, d.top + d.usable_y, d.usable_width, d.usable_height};
+}
+
+bool PLAT_display_usable(int index, int* left, int* top, int* width, int* height)
+{
+    SDL_Rect r;
+    if (plat_display.fake) {
+        const PLAT_fake_display* d = plat_fake_at(index);
+        if (d == nullptr)
+            return false;
+        r = plat_fake_usable(index, *d);
+    } else {
+        if (index < 0 || index >= PLAT_display_count())
+            return false;
+        if (SDL_GetDisplayUsableBounds(index, &r) != 0)
+            return plat_video_fail("usable bounds");
+    }
+    if (left)
+        *left = r.x;
+    if (top)
+        *top = r.y;
+    if (width)
+        *width = r.w;
+    if (height)
+        *height = r.h;
+    return true;
+}
+
 bool PLAT_display_mode_at(int index, int i, PLAT_display_mode& mode)
 {
     if (plat_display.fake) {

@@ -21,6 +21,12 @@ int PLAT_display_count();
 // with the outputs untouched, when there is no such display.
 bool PLAT_display_current(int index, int* left, int* top, PLAT_display_mode& mode);
 
+// The part of the display a window may take: its bounds less what the
+// desktop keeps for itself (panels, docks), as the window manager says;
+// the whole display where nothing says so. Pixels, on the desktop. False,
+// with the outputs untouched, when there is no such display.
+bool PLAT_display_usable(int index, int* left, int* top, int* width, int* height);
+
 // Mode `i` of the display's list; false past its end.
 bool PLAT_display_mode_at(int index, int i, PLAT_display_mode& mode);
 
@@ -34,11 +40,14 @@ void PLAT_display_restore(int index);
 
 // Tests: a display list that stands in for the system's. Each display has
 // its place, its desktop mode, its list of modes, and the indices of the
-// modes whose switch the fake refuses. A successful switch makes the mode
-// current; a restore brings back the desktop mode. Null: the real system.
+// modes whose switch the fake refuses, and its usable part (the corner
+// counted from the display's, 0 x 0: the whole current mode). A successful
+// switch makes the mode current; a restore brings back the desktop mode.
+// Null: the real system.
 struct PLAT_fake_display {
     int left = 0, top = 0;
     PLAT_display_mode desktop;
+    int usable_x = 0, usable_y = 0, usable_width = 0, usable_height = 0;
     std::vector<PLAT_display_mode> modes;
     std::vector<int> refused;
 };

@@ -225,4 +225,44 @@ TEST(HlInit, DisplaySizeRule)
         EXPECT_EQ(HL_display_too_small(r.w, r.h), r.small) << r.w << "x" << r.h;
 }
 
+// The windowed-size rule: a windowed size larger than the monitor becomes
+// 1024 x 768 only where that fits; the window is the layout's size cut to
+// the monitor's usable part (the rest is panels), with a title bar only
+// where the usable part is higher than the window.
+TEST(HlInit, WindowedSizeRule)
+{
+    const struct {
+        int w, h, monitor_w, monitor_h, usable_w, usable_h;
+        int layout_w, layout_h, window_w, window_h;
+        bool enlarged, cut, caption;
+    } rows[] = {
+        {800, 600, 1920, 1080, 1920, 1080, 800, 600, 800, 600, false, false, true},
+        {800, 600, 800, 700, 800, 700, 800, 600, 800, 600, false, false, true},
+        {800, 600, 800, 600, 800, 600, 800, 600, 800, 600, false, false, false},   // no room for a title bar
+        {1280, 600, 1024, 768, 1024, 768, 1024, 768, 1024, 768, true, false, false},
+        {1280, 600, 1280, 1024, 1280, 994, 1280, 600, 1280, 600, false, false, true},
+        // Screens without a mode of 1024 x 768: the window fits them.
+        {800, 600, 1024, 600, 1024, 600, 800, 600, 800, 600, false, false, false},
+        {800, 600, 1024, 600, 1024, 570, 800, 600, 800, 570, false, true, false},
+        {800, 600, 800, 600, 800, 570, 800, 600, 800, 570, false, true, false},
+        {800, 600, 640, 480, 640, 480, 800, 600, 640, 480, false, true, false},
+        {800, 600, 640, 480, 640, 450, 800, 600, 640, 450, false, true, false},
+        {800, 600, 1024, 768, 1024, 580, 800, 600, 800, 580, false, true, false},
+        {1280, 1024, 1024, 768, 1024, 740, 1024, 768, 1024, 740, true, true, false},
+    };
+    for (const auto& r : rows) {
+        const HL_window_fit f = HL_fit_window(r.w, r.h, r.monitor_w, r.monitor_h, r.usable_w, r.usable_h);
+        const std::string what = std::to_string(r.w) + "x" + std::to_string(r.h) + " on " +
+                                 std::to_string(r.monitor_w) + "x" + std::to_string(r.monitor_h) + " (" +
+                                 std::to_string(r.usable_w) + "x" + std::to_string(r.usable_h) + " usable)";
+        EXPECT_EQ(f.layout_width, r.layout_w) << what;
+        EXPECT_EQ(f.layout_height, r.layout_h) << what;
+        EXPECT_EQ(f.width, r.window_w) << what;
+        EXPECT_EQ(f.height, r.window_h) << what;
+        EXPECT_EQ(f.enlarged, r.enlarged) << what;
+        EXPECT_EQ(f.cut, r.cut) << what;
+        EXPECT_EQ(f.caption, r.caption) << what;
+    }
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/hl_init.h"
 #include "core/hl_log.h"
@@ -300,6 +301,79 @@ TEST(OglWindow, DisplaySizeCheckOfEachDesktop)
         EXPECT_EQ(OGL_screen.display_bits, 16) << "the desktop's depth read back";
     }
     PLAT_fake_displays(nullptr);
+}
+
+// Start-up on desktops smaller than 1024 x 768: where a mode of 1024 x 768
+// can be set the program goes full screen in it; where none can, it stays
+// windowed with its full-screen settings as they were, and the window is
+// made to fit the desktop's usable part (less a panel), at that part's
+// corner, with no title bar; the 800 x 600 layout is drawn scaled into it.
+TEST(OglWindow, SmallDesktopWithoutALargerModeGetsAWindowThatFits)
+{
+    ASSERT_TRUE(xvfb_shared().ok()) << xvfb_shared().why();
+    const struct {
+        int w, h;
+        bool larger_mode;
+        int usable_y, usable_h;   // a panel along the top; 0 high: none
+        int fullscreen, window_w, window_h, x, y;
+        float scale;
+    } rows[] = {
+        {800, 600, true, 0, 0, 1, 0, 0, 0, 0, 1.0f},   // the switch succeeds and stays
+        {1024, 600, false, 0, 0, 0, 800, 600, 0, 0, 1.0f},
+        {1024, 600, false, 30, 570, 0, 800, 570, 0, 30, 0.95f},
+        {800, 600, false, 0, 0, 0, 800, 600, 0, 0, 1.0f},
+        {800, 600, false, 25, 575, 0, 800, 575, 0, 25, 575.0f / 600.0f},
+        {640, 480, false, 0, 0, 0, 640, 480, 0, 0, 0.8f},
+        {640, 480, false, 30, 450, 0, 640, 450, 0, 30, 0.75f},
+    };
+    for (const auto& r : rows) {
+        const std::string what = std::to_string(r.w) + "x" + std::to_string(r.h) + " usable from row " +
+                                 std::to_string(r.usable_y) + (r.larger_mode ? ", 1024 x 768 listed" : "");
+        core_log_capture log;
+        CMD_options.clear();
+        std::vector<PLAT_fake_display> displays(1);
+        displays[0].desktop = {r.w, r.h, 24, 60};
+        displays[0].modes = {{r.w, r.h, 24, 60}};
+        if (r.larger_mode)
+            displays[0].modes.push_back({1024, 768, 24, 60});
+        displays[0].usable_y = r.usable_y;
+        displays[0].usable_width = r.usable_h ? r.w : 0;
+        displays[0].usable_height = r.usable_h;
+        PLAT_fake_displays(&displays);
+        OGL_screen = OGL_screen_rec{};
+        OGL_screen_defaults();
+        OGL_screen.popup_type = -1;
+        OGL_check_display_size(1);
+        EXPECT_EQ(OGL_screen.fullscreen, r.fullscreen) << what;
+        if (r.fullscreen) {
+            EXPECT_EQ(OGL_screen.fullscreen_width, 1024) << what;
+            EXPECT_EQ(PLAT_fake_display_switches(), 1) << what;
+            OGL_check_display_size(0);
+            PLAT_fake_displays(nullptr);
+            continue;
+        }
+        EXPECT_EQ(OGL_screen.fullscreen_width, 0) << what << ": the full-screen settings as they were";
+        EXPECT_EQ(OGL_screen.fullscreen_height, 0) << what;
+        ASSERT_EQ(OGL_create_window(0), 1) << what;
+        int w = 0, h = 0, x = -1, y = -1;
+        PLAT_window_size(0, &w, &h);
+        PLAT_window_position(0, &x, &y);
+        EXPECT_EQ(w, r.window_w) << what;
+        EXPECT_EQ(h, r.window_h) << what;
+        EXPECT_EQ(x, r.x) << what;
+        EXPECT_EQ(y, r.y) << what;
+        EXPECT_FALSE(PLAT_window_has_caption(0)) << what;
+        EXPECT_EQ(OGL_screen.window_width, 800) << what << ": the layout's size";
+        EXPECT_EQ(OGL_screen.window_height, 600) << what;
+        OGL_init_view_metrics(0);
+        EXPECT_FLOAT_EQ(OGL_screen.ui_scale, r.scale) << what;
+        EXPECT_EQ(log.text().find("Setting window to 1024x768"), std::string::npos) << what << "\n" << log.text();
+        OGL_check_display_size(0);
+        OGL_destroy_window(0);
+        PLAT_fake_displays(nullptr);
+    }
+    CMD_options.clear();
+    OGL_unregister_window_class();
 }
 
 TEST(OglWindow, NoWindowWithoutADisplay)

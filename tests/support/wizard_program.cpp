@@ -81,6 +81,9 @@ std::vector<std::string> WizardProgram::proxy_args() const
     window = prog.wait_window(30000);
     if (window == 0)
         return ::testing::AssertionFailure() << "no window; standard error:\n" << prog.read("err.txt");
+    x_rect client, outer;
+    if (view_follows_window && x_window_on_screen(window, client, outer))
+        view = layout_view_of(client.width, client.height);
     return wait_step(welcome);
 }
 

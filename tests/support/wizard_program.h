@@ -41,6 +41,9 @@ struct WizardProgram : ::testing::Test {
     // Where the layout stands in the window: every read of the window and
     // every click and pointer move goes through it.
     layout_view view;
+    // start() places `view` in the window's own size, as the program
+    // places its layout, before it waits for Welcome.
+    bool view_follows_window = false;
 
     // A release of 12 files of 8 KB on the mirror, the desktop made.
     void SetUp() override;

@@ -193,6 +193,56 @@ bool x_unmap_and_map(unsigned long window)
     return x_poll([&] { return state_is(IsViewable); });
 }
 
+// The first `n` longs of a 32-bit CARDINAL property; false when it has fewer.
+static bool x_cardinals(Display* d, Window w, const char* name, long* out, unsigned long n)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    const Atom property = XInternAtom(d, name, True);
+    if (property == None || XGetWindowProperty(d, w, property, 0, long(n), False, XA_CARDINAL, &type, &format,
+                                               &count, &left, &data) != Success)
+        return false;
+    const bool ok = data && format == 32 && count >= n;
+    if (ok)
+        std::memcpy(out, data, n * sizeof(long));
+    if (data)
+        XFree(data);
+    return ok;
+}
+
+bool x_window_on_screen(unsigned long window, x_rect& client, x_rect& outer)
+{
+    XSetErrorHandler(x_ignore_error);
+    x_display x;
+    XWindowAttributes a;
+    Window child = 0;
+    if (!x.d || !XGetWindowAttributes(x.d, window, &a) ||
+        !XTranslateCoordinates(x.d, window, DefaultRootWindow(x.d), 0, 0, &client.x, &client.y, &child))
+        return false;
+    client.width = a.width;
+    client.height = a.height;
+    long frame[4] = {};   // left, right, top, bottom
+    x_cardinals(x.d, window, "_NET_FRAME_EXTENTS", frame, 4);
+    outer = {client.x - int(frame[0]), client.y - int(frame[2]), client.width + int(frame[0] + frame[1]),
+             client.height + int(frame[2] + frame[3])};
+    return true;
+}
+
+bool x_screen_area(x_rect& screen, x_rect& work)
+{
+    x_display x;
+    if (!x.d)
+        return false;
+    screen = {0, 0, DisplayWidth(x.d, DefaultScreen(x.d)), DisplayHeight(x.d, DefaultScreen(x.d))};
+    long area[4] = {};
+    work = x_cardinals(x.d, DefaultRootWindow(x.d), "_NET_WORKAREA", area, 4)
+               ? x_rect{int(area[0]), int(area[1]), int(area[2]), int(area[3])}
+               : screen;
+    return true;
+}
+
 bool x_save_window_png(unsigned long window, const std::string& path)
 {
     std::vector<unsigned char> rgb;

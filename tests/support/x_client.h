@@ -41,5 +41,19 @@ bool x_pass_window_over(unsigned long window, int left, int top, int width, int 
 // viewable again.
 bool x_unmap_and_map(unsigned long window);
 
+// A rectangle on the screen, pixels from the root's top-left corner.
+struct x_rect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The window's client area on the screen, and its outer rectangle: the
+// client area grown by the frame a window manager says it drew around it
+// (_NET_FRAME_EXTENTS; none without one). False when it cannot be read.
+bool x_window_on_screen(unsigned long window, x_rect& client, x_rect& outer);
+
+// The screen, and the part of it a window may take as the window manager
+// says (_NET_WORKAREA of the first desktop; the whole screen without one).
+bool x_screen_area(x_rect& screen, x_rect& work);
+
 // Saves the window's contents as a PNG file; true on success.
 bool x_save_window_png(unsigned long window, const std::string& path);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,8 +34,9 @@ static std::string xvfb_read_number(int fd, int pid)
     return "";
 }
 
-XvfbServer::XvfbServer()
+XvfbServer::XvfbServer(int width, int height)
 {
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         why_ = "pipe failed";
@@ -51,8 +53,8 @@ XvfbServer::XvfbServer()
         ::dup2(devnull, 1);
         ::dup2(devnull, 2);
         ::dup2(fds[1], 3);   // dup2 clears close-on-exec on fd 3
-        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten",
-                 "tcp", "-noreset", static_cast<char*>(nullptr));
+        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                 "-noreset", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(fds[1]);
