@@ -6,7 +6,8 @@
 // and the screen shown last before the quit), and the proxy fields of
 // OPTIONS (each text typed after a click lands in the field clicked). Keys
 // and drags held so act as the same events sent slowly: the proxy host
-// saved at quit and the install name as its field shows it are the same.
+// saved at quit and the install name as its field shows it are the same,
+// and the install goes to the folder so named.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -171,7 +172,7 @@ struct typed_case {
     const char* name;
     typed_field field;
     std::function<void(HeldInputProgram&)> events;   // after the field's screen shows
-    std::string want;   // the proxy host saved (none for the install name)
+    std::string want;   // the proxy host saved, or the install's folder
 };
 
 void PrintTo(const typed_case& c, std::ostream* os)
@@ -237,7 +238,7 @@ const typed_case typed_cases[] = {
          p.type_text("Q");
          p.click_at(step_list);   // the field loses the caret
      },
-     ""},
+     "VolnaQ"},
 };
 
 struct TypedInput : HeldInputProgram, ::testing::WithParamInterface<typed_case> {
@@ -247,6 +248,7 @@ struct TypedInput : HeldInputProgram, ::testing::WithParamInterface<typed_case> 
     {
         const typed_case& c = GetParam();
         std::filesystem::remove(prog.dir() + "/home/.local/share/Volnair/Volnair Installer.prf");
+        std::filesystem::remove_all(desktop + c.want);
         EXPECT_TRUE(start(proxy_args()));
         if (c.field == proxy_host) {
             click(bar.options);
@@ -269,7 +271,8 @@ struct TypedInput : HeldInputProgram, ::testing::WithParamInterface<typed_case> 
     }
 
     // The install name's line once the program rests, as bytes of colour;
-    // then QUIT.
+    // then CONTINUE to Finish, the install in the folder of the case's
+    // name, and QUIT.
     std::string name_line()
     {
         EXPECT_TRUE(prog.wait_idle(20000));
@@ -279,7 +282,10 @@ struct TypedInput : HeldInputProgram, ::testing::WithParamInterface<typed_case> 
             for (int row = name_top; row <= name_bottom; ++row)
                 for (int x = 0; x < s.width; ++x)
                     line.append(reinterpret_cast<const char*>(s.at(x, row)), 3);
-        click(bar.quit);
+        click(bar.next);
+        EXPECT_TRUE(wait_step(finish, 40000));
+        EXPECT_TRUE(std::filesystem::is_directory(desktop + GetParam().want)) << "no install in " << GetParam().want;
+        click(bar.finish_quit);
         EXPECT_EQ(prog.wait_exit(30000), 0) << prog.read("err.txt");
         return line;
     }
