@@ -42,11 +42,13 @@ static bool hl_is_key(const PLAT_message& m)
     return m.kind == PLAT_msg_key_down || m.kind == PLAT_msg_key_up;
 }
 
-// Tab, Return and Escape going down: they move the focus, close a pop-up
-// or move the wizard on.
+// The virtual-key numbers of key messages that move the focus, close a
+// pop-up or move the wizard on.
+enum { hl_vk_tab = 0x09, hl_vk_return = 0x0D, hl_vk_escape = 0x1B };
+
 static bool hl_is_command_key(const PLAT_message& m)
 {
-    return m.kind == PLAT_msg_key_down && (m.key == 0x09 || m.key == 0x0D || m.key == 0x1B);
+    return m.kind == PLAT_msg_key_down && (m.key == hl_vk_tab || m.key == hl_vk_return || m.key == hl_vk_escape);
 }
 
 // The rule for one message, judged after those before it in the frame.
