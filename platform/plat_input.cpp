@@ -4,6 +4,7 @@
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <cstring>
+#include <vector>
 
 #include "platform/plat_utf8.h"
 #include "platform/plat_video_local.h"
@@ -117,19 +118,18 @@ static PLAT_message plat_key_message(int kind, const SDL_KeyboardEvent& k)
     return m;
 }
 
-// A key going down: its character comes with the text event SDL queues right
-// behind it, which is taken off the queue here so it is not typed twice.
-static int plat_key_down(const SDL_KeyboardEvent& k, PLAT_message_proc proc)
+// A key going down: its character comes with the text event SDL queues
+// right behind it (`next`, null when none waits), which goes with it so it
+// is not typed twice. Returns the events used: 2 with the text event.
+static int plat_key_down(const SDL_KeyboardEvent& k, const SDL_Event* next, PLAT_message_proc proc)
 {
     PLAT_message m = plat_key_message(PLAT_msg_key_down, k);
     m.repeat = k.repeat != 0;
     uint16_t units[2] = {0, 0};
     int n = 0;
-    SDL_Event next;
-    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
-        next.type == SDL_TEXTINPUT) {
-        SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
-        const char* p = next.text.text;
+    const bool text = next != nullptr && next->type == SDL_TEXTINPUT;
+    if (text) {
+        const char* p = next->text.text;
         if (*p)
             n = PLAT_utf16_units(PLAT_utf8_next(p, p + std::strlen(p)), units);
     }
@@ -140,9 +140,8 @@ static int plat_key_down(const SDL_KeyboardEvent& k, PLAT_message_proc proc)
         m.key = 0;
         m.character = units[1];
         proc(m);
-        return 2;
     }
-    return 1;
+    return text ? 2 : 1;
 }
 
 int PLAT_text_messages(int window, const char* text, PLAT_message_proc proc)
@@ -188,53 +187,56 @@ static void plat_raw_event(const SDL_SysWMmsg& msg)
         plat_window_gone(plat_window_of_x(msg.msg.x11.event.xdestroywindow.window));
 }
 
-static int plat_dispatch(const SDL_Event& e, PLAT_message_proc proc)
+// Hands `proc` the messages of the waiting event e[0] (`next`: the one
+// behind it, null when none). Returns the events they used (a key's text
+// event goes with it).
+static int plat_dispatch(const SDL_Event& e, const SDL_Event* next, PLAT_message_proc proc)
 {
     PLAT_message m;
     switch (e.type) {
     case SDL_WINDOWEVENT:
-        return plat_window_event(e.window, proc);
+        plat_window_event(e.window, proc);
+        break;
     case SDL_QUIT:
         m.kind = PLAT_msg_close;
         proc(m);
-        return 1;
-    case SDL_SYSWMEVENT:
-        plat_raw_event(*e.syswm.msg);
-        return 0;
+        break;
     case SDL_MOUSEMOTION:
         plat_mouse_place(m, e.motion.windowID, e.motion.x, e.motion.y);
         m.kind = PLAT_msg_set_cursor;
         proc(m);
         m.kind = PLAT_msg_mouse_move;
         proc(m);
-        return 2;
+        break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
         if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT)
-            return 0;
+            break;
         plat_mouse_place(m, e.button.windowID, e.button.x, e.button.y);
         m.kind = e.type == SDL_MOUSEBUTTONDOWN ? PLAT_msg_button_down : PLAT_msg_button_up;
         m.button = e.button.button == SDL_BUTTON_RIGHT ? 1 : 0;
         proc(m);
-        return 1;
+        break;
     case SDL_MOUSEWHEEL:
         m.kind = PLAT_msg_wheel;
         m.window = plat_window_index_of(e.wheel.windowID);
         m.wheel = 120 * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
         proc(m);
-        return 1;
+        break;
     case SDL_KEYDOWN:
-        return plat_key_down(e.key, proc);
+        return plat_key_down(e.key, next, proc);
     case SDL_KEYUP:
         m = plat_key_message(PLAT_msg_key_up, e.key);
         plat_key_characters(e.key.keysym, m);
         proc(m);
-        return 1;
+        break;
     case SDL_TEXTINPUT:
-        return PLAT_text_messages(plat_window_index_of(e.text.windowID), e.text.text, proc);
+        PLAT_text_messages(plat_window_index_of(e.text.windowID), e.text.text, proc);
+        break;
     default:
-        return 0;
+        break;
     }
+    return 1;
 }
 
 static uint64_t plat_events_taken = 0;   // every event taken from the queue but input
@@ -257,43 +259,38 @@ static bool plat_input_event(uint32_t type)
     }
 }
 
-// A press or a release of the left or the right button: an event that
-// makes a button message.
-static bool plat_button_event(const SDL_Event& e)
+// The messages of the event being judged, made before it is taken.
+static std::vector<PLAT_message> plat_made;
+
+static void plat_collect(const PLAT_message& m)
 {
-    return (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) &&
-           (e.button.button == SDL_BUTTON_LEFT || e.button.button == SDL_BUTTON_RIGHT);
+    plat_made.push_back(m);
 }
 
-static bool plat_key_event(uint32_t type)
-{
-    return type == SDL_KEYDOWN || type == SDL_KEYUP || type == SDL_TEXTINPUT;
-}
-
-// The next waiting event is a press or a release (the system's events
-// taken into the queue first).
-static bool plat_button_next()
-{
-    SDL_Event next;
-    SDL_PumpEvents();
-    return SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && plat_button_event(next);
-}
-
-int PLAT_pump_messages(PLAT_message_proc proc)
+int PLAT_pump_messages(PLAT_message_proc proc, PLAT_message_admit admit)
 {
     if (!plat_video_owned())
         return 0;
     int count = 0;
-    bool keys = false;   // key messages were handed on
-    SDL_Event e;
-    // After keys, a press or release waits: the keys are read before it is judged.
-    while (!(keys && plat_button_next()) && SDL_PollEvent(&e)) {
-        plat_events_taken += !plat_input_event(e.type);
-        const int made = plat_dispatch(e, proc);
-        count += made;
-        if (plat_button_event(e))
-            return count;   // what follows is the next frame's input
-        keys = keys || (made > 0 && plat_key_event(e.type));
+    SDL_Event e[2];
+    // Each poll takes the system's events into the queue first; the event
+    // at its head is judged before it is taken off.
+    while (SDL_PollEvent(nullptr) == 1) {
+        const int waiting = SDL_PeepEvents(e, 2, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+        if (waiting < 1)
+            break;
+        plat_made.clear();
+        const int used = plat_dispatch(e[0], waiting > 1 ? &e[1] : nullptr, plat_collect);
+        const int n = int(plat_made.size());
+        if (n > 0 && admit != nullptr && !admit(plat_made.data(), n))
+            break;
+        SDL_PeepEvents(e, used, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+        plat_events_taken += !plat_input_event(e[0].type);
+        if (e[0].type == SDL_SYSWMEVENT)
+            plat_raw_event(*e[0].syswm.msg);
+        for (const PLAT_message& m : plat_made)
+            proc(m);
+        count += n;
     }
     for (int gone; (gone = plat_take_gone_window()) >= 0; ++count) {
         ++plat_events_taken;

@@ -43,15 +43,17 @@ struct PLAT_message {
 };
 
 using PLAT_message_proc = void (*)(const PLAT_message& msg);
+// Judges the `n` messages the next waiting event makes (a key with the
+// text it typed is one event) before they are handed on: false leaves the
+// event, and all behind it, in the queue.
+using PLAT_message_admit = bool (*)(const PLAT_message* msgs, int n);
 
-// Turns the waiting events into messages and hands each to `proc`, up to
-// and including the first button press or release, which ends a frame's
-// input; one that comes after keys is left for the next pump. So each
-// press and release is judged in a frame of its own, with the pointer
-// where it was and the keys typed before it read. What follows waits in
-// the queue.
-// Returns the number of messages handed on (events of no interest make none).
-int PLAT_pump_messages(PLAT_message_proc proc);
+// Turns the waiting events into messages and hands each to `proc`, in
+// order, as long as `admit` (null: every event) takes them; the first one
+// it does not take ends the pump and waits in the system's queue with all
+// behind it. Events that make no message are taken without asking.
+// Returns the number of messages handed on.
+int PLAT_pump_messages(PLAT_message_proc proc, PLAT_message_admit admit = nullptr);
 // Events other than input taken from the queue so far, of interest or not
 // (an expose, any change of the window, a pushed event): the frame end
 // presents the whole frame after any. Input (the pointer, buttons, the

@@ -21,7 +21,7 @@ void APP_frame()
     FRAME_phase_mark("init", 0);
     BTN_clear_frame_input();
     UI_begin_frame();
-    HL_pump_messages(HL_window_proc);
+    HL_pump_messages(HL_window_proc, BTN_key_queue_size - BTN_key_queue_count());
     FRAME_phase_mark("event", 0);
     FRAME_update(FRAME_timing_for(OGL_screen.popup_type, OGL_set_window_count(-1)));
     KEY_update_bindings();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -151,6 +152,47 @@ TEST_F(PlatInput, KeysAsVirtualKeysWithTheirCharacters)
         EXPECT_FALSE(down.repeat) << r.key;
         EXPECT_TRUE(has(PLAT_msg_key_up)) << r.key;
     }
+}
+
+int keys_let_through = 0;   // key messages this pump may still hand on
+
+// Lets every event through but for keys: one key event a pump.
+bool one_key_a_pump(const PLAT_message* msgs, int n)
+{
+    if (msgs[0].kind != PLAT_msg_key_down && msgs[0].kind != PLAT_msg_key_up)
+        return true;
+    keys_let_through -= n;
+    return keys_let_through >= 0;
+}
+
+// An event the pump is not let to take waits at the queue's head, with all
+// behind it, for the next pump: typed text comes one key message a pump, in
+// order, each key going down with the character its text event brought,
+// none lost.
+TEST_F(PlatInput, EventNotTakenWaitsForTheNextPump)
+{
+    xdotool({"mousemove", "--window", window, "100", "100"}, PLAT_msg_mouse_move);
+    received.clear();
+    ASSERT_EQ(mirror_run({"xdotool", "type", "abc"}), 0);
+    std::string keys;   // "v" and "^" for a key down and up, with its character
+    int most = 0;       // key messages one pump handed on
+    for (int i = 0; i < 500 && keys.size() < 12; ++i) {
+        keys_let_through = 1;
+        received.clear();
+        PLAT_pump_messages(record, one_key_a_pump);
+        int handed = 0;
+        for (const PLAT_message& m : received) {
+            if (m.kind != PLAT_msg_key_down && m.kind != PLAT_msg_key_up)
+                continue;
+            ++handed;
+            keys += m.kind == PLAT_msg_key_down ? 'v' : '^';
+            keys += char(m.kind == PLAT_msg_key_down ? m.character : m.unshifted);
+        }
+        most = std::max(most, handed);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(keys, "va^avb^bvc^c");
+    EXPECT_EQ(most, 1);
 }
 
 // Typed text becomes one message per UTF-16 unit; broken UTF-8 gives U+FFFD

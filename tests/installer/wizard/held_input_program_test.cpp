@@ -4,13 +4,19 @@
 // behind a slow frame. Each press counts where it was made and as often:
 // Welcome's beta box (its setting in the preference file written at quit,
 // and the screen shown last before the quit), and the proxy fields of
-// OPTIONS (each text typed after a click lands in the field clicked).
+// OPTIONS (each text typed after a click lands in the field clicked). Keys
+// and drags held so act as the same events sent slowly: the proxy host
+// saved at quit and the install name as its field shows it are the same,
+// and the install goes to the folder so named.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "installer/wizard/wiz_pick_destination.h"
 #include "tests/support/wizard_program.h"
 
 namespace {
@@ -41,6 +47,7 @@ struct HeldInputProgram : WizardProgram {
         button("click");
     }
     void type_text(const std::string& text) { events.push_back({"type", "--window", std::to_string(window), text}); }
+    void key_name(const std::string& name) { events.push_back({"key", "--window", std::to_string(window), name}); }
 
     // The events gathered so far, sent while the program is stopped (one
     // xdotool run each: "type" takes the rest of its line as text); then
@@ -57,6 +64,21 @@ struct HeldInputProgram : WizardProgram {
         events.clear();
         ASSERT_TRUE(prog.resume());
         ASSERT_EQ(failed, 0) << "xdotool";
+    }
+
+    // The events gathered so far, each sent once the program rests after
+    // the one before, text a key every 100 ms: each has frames of its own.
+    void send_slowly()
+    {
+        for (auto e : events) {
+            if (e[0] == "type")
+                e.insert(e.begin() + 1, {"--delay", "100"});
+            std::vector<std::string> argv = {"xdotool"};
+            argv.insert(argv.end(), e.begin(), e.end());
+            ASSERT_EQ(mirror_run(argv), 0) << "xdotool";
+            EXPECT_TRUE(prog.wait_idle(20000)) << "the program did not rest after " << e[0];
+        }
+        events.clear();
     }
 
     // QUIT on Welcome (after all that waits), the exit code 0, and the
@@ -139,5 +161,156 @@ TEST_F(HeldInputProgram, TextGoesToTheFieldClickedBeforeIt)
     EXPECT_NE(prefs.find("_proxy_host 127.0.0.15\n"), std::string::npos) << prefs;
     EXPECT_NE(prefs.find("_proxy_port " + port + "7\n"), std::string::npos) << prefs;
 }
+
+// Pick Destination's install name field: its text on the rows 390 to 405.
+constexpr int name_top = 390, name_bottom = 405;
+
+// The field that takes the events of a typed case.
+enum typed_field { proxy_host, install_name };
+
+struct typed_case {
+    const char* name;
+    typed_field field;
+    std::function<void(HeldInputProgram&)> events;   // after the field's screen shows
+    std::string want;   // the proxy host saved, or the install's folder
+};
+
+void PrintTo(const typed_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Places on the proxy host's text "127.0.0.1", which starts at x 135: on
+// the right half of its first character, and between "127.0." and "0.1".
+constexpr place host_first{144, 447}, host_after_sixth{170, 447};
+
+const typed_case typed_cases[] = {
+    {"LettersThenReturn", proxy_host,
+     [](HeldInputProgram& p) {
+         p.click_at(host_line);
+         p.type_text("XY");
+         p.key_name("Return");
+     },
+     "127.0.0.1XY"},
+    {"LettersThenEscape", proxy_host,
+     [](HeldInputProgram& p) {
+         p.click_at(host_line);
+         p.type_text("XY");
+         p.key_name("Escape");
+     },
+     "127.0.0.1XY"},
+    {"DragThenLetter", proxy_host,
+     [](HeldInputProgram& p) {
+         p.move_to(host_first);
+         p.button("mousedown");
+         p.move_to({155, 447});
+         p.move_to(host_after_sixth);
+         p.button("mouseup");
+         p.type_text("Z");
+         p.click_at(prefs_close_box);
+     },
+     "1Z0.1"},
+    {"TabTabThenLetter", proxy_host,
+     [](HeldInputProgram& p) {
+         p.click_at(host_first);
+         p.key_name("Tab");
+         p.key_name("Tab");
+         p.type_text("Z");
+         p.click_at(prefs_close_box);
+     },
+     "Z"},
+    {"FortyLetters", proxy_host,
+     [](HeldInputProgram& p) {
+         p.click_at(host_line);
+         p.type_text("abcdefghijklmnopqrstuvwxyzabcdefghijklmn");
+         p.click_at(prefs_close_box);
+     },
+     "127.0.0.1abcdefghijklmnopqrstuvwxyzabcdefghijklmn"},
+    {"DragOnTheInstallName", install_name,
+     [](HeldInputProgram& p) {
+         const INST_pick_layout at = INST_pick_layout_now();
+         const int left = int(at.field_x), right = int(at.field_x + at.field_width) - 4;
+         p.move_to({left + 29, 397});   // between "Volna" and "ir 9 Demo"
+         p.button("mousedown");
+         p.move_to({(left + right) / 2, 397});
+         p.move_to({right, 397});
+         p.button("mouseup");
+         p.type_text("Q");
+         p.click_at(step_list);   // the field loses the caret
+     },
+     "VolnaQ"},
+};
+
+struct TypedInput : HeldInputProgram, ::testing::WithParamInterface<typed_case> {
+    // The proxy host saved at quit, or the install name's line as shown,
+    // after the case's events sent slowly or held.
+    std::string result_of(bool held)
+    {
+        const typed_case& c = GetParam();
+        std::filesystem::remove(prog.dir() + "/home/.local/share/Volnair/Volnair Installer.prf");
+        std::filesystem::remove_all(desktop + c.want);
+        EXPECT_TRUE(start(proxy_args()));
+        if (c.field == proxy_host) {
+            click(bar.options);
+            EXPECT_TRUE(wait_for(shows_prefs, "the preferences pop-up"));
+        } else {
+            EXPECT_TRUE(walk_to_pick_destination());
+        }
+        EXPECT_TRUE(prog.wait_idle(20000));
+        c.events(*this);
+        if (held)
+            send_held();
+        else
+            send_slowly();
+        if (c.field == install_name)
+            return name_line();
+        EXPECT_TRUE(wait_step(welcome));
+        const std::string prefs = quit_for_prefs();
+        const size_t at = prefs.find("_proxy_host ");
+        return at == std::string::npos ? "(none)" : prefs.substr(at + 12, prefs.find('\n', at) - at - 12);
+    }
+
+    // The install name's line once the program rests, as bytes of colour;
+    // then CONTINUE to Finish, the install in the folder of the case's
+    // name, and QUIT.
+    std::string name_line()
+    {
+        EXPECT_TRUE(prog.wait_idle(20000));
+        shot s;
+        std::string line;
+        if (shot_of(window, s, view))
+            for (int row = name_top; row <= name_bottom; ++row)
+                for (int x = 0; x < s.width; ++x)
+                    line.append(reinterpret_cast<const char*>(s.at(x, row)), 3);
+        click(bar.next);
+        EXPECT_TRUE(wait_step(finish, 40000));
+        EXPECT_TRUE(std::filesystem::is_directory(desktop + GetParam().want)) << "no install in " << GetParam().want;
+        click(bar.finish_quit);
+        EXPECT_EQ(prog.wait_exit(30000), 0) << prog.read("err.txt");
+        return line;
+    }
+};
+
+// Keys and a drag sent while the program is stopped act as the same events
+// sent slowly: the letters before Return or Escape reach the host before
+// the pop-up closes, a drag selects what it passed over, Tab Tab comes back
+// to the host with its text selected, and none of 40 letters is lost.
+TEST_P(TypedInput, HeldActsAsSentSlowly)
+{
+    const std::string slow = result_of(false);
+    if (GetParam().field == proxy_host) {
+        EXPECT_EQ(slow, GetParam().want) << "sent slowly";
+    }
+    const std::string held = result_of(true);
+    if (GetParam().field == proxy_host) {
+        EXPECT_EQ(held, slow) << "held";
+    } else {
+        ASSERT_FALSE(slow.empty()) << "the window was not read";
+        EXPECT_TRUE(held == slow) << "the install name shows otherwise when the events were held";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, TypedInput, ::testing::ValuesIn(typed_cases),
+                         [](const ::testing::TestParamInfo<typed_case>& info) { return info.param.name; });
 
 }   // namespace
