@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <set>
 #include <vector>
 
 #include <archive.h>
@@ -113,11 +114,44 @@ static int zip_fail(int err, int line, const std::string& out_path)
     return err;
 }
 
-// What an extraction may still write, and its record of written files.
+// What an extraction may still write, and its record of what it made.
 struct compress_budget {
     uint64_t left;                          // bytes the files may still hold
     std::vector<std::string>* written;      // see FILE_unpack_opts
+    std::set<std::string> files{};          // names below the destination of the files written
+    std::set<std::string> folders{};        // ... and of the folders made or met on their way
 };
+
+// Makes the way for the entry `name` below `dest` (a folder's without its
+// final "/"): each folder on it that this extraction has not met yet, and a
+// folder entry's own folder; the archive need not list them. Returns 0, the
+// errno value of a folder that cannot be made, or 20012 (logged) when the
+// archive's own entries cannot stand side by side: a folder on the way, or
+// a folder entry, where it wrote a file, or a file where it has a folder.
+static int compress_place(compress_budget& b, const std::string& dest, const std::string& name, bool folder)
+{
+    for (size_t at = name.find('/');; at = name.find('/', at + 1)) {
+        const bool own = at == std::string::npos;
+        const std::string part = own ? name : name.substr(0, at);
+        const bool file = own && !folder;   // a file written twice is no clash: the later one stands
+        if ((file ? b.folders : b.files).count(part) == 1) {
+            HL_log << "UNPACK: " << HL_escape_controls(dest + part) << " is a file and a folder of one archive\n";
+            return FILE_ERR_ZIP_CORRUPT;
+        }
+        if (file) {
+            b.files.insert(part);
+            return 0;
+        }
+        if (b.folders.count(part) == 0) {
+            const int err = FILE_create_folder(dest + part);
+            if (FILE_create_failed(err))
+                return err;
+            b.folders.insert(part);
+        }
+        if (own)
+            return 0;
+    }
+}
 
 // Takes `n` bytes from the budget. False (nothing taken) when fewer are left.
 static bool compress_take(compress_budget& b, uint64_t n)
@@ -437,8 +471,8 @@ static int zip_copy_entry(zip_archive& archive, const zip_entry_info& e, uint64_
 // Writes the current entry to `out_path` through a temporary name: nothing
 // replaces the old file unless the entry read whole with a good CRC-32 and
 // was written whole within the budget. Returns 0 or a FILE_error (logged).
-static int zip_to_file(zip_archive& archive, const std::string& out_path, const zip_entry_info& e,
-                       compress_budget& budget)
+static int zip_to_file(zip_archive& archive, const std::string& dest, const std::string& out_path,
+                       const zip_entry_info& e, compress_budget& budget)
 {
     if (e.info.uncompressed_size > budget.left)
         return zip_fail(FILE_ERR_ZIP_TOO_BIG, 398, out_path);
@@ -446,6 +480,8 @@ static int zip_to_file(zip_archive& archive, const std::string& out_path, const 
     int err = zip_find_data(archive, e, out_path, data_at);
     if (err != 0)
         return err;
+    if ((err = compress_place(budget, dest, out_path.substr(dest.size()), false)) != 0)
+        return zip_fail(err, 409, out_path);
     std::string abs = compress_absolute(out_path);
     PLAT_out_file out;
     err = FILE_is_read_only(abs) ? EACCES : PLAT_out_open(out, abs, compress_file_mode(zip_unix_mode(e.info)));
@@ -461,15 +497,16 @@ static int zip_to_file(zip_archive& archive, const std::string& out_path, const 
     return err != 0 ? zip_fail(err, 417, out_path) : 0;
 }
 
-// A folder entry: made after its local header has been checked.
-static int zip_folder(zip_archive& archive, const zip_entry_info& e, const std::string& path)
+// A folder entry `name` (its final "/" dropped): made after its local
+// header has been checked.
+static int zip_folder(zip_archive& archive, const zip_entry_info& e, const std::string& dest, const std::string& name,
+                      compress_budget& budget)
 {
     uint64_t data_at = 0;
-    int err = zip_find_data(archive, e, path, data_at);
-    if (err != 0)
-        return err;
-    err = FILE_create_folder(path);
-    return FILE_create_failed(err) ? err : 0;
+    int err = zip_find_data(archive, e, dest + name, data_at);
+    if (err == 0 && (err = compress_place(budget, dest, name.substr(0, name.size() - 1), true)) != 0)
+        return zip_fail(err, 636, dest + name);
+    return err;
 }
 
 // One zip entry, `name` without its leading "./": a folder, a skipped entry
@@ -487,13 +524,17 @@ static int zip_entry(zip_archive& archive, const std::string& name, const zip_en
     const std::string path = folder ? dest + name : out_path;
     if (!compress_safe_name(name, folder) || (renamed && !folder && !compress_safe_name(out_path.substr(dest.size()), false)))
         return zip_fail(FILE_ERR_ZIP_CORRUPT, 636, path);
+    if ((e.info.flag & zip_flag_encrypted) != 0) {
+        HL_log << "UNZIP: " << HL_escape_controls(path) << " is encrypted\n";
+        return zip_fail(FILE_ERR_ZIP_ENCRYPTED, 396, path);
+    }
     if (e.info.compression_method != zip_stored && e.info.compression_method != zip_deflated) {
         HL_log << "UNZIP: " << HL_escape_controls(path) << " is packed with method " << e.info.compression_method << "\n";
         return zip_fail(FILE_ERR_ZIP_METHOD, 396, path);
     }
     if (folder)
-        return zip_folder(archive, e, path);
-    const int err = zip_to_file(archive, out_path, e, budget);
+        return zip_folder(archive, e, dest, name, budget);
+    const int err = zip_to_file(archive, dest, out_path, e, budget);
     if (err == 0 && budget.written)
         budget.written->push_back(out_path.substr(dest.size()));
     return err;
@@ -689,16 +730,26 @@ int FILE_un7z(const std::string& archive, const std::string& dest, std::string* 
         }
         first = false;
         const auto type = archive_entry_filetype(entry);
-        if (type == AE_IFDIR || type == AE_IFLNK)
-            continue;  // folders are not made, links never created; any other item is a file
+        if (type == AE_IFLNK)
+            continue;  // links are never created; any item but a folder is a file
         const char* utf8 = archive_entry_pathname_utf8(entry);
         const char* native = archive_entry_pathname(entry);
-        const std::string name = compress_entry_name(utf8 ? utf8 : native ? native : "");
+        std::string name = compress_entry_name(utf8 ? utf8 : native ? native : "");
+        if (type == AE_IFDIR) {
+            if (!name.empty() && name.back() == '/')
+                name.pop_back();
+            if (name.empty())
+                continue;  // "./": the destination itself
+            result = compress_safe_name(name, false) ? compress_place(budget, dest, name, true) : FILE_ERR_ZIP_CORRUPT;
+            continue;
+        }
         std::string out_path = dest + (rename_flag && rename ? *rename : name);
         if (!compress_safe_name(name, false) || !compress_safe_name(out_path.substr(dest.size()), false)) {
             result = FILE_ERR_ZIP_CORRUPT;
             break;
         }
+        if ((result = compress_place(budget, dest, out_path.substr(dest.size()), false)) != 0)
+            break;
         if (rename)
             *rename = out_path;
         result = un7z_entry(a, entry, out_path, budget);
