@@ -1032,9 +1032,9 @@ TEST_F(HeadlessInstall, StallingMirrorsAreGivenUpOnceEachHasFailed)
     EXPECT_FALSE(fs::exists(dest));
 }
 
-// Every mirror serves a directory file that cannot be unpacked: each one is
-// asked in turn (the program's alert after each has no reader here), and
-// once the check has not moved on for two minutes (of a clock fifty times
+// Every mirror serves a directory file that cannot be unpacked, or a whole
+// archive without it: each one is asked in turn (the program's alert after
+// each has no reader here), and once the check has not moved on for two minutes (of a clock fifty times
 // as fast) the run ends with exit 1 and a last line naming the host. A run
 // that never ends is stopped after a bound far above that.
 TEST_F(HeadlessInstall, DamagedDirectoryFileOnEveryMirrorEndsTheRun)
@@ -1050,6 +1050,14 @@ TEST_F(HeadlessInstall, DamagedDirectoryFileOnEveryMirrorEndsTheRun)
              for (size_t i = zip.size() / 3; i < zip.size() / 3 + 32; ++i)
                  zip[i] = char(~zip[i]);
              return zip;
+         }},
+        {"whole, without directory.txt", [this](std::string) {
+             const std::string other = work.path() + "/other/";
+             fs::remove_all(other);
+             fs::create_directories(other);
+             install_write_file(other + "readme.txt", "no catalogue here\n");
+             EXPECT_EQ(mirror_run({"sh", "-c", "cd \"$1\" && zip -q other.zip readme.txt", "sh", other}), 0);
+             return install_read_file(other + "other.zip");
          }},
     };
     std::vector<std::string> bounded = {"timeout", "-k", "10", "100"};
