@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <set>
 #include <vector>
 
 #include <archive.h>
@@ -113,11 +114,44 @@ static int zip_fail(int err, int line, const std::string& out_path)
     return err;
 }
 
-// What an extraction may still write, and its record of written files.
+// What an extraction may still write, and its record of what it made.
 struct compress_budget {
     uint64_t left;                          // bytes the files may still hold
     std::vector<std::string>* written;      // see FILE_unpack_opts
+    std::set<std::string> files{};          // names below the destination of the files written
+    std::set<std::string> folders{};        // ... and of the folders made or met on their way
 };
+
+// Makes the way for the entry `name` below `dest` (a folder's without its
+// final "/"): each folder on it that this extraction has not met yet, and a
+// folder entry's own folder; the archive need not list them. Returns 0, the
+// errno value of a folder that cannot be made, or 20012 (logged) when the
+// archive's own entries cannot stand side by side: a folder on the way, or
+// a folder entry, where it wrote a file, or a file where it has a folder.
+static int compress_place(compress_budget& b, const std::string& dest, const std::string& name, bool folder)
+{
+    for (size_t at = name.find('/');; at = name.find('/', at + 1)) {
+        const bool own = at == std::string::npos;
+        const std::string part = own ? name : name.substr(0, at);
+        const bool file = own && !folder;   // a file written twice is no clash: the later one stands
+        if ((file ? b.folders : b.files).count(part) == 1) {
+            HL_log << "UNPACK: " << HL_escape_controls(dest + part) << " is a file and a folder of one archive\n";
+            return FILE_ERR_ZIP_CORRUPT;
+        }
+        if (file) {
+            b.files.insert(part);
+            return 0;
+        }
+        if (b.folders.count(part) == 0) {
+            const int err = FILE_create_folder(dest + part);
+            if (FILE_create_failed(err))
+                return err;
+            b.folders.insert(part);
+        }
+        if (own)
+            return 0;
+    }
+}
 
 // Takes `n` bytes from the budget. False (nothing taken) when fewer are left.
 static bool compress_take(compress_budget& b, uint64_t n)
@@ -136,6 +170,9 @@ static unsigned zip_unix_mode(const unz_file_info64& info)
     return (info.version >> 8) == 3 ? static_cast<unsigned>(info.external_fa >> 16) & 0xFFFF : 0;
 }
 
+// The file type bits of a Unix mode, and their value for a symbolic link.
+static const unsigned unix_type_mask = 0170000, unix_type_link = 0120000;
+
 // The zip methods this reader unpacks: stored and deflated.
 static const unsigned long zip_stored = 0, zip_deflated = Z_DEFLATED;
 
@@ -151,9 +188,51 @@ static const uint64_t zip64_marker = 0xFFFFFFFF;
 static const uint64_t zip_sig_local = 0x04034b50, zip_sig_central = 0x02014b50, zip_sig_end = 0x06054b50,
                       zip_sig_end64 = 0x06064b50, zip_sig_locator64 = 0x07064b50;
 
-// The records' fixed parts, in bytes.
-static const size_t zip_local_size = 30, zip_central_size = 46, zip_end_size = 22, zip_locator_size = 20,
-                    zip_end64_size = 56;
+// A fixed field of a record: where it starts, in bytes from the record's
+// signature, and how many bytes of little-endian number it holds.
+struct zip_field {
+    size_t at;
+    int bytes;
+};
+
+// The fields read here of each record, as the zip format lays them out,
+// and the size of the record's fixed part (its names, extra fields and
+// comment follow it).
+namespace zip_local {   // a local file header, before each entry's data
+constexpr zip_field signature{0, 4}, flags{6, 2}, method{8, 2}, crc32{14, 4}, compressed_size{18, 4},
+    uncompressed_size{22, 4}, name_length{26, 2}, extra_length{28, 2};
+constexpr size_t size = 30;
+}
+namespace zip_central {   // a central directory file header, one an entry
+constexpr zip_field signature{0, 4}, compressed_size{20, 4}, uncompressed_size{24, 4}, name_length{28, 2},
+    extra_length{30, 2}, comment_length{32, 2}, local_header_offset{42, 4};
+constexpr size_t size = 46;
+}
+namespace zip_end {   // the end of central directory record
+constexpr zip_field signature{0, 4}, directory_size{12, 4}, directory_offset{16, 4};
+constexpr size_t size = 22;
+}
+namespace zip64_locator {   // the zip64 end of central directory locator, just before the end record
+constexpr zip_field signature{0, 4}, end_offset{8, 8};
+constexpr size_t size = 20;
+}
+namespace zip64_end {   // the zip64 end of central directory record
+constexpr zip_field signature{0, 4}, directory_size{40, 8}, directory_offset{48, 8};
+constexpr size_t size = 56;
+}
+namespace zip_extra {   // the header of each field of an extra field, then its data
+constexpr zip_field id{0, 2}, data_size{2, 2};
+constexpr size_t size = 4;
+}
+
+// The header id of the zip64 extended-information field, and the width of
+// each value it holds.
+static const uint64_t zip64_extra_id = 1;
+static const size_t zip64_value_bytes = 8;
+
+// General-purpose flag bits: the entry's data is encrypted; its CRC-32
+// and sizes follow its data in a data descriptor.
+static const uint64_t zip_flag_encrypted = 1, zip_flag_descriptor = 8;
 
 // The longest comment an end record carries.
 static const size_t zip_comment_max = 0xFFFF;
@@ -183,6 +262,12 @@ static uint64_t zip_le(const unsigned char* p, int bytes)
     return v;
 }
 
+// The value of the field `f` of the record at `record`.
+static uint64_t zip_get(const unsigned char* record, zip_field f)
+{
+    return zip_le(record + f.at, f.bytes);
+}
+
 // Reads `n` bytes at `pos` of the file; false when it holds fewer.
 static bool zip_read(zip_archive& z, uint64_t pos, void* buf, size_t n)
 {
@@ -196,23 +281,24 @@ static bool zip_read(zip_archive& z, uint64_t pos, void* buf, size_t n)
 // records are not there.
 static bool zip_find_base(zip_archive& z, uint64_t file_size)
 {
-    std::vector<unsigned char> tail(size_t(std::min<uint64_t>(file_size, zip_end_size + zip_comment_max)));
+    std::vector<unsigned char> tail(size_t(std::min<uint64_t>(file_size, zip_end::size + zip_comment_max)));
     const uint64_t tail_at = file_size - tail.size();
-    if (tail.size() < zip_end_size || !zip_read(z, tail_at, tail.data(), tail.size()))
+    if (tail.size() < zip_end::size || !zip_read(z, tail_at, tail.data(), tail.size()))
         return false;
-    size_t end = tail.size() - zip_end_size;
-    while (zip_le(&tail[end], 4) != zip_sig_end)
+    size_t end = tail.size() - zip_end::size;
+    while (zip_get(&tail[end], zip_end::signature) != zip_sig_end)
         if (end-- == 0)
             return false;
-    uint64_t record = tail_at + end, size = zip_le(&tail[end + 12], 4), offset = zip_le(&tail[end + 16], 4);
-    unsigned char locator[zip_locator_size], end64[zip_end64_size];
-    if (record >= zip_locator_size && zip_read(z, record - zip_locator_size, locator, sizeof locator) &&
-        zip_le(locator, 4) == zip_sig_locator64) {
-        record = zip_le(locator + 8, 8);
-        if (!zip_read(z, record, end64, sizeof end64) || zip_le(end64, 4) != zip_sig_end64)
+    uint64_t record = tail_at + end, size = zip_get(&tail[end], zip_end::directory_size),
+             offset = zip_get(&tail[end], zip_end::directory_offset);
+    unsigned char locator[zip64_locator::size], end64[zip64_end::size];
+    if (record >= zip64_locator::size && zip_read(z, record - zip64_locator::size, locator, sizeof locator) &&
+        zip_get(locator, zip64_locator::signature) == zip_sig_locator64) {
+        record = zip_get(locator, zip64_locator::end_offset);
+        if (!zip_read(z, record, end64, sizeof end64) || zip_get(end64, zip64_end::signature) != zip_sig_end64)
             return false;
-        size = zip_le(end64 + 40, 8);
-        offset = zip_le(end64 + 48, 8);
+        size = zip_get(end64, zip64_end::directory_size);
+        offset = zip_get(end64, zip64_end::directory_offset);
     }
     if (offset > record || size > record - offset)
         return false;
@@ -227,22 +313,22 @@ static bool zip_find_base(zip_archive& z, uint64_t file_size)
 // fields hold them. False when a value the fields call for is missing.
 static bool zip64_take_values(const unsigned char* extra, size_t len, zip_entry_info& e, ZPOS64_T& offset)
 {
-    for (size_t at = 0; at + 4 <= len;) {
-        const size_t id = zip_le(extra + at, 2), size = zip_le(extra + at + 2, 2);
-        const unsigned char* field = extra + at + 4;
-        if (size > len - at - 4)
+    for (size_t at = 0; at + zip_extra::size <= len;) {
+        const size_t id = zip_get(extra + at, zip_extra::id), size = zip_get(extra + at, zip_extra::data_size);
+        const unsigned char* field = extra + at + zip_extra::size;
+        if (size > len - at - zip_extra::size)
             break;
-        at += 4 + size;
-        if (id != 1)
+        at += zip_extra::size + size;
+        if (id != zip64_extra_id)
             continue;
         size_t used = 0;
         for (ZPOS64_T* value : {&e.info.uncompressed_size, &e.info.compressed_size, &offset}) {
             if (*value != zip64_marker)
                 continue;
-            if (size - used < 8)
+            if (size - used < zip64_value_bytes)
                 return false;
-            *value = zip_le(field + used, 8);
-            used += 8;
+            *value = zip_le(field + used, zip64_value_bytes);
+            used += zip64_value_bytes;
         }
         return true;
     }
@@ -262,11 +348,11 @@ static bool zip_size_agrees(uint64_t value, uint64_t central, bool descriptor)
 // data descriptor (general-purpose bit 3), zeros.
 static bool zip_local_agrees(const unsigned char* h, const unz_file_info64& info)
 {
-    const bool descriptor = (zip_le(h + 6, 2) & 8) != 0;
-    const uint64_t crc = zip_le(h + 14, 4);
-    return zip_le(h + 8, 2) == info.compression_method && (crc == info.crc || (descriptor && crc == 0)) &&
-           zip_size_agrees(zip_le(h + 18, 4), info.compressed_size, descriptor) &&
-           zip_size_agrees(zip_le(h + 22, 4), info.uncompressed_size, descriptor);
+    const bool descriptor = (zip_get(h, zip_local::flags) & zip_flag_descriptor) != 0;
+    const uint64_t crc = zip_get(h, zip_local::crc32);
+    return zip_get(h, zip_local::method) == info.compression_method && (crc == info.crc || (descriptor && crc == 0)) &&
+           zip_size_agrees(zip_get(h, zip_local::compressed_size), info.compressed_size, descriptor) &&
+           zip_size_agrees(zip_get(h, zip_local::uncompressed_size), info.uncompressed_size, descriptor);
 }
 
 // Checks the local header of the entry against its central record, name
@@ -274,21 +360,22 @@ static bool zip_local_agrees(const unsigned char* h, const unz_file_info64& info
 // 20012 (a damaged archive), logged.
 static int zip_find_data(zip_archive& z, const zip_entry_info& e, const std::string& out_path, uint64_t& data_at)
 {
-    unsigned char h[zip_local_size];
+    unsigned char h[zip_local::size];
     std::string name(e.stored_name.size(), '\0');
     const char* fault = nullptr;
-    if (!zip_read(z, e.local_at, h, sizeof h) || zip_le(h, 4) != zip_sig_local)
+    if (!zip_read(z, e.local_at, h, sizeof h) || zip_get(h, zip_local::signature) != zip_sig_local)
         fault = "is missing";
     else if (!zip_local_agrees(h, e.info))
         fault = "disagrees with the central directory";
-    else if (zip_le(h + 26, 2) != name.size() || !zip_read(z, e.local_at + zip_local_size, name.data(), name.size()) ||
+    else if (zip_get(h, zip_local::name_length) != name.size() ||
+             !zip_read(z, e.local_at + zip_local::size, name.data(), name.size()) ||
              name != e.stored_name)
         fault = "names another file";
     if (fault) {
         HL_log << "UNZIP: the local header of " << HL_escape_controls(out_path) << " " << fault << "\n";
         return zip_fail(FILE_ERR_ZIP_CORRUPT, 396, out_path);
     }
-    data_at = e.local_at + zip_local_size + name.size() + zip_le(h + 28, 2);
+    data_at = e.local_at + zip_local::size + name.size() + zip_get(h, zip_local::extra_length);
     return 0;
 }
 
@@ -384,8 +471,8 @@ static int zip_copy_entry(zip_archive& archive, const zip_entry_info& e, uint64_
 // Writes the current entry to `out_path` through a temporary name: nothing
 // replaces the old file unless the entry read whole with a good CRC-32 and
 // was written whole within the budget. Returns 0 or a FILE_error (logged).
-static int zip_to_file(zip_archive& archive, const std::string& out_path, const zip_entry_info& e,
-                       compress_budget& budget)
+static int zip_to_file(zip_archive& archive, const std::string& dest, const std::string& out_path,
+                       const zip_entry_info& e, compress_budget& budget)
 {
     if (e.info.uncompressed_size > budget.left)
         return zip_fail(FILE_ERR_ZIP_TOO_BIG, 398, out_path);
@@ -393,6 +480,8 @@ static int zip_to_file(zip_archive& archive, const std::string& out_path, const 
     int err = zip_find_data(archive, e, out_path, data_at);
     if (err != 0)
         return err;
+    if ((err = compress_place(budget, dest, out_path.substr(dest.size()), false)) != 0)
+        return zip_fail(err, 409, out_path);
     std::string abs = compress_absolute(out_path);
     PLAT_out_file out;
     err = FILE_is_read_only(abs) ? EACCES : PLAT_out_open(out, abs, compress_file_mode(zip_unix_mode(e.info)));
@@ -408,15 +497,16 @@ static int zip_to_file(zip_archive& archive, const std::string& out_path, const 
     return err != 0 ? zip_fail(err, 417, out_path) : 0;
 }
 
-// A folder entry: made after its local header has been checked.
-static int zip_folder(zip_archive& archive, const zip_entry_info& e, const std::string& path)
+// A folder entry `name` (its final "/" dropped): made after its local
+// header has been checked.
+static int zip_folder(zip_archive& archive, const zip_entry_info& e, const std::string& dest, const std::string& name,
+                      compress_budget& budget)
 {
     uint64_t data_at = 0;
-    int err = zip_find_data(archive, e, path, data_at);
-    if (err != 0)
-        return err;
-    err = FILE_create_folder(path);
-    return FILE_create_failed(err) ? err : 0;
+    int err = zip_find_data(archive, e, dest + name, data_at);
+    if (err == 0 && (err = compress_place(budget, dest, name.substr(0, name.size() - 1), true)) != 0)
+        return zip_fail(err, 636, dest + name);
+    return err;
 }
 
 // One zip entry, `name` without its leading "./": a folder, a skipped entry
@@ -429,18 +519,22 @@ static int zip_entry(zip_archive& archive, const std::string& name, const zip_en
         return 0;  // resource forks of another system: nothing to write
     if (name.empty() && !e.stored_name.empty())
         return 0;  // "./": the destination itself
-    if (!folder && (zip_unix_mode(e.info) & 0170000) == 0120000)
+    if (!folder && (zip_unix_mode(e.info) & unix_type_mask) == unix_type_link)
         return 0;  // a symbolic link made on Unix: never created
     const std::string path = folder ? dest + name : out_path;
     if (!compress_safe_name(name, folder) || (renamed && !folder && !compress_safe_name(out_path.substr(dest.size()), false)))
         return zip_fail(FILE_ERR_ZIP_CORRUPT, 636, path);
+    if ((e.info.flag & zip_flag_encrypted) != 0) {
+        HL_log << "UNZIP: " << HL_escape_controls(path) << " is encrypted\n";
+        return zip_fail(FILE_ERR_ZIP_ENCRYPTED, 396, path);
+    }
     if (e.info.compression_method != zip_stored && e.info.compression_method != zip_deflated) {
         HL_log << "UNZIP: " << HL_escape_controls(path) << " is packed with method " << e.info.compression_method << "\n";
         return zip_fail(FILE_ERR_ZIP_METHOD, 396, path);
     }
     if (folder)
-        return zip_folder(archive, e, path);
-    const int err = zip_to_file(archive, out_path, e, budget);
+        return zip_folder(archive, e, dest, name, budget);
+    const int err = zip_to_file(archive, dest, out_path, e, budget);
     if (err == 0 && budget.written)
         budget.written->push_back(out_path.substr(dest.size()));
     return err;
@@ -459,17 +553,19 @@ static int zip_read_entry(zip_archive& archive, zip_entry_info& e)
         return err;
     e.stored_name.assign(name_buf, e.info.size_filename <= compress_name_max ? e.info.size_filename : 0);
     const uint64_t at = unzGetOffset64(archive.unz);
-    unsigned char record[zip_central_size];
-    if (!zip_read(archive, archive.base + at, record, sizeof record) || zip_le(record, 4) != zip_sig_central ||
-        zip_le(record + 28, 2) != e.info.size_filename || zip_le(record + 30, 2) != e.info.size_file_extra ||
-        zip_le(record + 32, 2) != e.info.size_file_comment)
+    unsigned char record[zip_central::size];
+    if (!zip_read(archive, archive.base + at, record, sizeof record) ||
+        zip_get(record, zip_central::signature) != zip_sig_central ||
+        zip_get(record, zip_central::name_length) != e.info.size_filename ||
+        zip_get(record, zip_central::extra_length) != e.info.size_file_extra ||
+        zip_get(record, zip_central::comment_length) != e.info.size_file_comment)
         return FILE_ERR_ZIP_CORRUPT;
-    e.next_record = at + zip_central_size + e.info.size_filename + e.info.size_file_extra + e.info.size_file_comment;
+    e.next_record = at + zip_central::size + e.info.size_filename + e.info.size_file_extra + e.info.size_file_comment;
     // Which values stand in the zip64 field follows from the record's own
     // 32-bit fields, whatever the zip reader made of them.
-    e.info.compressed_size = zip_le(record + 20, 4);
-    e.info.uncompressed_size = zip_le(record + 24, 4);
-    ZPOS64_T offset = zip_le(record + 42, 4);
+    e.info.compressed_size = zip_get(record, zip_central::compressed_size);
+    e.info.uncompressed_size = zip_get(record, zip_central::uncompressed_size);
+    ZPOS64_T offset = zip_get(record, zip_central::local_header_offset);
     const size_t extra_len = std::min<size_t>(e.info.size_file_extra, extra.size());
     if (!zip64_take_values(extra.data(), extra_len, e, offset) || offset > UINT64_MAX - archive.base)
         return FILE_ERR_ZIP_CORRUPT;
@@ -501,7 +597,7 @@ static int zip_walk_result(zip_archive& z, int err, uint64_t next_record)
 {
     unsigned char sig[4];
     if (err == UNZ_END_OF_LIST_OF_FILE && zip_read(z, z.base + next_record, sig, sizeof sig) &&
-        zip_le(sig, 4) == zip_sig_central) {
+        zip_get(sig, zip_central::signature) == zip_sig_central) {
         HL_log << "UNZIP: the central directory holds more entries than its end record counts\n";
         return FILE_ERR_ZIP_CORRUPT;
     }
@@ -634,16 +730,26 @@ int FILE_un7z(const std::string& archive, const std::string& dest, std::string* 
         }
         first = false;
         const auto type = archive_entry_filetype(entry);
-        if (type == AE_IFDIR || type == AE_IFLNK)
-            continue;  // folders are not made, links never created; any other item is a file
+        if (type == AE_IFLNK)
+            continue;  // links are never created; any item but a folder is a file
         const char* utf8 = archive_entry_pathname_utf8(entry);
         const char* native = archive_entry_pathname(entry);
-        const std::string name = compress_entry_name(utf8 ? utf8 : native ? native : "");
+        std::string name = compress_entry_name(utf8 ? utf8 : native ? native : "");
+        if (type == AE_IFDIR) {
+            if (!name.empty() && name.back() == '/')
+                name.pop_back();
+            if (name.empty())
+                continue;  // "./": the destination itself
+            result = compress_safe_name(name, false) ? compress_place(budget, dest, name, true) : FILE_ERR_ZIP_CORRUPT;
+            continue;
+        }
         std::string out_path = dest + (rename_flag && rename ? *rename : name);
         if (!compress_safe_name(name, false) || !compress_safe_name(out_path.substr(dest.size()), false)) {
             result = FILE_ERR_ZIP_CORRUPT;
             break;
         }
+        if ((result = compress_place(budget, dest, out_path.substr(dest.size()), false)) != 0)
+            break;
         if (rename)
             *rename = out_path;
         result = un7z_entry(a, entry, out_path, budget);

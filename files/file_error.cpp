@@ -31,6 +31,7 @@ static const file_error_row FILE_error_table[] = {
     {FILE_ERR_ZIP_TWICE, "The downloaded archive holds the file to install more than once"},
     {FILE_ERR_NET_GIVEN_UP, "The file could not be downloaded from any server"},
     {FILE_ERR_ZIP_METHOD, "The downloaded archive uses a compression method this installer does not read"},
+    {FILE_ERR_ZIP_ENCRYPTED, "The downloaded archive holds an encrypted file, which this installer does not read"},
     {EPERM, "Operation not permitted. Perhaps you do not have access to a directory or file system"},
     {ENOENT, "No such file or directory"},
     {ESRCH, "No such process"},

@@ -1,5 +1,5 @@
 // Result codes: a `FILE_error` is 0 for success, an errno value, a zip
-// reader's negative code, or one of the program's own codes 20001-20018.
+// reader's negative code, or one of the program's own codes 20001-20019.
 // `FILE_error_text` is the one place that turns a code into English text
 // (never translated). Stateless; any thread.
 #pragma once
@@ -28,6 +28,7 @@ enum : int {
     FILE_ERR_ZIP_TWICE = 20016,         // an archive holds the file it installs twice
     FILE_ERR_NET_GIVEN_UP = 20017,      // a download failed again and again on every server
     FILE_ERR_ZIP_METHOD = 20018,        // a zip entry is packed by a method the reader does not know
+    FILE_ERR_ZIP_ENCRYPTED = 20019,     // a zip entry is encrypted
 };
 
 // The text of `code`: "" for 0; the table's text for a code in the table;

@@ -212,7 +212,7 @@ int INST_dir_unpack(const std::string& archive, const std::string& folder)
         const std::string unpacked = work + "directory.txt";
         std::error_code ec;
         if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(unpacked, ec)))
-            err = ENOENT;   // also a folder of that name
+            err = FILE_ERR_ZIP_NO_FILE;   // also a folder of that name: the download is damaged
         else if (std::filesystem::rename(unpacked, target, ec); ec)
             err = ec.value();
     }

@@ -111,5 +111,6 @@ inline constexpr uint64_t INST_DIR_UNPACK_MAX_BYTES = 256ull * 1024 * 1024;
 // "/"), first deleting any "directory.txt" there, writing at most
 // INST_DIR_UNPACK_MAX_BYTES (past it: 20013), in a work folder that goes
 // whole afterwards. An archive without that file (or with a folder of that
-// name) fails with ENOENT. Returns 0 or a FILE_error.
+// name) fails with 20015, a damaged download as any failure of the
+// archive's bytes is. Returns 0 or a FILE_error.
 int INST_dir_unpack(const std::string& archive, const std::string& folder);

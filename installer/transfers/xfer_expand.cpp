@@ -157,6 +157,7 @@ bool INST_xfer_bad_download(int err)
     case FILE_ERR_ZIP_NO_FILE:
     case FILE_ERR_ZIP_TWICE:
     case FILE_ERR_ZIP_METHOD:
+    case FILE_ERR_ZIP_ENCRYPTED:
         return true;
     default:
         return err < 0;   // the zip reader's own codes: a damaged archive

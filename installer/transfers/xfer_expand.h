@@ -31,8 +31,9 @@ int INST_xfer_expand(const std::string& archive, const std::string& destination,
                      const std::string& sig_want = std::string(), uint64_t max_bytes = UINT64_MAX);
 
 // True when the expansion failure `err` lies in the downloaded bytes: the
-// archive is damaged, is no archive, is packed by a method the reader does
-// not know, unpacks past its limit, lacks or repeats its file, or its file
+// archive is damaged (its entries clashing in the fresh staging folder
+// too), is no archive, is packed by a method the reader does not know or
+// encrypted, unpacks past its limit, lacks or repeats its file, or its file
 // does not match its signature. Errno values (the disk, the folders) are not.
 bool INST_xfer_bad_download(int err);
 

@@ -225,14 +225,6 @@ TEST(FileCompress, UnzipOfDamagedOrMissingArchiveFailsToOpen)
     EXPECT_FALSE(FILE_exists(tmp.path + "a.txt"));
 }
 
-TEST(FileCompress, UnzipNeedsTheEntrysFolder)
-{
-    core_temp_dir tmp;
-    ASSERT_TRUE(files_make_zip(tmp.path + "a.zip", {{"x/y.txt", "y"}}));
-    core_log_capture log;
-    EXPECT_EQ(FILE_unzip(tmp.path + "a.zip", tmp.path), ENOENT);
-    EXPECT_NE(log.text().find("line = 409"), std::string::npos);
-}
 
 TEST(FileCompress, UnzipLeavesReadOnlyFileUntilMadeWritable)
 {
@@ -384,10 +376,32 @@ TEST(FileCompress, UnzipReadsTheArchivesOfTheCommonTools)
     }
 }
 
-// Entries packed by a method other than stored or deflated are refused
-// before any of them is read, with an error that says so, even where the
-// packed bytes are as many as the file's (and a reader that copied them
-// would find the sizes agree). The entries before stay.
+// One archive written by `script` in the tool sources' folder (as ../x.zip,
+// or ../x.7z when `seven`), extracted into out/ (with its folder sub/ made
+// first unless `fresh`): the result, and the names written in `written`,
+// sorted.
+int unzip_script_archive(const std::string& dir, const std::string& script, std::vector<std::string>& written,
+                         bool seven = false, bool fresh = false)
+{
+    write_tool_sources(dir + "src/");
+    if (!files_run_in(dir + "src/", script))
+        return -1;
+    FILE_create_folder(dir + "out/");
+    if (!fresh)
+        FILE_create_folder(dir + "out/sub/");
+    FILE_unpack_opts opts;
+    opts.written = &written;
+    const int err = seven ? FILE_un7z(dir + "x.7z", dir + "out/", nullptr, 0, opts)
+                          : FILE_unzip(dir + "x.zip", dir + "out/", nullptr, 0, opts);
+    std::sort(written.begin(), written.end());
+    return err;
+}
+
+// Entries packed by a method other than stored or deflated, or encrypted
+// (a password of Info-ZIP's), are refused before any of them is read, with
+// an error that says so, even where the packed bytes are as many as the
+// file's (and a reader that copied them would find the sizes agree). The
+// entries before stay.
 TEST(FileCompress, UnzipRefusesEntriesItDoesNotReadByName)
 {
     const std::string python = "python3 - <<'EOF'\nimport zipfile\n";
@@ -411,20 +425,68 @@ TEST(FileCompress, UnzipRefusesEntriesItDoesNotReadByName)
                   "info = zipfile.ZipFile('../x.zip').infolist()[0]\n"
                   "assert info.compress_size == info.file_size\nEOF",
          FILE_ERR_ZIP_METHOD, {}},
+        {"Info-ZIP ZipCrypto", "zip -q -P secret ../x.zip r.bin a.txt", FILE_ERR_ZIP_ENCRYPTED, {}},
+        {"Info-ZIP ZipCrypto, stored", "zip -q -0 -P secret ../x.zip a.txt", FILE_ERR_ZIP_ENCRYPTED, {}},
+        {"Info-ZIP ZipCrypto after a plain entry", "zip -q ../x.zip a.txt && zip -q -P secret ../x.zip sub/b.txt",
+         FILE_ERR_ZIP_ENCRYPTED, {"a.txt"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         core_temp_dir tmp;
-        write_tool_sources(tmp.path + "src/");
-        ASSERT_TRUE(files_run_in(tmp.path + "src/", c.script));
-        ASSERT_EQ(FILE_create_folder(tmp.path + "out/"), 0);
-        ASSERT_EQ(FILE_create_folder(tmp.path + "out/sub/"), 0);
         std::vector<std::string> written;
-        FILE_unpack_opts opts;
-        opts.written = &written;
-        EXPECT_EQ(FILE_unzip(tmp.path + "x.zip", tmp.path + "out/", nullptr, 0, opts), c.err);
+        EXPECT_EQ(unzip_script_archive(tmp.path, c.script, written), c.err);
         EXPECT_EQ(written, c.written);
         EXPECT_EQ(files_below(tmp.path + "out/"), c.written);
+    }
+}
+
+// Archives as the common tools write them, read into an empty folder. A
+// file in a folder the archive does not list (zip -D, Python's write(),
+// bsdtar given the file alone) lands in that folder, made for it. Entries
+// that cannot stand side by side (a folder and a file of one name, in
+// either order; a file, then a file under it) are a damaged archive: the
+// entries before the clash stay, nothing is written for it.
+TEST(FileCompress, UnpackMakesUnlistedFoldersAndRefusesEntriesThatClash)
+{
+    const std::string python = "python3 - <<'EOF'\nimport zipfile\nz = zipfile.ZipFile('../x.zip', 'w')\n";
+    const std::string two_trees = "mkdir -p t1 t2/sub && cp a.txt t1/sub && cp a.txt t2/sub/a.txt && ";
+    const struct {
+        const char* what;
+        std::string script;   // run in the sources' folder, writes ../x.zip or ../x.7z
+        bool seven;
+        int err;
+        std::vector<std::string> written;   // sorted
+    } cases[] = {
+        {"Info-ZIP -D", "zip -q -r -D ../x.zip a.txt sub", false, 0, {"a.txt", "sub/b.txt"}},
+        {"Python write()", python + "z.write('sub/b.txt')\nz.write('a.txt')\nEOF", false, 0, {"a.txt", "sub/b.txt"}},
+        {"bsdtar, the file alone", "bsdtar -cf ../x.zip --format zip sub/b.txt", false, 0, {"sub/b.txt"}},
+        {"bsdtar 7z, the file alone", "bsdtar -cf ../x.7z --format 7zip a.txt sub/b.txt", true, 0,
+         {"a.txt", "sub/b.txt"}},
+        {"Python, a folder entry and a file of one name", python + "z.writestr('a.txt', 'a')\nz.writestr('d/', '')\n"
+                                                                   "z.writestr('d', 'x')\nEOF",
+         false, FILE_ERR_ZIP_CORRUPT, {"a.txt"}},
+        {"Python, a file and a folder entry of one name", python + "z.writestr('d', 'x')\nz.writestr('d/', '')\nEOF",
+         false, FILE_ERR_ZIP_CORRUPT, {"d"}},
+        {"Info-ZIP, a file, then a file under it",
+         two_trees + "(cd t1 && zip -q ../../x.zip sub) && (cd t2 && zip -q -D ../../x.zip sub/a.txt)", false,
+         FILE_ERR_ZIP_CORRUPT, {"sub"}},
+        {"Info-ZIP, a file under a name, then a file of it",
+         two_trees + "(cd t2 && zip -q -D ../../x.zip sub/a.txt) && (cd t1 && zip -q ../../x.zip sub)", false,
+         FILE_ERR_ZIP_CORRUPT, {"sub/a.txt"}},
+        {"bsdtar, a folder and a file of one name", "bsdtar -cf ../x.zip --format zip -s ',^a.txt$,sub,' sub a.txt",
+         false, FILE_ERR_ZIP_CORRUPT, {"sub/b.txt"}},
+        {"bsdtar 7z, a file, then a file under it",
+         "bsdtar -cf ../x.7z --format 7zip -s ',^a.txt$,sub,' a.txt sub/b.txt", true, FILE_ERR_ZIP_CORRUPT, {"sub"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        core_temp_dir tmp;
+        std::vector<std::string> written;
+        EXPECT_EQ(unzip_script_archive(tmp.path, c.script, written, c.seven, true), c.err);
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(files_below(tmp.path + "out/"), c.written);
+        for (const std::string& name : c.err == 0 ? c.written : std::vector<std::string>{})
+            EXPECT_TRUE(read(tmp.path + "out/" + name) == read(tmp.path + "src/" + name)) << name;
     }
 }
 
@@ -453,23 +515,6 @@ std::string python_deflated(const std::string& names, bool descriptors)
                                    : "with zipfile.ZipFile('../x.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n") +
            "    for n in (" + names + "): z.write(n)\n" +
            (descriptors ? "open('../x.zip', 'wb').write(o.getvalue())\n" : "");
-}
-
-// One archive written by `script` in the tool sources' folder (as ../x.zip),
-// extracted into out/ (its folder sub/ made first): the result, and the
-// names written in `written`, sorted.
-int unzip_script_archive(const std::string& dir, const std::string& script, std::vector<std::string>& written)
-{
-    write_tool_sources(dir + "src/");
-    if (!files_run_in(dir + "src/", script))
-        return -1;
-    FILE_create_folder(dir + "out/");
-    FILE_create_folder(dir + "out/sub/");
-    FILE_unpack_opts opts;
-    opts.written = &written;
-    const int err = FILE_unzip(dir + "x.zip", dir + "out/", nullptr, 0, opts);
-    std::sort(written.begin(), written.end());
-    return err;
 }
 
 // Archives whose local header offsets stand in the zip64 field of the
@@ -733,13 +778,11 @@ TEST(FileCompress, FailedWriteGivesTheSystemErrorAndKeepsTheOldFile)
     }
 }
 
-TEST(FileCompress, Un7zWritesFilesAndSkipsFolders)
+TEST(FileCompress, Un7zWritesFilesAndFolders)
 {
     core_temp_dir tmp;
     ASSERT_TRUE(files_make_7z(tmp.path + "a.7z", {{"d/", ""}, {"d/a.txt", "alpha"}, {"b.txt", std::string(70000, 'b')}}));
     ASSERT_EQ(FILE_create_folder(tmp.path + "out/"), 0);
-    EXPECT_EQ(FILE_un7z(tmp.path + "a.7z", tmp.path + "out/"), ENOENT) << "folder d is not created";
-    ASSERT_EQ(FILE_create_folder(tmp.path + "out/d/"), 0);
     std::string last;
     EXPECT_EQ(FILE_un7z(tmp.path + "a.7z", tmp.path + "out/", &last, 0), 0);
     EXPECT_EQ(read(tmp.path + "out/d/a.txt"), "alpha");

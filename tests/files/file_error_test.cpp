@@ -23,6 +23,7 @@ TEST(FileError, TableTexts)
         {FILE_ERR_BAD_SIGNATURE, "The downloaded file does not match its signature"},
         {FILE_ERR_NET_GIVEN_UP, "The file could not be downloaded from any server"},
         {FILE_ERR_ZIP_METHOD, "The downloaded archive uses a compression method this installer does not read"},
+        {FILE_ERR_ZIP_ENCRYPTED, "The downloaded archive holds an encrypted file, which this installer does not read"},
         {EACCES, "Permission denied. Perhaps you do not have access to a directory or file system"},
         {ESRCH, "No such process"},
         {ENOENT, "No such file or directory"},
@@ -43,6 +44,7 @@ TEST(FileError, OwnCodesAreTheirNumbers)
     EXPECT_EQ(FILE_ERR_NET_WRITE_FILE, 20010);
     EXPECT_EQ(FILE_ERR_ZIP_CORRUPT, 20012);
     EXPECT_EQ(FILE_ERR_ZIP_METHOD, 20018);
+    EXPECT_EQ(FILE_ERR_ZIP_ENCRYPTED, 20019);
 }
 
 TEST(FileError, SystemTextThenFallback)
@@ -54,7 +56,7 @@ TEST(FileError, SystemTextThenFallback)
     EXPECT_EQ(FILE_error_text(-103), "Error code -103");
     EXPECT_EQ(FILE_error_text(-2147483647 - 1), "Error code -2147483648");
     EXPECT_EQ(FILE_error_text(19999), "Error code 19999");
-    EXPECT_EQ(FILE_error_text(20019), "Error code 20019");
+    EXPECT_EQ(FILE_error_text(20020), "Error code 20020");
 }
 
 } // namespace

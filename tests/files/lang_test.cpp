@@ -141,6 +141,7 @@ TEST(Lang, EveryAlertTextIsTranslatedInEveryTable)
         FILE_error_text(FILE_ERR_ZIP_TOO_BIG), FILE_error_text(FILE_ERR_BAD_SIGNATURE),
         FILE_error_text(FILE_ERR_ZIP_NO_FILE), FILE_error_text(FILE_ERR_ZIP_TWICE),
         FILE_error_text(FILE_ERR_NET_GIVEN_UP), FILE_error_text(FILE_ERR_ZIP_METHOD),
+        FILE_error_text(FILE_ERR_ZIP_ENCRYPTED),
     };
     core_log_capture log;
     for (int lang : {LANG_french, LANG_german, LANG_russian}) {

@@ -111,7 +111,8 @@ static std::string fuzz_input_of(const std::vector<files_item>& items)
 // Seeds of tens of kilobytes: nested folders, programs with execute bits,
 // links (to a file, out of the tree, absolute), MS-DOS entries, stored
 // entries, a name given twice, a name that climbs out, and the resource
-// forks a zip of another system holds.
+// forks a zip of another system holds; and small ones of a file followed by
+// a link of its name.
 static void fuzz_seed(const std::string& folder)
 {
     files_item exec = {"bin/run", fuzz_text(9000, 3), 0100755};
@@ -133,6 +134,11 @@ static void fuzz_seed(const std::string& folder)
     const std::vector<files_item> forks = {{"__MACOSX/", "", 040755}, {"__MACOSX/._a", "fork"},
                                            {"__MACOSXa", fuzz_text(2000, 29)}, {"a", fuzz_text(3000, 31)}};
     fuzz_write_seed(folder, "forks", fuzz_input_of(forks));
+    // A file, then a link of its name: the readers skip a link made on Unix
+    // (the file stands), and take one made on MS-DOS for a file.
+    const files_item f = {"f", "A"};
+    fuzz_write_seed(folder, "file_then_link", fuzz_input_of({f, {"f", "B", 0120777}}));
+    fuzz_write_seed(folder, "file_then_doslink", fuzz_input_of({f, {"f", "B", 0120777, true, 0}}));
 }
 
 // Every entry below `folder` (links not followed), as paths relative to it.
@@ -228,10 +234,11 @@ static void fuzz_one(const std::vector<files_item>& items, bool seven)
     if (err != 0)
         return;
     // The archive's order decides which entry of a name comes last: the 7z
-    // writer stores empty files after those with data.
+    // writer stores empty files after those with data. Links the readers
+    // skip leave the file before them standing.
     std::map<std::string, std::string> last;
     for (const files_item& it : files_stored_entries(archive))
-        if (!it.name.empty() && it.name.back() != '/')
+        if (fuzz_written_file(it))
             last[fuzz_landing_name(it.name)] = it.data;
     fuzz_check(names.empty() || !last.empty());   // a listing that failed would check nothing
     for (const std::string& name : names) {

@@ -88,13 +88,14 @@ std::set<std::string> fuzz_walk(const std::string& folder)
     return found;
 }
 
-// The last stored content of each file of the archive, under the name it
+// The last stored content of each file of the archive that the readers
+// write (links they skip leave the file before them), under the name it
 // lands under; empty when the archive cannot be listed to its end.
 std::map<std::string, std::string> fuzz_stored_files(const std::string& archive)
 {
     std::map<std::string, std::string> last;
     for (const files_item& it : files_stored_entries(archive))
-        if (!it.name.empty() && it.name.back() != '/')
+        if (fuzz_written_file(it))
             last[fuzz_landing_name(it.name)] = it.data;
     return last;
 }
@@ -177,8 +178,9 @@ void fuzz_expand(const std::string& bytes, bool seven, bool signed_file)
 }
 
 // The seeds: each kind of archive both stages accept, in both formats
-// (names under "./" among them), and ones each refuses: a link, an MS-DOS
-// entry in place of the file, an entry past the byte limit.
+// (names under "./" among them, and the file followed by a link of its name,
+// which is skipped), and ones each refuses: a link, an MS-DOS entry in place
+// of the file, an entry past the byte limit.
 void fuzz_seed(const std::string& corpus)
 {
     const files_item file = {fuzz_file, fuzz_content};
@@ -204,6 +206,7 @@ void fuzz_seed(const std::string& corpus)
         {"twice", {file, exec}},
         {"too_big", {{fuzz_file, fuzz_text(60000, 11)}}},
         {"dotted", {{"./" + catalogue.name, catalogue.data}, {"./b", "bee"}, {"././" + file.name, file.data}}},
+        {"then_linked", {catalogue, {catalogue.name, "../x", 0120777}, file, {fuzz_file, "/tmp", 0120777}}},
     };
     for (const auto& s : seeds) {
         files_make_zip(corpus + "/" + s.name + ".zip", s.items);

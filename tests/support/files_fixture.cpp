@@ -91,6 +91,8 @@ static bool files_stored_zip(const std::string& path, std::vector<files_item>& i
             unzOpenCurrentFile(uf) != UNZ_OK)
             break;
         it.name = name;
+        it.unix_mode = static_cast<unsigned>(info.external_fa >> 16) & 0xFFFF;
+        it.made_by = static_cast<unsigned>(info.version >> 8);
         char buf[4096];
         int n = 0;
         while ((n = unzReadCurrentFile(uf, buf, sizeof buf)) > 0)
@@ -120,6 +122,7 @@ static bool files_stored_7z(const std::string& path, std::vector<files_item>& it
         it.name = utf8 ? utf8 : raw ? raw : "";
         if (archive_entry_filetype(e) == AE_IFDIR && (it.name.empty() || it.name.back() != '/'))
             it.name += '/';
+        it.unix_mode = archive_entry_mode(e);
         char buf[4096];
         la_ssize_t n = 0;
         while ((n = archive_read_data(a, buf, sizeof buf)) > 0)

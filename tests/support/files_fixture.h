@@ -32,8 +32,9 @@ bool files_make_7z(const std::string& path, const std::vector<files_item>& items
 // ".7z") in the order the archive stores them (a writer may store them in
 // another order than it was given them), read with the libraries rather
 // than the program's readers: names as stored (UTF-8 where the archive says
-// so), folders ending in "/", files with their data. Empty when the archive
-// cannot be read to its end.
+// so), folders ending in "/", files with their data, each with its mode and
+// (zip) the system that made it as stored. Empty when the archive cannot be
+// read to its end.
 std::vector<files_item> files_stored_entries(const std::string& path);
 
 // Runs the shell commands `script` (sh -c) in the folder `dir`, as archive

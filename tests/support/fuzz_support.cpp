@@ -73,6 +73,13 @@ std::string fuzz_landing_name(const std::string& stored)
     return stored.substr(at);
 }
 
+bool fuzz_written_file(const files_item& it)
+{
+    const bool folder = !it.name.empty() && it.name.back() == '/';
+    const bool unix_link = it.made_by == 3 && (it.unix_mode & 0170000) == 0120000;
+    return !it.name.empty() && !folder && !unix_link;
+}
+
 std::string fuzz_text(size_t n, unsigned salt)
 {
     std::string s;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+struct files_item;
+
 // Writes a target's seeds into a folder.
 using fuzz_seed_fn = void (*)(const std::string& folder);
 
@@ -26,6 +28,11 @@ void fuzz_write_seed(const std::string& folder, const std::string& name, const s
 // The name an archive entry stored as `stored` lands under: its leading
 // "./" components (any number) dropped, as the readers drop them.
 std::string fuzz_landing_name(const std::string& stored);
+
+// Whether the stored entry `it` (from files_stored_entries) is a file the
+// readers write: not a folder, nor a symbolic link made on Unix, which they
+// skip. The last such entry of a name is the one that stands.
+bool fuzz_written_file(const files_item& it);
 
 // Text of `n` bytes that deflates a little, unlike text of another salt:
 // the content of seed archives.

@@ -148,6 +148,10 @@ struct HeadlessInstall : ::testing::Test {
         return largest;
     }
     std::map<std::string, std::string> installed() { return install_tree_md5(dest); }
+    // A run_slow() into a fresh `dest` that one mirror's failing archives do
+    // not hold up: exit 0, every file of `want` whole, no alert, none of the
+    // mirror's rests waited out, no temporary folder left. Its log in `log`.
+    void expect_installed_past_a_mirror(const std::map<std::string, std::string>& want, std::string& log);
     // A run whose server check was given up: exit 1; a last line, told once
     // in the log, that matches `last` (into `m`) with the seconds, two
     // minutes and a few more at most, in its first group and one of `named`
@@ -358,6 +362,18 @@ TEST_F(HeadlessInstall, OverlongCatalogueNamesAreSkipped)
 // seconds, under run_slow: half the rest it would otherwise sit out.
 constexpr double slow_rest_half_s = 150.0;
 
+void HeadlessInstall::expect_installed_past_a_mirror(const std::map<std::string, std::string>& want, std::string& log)
+{
+    fs::remove_all(dest);
+    const install_run_result r = run_slow("LIN", dest);
+    log = r.log;
+    ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
+    EXPECT_EQ(installed(), want);
+    EXPECT_LT(r.wall_s, slow_rest_half_s);
+    EXPECT_EQ(core_count(r.log, "The installer cannot extract a file."), 0) << r.log;
+    EXPECT_TRUE(install_list_tree(work.path() + "/tmp").empty());
+}
+
 // One mirror fails every archive for good while two others are healthy:
 // the failed files move to the healthy mirrors at once and the install
 // completes without sitting out the failing mirror's 30 s rest.
@@ -390,16 +406,78 @@ TEST_F(HeadlessInstall, LyingMirrorLeavesEveryFileWhole)
         mirror->clear();
         for (const auto& [rel, md5] : want)
             mirror->fault(liar, install_archive_request(rel), "altered");
-        fs::remove_all(dest);
-        const install_run_result r = run_slow("LIN", dest);
-        ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
-        EXPECT_EQ(installed(), want);
-        EXPECT_LT(r.wall_s, slow_rest_half_s);
-        EXPECT_GE(core_count(r.log, "EXPAND: the archive "), 1) << r.log;
-        EXPECT_EQ(core_count(r.log, "does not match its signature); nothing of it is installed\n"),
-                  core_count(r.log, "EXPAND: the archive ")) << r.log;
-        EXPECT_EQ(core_count(r.log, "The installer cannot extract a file."), 0) << r.log;
-        EXPECT_TRUE(install_list_tree(work.path() + "/tmp").empty());
+        std::string log;
+        expect_installed_past_a_mirror(want, log);
+        EXPECT_GE(core_count(log, "EXPAND: the archive "), 1) << log;
+        EXPECT_EQ(core_count(log, "does not match its signature); nothing of it is installed\n"),
+                  core_count(log, "EXPAND: the archive ")) << log;
+    }
+}
+
+// Repacks each file's archive of the release folder `good` into the same
+// place below the folder `liar` with the Python statements `repack`, run
+// with the file's `name`, its `data`, the archive's `path` (removed) and a
+// fresh folder `w` holding the file; zip(path, names..., opts=, cwd=) runs
+// Info-ZIP's zip (names may begin with "-").
+bool repack_archives(const std::string& good, const std::string& liar, const std::string& repack)
+{
+    const std::string script = "import os, subprocess, sys, tempfile, zipfile\n"
+                               "def zip(path, *names, opts=(), cwd):\n"
+                               "    subprocess.run(['zip', '-q', *opts, path] + ['./' + n for n in names], cwd=cwd, check=True)\n"
+                               "good, liar = sys.argv[1], sys.argv[2]\n"
+                               "for top, _, names in os.walk(os.path.join(good, 'Volnair 9 Demo')):\n"
+                               "    for n in names:\n"
+                               "        (info,) = zipfile.ZipFile(os.path.join(top, n)).infolist()\n"
+                               "        name, data = info.filename, zipfile.ZipFile(os.path.join(top, n)).read(info)\n"
+                               "        path = os.path.join(liar, os.path.relpath(top, good), n)\n"
+                               "        os.remove(path)\n"
+                               "        w = tempfile.mkdtemp()\n"
+                               "        open(os.path.join(w, name), 'wb').write(data)\n" +
+                               repack;
+    return mirror_run({"python3", "-c", script, good, liar}) == 0;
+}
+
+// One mirror serves every file in an archive that unzip -t passes, made by
+// a common tool. Entries that cannot be written side by side, or an
+// encrypted entry, make each of its tries that mirror's failure, refused
+// before anything of it is installed: the others install every file whole,
+// without a problem and without waiting out its rest. A file in a folder
+// the archive does not list (zip -D) is no fault: its folder is made
+// where the archive is unpacked, and the file beside it installs.
+TEST_F(HeadlessInstall, ArchivesOfAMirrorThatCannotBeWrittenAreItsFailure)
+{
+    const auto want = wanted(INST_OS_LIN);
+    const std::string in = "        ";
+    const struct {
+        const char* what;
+        std::string repack;
+        int err;   // what each of the mirror's tries fails with
+    } cases[] = {
+        {"Python, a folder entry and a file of one name",
+         in + "with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z: z.writestr(name + '/', ''); z.writestr(name, data)\n",
+         FILE_ERR_ZIP_CORRUPT},
+        {"Info-ZIP, a file, then a file under it",
+         in + "os.makedirs(os.path.join(w, 't', name))\n" + in + "open(os.path.join(w, 't', name, 'e'), 'w').write('e')\n" +
+             in + "zip(path, name, cwd=w)\n" + in + "zip(path, name + '/e', opts=['-D'], cwd=os.path.join(w, 't'))\n",
+         FILE_ERR_ZIP_CORRUPT},
+        {"Info-ZIP ZipCrypto", in + "zip(path, name, opts=['-P', 'secret'], cwd=w)\n", FILE_ERR_ZIP_ENCRYPTED},
+        {"Info-ZIP -D, a file in a folder the archive does not list",
+         in + "os.makedirs(os.path.join(w, 'd'))\n" + in + "open(os.path.join(w, 'd', 'e'), 'w').write('e')\n" +
+             in + "zip(path, 'd/e', name, opts=['-D'], cwd=w)\n",
+         0},
+    };
+    const std::string liar = install_release_folder(root, INSTALL_HOSTS[0]);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(repack_archives(install_release_folder(root, INSTALL_HOSTS[1]), liar, c.repack));
+        std::string log;
+        expect_installed_past_a_mirror(want, log);
+        const size_t refused = core_count(log, "(" + FILE_error_text(c.err) + "); nothing of it is installed\n");
+        EXPECT_EQ(refused, core_count(log, "EXPAND: the archive ")) << log;
+        if (c.err != 0)
+            EXPECT_GE(refused, 1u) << log;
+        else
+            EXPECT_GE(core_count(log, "EXPAND: left out entries the catalogue does not list"), 1u) << log;
     }
 }
 
@@ -954,9 +1032,9 @@ TEST_F(HeadlessInstall, StallingMirrorsAreGivenUpOnceEachHasFailed)
     EXPECT_FALSE(fs::exists(dest));
 }
 
-// Every mirror serves a directory file that cannot be unpacked: each one is
-// asked in turn (the program's alert after each has no reader here), and
-// once the check has not moved on for two minutes (of a clock fifty times
+// Every mirror serves a directory file that cannot be unpacked, or a whole
+// archive without it: each one is asked in turn (the program's alert after
+// each has no reader here), and once the check has not moved on for two minutes (of a clock fifty times
 // as fast) the run ends with exit 1 and a last line naming the host. A run
 // that never ends is stopped after a bound far above that.
 TEST_F(HeadlessInstall, DamagedDirectoryFileOnEveryMirrorEndsTheRun)
@@ -972,6 +1050,14 @@ TEST_F(HeadlessInstall, DamagedDirectoryFileOnEveryMirrorEndsTheRun)
              for (size_t i = zip.size() / 3; i < zip.size() / 3 + 32; ++i)
                  zip[i] = char(~zip[i]);
              return zip;
+         }},
+        {"whole, without directory.txt", [this](std::string) {
+             const std::string other = work.path() + "/other/";
+             fs::remove_all(other);
+             fs::create_directories(other);
+             install_write_file(other + "readme.txt", "no catalogue here\n");
+             EXPECT_EQ(mirror_run({"sh", "-c", "cd \"$1\" && zip -q other.zip readme.txt", "sh", other}), 0);
+             return install_read_file(other + "other.zip");
          }},
     };
     std::vector<std::string> bounded = {"timeout", "-k", "10", "100"};

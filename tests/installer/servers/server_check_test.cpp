@@ -318,8 +318,8 @@ TEST_F(ServerCheck, ArchiveWithoutDirectoryFileIsAnUnpackingFailure)
     EXPECT_FALSE(temp_.exists("directory.txt"));   // the stale file is not read instead
     EXPECT_TRUE(INST_file_table.empty());
     const std::string text = log();
-    EXPECT_NE(text.find("The installer cannot extract a file.\nError: No such file or directory.\n"
-                        "Compressed File  " + temp_.path() + "/directory.txt.zip.\n"
+    EXPECT_NE(text.find("The installer cannot extract a file.\nError: " + FILE_error_text(FILE_ERR_ZIP_NO_FILE) +
+                        ".\nCompressed File  " + temp_.path() + "/directory.txt.zip.\n"
                         "Destination Path: " + temp_.path() + "/.\n(main line 624)"),
               std::string::npos)
         << text;
@@ -594,7 +594,8 @@ TEST_F(ServerCheck, WaitSleepsThroughAHostsRestAndWakesForTheAnswer)
 }  // namespace
 
 // Whatever else the archive holds, only a regular "directory.txt" comes out,
-// and the work folder goes whole: dot-names of the archive too.
+// and the work folder goes whole: dot-names of the archive too. An archive
+// without one is a damaged download, as one whose entries clash is.
 TEST(ServerCheckUnpack, OnlyTheDirectoryFileComesOutAndTheWorkFolderGoes)
 {
     const std::string catalogue = "I\n900\nINSTALLER\n";
@@ -604,8 +605,10 @@ TEST(ServerCheckUnpack, OnlyTheDirectoryFileComesOutAndTheWorkFolderGoes)
         int err;
     } cases[] = {
         {"dot-names beside it", {{".hidden", "x"}, {".dir/", ""}, {".dir/.f", "y"}, {"directory.txt", catalogue}}, 0},
-        {"a folder of its name", {{"directory.txt/", ""}, {"directory.txt/x", catalogue}}, ENOENT},
-        {"a dot-name only", {{".directory.txt", catalogue}}, ENOENT},
+        {"a folder of its name", {{"directory.txt/", ""}, {"directory.txt/x", catalogue}}, FILE_ERR_ZIP_NO_FILE},
+        {"a dot-name only", {{".directory.txt", catalogue}}, FILE_ERR_ZIP_NO_FILE},
+        {"a folder and a file of one name", {{"d/", ""}, {"d", "x"}, {"directory.txt", catalogue}},
+         FILE_ERR_ZIP_CORRUPT},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -281,7 +281,8 @@ TEST_F(XferExpand, DamagedArchivesAreRefusedAsDamagedDownloads)
 // Archives the common tools write for one file, as a mirror may serve
 // them: each installs within the limit of the file's true size, or is
 // refused as the server's failure, the old copy kept, when its entry is
-// packed by a method the reader does not know.
+// packed by a method the reader does not know, is encrypted, or cannot
+// stand beside another entry of the archive.
 TEST_F(XferExpand, ArchivesOfTheCommonToolsInstallOrAreRefusedByName)
 {
     std::string data;
@@ -296,6 +297,17 @@ TEST_F(XferExpand, ArchivesOfTheCommonToolsInstallOrAreRefusedByName)
         {"Python zip64 values everywhere, offset 0 too",
          "python3 -c \"import zipfile; zipfile.ZIP64_LIMIT = -1; zipfile.ZipFile('../x.zip', 'w', 8).write('f.txt')\"", 0},
         {"Info-ZIP bzip2", "zip -q -Z bzip2 ../x.zip f.txt", FILE_ERR_ZIP_METHOD},
+        {"Info-ZIP ZipCrypto", "zip -q -P secret ../x.zip f.txt", FILE_ERR_ZIP_ENCRYPTED},
+        // Beside the file, a file in a folder the archive does not list: the
+        // folder is made in the staging folder, and the file installs.
+        {"Info-ZIP -D", "mkdir -p d && echo e > d/e && zip -q -D ../x.zip d/e f.txt", 0},
+        {"Python write()", "mkdir -p d && echo e > d/e && python3 -c \"import zipfile; "
+                           "z = zipfile.ZipFile('../x.zip', 'w'); z.write('d/e'); z.write('f.txt')\"", 0},
+        // Entries that cannot be written side by side: the archive's fault.
+        {"Python, a folder entry and a file of one name", "python3 -c \"import zipfile; "
+         "z = zipfile.ZipFile('../x.zip', 'w'); z.writestr('f.txt/', ''); z.write('f.txt')\"", FILE_ERR_ZIP_CORRUPT},
+        {"Info-ZIP, a file, then a file under it", "mkdir -p t/f.txt && echo e > t/f.txt/e && zip -q ../x.zip f.txt && "
+         "(cd t && zip -q -D ../../x.zip f.txt/e)", FILE_ERR_ZIP_CORRUPT},
     };
     for (const auto& c : cases) {
         const std::string dest = inst + "A/f.txt";
