@@ -991,6 +991,46 @@ TEST_F(HeadlessInstall, DamagedDirectoryFileOnEveryMirrorEndsTheRun)
     }
 }
 
+// A server list that is well formed but leaves no server to ask (none
+// listed, or every host one the client cannot use) is fetched again once a
+// second, each time a failure of the list host, until two minutes (of a
+// clock fifty times as fast) have passed: the run ends with exit 1 and a
+// last line naming that host. A run that never ends is stopped after a
+// bound far above that.
+TEST_F(HeadlessInstall, ListWithoutUsableServersEndsTheRun)
+{
+    const std::string list_host = "www.quennard-research.example";
+    const std::string list = root + "/" + list_host + "/serverlist9.txt";
+    const std::string good_list = install_read_file(list);
+    const struct {
+        const char* what;
+        const char* body;
+    } cases[] = {
+        {"no server record", "I\n820\nSERVERS\nFINAL Volnair9Demo\nENDOFLIST\n"},
+        {"every host refused", "I\n820\nSERVERS\nFINAL Volnair9Demo\nSERVER mirror1.volnair-demo.example/\n"
+                               "/mirror/\nx\nSERVER \n/mirror/\nx\nENDOFLIST\n"},
+    };
+    std::vector<std::string> bounded = {"timeout", "-k", "10", "100"};
+    for (const std::string& arg : install_fast_clock(50))
+        bounded.push_back(arg);
+    const std::regex last(R"(problem: the server check gave up after ([0-9]+) s: the last fetch from (\S+) failed: )"
+                          R"(the server list names no server that can be asked)");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mirror->clear();
+        install_write_file(list, c.body);
+        const install_run_result r = run_linux({}, bounded);
+        std::smatch m;
+        expect_given_up(r, last, {list_host}, m);
+        const size_t fetched = requests_for(list_host, "/serverlist9.txt");
+        EXPECT_GE(fetched, 3u);
+        EXPECT_LE(fetched, 130u);   // at most once a second of the clock
+        for (const char* host : INSTALL_HOSTS)
+            EXPECT_EQ(requests_for(host, "/"), 0u) << host;
+    }
+    install_write_file(list, good_list);
+}
+
 // "--help" and "-h" print this tool's own options, not the installer's text
 // (its blank lines left out here: the reader stops at an empty line).
 TEST_F(HeadlessInstall, HelpListsItsOwnOptions)
