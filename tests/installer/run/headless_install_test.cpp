@@ -878,16 +878,21 @@ TEST_F(HeadlessInstall, OptionsWithBlanksStayWhole)
     EXPECT_GT(release_requests, wanted(INST_OS_LIN).size());
 }
 
-// A file of the check that a notice refuses ends the run (the notice's web
-// page goes to a stand-in opener), and the last line says why, naming the
-// file and the host it came from: a whole zip whose directory file has a
-// header of a newer version, a server list with one, a server list that
-// announces a newer installer.
+// A file of the check that a notice refuses ends the run, and the last line
+// says why, naming the file and the host it came from, and gives the web
+// page the notice has for a new installer: a whole zip whose directory file
+// has a header of a newer version, a server list with one, a server list that
+// announces a newer installer. With no window there is no one to show the
+// page to: the opener (a recording stand-in here) is never started.
 TEST_F(HeadlessInstall, RefusedFileOfTheCheckIsNamed)
 {
     const std::string list = root + "/www.quennard-research.example/serverlist9.txt";
     const std::string zip = install_release_folder(root, INSTALL_HOSTS[0]) + "directory.txt.zip";
     const std::string good_list = install_read_file(list), good_zip = install_read_file(zip);
+    const std::string opener = work.path() + "/record-open", opened = work.path() + "/opened.txt";
+    install_write_file(opener, "#!/bin/sh\necho \"$1\" >> '" + opened + "'\n");
+    fs::permissions(opener, fs::perms::owner_all);
+    const std::string demo_page = "; a new installer is at http://www.quennard-research.example/demo.html";
     const struct {
         const char* what;
         std::function<void()> serve;
@@ -895,11 +900,16 @@ TEST_F(HeadlessInstall, RefusedFileOfTheCheckIsNamed)
     } cases[] = {
         {"directory file", [&] { ASSERT_TRUE(install_make_zip(zip, "directory.txt", "I\n901\nINSTALLER\n")); },
          std::string("problem: the directory file from ") + INSTALL_HOSTS[0] +
-             " has a header this installer does not accept"},
+             " has a header this installer does not accept" + demo_page},
         {"server list", [&] { install_write_file(list, "I\n900\nSERVERS\n"); },
-         "problem: the server list from www.quennard-research.example has a header this installer does not accept"},
+         "problem: the server list from www.quennard-research.example has a header this installer does not accept" +
+             demo_page},
         {"newer installer",
          [&] { install_write_file(list, "I\n820\nSERVERS\nINS_VERSION 20604 2.07 https://new.example/\n"); },
+         "problem: the server list from www.quennard-research.example announces a newer installer; a new installer "
+         "is at https://new.example/"},
+        {"newer installer, no web address",
+         [&] { install_write_file(list, "I\n820\nSERVERS\nINS_VERSION 20604 2.07 file:///etc/passwd\n"); },
          "problem: the server list from www.quennard-research.example announces a newer installer"},
     };
     for (const auto& c : cases) {
@@ -907,13 +917,17 @@ TEST_F(HeadlessInstall, RefusedFileOfTheCheckIsNamed)
         install_write_file(list, good_list);
         install_write_file(zip, good_zip);
         c.serve();
-        const install_run_result r = run_linux({}, {"env", "VOLNAIR_OPENER=/bin/true"});
+        const install_run_result r = run_linux({}, {"env", "VOLNAIR_OPENER=" + opener});
         EXPECT_EQ(r.exit_code, 1);
         ASSERT_FALSE(r.lines.empty());
         EXPECT_EQ(r.lines.back(), c.last);
         EXPECT_FALSE(fs::exists(dest));
         EXPECT_TRUE(install_list_tree(work.path() + "/tmp").empty());
     }
+    install_write_file(list, good_list);
+    install_write_file(zip, good_zip);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));   // room for a stray opener to write
+    EXPECT_FALSE(fs::exists(opened)) << install_read_file(opened);
 }
 
 // The first mirror's directory fetch stalls twice, and the draw after each
