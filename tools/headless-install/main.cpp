@@ -9,9 +9,9 @@
 // every listed server among them, ends the run, naming the host and the reason
 // (a directory file that does not unpack is its server's failure, and another
 // server is drawn). A notice that ends the check opens no web page: the last
-// line gives it. SIGINT, SIGTERM and SIGHUP are quit requests: the run ends
-// at the next frame, by the same way out as any other end (the private
-// temporary folder goes). Exit codes: 0 installed, 1 the run ended with a
+// line gives it. SIGINT, SIGTERM and SIGHUP are quit requests, and so is an
+// output that closes: the run ends at the next frame, by the same way out as
+// any other end (the private temporary folder goes). Exit codes: 0 installed, 1 the run ended with a
 // problem or was stopped, 2 a usage error.
 #include "core/crash_log.h"
 #include "core/hl_init.h"
@@ -117,6 +117,16 @@ static bool headless_wants_help(int argc, char** argv)
     return false;
 }
 
+// Sends the lines printed so far. An output that has closed (a pipe whose
+// reader has gone) is a close request: nobody reads the run any longer.
+static void headless_flush()
+{
+    if (std::fflush(stdout) == 0 || errno != EPIPE || HL_quit_flag)
+        return;
+    HL_log << "HEADLESS: the output is closed: the run stops\n";
+    HL_quit_flag = 1;
+}
+
 // One frame's bookkeeping: the frame clock and, once a second, a line.
 static void headless_frame(headless_state& s, const char* what)
 {
@@ -128,7 +138,7 @@ static void headless_frame(headless_state& s, const char* what)
     std::printf("%s: %.0f of %.0f kilobytes downloaded, %.0f in flight, %.1f s\n", what,
                 double(INST_xfer_state.kb_downloaded), double(INST_totals.kb_to_download),
                 std::max(0.0, double(INST_xfer_state.kb_in_flight)), now - s.start);
-    std::fflush(stdout);
+    headless_flush();
 }
 
 // Tells once of a fetch that fails on this side (the temporary file).
@@ -141,7 +151,7 @@ static void headless_fetch_error(int& shown)
         return;
     std::printf("checking servers: cannot write the temporary file %s: %s\n", INST_server_fetch_file.c_str(),
                 FILE_error_text(shown).c_str());
-    std::fflush(stdout);
+    headless_flush();
 }
 
 // True when a fetch of the check has failed since the last call; its

@@ -148,6 +148,19 @@ struct HeadlessInstall : ::testing::Test {
         return largest;
     }
     std::map<std::string, std::string> installed() { return install_tree_md5(dest); }
+    // The files below dest, each checked to be one of `want` and whole.
+    std::map<std::string, std::string> installed_whole(const std::map<std::string, std::string>& want)
+    {
+        const auto got = installed();
+        for (const auto& [rel, md5] : got) {
+            const auto it = want.find(rel);
+            EXPECT_NE(it, want.end()) << rel;
+            if (it != want.end()) {
+                EXPECT_EQ(md5, it->second) << rel;
+            }
+        }
+        return got;
+    }
     // A run whose server check was given up: exit 1; a last line, told once
     // in the log, that matches `last` (into `m`) with the seconds, two
     // minutes and a few more at most, in its first group and one of `named`
@@ -665,14 +678,32 @@ TEST_F(HeadlessInstall, CloseSignalStopsTheRunCleanly)
         ASSERT_FALSE(r.lines.empty());
         EXPECT_EQ(r.lines.back().rfind("problem: the installation was stopped", 0), 0u) << r.lines.back();
         EXPECT_TRUE(install_list_tree(work.path() + "/tmp").empty()) << sig;
-        const auto got = installed();
-        EXPECT_LT(got.size(), want.size()) << sig;
-        EXPECT_FALSE(got.count(largest)) << sig;
-        for (const auto& [rel, md5] : got) {
-            ASSERT_TRUE(want.count(rel)) << sig << ": " << rel;
-            EXPECT_EQ(md5, want.at(rel)) << sig << ": " << rel;
-        }
+        SCOPED_TRACE(sig);
+        const auto got = installed_whole(want);
+        EXPECT_LT(got.size(), want.size());
+        EXPECT_FALSE(got.count(largest));
     }
+}
+
+// An output that closes (a pipe into "head -2") is a close request: the
+// run stops as after a close signal, long before the trickled archive could
+// be whole, with exit 1, the stop in the log and the temporary folder
+// removed; the new folder holds only whole files.
+TEST_F(HeadlessInstall, ClosedOutputStopsTheRunCleanly)
+{
+    const auto want = wanted(INST_OS_LIN);
+    const int trickle_s = 60;
+    const std::string largest = trickle_largest_archive(want, trickle_s);
+    const install_run_result r = run_linux(
+        {}, {"bash", "-c", "\"$@\" | head -2; exit \"${PIPESTATUS[0]}\"", "bash"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_LT(r.wall_s, trickle_s / 2.0) << "the run waited for the largest archive";
+    EXPECT_EQ(r.lines.size(), 2u);
+    EXPECT_EQ(core_count(r.log, "HEADLESS: the output is closed: the run stops\n"), 1) << r.log;
+    EXPECT_EQ(core_count(r.log, "HEADLESS: finished with exit code 1\n"), 1) << r.log;
+    EXPECT_TRUE(install_list_tree(work.path() + "/tmp").empty());
+    EXPECT_FALSE(installed_whole(want).count(largest));
+    EXPECT_TRUE(fs::is_directory(dest)) << "kept, as after a close signal";
 }
 
 // A run killed outright leaves its temporary folder behind, its lock gone
