@@ -11,8 +11,8 @@
 // server is drawn). A notice that ends the check opens no web page: the last
 // line gives it. SIGINT, SIGTERM and SIGHUP are quit requests, and so is an
 // output that closes: the run ends at the next frame, by the same way out as
-// any other end (the private temporary folder goes). Exit codes: 0 installed, 1 the run ended with a
-// problem or was stopped, 2 a usage error.
+// any other end (the private temporary folder goes). Exit codes: 0
+// installed, 1 the run ended with a problem or was stopped, 2 a usage error.
 #include "core/crash_log.h"
 #include "core/hl_init.h"
 #include "core/hl_log.h"
