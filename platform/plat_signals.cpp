@@ -18,6 +18,9 @@ static void plat_on_close_signal(int)
         *static_cast<volatile int*>(flag) = 1;
 }
 
+// Nothing to do: the write that met the closed pipe fails with EPIPE.
+static void plat_on_broken_pipe(int) {}
+
 static const int plat_close_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
 static sigset_t plat_close_set()
@@ -40,7 +43,9 @@ int PLAT_watch_close_signals(int* flag)
     for (int sig : plat_close_signals)
         if (sigaction(sig, &sa, nullptr) != 0)
             return errno;
-    return 0;
+    sa.sa_handler = plat_on_broken_pipe;
+    sa.sa_flags = SA_RESTART;
+    return sigaction(SIGPIPE, &sa, nullptr) != 0 ? errno : 0;
 }
 
 void plat_block_close_signals(sigset_t* saved)

@@ -10,5 +10,9 @@
 // Installs the handlers for SIGINT, SIGTERM and SIGHUP; each stores 1 into
 // *flag (an int is stored whole on every system this runs on). A second
 // signal of the same kind ends the process as the system would, so a program stuck in
-// its shut-down can still be stopped. Returns 0 or the errno value.
+// its shut-down can still be stopped. SIGPIPE is caught and dropped: a write
+// into a pipe whose reader has gone fails with EPIPE, for the writer to
+// judge, instead of ending the process (a handler, not an ignored signal,
+// so that programs started later get the default action). Returns 0 or the
+// errno value.
 int PLAT_watch_close_signals(int* flag);

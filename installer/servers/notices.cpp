@@ -6,6 +6,21 @@
 #include "files/lang.h"
 #include "installer/servers/maker_site.h"
 
+// The notices' state.
+static struct {
+    bool open_pages = true;   // see INST_notices_open_pages
+    std::string page;         // see INST_notice_page
+} notice_state;
+
+// Opens `page`, or with pages off keeps it for the caller; either way it is
+// the last notice's page when the opener would take it.
+static void notice_open(const std::string& page)
+{
+    notice_state.page = HL_shell_target_ok(page) ? page : std::string();
+    if (notice_state.open_pages)
+        HL_shell_open(page);
+}
+
 static bool notice_starts_with_nocase(const std::string& text, const char* prefix)
 {
     size_t i = 0;
@@ -33,7 +48,9 @@ void INST_server_notice_newer_installer(const std::string& page)
     LANG_translate(l2, "I will take you to the web page where you can downoad it.", 0);
     ZAZIZU_alert(0, l1, l2, "", "", t_info, "utils", 80);
     if (INST_is_web_address(page))
-        HL_shell_open(page);
+        notice_open(page);
+    else
+        notice_state.page.clear();
     HL_quit_flag = 1;
 }
 
@@ -47,6 +64,16 @@ void INST_server_notice_newer_formats(const std::string& file_path)
     LANG_translate(l2, "In other words, you need to get a new installer!", 0);
     LANG_translate(l3, std::string("No problem... grab it at the download section of ") + INST_list_host + ".", 0);
     ZAZIZU_alert(0, l1, l2, l3, file_path, t_info, "utils", 89);
-    HL_shell_open(INST_demo_page());
+    notice_open(INST_demo_page());
     HL_quit_flag = 1;
+}
+
+void INST_notices_open_pages(bool open)
+{
+    notice_state.open_pages = open;
+}
+
+const std::string& INST_notice_page()
+{
+    return notice_state.page;
 }

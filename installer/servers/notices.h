@@ -1,7 +1,8 @@
 // Installer notices: the two alerts that end the installer when the servers
 // offer something newer than it understands. Each shows an information
 // alert, opens a web page, then sets the quit flag so the program ends after
-// the current frame. The pages come from maker_site. Main thread only.
+// the current frame. The pages come from maker_site. State: whether pages
+// are opened, and the last notice's page. Main thread only.
 #pragma once
 
 #include <string>
@@ -16,3 +17,11 @@ void INST_server_notice_newer_formats(const std::string& file_path);
 
 // True when `text` starts with "http://" or "https://" (scheme in any case).
 bool INST_is_web_address(const std::string& text);
+
+// Whether a notice opens its web page (on at start). A run without a window
+// turns it off and tells the user the page itself (INST_notice_page).
+void INST_notices_open_pages(bool open);
+
+// The web page of the last notice: the one it opened, or with pages off
+// would have opened; "" before any notice and when it had none to open.
+const std::string& INST_notice_page();

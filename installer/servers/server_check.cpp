@@ -187,6 +187,11 @@ void INST_server_list_stage()
     else
         check_stop = {INST_server_newer_installer, INST_list_host};
     map.VMAP_destroy();
+    if (INST_server_list.empty() && check_stop.why == INST_server_not_stopped) {
+        // Nothing to ask: the list is fetched again, and this fetch failed.
+        HL_log << "SERVERS: the server list from " << INST_list_host << " names no server that can be asked.\n";
+        check_note_failure(INST_list_host, -1, "the server list names no server that can be asked");
+    }
 }
 
 // Removes the unpack's own folder `work` (ending in "/") whole: the

@@ -32,8 +32,9 @@ extern std::string INST_server_fetch_file;
 // server it was (its index in INST_server_list, -1 for the list host), and
 // how many fetches have failed since the reset, and, when the directory
 // file's archive came whole but could not be unpacked, the unpacking's
-// FILE_error (else 0). The check itself asks again without end; this is for
-// a caller that gives up on its own.
+// FILE_error (else 0). A server list read whole that leaves no server to
+// ask is its fetch's failure too. The check itself asks again without end;
+// this is for a caller that gives up on its own.
 struct INST_server_failure_rec {
     std::string host;
     std::string reason;
@@ -91,7 +92,8 @@ bool INST_server_check_wait(double seconds);
 
 // The list stage alone: polls the list fetch; when it is done, checks the
 // header (newer-formats notice when refused), reads the list (stops at a
-// newer installer) and applies the server options.
+// newer installer) and applies the server options; a list that leaves no
+// server is logged and noted as a failure, and fetched again.
 void INST_server_list_stage();
 
 // The directory stage: polls the fetch of the current server's

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <string>
 
+#include "files/file_path.h"
 #include "files/http.h"
 #include "files/lang.h"
+#include "installer/planning/inst_settings.h"
 #include "installer/servers/maker_site.h"
 #include "installer/servers/notices.h"
 #include "installer/servers/server_check.h"
@@ -54,6 +56,12 @@ int INST_screen_check_servers(int first_entry, INST_screen_record* r)
     r->title = LANG_translate(t, "Check Servers");
     r->back = INST_screen_license;
     INST_server_check_step();
+    if (const std::string why = FILE_os_dir_problem(os_dir_temp); INST_temp_folder.empty() && !why.empty()) {
+        // The check fetches nothing without the folder; only the user can mend it.
+        LANG_subst_1(r->body, LANG_translate(t, "I cannot check the servers without a temporary folder (%1:message%)."),
+                     why);
+        return 0;
+    }
     if (INST_server_list.empty()) {
         // The host is part of the sentence the tables translate.
         r->body = LANG_translate(t, std::string("I am contacting ") + INST_list_host + " to find a demo server.");

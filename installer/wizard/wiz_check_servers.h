@@ -5,6 +5,7 @@
 // over to Pick Destination in the same frame. Texts are translated as they
 // are drawn. Main thread only.
 //
+//   no temporary folder the reason (the check waits)    no bar; final
 //   server list empty   contacting the list host        no bar
 //   0 downloading       downloading from the mirror     bar and percentage while
 //                                                       the length is known

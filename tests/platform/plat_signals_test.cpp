@@ -112,4 +112,34 @@ TEST(PlatSignals, PlatformThreadsLeaveCloseSignalsToTheMainThread)
     EXPECT_EQ(sigismember(&mine, SIGINT) + sigismember(&mine, SIGTERM), 0);
 }
 
+// In a child: with the close signals watched, a write into a pipe whose
+// reader has gone fails with EPIPE and the process goes on; a program it
+// starts then gets SIGPIPE's default action back (nothing ignored is passed
+// on). Exit 0 when all holds, else a code saying which part failed.
+void write_into_a_closed_pipe()
+{
+    int flag = 0;
+    if (PLAT_watch_close_signals(&flag) != 0)
+        _exit(10);
+    int fds[2];
+    if (pipe(fds) != 0)
+        _exit(11);
+    close(fds[0]);
+    if (write(fds[1], "x", 1) != -1 || errno != EPIPE)
+        _exit(12);
+    if (flag != 0)
+        _exit(13);   // the caller judges a closed output, not the handler
+    FILE* child = popen("grep '^SigIgn:' /proc/self/status", "r");
+    unsigned long long ignored = ~0ull;
+    if (!child || std::fscanf(child, "SigIgn: %llx", &ignored) != 1)
+        _exit(14);
+    pclose(child);
+    _exit((ignored >> (SIGPIPE - 1)) & 1 ? 15 : 0);
+}
+
+TEST(PlatSignals, ClosedPipeFailsTheWriteAndChildrenKeepTheDefault)
+{
+    EXPECT_EXIT(write_into_a_closed_pipe(), ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace

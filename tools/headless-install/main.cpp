@@ -8,10 +8,11 @@
 // A server check that meets only failures for HEADLESS_GIVE_UP_S of the clock,
 // every listed server among them, ends the run, naming the host and the reason
 // (a directory file that does not unpack is its server's failure, and another
-// server is drawn). SIGINT, SIGTERM and SIGHUP are quit requests: the run ends
-// at the next frame, by the same way out as any other end (the private
-// temporary folder goes). Exit codes: 0 installed, 1 the run ended with a
-// problem or was stopped, 2 a usage error.
+// server is drawn). A notice that ends the check opens no web page: the last
+// line gives it. SIGINT, SIGTERM and SIGHUP are quit requests, and so is an
+// output that closes: the run ends at the next frame, by the same way out as
+// any other end (the private temporary folder goes). Exit codes: 0
+// installed, 1 the run ended with a problem or was stopped, 2 a usage error.
 #include "core/crash_log.h"
 #include "core/hl_init.h"
 #include "core/hl_log.h"
@@ -29,6 +30,7 @@
 #include "installer/planning/plan_prepare.h"
 #include "installer/planning/plan_totals.h"
 #include "installer/run/install_run.h"
+#include "installer/servers/notices.h"
 #include "installer/servers/server_check.h"
 #include "installer/servers/server_list.h"
 #include "installer/transfers/xfer_expand.h"
@@ -115,6 +117,16 @@ static bool headless_wants_help(int argc, char** argv)
     return false;
 }
 
+// Sends the lines printed so far. An output that has closed (a pipe whose
+// reader has gone) is a close request: nobody reads the run any longer.
+static void headless_flush()
+{
+    if (std::fflush(stdout) == 0 || errno != EPIPE || HL_quit_flag)
+        return;
+    HL_log << "HEADLESS: the output is closed: the run stops\n";
+    HL_quit_flag = 1;
+}
+
 // One frame's bookkeeping: the frame clock and, once a second, a line.
 static void headless_frame(headless_state& s, const char* what)
 {
@@ -126,7 +138,7 @@ static void headless_frame(headless_state& s, const char* what)
     std::printf("%s: %.0f of %.0f kilobytes downloaded, %.0f in flight, %.1f s\n", what,
                 double(INST_xfer_state.kb_downloaded), double(INST_totals.kb_to_download),
                 std::max(0.0, double(INST_xfer_state.kb_in_flight)), now - s.start);
-    std::fflush(stdout);
+    headless_flush();
 }
 
 // Tells once of a fetch that fails on this side (the temporary file).
@@ -139,7 +151,7 @@ static void headless_fetch_error(int& shown)
         return;
     std::printf("checking servers: cannot write the temporary file %s: %s\n", INST_server_fetch_file.c_str(),
                 FILE_error_text(shown).c_str());
-    std::fflush(stdout);
+    headless_flush();
 }
 
 // True when a fetch of the check has failed since the last call; its
@@ -197,22 +209,30 @@ static bool headless_give_up(headless_state& s)
     return true;
 }
 
-// The last line for a check that a notice ended; "" when none did.
+// The last line for a check that a notice ended, with the page the notice
+// gives for a new installer (no window here to open it in); "" when none did.
 static std::string headless_notice_line()
 {
     const INST_server_stop_rec& stop = INST_server_stopped_by();
     const char* const accept = " has a header this installer does not accept";
     const std::string host = HL_escape_controls(stop.host);
+    std::string line;
     switch (stop.why) {
     case INST_server_list_refused:
-        return "problem: the server list from " + host + accept;
+        line = "problem: the server list from " + host + accept;
+        break;
     case INST_server_directory_refused:
-        return "problem: the directory file from " + host + accept;
+        line = "problem: the directory file from " + host + accept;
+        break;
     case INST_server_newer_installer:
-        return "problem: the server list from " + host + " announces a newer installer";
+        line = "problem: the server list from " + host + " announces a newer installer";
+        break;
     default:
         return std::string();
     }
+    if (!INST_notice_page().empty())
+        line += "; a new installer is at " + HL_escape_controls(INST_notice_page());
+    return line;
 }
 
 // Fetches the server list and the catalogue. False when the check stopped
@@ -295,6 +315,7 @@ static int headless_settings()
     if (!FILE_folder_exists(above))
         return headless_usage("the folder above the destination is not an existing folder: " + above);
     INST_startup();
+    INST_notices_open_pages(false);   // the last line gives the page
     INST_install_path = dest;
     return 0;
 }

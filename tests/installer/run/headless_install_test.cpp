@@ -152,6 +152,19 @@ struct HeadlessInstall : ::testing::Test {
     // not hold up: exit 0, every file of `want` whole, no alert, none of the
     // mirror's rests waited out, no temporary folder left. Its log in `log`.
     void expect_installed_past_a_mirror(const std::map<std::string, std::string>& want, std::string& log);
+    // The files below dest, each checked to be one of `want` and whole.
+    std::map<std::string, std::string> installed_whole(const std::map<std::string, std::string>& want)
+    {
+        const auto got = installed();
+        for (const auto& [rel, md5] : got) {
+            const auto it = want.find(rel);
+            EXPECT_NE(it, want.end()) << rel;
+            if (it != want.end()) {
+                EXPECT_EQ(md5, it->second) << rel;
+            }
+        }
+        return got;
+    }
     // A run whose server check was given up: exit 1; a last line, told once
     // in the log, that matches `last` (into `m`) with the seconds, two
     // minutes and a few more at most, in its first group and one of `named`
@@ -743,14 +756,32 @@ TEST_F(HeadlessInstall, CloseSignalStopsTheRunCleanly)
         ASSERT_FALSE(r.lines.empty());
         EXPECT_EQ(r.lines.back().rfind("problem: the installation was stopped", 0), 0u) << r.lines.back();
         EXPECT_TRUE(install_list_tree(work.path() + "/tmp").empty()) << sig;
-        const auto got = installed();
-        EXPECT_LT(got.size(), want.size()) << sig;
-        EXPECT_FALSE(got.count(largest)) << sig;
-        for (const auto& [rel, md5] : got) {
-            ASSERT_TRUE(want.count(rel)) << sig << ": " << rel;
-            EXPECT_EQ(md5, want.at(rel)) << sig << ": " << rel;
-        }
+        SCOPED_TRACE(sig);
+        const auto got = installed_whole(want);
+        EXPECT_LT(got.size(), want.size());
+        EXPECT_FALSE(got.count(largest));
     }
+}
+
+// An output that closes (a pipe into "head -2") is a close request: the
+// run stops as after a close signal, long before the trickled archive could
+// be whole, with exit 1, the stop in the log and the temporary folder
+// removed; the new folder holds only whole files.
+TEST_F(HeadlessInstall, ClosedOutputStopsTheRunCleanly)
+{
+    const auto want = wanted(INST_OS_LIN);
+    const int trickle_s = 60;
+    const std::string largest = trickle_largest_archive(want, trickle_s);
+    const install_run_result r = run_linux(
+        {}, {"bash", "-c", "\"$@\" | head -2; exit \"${PIPESTATUS[0]}\"", "bash"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_LT(r.wall_s, trickle_s / 2.0) << "the run waited for the largest archive";
+    EXPECT_EQ(r.lines.size(), 2u);
+    EXPECT_EQ(core_count(r.log, "HEADLESS: the output is closed: the run stops\n"), 1) << r.log;
+    EXPECT_EQ(core_count(r.log, "HEADLESS: finished with exit code 1\n"), 1) << r.log;
+    EXPECT_TRUE(install_list_tree(work.path() + "/tmp").empty());
+    EXPECT_FALSE(installed_whole(want).count(largest));
+    EXPECT_TRUE(fs::is_directory(dest)) << "kept, as after a close signal";
 }
 
 // A run killed outright leaves its temporary folder behind, its lock gone
@@ -956,16 +987,21 @@ TEST_F(HeadlessInstall, OptionsWithBlanksStayWhole)
     EXPECT_GT(release_requests, wanted(INST_OS_LIN).size());
 }
 
-// A file of the check that a notice refuses ends the run (the notice's web
-// page goes to a stand-in opener), and the last line says why, naming the
-// file and the host it came from: a whole zip whose directory file has a
-// header of a newer version, a server list with one, a server list that
-// announces a newer installer.
+// A file of the check that a notice refuses ends the run, and the last line
+// says why, naming the file and the host it came from, and gives the web
+// page the notice has for a new installer: a whole zip whose directory file
+// has a header of a newer version, a server list with one, a server list that
+// announces a newer installer. With no window there is no one to show the
+// page to: the opener (a recording stand-in here) is never started.
 TEST_F(HeadlessInstall, RefusedFileOfTheCheckIsNamed)
 {
     const std::string list = root + "/www.quennard-research.example/serverlist9.txt";
     const std::string zip = install_release_folder(root, INSTALL_HOSTS[0]) + "directory.txt.zip";
     const std::string good_list = install_read_file(list), good_zip = install_read_file(zip);
+    const std::string opener = work.path() + "/record-open", opened = work.path() + "/opened.txt";
+    install_write_file(opener, "#!/bin/sh\necho \"$1\" >> '" + opened + "'\n");
+    fs::permissions(opener, fs::perms::owner_all);
+    const std::string demo_page = "; a new installer is at http://www.quennard-research.example/demo.html";
     const struct {
         const char* what;
         std::function<void()> serve;
@@ -973,11 +1009,16 @@ TEST_F(HeadlessInstall, RefusedFileOfTheCheckIsNamed)
     } cases[] = {
         {"directory file", [&] { ASSERT_TRUE(install_make_zip(zip, "directory.txt", "I\n901\nINSTALLER\n")); },
          std::string("problem: the directory file from ") + INSTALL_HOSTS[0] +
-             " has a header this installer does not accept"},
+             " has a header this installer does not accept" + demo_page},
         {"server list", [&] { install_write_file(list, "I\n900\nSERVERS\n"); },
-         "problem: the server list from www.quennard-research.example has a header this installer does not accept"},
+         "problem: the server list from www.quennard-research.example has a header this installer does not accept" +
+             demo_page},
         {"newer installer",
          [&] { install_write_file(list, "I\n820\nSERVERS\nINS_VERSION 20604 2.07 https://new.example/\n"); },
+         "problem: the server list from www.quennard-research.example announces a newer installer; a new installer "
+         "is at https://new.example/"},
+        {"newer installer, no web address",
+         [&] { install_write_file(list, "I\n820\nSERVERS\nINS_VERSION 20604 2.07 file:///etc/passwd\n"); },
          "problem: the server list from www.quennard-research.example announces a newer installer"},
     };
     for (const auto& c : cases) {
@@ -985,13 +1026,17 @@ TEST_F(HeadlessInstall, RefusedFileOfTheCheckIsNamed)
         install_write_file(list, good_list);
         install_write_file(zip, good_zip);
         c.serve();
-        const install_run_result r = run_linux({}, {"env", "VOLNAIR_OPENER=/bin/true"});
+        const install_run_result r = run_linux({}, {"env", "VOLNAIR_OPENER=" + opener});
         EXPECT_EQ(r.exit_code, 1);
         ASSERT_FALSE(r.lines.empty());
         EXPECT_EQ(r.lines.back(), c.last);
         EXPECT_FALSE(fs::exists(dest));
         EXPECT_TRUE(install_list_tree(work.path() + "/tmp").empty());
     }
+    install_write_file(list, good_list);
+    install_write_file(zip, good_zip);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));   // room for a stray opener to write
+    EXPECT_FALSE(fs::exists(opened)) << install_read_file(opened);
 }
 
 // The first mirror's directory fetch stalls twice, and the draw after each
@@ -1075,6 +1120,46 @@ TEST_F(HeadlessInstall, DamagedDirectoryFileOnEveryMirrorEndsTheRun)
         for (const char* host : INSTALL_HOSTS)
             EXPECT_GE(requests_for(host, directory), 1u) << host;
     }
+}
+
+// A server list that is well formed but leaves no server to ask (none
+// listed, or every host one the client cannot use) is fetched again once a
+// second, each time a failure of the list host, until two minutes (of a
+// clock fifty times as fast) have passed: the run ends with exit 1 and a
+// last line naming that host. A run that never ends is stopped after a
+// bound far above that.
+TEST_F(HeadlessInstall, ListWithoutUsableServersEndsTheRun)
+{
+    const std::string list_host = "www.quennard-research.example";
+    const std::string list = root + "/" + list_host + "/serverlist9.txt";
+    const std::string good_list = install_read_file(list);
+    const struct {
+        const char* what;
+        const char* body;
+    } cases[] = {
+        {"no server record", "I\n820\nSERVERS\nFINAL Volnair9Demo\nENDOFLIST\n"},
+        {"every host refused", "I\n820\nSERVERS\nFINAL Volnair9Demo\nSERVER mirror1.volnair-demo.example/\n"
+                               "/mirror/\nx\nSERVER \n/mirror/\nx\nENDOFLIST\n"},
+    };
+    std::vector<std::string> bounded = {"timeout", "-k", "10", "100"};
+    for (const std::string& arg : install_fast_clock(50))
+        bounded.push_back(arg);
+    const std::regex last(R"(problem: the server check gave up after ([0-9]+) s: the last fetch from (\S+) failed: )"
+                          R"(the server list names no server that can be asked)");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mirror->clear();
+        install_write_file(list, c.body);
+        const install_run_result r = run_linux({}, bounded);
+        std::smatch m;
+        expect_given_up(r, last, {list_host}, m);
+        const size_t fetched = requests_for(list_host, "/serverlist9.txt");
+        EXPECT_GE(fetched, 3u);
+        EXPECT_LE(fetched, 130u);   // at most once a second of the clock
+        for (const char* host : INSTALL_HOSTS)
+            EXPECT_EQ(requests_for(host, "/"), 0u) << host;
+    }
+    install_write_file(list, good_list);
 }
 
 // "--help" and "-h" print this tool's own options, not the installer's text

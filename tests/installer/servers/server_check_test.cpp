@@ -440,13 +440,35 @@ TEST_F(ServerCheck, NewerInstallerStopsTheReadingAndOpensItsPage)
     restore_list();
 }
 
-TEST_F(ServerCheck, ListWithoutServersIsFetchedAgain)
+// A well-formed list that leaves no server to ask (none listed before its
+// end, or every host one the client cannot use) is fetched again, and each
+// such fetch counts as the list host's failure, so that a caller giving up
+// on failures can end the wait.
+TEST_F(ServerCheck, ListWithoutServersIsFetchedAgainAndCountsAsFailed)
 {
-    serve_list("I\n820\nSERVERS\nFINAL F\nENDOFLIST\nSERVER late.example\n/m/\nx\n");
-    ASSERT_TRUE(step_until([] { return count_requests(*mirror_, "serverlist9.txt") >= 3; }));
-    EXPECT_TRUE(INST_server_list.empty());
-    EXPECT_EQ(HL_quit_flag, 0);
-    EXPECT_EQ(INST_server_stopped_by().why, INST_server_not_stopped);
+    const struct {
+        const char* what;
+        const char* list;
+    } cases[] = {
+        {"no server before the end", "I\n820\nSERVERS\nFINAL F\nENDOFLIST\nSERVER late.example\n/m/\nx\n"},
+        {"every host unusable", "I\n820\nSERVERS\nFINAL F\nSERVER bad.example/\n/m/\nx\nSERVER b\x01.example\n/m/\nx\n"
+                                "SERVER ok.example\nm/\nx\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        serve_list(c.list);
+        ASSERT_TRUE(step_until([] { return count_requests(*mirror_, "serverlist9.txt") >= 3; }));
+        ASSERT_TRUE(step_until([] { return INST_server_last_failure().count >= 3; }));
+        EXPECT_TRUE(INST_server_list.empty());
+        EXPECT_EQ(HL_quit_flag, 0);
+        EXPECT_EQ(INST_server_stopped_by().why, INST_server_not_stopped);
+        EXPECT_EQ(INST_server_last_failure().host, list_host);
+        EXPECT_EQ(INST_server_last_failure().server, -1);
+        EXPECT_EQ(INST_server_last_failure().reason, "the server list names no server that can be asked");
+        EXPECT_LE(INST_server_last_failure().count, uint32_t(count_requests(*mirror_, "serverlist9.txt")));
+        TearDown();
+    }
     restore_list();
 }
 

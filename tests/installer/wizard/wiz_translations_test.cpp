@@ -23,6 +23,7 @@
 #include "core/hl_options.h"
 #include "files/file_error.h"
 #include "files/file_ops.h"
+#include "files/file_path.h"
 #include "files/http.h"
 #include "files/lang.h"
 #include "graphics/frame_clock.h"
@@ -192,6 +193,20 @@ void check_servers()
     INST_server_list.clear();
     INST_server_check_reset();
     INST_temp_folder = temp;
+    // No temporary folder could be made: the screen gives the reason. This
+    // process's own folder is forgotten first, so that the lookup is made
+    // again, and after it, so that a good lookup clears the reason.
+    std::string folder;
+    {
+        core_env_scope missing{{{"TMPDIR", "/nonexistent/folder"}}};
+        FILE_os_dir_remove_temp();
+        FILE_os_dir(os_dir_temp, folder);
+        INST_temp_folder.clear();
+        WizTranslations::call(INST_screen_check_servers, 0);
+        INST_temp_folder = temp;
+    }
+    FILE_os_dir(os_dir_temp, folder);
+    FILE_os_dir_remove_temp();
 }
 
 // Each kind of destination: the defaults on the desktop with enough space,

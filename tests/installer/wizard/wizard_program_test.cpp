@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/file_error.h"
 #include "graphics/ogl_font.h"
 #include "graphics/ogl_state.h"
 #include "installer/planning/target_os.h"
@@ -32,6 +33,36 @@ constexpr place fly_now{500, 250};              // Finish's one option
 constexpr place prefs_log_box{190, 237}, prefs_close_box{66, 119};   // the preferences pop-up
 constexpr place ask_cancel{146, 336}, ask_continue{146, 372};        // the cancel question
 constexpr place alert_button{400, 412};         // "Understood" of the notice
+
+// `text` as this process draws it where the wizard draws a body, in black
+// over white: the rows from 145 to 230 (up to four lines).
+shot drawn_body(const std::string& text)
+{
+    UiScreen ui;
+    EXPECT_TRUE(ui.ok()) << ui.why();
+    ui_frame({}, [&] {
+        OGL_fill_rect(COLOR_white, 1.0f, 200, 360, 600, 100);
+        FONT_draw_string(COLOR_black, 230, 440, text, 540, FONT_style_regular, FONT_align_left);
+    });
+    return back_buffer_shot();
+}
+
+// True when `seen` shows the body `drawn` (from drawn_body): its glyph
+// pixels, at most one in twenty of them missing or added, over the colour
+// `seen` has right of the body.
+bool shows_body(const shot& seen, const shot& drawn)
+{
+    const unsigned char* behind = seen.at(780, 158);
+    const unsigned char white[3] = {255, 255, 255};
+    int glyphs = 0, differ = 0;
+    for (int row = 145; row < 230; ++row)
+        for (int x = 225; x < 785; ++x) {
+            const bool want = glyph(drawn.at(x, row), white), got = glyph(seen.at(x, row), behind);
+            glyphs += want;
+            differ += want != got;
+        }
+    return glyphs > 200 && differ < glyphs / 20;
+}
 
 // The whole way with the mouse: OPTIONS acts on Welcome only; CONTINUE
 // stays dimmed on License until "I agree!" is ticked, Check Servers hands over by itself, Install runs to
@@ -281,26 +312,40 @@ TEST_F(WizardProgram, RefusedDirectoryFileEndsAtTheProblem)
     // draws it where the wizard draws a body.
     ProgramFrame last;
     ASSERT_TRUE(prog.last_presented_frame(last));
-    const shot seen = shot_of(last);
-    const unsigned char* behind = seen.at(780, 158);
-    UiScreen ui;
-    ASSERT_TRUE(ui.ok()) << ui.why();
-    ui_frame({}, [] {
-        OGL_fill_rect(COLOR_white, 1.0f, 200, 400, 600, 60);
-        FONT_draw_string(COLOR_black, 230, 440, "There was a problem reading information from the servers.", 540,
-                         FONT_style_regular, FONT_align_left);
-    });
-    const shot drawn = back_buffer_shot();
-    const unsigned char white[3] = {255, 255, 255};
-    int glyphs = 0, differ = 0;
-    for (int row = 145; row < 168; ++row)
-        for (int x = 225; x < 785; ++x) {
-            const bool want = glyph(drawn.at(x, row), white), got = glyph(seen.at(x, row), behind);
-            glyphs += want;
-            differ += want != got;
-        }
-    EXPECT_GT(glyphs, 200);
-    EXPECT_LT(differ, glyphs / 20) << "of " << glyphs << " glyph pixels";
+    EXPECT_TRUE(shows_body(shot_of(last), drawn_body("There was a problem reading information from the servers.")));
+}
+
+// No private temporary folder can be made (TMPDIR names a file, or a folder
+// that does not exist): Check Servers says so in its body, with the reason,
+// instead of contacting the list host for ever; nothing is asked of the
+// mirror, and QUIT still ends the program with 0.
+TEST_F(WizardProgram, NoTemporaryFolderIsShownOnCheckServers)
+{
+    const struct {
+        const char* what;
+        const char* name;
+        bool file;
+        int err;
+    } cases[] = {{"a file", "tmpfile", true, ENOTDIR}, {"missing", "no such folder", false, ENOENT}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string tmpdir = work.path() + "/" + c.name;
+        if (c.file)
+            install_write_file(tmpdir, "x");
+        const shot drawn = drawn_body("I cannot check the servers without a temporary folder (cannot make a "
+                                      "private folder in " + tmpdir + "/: " + FILE_error_text(c.err) + ").");
+        mirror->clear();
+        ASSERT_TRUE(start(proxy_args(), {"TMPDIR=" + tmpdir}));
+        click(bar.next);
+        ASSERT_TRUE(wait_step(license));
+        ASSERT_TRUE(agree_and_continue());
+        ASSERT_TRUE(wait_step(check_servers));
+        EXPECT_TRUE(wait_for([&](const shot& seen) { return shows_body(seen, drawn); }, "the reason in the body"));
+        click(bar.quit);
+        EXPECT_EQ(prog.wait_exit(20000), 0);
+        EXPECT_TRUE(mirror->requests().empty());
+        EXPECT_NE(prog.log().find("FILE: no temporary folder: "), std::string::npos);
+    }
 }
 
 // OPTIONS on Welcome: the proxy typed into its fields carries the server
