@@ -12,7 +12,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <fcntl.h>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "platform/plat_crash.h"
+#include "tests/support/program_run.h"
 
 namespace {
 
@@ -247,17 +247,6 @@ TEST(PlatSpawn, OwnerEndsAndReapsWhatItHolds)
     EXPECT_TRUE(reaped(kept));
 }
 
-// True once process `pid` is gone or has ended and waits to be reaped.
-bool ended_process(int pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-        return true;
-    const size_t paren = line.rfind(')');
-    return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'Z';
-}
-
 [[noreturn]] void wait_in_crash_handler(const PLAT_fault&)
 {
     for (;;)
@@ -292,17 +281,12 @@ enum process_end { killed, crashed };
     int chooser = -1;
     const bool told = ::read(report[0], &chooser, sizeof chooser) == sizeof chooser && chooser > 0;
     ::close(report[0]);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (told && !ended_process(chooser) && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const bool ended = told && ended_process(chooser);
+    const bool ended = told && program_wait_process_ended(chooser);
     if (told && !ended)
         ::kill(chooser, SIGKILL);
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
-    while (told && ::waitpid(chooser, nullptr, WNOHANG) == 0 && !ended_process(chooser))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (told)
+    if (told && program_wait_process_ended(chooser))
         ::waitpid(chooser, nullptr, WNOHANG);   // it came back to this process, the reaper
     if (!told)
         return ::testing::AssertionFailure() << "the child never started";
