@@ -35,10 +35,11 @@ static std::string file_absolute(const std::string& path)
     return abs;
 }
 
+// `path` without its final "/"; the root stays "/".
 static std::string file_without_slash(const std::string& path)
 {
     std::string p = path;
-    if (!p.empty() && p.back() == '/')
+    if (p.size() > 1 && p.back() == '/')
         p.pop_back();
     return p;
 }

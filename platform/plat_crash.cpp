@@ -1,6 +1,8 @@
 // Signal handlers, alternate stack and frame lookups behind plat_crash.h.
 #include "platform/plat_crash.h"
 
+#include "platform/plat_spawn.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -107,7 +109,9 @@ static void plat_context(void* context, uintptr_t* ip, uintptr_t* sp)
 // the signal's default action. A thread that faults meanwhile (a renderer's
 // threads may fail together) waits for that end instead of taking the
 // default action at once, which would end the process before the report is
-// written; a fault inside the report's own writing ends it at once.
+// written; a fault inside the report's own writing ends it at once. The
+// helpers that end with the program end first, so that no chooser waits on
+// screen while the report is written.
 static void plat_on_fault(int signo, siginfo_t* info, void* context)
 {
     const int saved_errno = errno;
@@ -116,6 +120,8 @@ static void plat_on_fault(int signo, siginfo_t* info, void* context)
     if (!first && none != gettid())
         for (;;)
             pause();
+    if (first)
+        PLAT_child_end_all();
     uintptr_t ip = 0, sp = 0;
     plat_context(context, &ip, &sp);
     PLAT_fault fault{plat_fault_kind(signo, info->si_code,

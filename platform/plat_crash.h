@@ -37,8 +37,9 @@ struct PLAT_fault {
 };
 
 // Called on the faulting thread, on the alternate stack, for the first fault
-// of the process only: threads that fault while it runs wait. When it
-// returns, the process ends by the signal.
+// of the process only: threads that fault while it runs wait. The helpers
+// bound to the program (PLAT_child_end_all) are ended before it is called.
+// When it returns, the process ends by the signal.
 using PLAT_fault_handler = void (*)(const PLAT_fault& fault);
 
 // Installs the handler for the four fault signals, with an alternate stack

@@ -1,19 +1,18 @@
 // POSIX file-system calls behind the file operations (see plat_files.h).
 #include "platform/plat_files.h"
 
+#include "platform/plat_spawn.h"
+
 #include <cerrno>
 #include <cstring>
 #include <random>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-
-extern char** environ;
 
 static int plat_err(int rc)
 {
@@ -336,22 +335,7 @@ bool PLAT_is_executable(const std::string& path)
 
 int PLAT_spawn(const std::vector<std::string>& argv)
 {
-    if (argv.empty() || argv[0].empty())
-        return EINVAL;
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
     // The started program lives on after this process ends; give it its
     // own process group so a terminal's signals to us do not reach it.
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attr, 0);
-    pid_t pid;
-    int rc = argv[0].find('/') == std::string::npos
-                 ? posix_spawnp(&pid, args[0], nullptr, &attr, args.data(), environ)
-                 : posix_spawn(&pid, args[0], nullptr, &attr, args.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    return rc;
+    return PLAT_spawn_free(argv, true, nullptr);
 }

@@ -105,6 +105,7 @@ int PLAT_probe_write(const std::string& path);
 
 // True when `path` is a regular file that the user may execute.
 bool PLAT_is_executable(const std::string& path);
-// Starts argv[0] (looked up in PATH when it holds no "/") with `argv`, not
-// waiting for it and through no shell. 0 when the program was started.
+// Starts argv[0] (looked up in PATH when it holds no "/") with `argv` as a
+// free helper of its own process group (PLAT_spawn_free): not waiting for
+// it, through no shell, with descriptors 0-2 only. 0 when it was started.
 int PLAT_spawn(const std::vector<std::string>& argv);

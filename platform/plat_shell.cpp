@@ -1,15 +1,14 @@
-// Desktop opener spawned through posix_spawnp.
+// Desktop opener started as a free helper.
 #include "platform/plat_shell.h"
+
+#include "platform/plat_spawn.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
 
-#include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
-
-extern char** environ;
 
 // Openers started and not yet reaped (main thread only).
 static std::vector<pid_t> plat_openers;
@@ -35,12 +34,9 @@ std::string PLAT_opener()
 int PLAT_shell_open(const std::string& target)
 {
     plat_reap_openers();
-    std::string program = PLAT_opener();
-    std::string arg = target;
-    char* argv[] = {program.data(), arg.data(), nullptr};
-    pid_t pid = 0;
+    int pid = -1;
     // A name with a "/" is taken as the path itself, any other is looked up on PATH.
-    int err = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+    const int err = PLAT_spawn_free({PLAT_opener(), target}, false, &pid);
     if (err == 0)
         plat_openers.push_back(pid);
     return err;

@@ -7,16 +7,24 @@
 #include "core/hl_log.h"
 #include "files/file_ops.h"
 #include "files/file_path.h"
+#include "graphics/ogl_window.h"
 #include "platform/plat_spawn.h"
+#include "platform/plat_window.h"
 #include "ui/popup_alert.h"
 
 static struct {
     PLAT_child chooser;   // the desktop's folder chooser while it is open (pid >= 0)
 } dlg;
 
+// zenity with `args`, as the modal child of the program's window when there
+// is one, so that a click on the window never hides it behind the window.
 static std::vector<std::string> dlg_zenity_argv(const std::vector<std::string>& args)
 {
     std::vector<std::string> argv = {"zenity", "--file-selection"};
+    if (const unsigned long window = PLAT_window_system_id(OGL_window_set.swap_window)) {
+        argv.push_back("--modal");
+        argv.push_back("--attach=" + std::to_string(window));
+    }
     argv.insert(argv.end(), args.begin(), args.end());
     return argv;
 }
@@ -26,12 +34,15 @@ static void dlg_log_start_failure(int err)
     HL_log << "DLG: could not start zenity (error " << err << ").\n";
 }
 
-// zenity's answer: true with its first line when it ended with status 0.
+// zenity's answer: true with what it printed, but for the one line feed
+// that ends it, when it ended with status 0 (a name may hold line feeds).
 static bool dlg_zenity_answer(const std::string& out, int status, std::string& answer)
 {
     if (status != 0)
         return false;
-    answer = out.substr(0, out.find('\n'));
+    answer = out;
+    if (!answer.empty() && answer.back() == '\n')
+        answer.pop_back();
     return !answer.empty();
 }
 

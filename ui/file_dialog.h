@@ -1,7 +1,8 @@
 // File and folder choosers: `DLG_choose_file` asks the user for a file to
 // open, a name to save under, or a folder, through the desktop's chooser
-// (zenity, spawned with an argument list) when it is installed, else, for a
-// folder, through a pop-up of ours with a path field. The environment
+// (zenity, spawned with an argument list, the window's modal child) when it
+// is installed, else, for a folder, through a pop-up of ours with a path
+// field. zenity's answer is what it printed but its final line feed. The environment
 // variable VOLNAIR_CHOOSE_FOLDER, when set, answers the folder chooser
 // instead (its value, or empty for a cancel). DLG_choose_file waits for the
 // answer; a frame opens the folder chooser with DLG_folder_begin and asks

@@ -1,6 +1,9 @@
 // Helper programs beside the frame: the answer read piece by piece without
-// waiting, the exit status of a cancel and of a signal, a start that fails,
-// and a kill that ends the child with what it started and reaps it.
+// waiting, and whole once the child ended, the exit status of a cancel and
+// of a signal, a start that fails, a kill that ends the child with what it
+// started and reaps it, an owner that ends what it holds; every helper sees
+// descriptors 0-2 only, and a bound one ends when this process is killed or
+// crashes.
 #include "platform/plat_spawn.h"
 
 #include <gtest/gtest.h>
@@ -8,12 +11,18 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
+
+#include "platform/plat_crash.h"
+#include "tests/support/program_run.h"
 
 namespace {
 
@@ -119,6 +128,178 @@ TEST(PlatSpawn, StartThatFailsLeavesNoChild)
     EXPECT_EQ(child.out_fd, -1);
     EXPECT_EQ(PLAT_child_start({}, child), EINVAL);
     EXPECT_TRUE(PLAT_child_poll(child));
+}
+
+// The descriptors this process holds beyond 0-2 while a test runs, opened
+// without close-on-exec as a library may open them (one high, as a driver's).
+struct held_descriptors {
+    int file = ::open("/dev/null", O_RDONLY);
+    int pipe_ends[2] = {-1, -1};
+    int high = -1;
+    held_descriptors()
+    {
+        EXPECT_GE(file, 3);
+        EXPECT_EQ(::pipe(pipe_ends), 0);
+        high = ::dup2(file, 251);
+        EXPECT_EQ(high, 251);
+    }
+    ~held_descriptors()
+    {
+        for (int fd : {file, pipe_ends[0], pipe_ends[1], high})
+            if (fd >= 0)
+                ::close(fd);
+    }
+};
+
+// What the helper's shell holds open, one number a line (the shell's own
+// descriptors, not those of the ls it starts; "; exit" keeps the shell from
+// becoming the ls).
+const std::string list_own_descriptors = "ls /proc/$$/fd; exit";
+
+// Each kind of helper, bound or free, sees only 0, 1 and 2.
+TEST(PlatSpawn, HelpersSeeOnlyTheStandardDescriptors)
+{
+    held_descriptors held;
+    const std::string std_fds = "0\n1\n2\n";
+
+    PLAT_child child;
+    ASSERT_EQ(PLAT_child_start(shell(list_own_descriptors), child), 0);
+    ASSERT_TRUE(poll_to_end(child));
+    EXPECT_EQ(child.out, std_fds) << "beside the frame";
+
+    std::string out;
+    int status = -1;
+    ASSERT_EQ(PLAT_run_and_read(shell(list_own_descriptors), out, status), 0);
+    EXPECT_EQ(out, std_fds) << "run to its end";
+
+    // A free helper writes to this process's standard output: a pipe for a while.
+    int listed[2];
+    ASSERT_EQ(::pipe(listed), 0);
+    std::fflush(stdout);
+    const int saved_out = ::dup(1);
+    ::dup2(listed[1], 1);
+    ::close(listed[1]);
+    int pid = -1;
+    const int err = PLAT_spawn_free(shell(list_own_descriptors), true, &pid);
+    ::dup2(saved_out, 1);
+    ::close(saved_out);
+    ASSERT_EQ(err, 0);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    out.clear();
+    char buf[256];
+    for (ssize_t n; (n = ::read(listed[0], buf, sizeof buf)) > 0;)
+        out.append(buf, static_cast<size_t>(n));
+    ::close(listed[0]);
+    EXPECT_EQ(out, std_fds) << "free";
+}
+
+// A child that ended with more in its pipe than polls read while it runs
+// (it made its pipe larger) leaves all of it.
+TEST(PlatSpawn, OutputOfAnEndedChildIsReadWhole)
+{
+    PLAT_child child;
+    ASSERT_EQ(PLAT_child_start({"python3", "-c",
+                                "import fcntl, os\n"
+                                "fcntl.fcntl(1, fcntl.F_SETPIPE_SZ, 1 << 19)\n"
+                                "os.write(1, b'x' * 300000)\n"},
+                               child),
+              0);
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOWAIT), 0);
+    ASSERT_TRUE(poll_to_end(child));
+    EXPECT_EQ(child.status, 0);
+    EXPECT_EQ(child.out.size(), 300000u);
+}
+
+// An owner ends and reaps what it holds when it goes or is given another
+// child; a move hands the child over and leaves none behind.
+TEST(PlatSpawn, OwnerEndsAndReapsWhatItHolds)
+{
+    static_assert(!std::is_copy_constructible_v<PLAT_child> && !std::is_copy_assignable_v<PLAT_child>);
+    static_assert(std::is_nothrow_move_constructible_v<PLAT_child> && std::is_nothrow_move_assignable_v<PLAT_child>);
+    int gone = -1;
+    {
+        PLAT_child child;
+        ASSERT_EQ(PLAT_child_start(shell("exec sleep 1000"), child), 0);
+        gone = child.pid;
+    }
+    EXPECT_TRUE(reaped(gone)) << "ended and reaped as its owner went";
+
+    PLAT_child first;
+    ASSERT_EQ(PLAT_child_start(shell("exec sleep 1000"), first), 0);
+    const int kept = first.pid;
+    PLAT_child second(std::move(first));
+    EXPECT_EQ(first.pid, -1);
+    EXPECT_EQ(first.out_fd, -1);
+    EXPECT_EQ(second.pid, kept);
+    EXPECT_FALSE(PLAT_child_poll(second)) << "it runs on with its new owner";
+    first = PLAT_child{};
+    EXPECT_FALSE(PLAT_child_poll(second)) << "an owner of none ends nothing";
+
+    PLAT_child other;
+    ASSERT_EQ(PLAT_child_start(shell("exec sleep 1000"), other), 0);
+    gone = other.pid;
+    other = std::move(second);
+    EXPECT_TRUE(reaped(gone)) << "the child it held ended as another came";
+    EXPECT_EQ(other.pid, kept);
+    EXPECT_FALSE(PLAT_child_poll(other));
+    other = PLAT_child{};
+    EXPECT_TRUE(reaped(kept));
+}
+
+[[noreturn]] void wait_in_crash_handler(const PLAT_fault&)
+{
+    for (;;)
+        ::pause();
+}
+
+// How a process that holds a bound child ends.
+enum process_end { killed, crashed };
+
+// A process of its own starts a bound child, tells its id and ends as
+// `how` says: killed outright (SIGKILL), or crashed into a crash handler
+// that never returns. Its child ends either way. Returns false when it
+// never did; the test process is the reaper of what the process leaves.
+::testing::AssertionResult child_ends_with(process_end how)
+{
+    int report[2];
+    if (::pipe(report) != 0)
+        return ::testing::AssertionFailure() << "no pipe";
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ::close(report[0]);
+        if (how == crashed && PLAT_crash_install(wait_in_crash_handler) != 0)
+            ::_exit(2);
+        PLAT_child child;
+        int started = PLAT_child_start({"sleep", "1000"}, child) == 0 ? child.pid : -1;
+        if (::write(report[1], &started, sizeof started) != sizeof started)
+            ::_exit(3);
+        ::raise(how == killed ? SIGKILL : SIGSEGV);
+        ::_exit(4);
+    }
+    ::close(report[1]);
+    int chooser = -1;
+    const bool told = ::read(report[0], &chooser, sizeof chooser) == sizeof chooser && chooser > 0;
+    ::close(report[0]);
+    const bool ended = told && program_wait_process_ended(chooser);
+    if (told && !ended)
+        ::kill(chooser, SIGKILL);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    if (told && program_wait_process_ended(chooser))
+        ::waitpid(chooser, nullptr, WNOHANG);   // it came back to this process, the reaper
+    if (!told)
+        return ::testing::AssertionFailure() << "the child never started";
+    if (!ended)
+        return ::testing::AssertionFailure() << "the child outlived its process";
+    return ::testing::AssertionSuccess();
+}
+
+TEST(PlatSpawn, BoundChildEndsWithItsProcess)
+{
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    EXPECT_TRUE(child_ends_with(killed)) << "SIGKILL";
+    EXPECT_TRUE(child_ends_with(crashed)) << "a crash whose handler never returns";
 }
 
 }   // namespace

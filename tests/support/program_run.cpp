@@ -357,3 +357,21 @@ std::vector<std::string> program_args(const std::string& text)
         out.push_back(a);
     return out;
 }
+
+bool program_process_ended(int pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    const size_t paren = line.rfind(')');   // the state follows the name, which may hold anything
+    return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'Z';
+}
+
+bool program_wait_process_ended(int pid)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!program_process_ended(pid) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return program_process_ended(pid);
+}

@@ -110,3 +110,10 @@ std::string program_window_saved(unsigned long window);
 
 // `text` split at blanks, for the argument lines tests write.
 std::vector<std::string> program_args(const std::string& text);
+
+// True once process `pid` is gone, or has ended and waits to be reaped
+// (by whichever process it belongs to now).
+bool program_process_ended(int pid);
+
+// Waits up to 20 s for program_process_ended(pid).
+bool program_wait_process_ended(int pid);

@@ -1,13 +1,17 @@
 // The real program under Xvfb with the desktop's folder chooser open, as a
-// user meets it: a stand-in zenity first on PATH notes its process id and
-// its arguments, then answers a folder or never answers. While it is open
-// the window is painted again after an expose and takes no input; a close
-// signal or a close request ends the chooser and the program through its
-// whole quit. A chooser that answers sets the destination.
+// user meets it: a stand-in zenity first on PATH notes its process id, its
+// arguments and its open descriptors, then answers a folder or never
+// answers. It is the modal child of the window and holds descriptors 0-2
+// only. While it is open the window is painted again after an expose and
+// takes no input; a close signal or a close request ends the chooser and
+// the program through its whole quit, and a program killed or crashed
+// takes the chooser with it. A chooser that answers sets the destination,
+// taken as it wrote it: a folder whose name holds a line feed, or "/".
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -18,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/program_run.h"
 #include "tests/support/wizard_program.h"
 #include "tests/support/x_client.h"
 
@@ -28,6 +33,7 @@ namespace {
 using namespace wizard_window;
 
 constexpr place change_destination{290, 397};   // Pick Destination's button
+constexpr place name_field_end{740, 397};       // right of the install name's text
 
 // The part of the window that an expose clears: the step list and the
 // screen's text, above the name field and the disk line (whose free bytes
@@ -35,7 +41,7 @@ constexpr place change_destination{290, 397};   // Pick Destination's button
 constexpr int lost_left = 20, lost_top = 60, lost_width = 760, lost_height = 310;
 
 struct FolderChooserProgram : WizardProgram {
-    std::string bin, pid_file, args_file;
+    std::string bin, pid_file, args_file, fds_file;
 
     void SetUp() override
     {
@@ -43,6 +49,7 @@ struct FolderChooserProgram : WizardProgram {
         bin = work.path() + "/bin/";
         pid_file = work.path() + "/chooser.pid";
         args_file = work.path() + "/chooser.args";
+        fds_file = work.path() + "/chooser.fds";
         fs::create_directories(bin);
     }
 
@@ -55,16 +62,40 @@ struct FolderChooserProgram : WizardProgram {
             ::kill(pid, SIGKILL);
     }
 
-    // zenity in `bin`: it notes its arguments and process id, then runs
-    // `then` (in place of the shell, so the id stays its own).
+    // zenity in `bin`: it notes its descriptors, arguments and process id,
+    // then runs `then` (in place of the shell, so the id stays its own).
     void stand_in(const std::string& then)
     {
         const std::string script = bin + "zenity";
-        std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << args_file
+        std::ofstream(script) << "#!/bin/sh\n" << fd_lister << " '" << fds_file
+                              << "'\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << args_file
                               << "'\necho $$ > '" << pid_file << ".part'\nmv '" << pid_file << ".part' '"
                               << pid_file << "'\n"
                               << then << "\n";
         fs::permissions(script, fs::perms::owner_all);
+    }
+
+    // Writes "FD -> TARGET" lines for each descriptor its parent (the
+    // stand-in's shell) holds into the file named after it, so that the
+    // shell itself redirects nothing while it is looked at.
+    static constexpr const char* fd_lister =
+        "python3 -c 'import os, sys; d = \"/proc/%d/fd\" % os.getppid(); "
+        "open(sys.argv[1], \"w\").write(\"\".join(\"%s -> %s\\n\" % (f, os.readlink(d + \"/\" + f)) "
+        "for f in os.listdir(d)))'";
+
+    // The descriptors the stand-in was started with: those its shell holds
+    // but the one it reads the script through.
+    std::vector<int> chooser_fds() const
+    {
+        std::ifstream in(fds_file);
+        std::vector<int> fds;
+        for (std::string line; std::getline(in, line);) {
+            const size_t arrow = line.find(" -> ");
+            if (arrow != std::string::npos && line.substr(arrow + 4) != bin + "zenity")
+                fds.push_back(std::stoi(line.substr(0, arrow)));
+        }
+        std::sort(fds.begin(), fds.end());
+        return fds;
     }
 
     ::testing::AssertionResult start_with_chooser()
@@ -81,6 +112,24 @@ struct FolderChooserProgram : WizardProgram {
         int pid = -1;
         std::ifstream(pid_file) >> pid;
         return pid;
+    }
+
+    // The program at rest on Pick Destination with a chooser open that
+    // never answers; `chooser` its process id.
+    ::testing::AssertionResult open_silent_chooser(int& chooser)
+    {
+        stand_in("exec sleep 1000");
+        if (auto started = start_with_chooser(); !started)
+            return started;
+        if (auto walked = walk_to_pick_destination(); !walked)
+            return walked;
+        click(change_destination);
+        chooser = wait_chooser();
+        if (chooser <= 0)
+            return ::testing::AssertionFailure() << "the chooser never started";
+        if (!prog.wait_idle(20000))
+            return ::testing::AssertionFailure() << "the program never came to rest";
+        return ::testing::AssertionSuccess();
     }
 
     static std::vector<unsigned char> lost_area(const shot& s)
@@ -116,13 +165,8 @@ struct ChooserEnding : FolderChooserProgram, ::testing::WithParamInterface<endin
 // removed and the chooser's process ended (and reaped).
 TEST_P(ChooserEnding, OpenChooserLeavesTheWindowAliveAndEndsWithTheProgram)
 {
-    stand_in("exec sleep 1000");
-    ASSERT_TRUE(start_with_chooser());
-    ASSERT_TRUE(walk_to_pick_destination());
-    click(change_destination);
-    const int chooser = wait_chooser();
-    ASSERT_GT(chooser, 0) << "the chooser never started";
-    ASSERT_TRUE(prog.wait_idle(20000));
+    int chooser = -1;
+    ASSERT_TRUE(open_silent_chooser(chooser));
     shot before;
     ASSERT_TRUE(shot_of(window, before));
     expose();
@@ -156,8 +200,9 @@ INSTANTIATE_TEST_SUITE_P(Endings, ChooserEnding, ::testing::Values(sigterm, sigh
                          [](const ::testing::TestParamInfo<ending>& i) { return ending_names[i.param]; });
 
 // A chooser that answers a folder holding "Volnair 9 Demo" already: it was
-// asked for a folder, starting at the desktop, and its answer becomes the
-// destination, so CONTINUE dims for the existing folder.
+// asked for a folder as the window's modal child, starting at the desktop,
+// with descriptors 0-2 only, and its answer becomes the destination, so
+// CONTINUE dims for the existing folder.
 TEST_F(FolderChooserProgram, AnsweredFolderBecomesTheDestination)
 {
     const std::string chosen = work.path() + "/chosen/";
@@ -172,11 +217,73 @@ TEST_F(FolderChooserProgram, AnsweredFolderBecomesTheDestination)
     std::vector<std::string> args;
     for (std::string line; std::getline(in, line);)
         args.push_back(line);
-    EXPECT_EQ(args, (std::vector<std::string>{"--file-selection", "--directory",
+    EXPECT_EQ(args, (std::vector<std::string>{"--file-selection", "--modal", "--attach=" + std::to_string(window),
+                                              "--directory",
                                               "--title=Pick a folder to install the Volnair 9 demo into.",
                                               "--filename=" + desktop}));
+    EXPECT_EQ(chooser_fds(), (std::vector<int>{0, 1, 2})) << "what the chooser inherited";
     ASSERT_TRUE(x_send_close_request(window));
     EXPECT_EQ(prog.wait_exit(20000), 0) << prog.read("err.txt");
 }
+
+// How the program ends by force while the chooser is open.
+enum forced_end { sigkill, sigquit, sigsegv };
+const char* const forced_end_names[] = {"SIGKILL", "SIGQUIT", "SIGSEGV"};
+const int forced_end_signals[] = {SIGKILL, SIGQUIT, SIGSEGV};
+
+struct ChooserForcedEnd : FolderChooserProgram, ::testing::WithParamInterface<forced_end> {};
+
+// A program killed outright, or crashed (a crash's report may wait on
+// screen), ends its chooser too, which lives in a process group of its own
+// out of the terminal's reach.
+TEST_P(ChooserForcedEnd, ChooserEndsWithTheProgram)
+{
+    int chooser = -1;
+    ASSERT_TRUE(open_silent_chooser(chooser));
+    ::kill(prog.pid(), forced_end_signals[GetParam()]);
+    EXPECT_TRUE(program_wait_process_ended(chooser)) << "the chooser still runs";
+    ::kill(prog.pid(), SIGKILL);
+    prog.wait_exit(20000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ChooserForcedEnd, ::testing::Values(sigkill, sigquit, sigsegv),
+                         [](const ::testing::TestParamInfo<forced_end>& i) { return forced_end_names[i.param]; });
+
+// What the chooser answers.
+enum answer_kind { line_feed_name, root_folder };
+const char* const answer_names[] = {"LineFeedInName", "Root"};
+
+struct ChooserAnswer : FolderChooserProgram, ::testing::WithParamInterface<answer_kind> {};
+
+// The folder is the chooser's whole answer but its final line feed. A
+// folder "a<LF>b" holds "Volnair 9 Demo" (and "a" beside it does not); "/"
+// holds "tmp", typed as the install name. Either way CONTINUE dims for the
+// existing folder once the chooser answered.
+TEST_P(ChooserAnswer, FolderIsTakenAsTheChooserWroteIt)
+{
+    std::string answer = "/";
+    if (GetParam() == line_feed_name) {
+        const std::string chosen = work.path() + "/chosen/";
+        fs::create_directories(chosen + "a");
+        fs::create_directories(chosen + "a\nb/Volnair 9 Demo");
+        answer = chosen + "a\nb";
+    }
+    stand_in("printf '%s\\n' '" + answer + "'");
+    ASSERT_TRUE(start_with_chooser());
+    ASSERT_TRUE(walk_to_pick_destination());
+    if (GetParam() == root_folder) {
+        click(name_field_end);
+        xdotool("key", {"--repeat", "40", "--delay", "5", "BackSpace"});
+        type("tmp");
+    }
+    ASSERT_TRUE(wait_for(next_enabled, "CONTINUE enabled on the desktop"));
+    click(change_destination);
+    EXPECT_TRUE(wait_for(next_dimmed, "CONTINUE dimmed for the existing folder inside the answer"));
+    ASSERT_TRUE(x_send_close_request(window));
+    EXPECT_EQ(prog.wait_exit(20000), 0) << prog.read("err.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ChooserAnswer, ::testing::Values(line_feed_name, root_folder),
+                         [](const ::testing::TestParamInfo<answer_kind>& i) { return answer_names[i.param]; });
 
 }   // namespace
