@@ -462,6 +462,29 @@ TEST_F(HeadlessInstall, ArchiveFailingOnEveryMirrorEndsTheRun)
     EXPECT_NE(r.log.find(".volnair-test.example: status 404 Injected\n"), std::string::npos);
 }
 
+// A catalogue name that holds a C1 control (CSI, which a terminal in 8-bit
+// mode takes as the start of a sequence) and a byte that is no UTF-8, for a
+// file that no mirror has: the last line naming it shows both escaped, and
+// no line of the output holds them raw.
+TEST_F(HeadlessInstall, GivenUpFileIsNamedEscaped)
+{
+    const std::string name = "evil\xc2\x9b" "2J\xff.dat";
+    ASSERT_TRUE(install_edit_catalogue(root, [&](const std::string& text) {
+        return text + "DIR Volnair 9 Demo/\nFILE F 0 0 1 1 0123456789abcdef0123456789abcdef " + name + "\n";
+    }));
+    const install_run_result r = run_fast("LIN", dest);
+    EXPECT_EQ(r.exit_code, 1);
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines.back().rfind("problem: a file could not be downloaded from any server: " + dest +
+                                       "evil\\xc2\\x9b2J\\xff.dat (", 0),
+              0u)
+        << r.lines.back();
+    for (const std::string& line : r.lines) {
+        EXPECT_EQ(line.find("\xc2\x9b"), std::string::npos) << line;
+        EXPECT_EQ(line.find('\xff'), std::string::npos) << line;
+    }
+}
+
 // The same road inside this process, so that the frame clock can be moved
 // past the 30 s rest of a failed slot and the 60 s idle limit of a short
 // body instead of waiting for them.
