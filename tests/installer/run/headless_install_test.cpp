@@ -1137,7 +1137,8 @@ TEST_F(HeadlessInstall, DestinationPathIsResolvedInItsText)
 TEST_F(HeadlessInstall, NameWithAControlCharacterIsRefused)
 {
     const std::string base = work.path() + "/parent/";
-    for (const std::string name : {"new\nline", "tab\there", "cr\r", "bell\x07", "del\x7f"}) {
+    for (const std::string name : {"new\nline", "tab\there", "cr\r", "bell\x07", "del\x7f", "csi\xc2\x9b" "2J",
+                                   "nel\xc2\x85", "raw\x9b"}) {
         const install_run_result r = run("LIN", base + name + "/");
         EXPECT_EQ(r.exit_code, 2) << name;
         EXPECT_TRUE(r.lines.empty()) << name;
