@@ -249,7 +249,7 @@ static void http_status_line(HTTP_connection& c, const char* line, size_t n)
                     http_is_digit(line[11]) && (n == 12 || line[12] == ' ') && line[9] != '0';
     if (!ok) {
         const std::string_view shown(line, std::min(n, http_quoted_line));
-        http_refuse(c, "the answer's first line \"" + HL_escape_controls(shown) + (n > shown.size() ? "...": "") +
+        http_refuse(c, "the answer's first line \"" + HL_escape_controls(shown) + (n > shown.size() ? "..." : "") +
                            "\" is no status line");
         return;
     }

@@ -464,8 +464,8 @@ TEST_F(HeadlessInstall, ArchiveFailingOnEveryMirrorEndsTheRun)
 
 // A catalogue name that holds a C1 control (CSI, which a terminal in 8-bit
 // mode takes as the start of a sequence) and a byte that is no UTF-8, for a
-// file that no mirror has: the last line naming it shows both escaped, and
-// no line of the output holds them raw.
+// file that no mirror has: the last line and the log naming it show both
+// escaped, and neither the output nor the log holds them raw.
 TEST_F(HeadlessInstall, GivenUpFileIsNamedEscaped)
 {
     const std::string name = "evil\xc2\x9b" "2J\xff.dat";
@@ -483,6 +483,9 @@ TEST_F(HeadlessInstall, GivenUpFileIsNamedEscaped)
         EXPECT_EQ(line.find("\xc2\x9b"), std::string::npos) << line;
         EXPECT_EQ(line.find('\xff'), std::string::npos) << line;
     }
+    EXPECT_EQ(r.log.find("\xc2\x9b"), std::string::npos);
+    EXPECT_EQ(r.log.find('\xff'), std::string::npos);
+    EXPECT_EQ(core_count(r.log, "Destination: " + dest + "evil\\xc2\\x9b2J\\xff.dat\n"), 1);
 }
 
 // The same road inside this process, so that the frame clock can be moved
