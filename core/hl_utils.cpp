@@ -8,6 +8,7 @@
 
 #include "core/hl_alert.h"
 #include "platform/plat_system.h"
+#include "platform/plat_utf8.h"
 
 int HL_case_sensitive = 0;
 
@@ -125,20 +126,32 @@ int32_t HL_text_to_int(std::string_view text)
     return static_cast<int32_t>(std::clamp<int64_t>(HL_text_to_int64(text), INT32_MIN, INT32_MAX));
 }
 
-std::string HL_escape_controls(std::string_view text)
+static void hl_append_hex_byte(std::string& out, unsigned char b)
 {
     static const char hex[] = "0123456789abcdef";
+    out += "\\x";
+    out += hex[b >> 4];
+    out += hex[b & 15];
+}
+
+std::string HL_escape_controls(std::string_view text)
+{
     std::string out;
     out.reserve(text.size());
-    for (const char ch : text) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b >= 0x20 && b != 0x7F) {
-            out += ch;
-            continue;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        uint32_t cp = 0;
+        const int n = PLAT_utf8_decode(p, end, cp);
+        if (n == 0 || cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) {
+            for (int i = 0; i < std::max(n, 1); ++i)   // a broken byte alone, a control whole
+                hl_append_hex_byte(out, p[i]);
+        } else if (cp == '\\') {
+            out += "\\\\";
+        } else {
+            out.append(reinterpret_cast<const char*>(p), size_t(n));
         }
-        out += "\\x";
-        out += hex[b >> 4];
-        out += hex[b & 15];
+        p += std::max(n, 1);
     }
     return out;
 }

@@ -58,10 +58,12 @@ int32_t HL_text_to_int(std::string_view text);
 int64_t HL_text_to_int64(std::string_view text);
 
 // Outside text (what a server or a downloaded file sent) as the program
-// shows or logs it: each control byte (below 0x20, and 0x7F) written as
-// "\xNN" in lower-case hexadecimal, every other byte as it is. So no such
-// text moves a terminal's cursor, sets its colours or title, or puts a NUL
-// in the log.
+// shows or logs it: each byte of a control character (C0 below 0x20, DEL,
+// and C1, U+0080 to U+009F, two bytes in UTF-8) and each byte that begins
+// no well-formed UTF-8 character written as "\xNN" in lower-case
+// hexadecimal, a backslash as "\\", every other character as it is. So no
+// such text moves a terminal's cursor, sets its colours or title, or puts a
+// NUL in the log, and an escape reads apart from the same letters sent.
 std::string HL_escape_controls(std::string_view text);
 
 // Whole microseconds since the first reading of this clock anywhere in the

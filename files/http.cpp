@@ -153,7 +153,8 @@ void HTTP_send_request(HTTP_connection& c, const std::string& path, bool post,
     c.ended = false;
     c.chunked = false;
     c.chunks = HTTP_chunk_decoder{};
-    c.refusal = nullptr;
+    c.refusal.clear();
+    c.field_line.clear();
     c.answered = false;
     ++c.requests;
     c.last_activity = http_now();
@@ -204,6 +205,16 @@ static bool http_is_ows(char ch)
     return ch == ' ' || ch == '\t';
 }
 
+// `text` without the blanks and tabs at either end.
+static std::string_view http_trim(std::string_view text)
+{
+    while (!text.empty() && http_is_ows(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && http_is_ows(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
 // Whether `text` is `lower` (in lower case) in any case.
 static bool http_same_name(std::string_view text, std::string_view lower)
 {
@@ -212,56 +223,148 @@ static bool http_same_name(std::string_view text, std::string_view lower)
            });
 }
 
-// Refuses the answer's header block for `why` (EPROTO): the server sent
-// field lines this client will not guess at.
-static void http_refuse_fields(HTTP_connection& c, const char* why)
+// Refuses the answer for `why` (EPROTO): the server sent a status line,
+// field lines or a coding this client will not guess at.
+static void http_refuse(HTTP_connection& c, std::string why)
 {
     c.os_error = EPROTO;
-    c.refusal = why;
+    c.refusal = std::move(why);
 }
 
-// One complete header-block line (without its CR LF). A status line is the
-// version, a blank and three digits, then an optional blank and reason; a
-// field is a name, ":" and a value whose surrounding blanks and tabs are
-// optional whitespace. A line that begins with a blank or tab (a fold onto
-// the line before) and a name that ends in one refuse the header block:
-// read otherwise, a length or coding would not be what the server meant.
-static void http_header_line(HTTP_connection& c, const char* line, size_t n)
+static bool http_is_digit(char ch)
 {
-    if (n > 0 && http_is_ows(line[0])) {
-        http_refuse_fields(c, "the header block holds a folded field line");
+    return ch >= '0' && ch <= '9';
+}
+
+// Most bytes of a refused status line that its refusal quotes.
+static const size_t http_quoted_line = 80;
+
+// The first line of an answer's block: "HTTP/1.", a digit, a blank and a
+// status of three digits from 100 on, then a blank and the reason (which
+// may be empty) or the line's end. Anything else refuses the answer.
+static void http_status_line(HTTP_connection& c, const char* line, size_t n)
+{
+    const bool ok = n >= 12 && std::memcmp(line, "HTTP/1.", 7) == 0 && http_is_digit(line[7]) &&
+                    line[8] == ' ' && http_is_digit(line[9]) && http_is_digit(line[10]) &&
+                    http_is_digit(line[11]) && (n == 12 || line[12] == ' ') && line[9] != '0';
+    if (!ok) {
+        const std::string_view shown(line, std::min(n, http_quoted_line));
+        http_refuse(c, "the answer's first line \"" + HL_escape_controls(shown) + (n > shown.size() ? "..." : "") +
+                           "\" is no status line");
         return;
     }
-    if (n >= 12 && std::memcmp(line, "HTTP/", 5) == 0) {
-        c.status = HL_text_to_int(std::string_view(line + 9, 3));
-        c.reason.assign(n > 13 ? std::string(line + 13, n - 13) : std::string());
+    c.status = HL_text_to_int(std::string_view(line + 9, 3));
+    c.reason.assign(n > 13 ? std::string(line + 13, n - 13) : std::string());
+}
+
+// Whether values of the field `name` are weighed all together, as one list:
+// repeating one of these fields adds to it.
+static bool http_list_field(std::string_view name)
+{
+    return http_same_name(name, "content-length") || http_same_name(name, "transfer-encoding") ||
+           http_same_name(name, "content-encoding");
+}
+
+// One whole field line (folds undone): a name, ":" and a value whose
+// surrounding blanks and tabs are optional whitespace. A name that ends in
+// a blank or tab refuses the answer: read otherwise, a length or coding
+// would not be what the server meant. A line without a colon is passed over.
+static void http_field_line(HTTP_connection& c, const std::string& line)
+{
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos)
+        return;
+    if (colon > 0 && http_is_ows(line[colon - 1])) {
+        http_refuse(c, "a field name in the header block ends in a blank before its colon");
         return;
     }
-    const char* colon = static_cast<const char*>(std::memchr(line, ':', n));
-    if (!colon)
-        return;
-    if (colon > line && http_is_ows(colon[-1])) {
-        http_refuse_fields(c, "a field name in the header block ends in a blank before its colon");
-        return;
-    }
-    const char* value = colon + 1;
-    const char* end = line + n;
-    while (value < end && http_is_ows(*value))
-        ++value;
-    while (end > value && http_is_ows(end[-1]))
-        --end;
-    std::string name(line, size_t(colon - line));
+    const std::string_view value = http_trim(std::string_view(line).substr(colon + 1));
+    std::string name = line.substr(0, colon);
     auto known = c.headers.find(name);
     if (known == c.headers.end())
-        c.headers.emplace(std::move(name), std::string(value, size_t(end - value)));
-    else if (http_same_name(name, "content-length") || http_same_name(name, "transfer-encoding"))
-        known->second.append(", ").append(value, size_t(end - value));  // one list: every item is weighed
+        c.headers.emplace(std::move(name), std::string(value));
+    else if (http_list_field(name))
+        known->second.append(", ").append(value);   // one list: every item is weighed
 }
 
-// Whether a Transfer-Encoding value is the chunked coding alone (any case).
+// Reads the field line held in c.field_line, now that the line after it
+// shows that nothing more is folded onto it.
+static void http_take_field_line(HTTP_connection& c)
+{
+    if (c.field_line.empty())
+        return;
+    http_field_line(c, c.field_line);
+    c.field_line.clear();
+}
+
+// One complete header-block line (without its CR LF): the status line
+// first, then field lines. A field line is held until the next line, which
+// may fold onto it: a line that begins with a blank or tab continues the
+// one before, the fold (with the blanks and tabs around it) read as one
+// blank. Such a line right after the status line, where no field line can
+// be continued, refuses the answer.
+static void http_header_line(HTTP_connection& c, const char* line, size_t n)
+{
+    if (c.status == 0) {
+        http_status_line(c, line, n);
+        return;
+    }
+    if (n > 0 && http_is_ows(line[0])) {
+        if (c.field_line.empty()) {
+            http_refuse(c, "the header block begins with a folded line");
+            return;
+        }
+        while (!c.field_line.empty() && http_is_ows(c.field_line.back()))
+            c.field_line.pop_back();
+        c.field_line.append(1, ' ').append(http_trim(std::string_view(line, n)));
+        return;
+    }
+    http_take_field_line(c);
+    if (c.os_error == 0)
+        c.field_line.assign(line, n);
+}
+
+// Calls `each` with every element of the list `value` that is not empty,
+// its surrounding blanks and tabs trimmed, until `each` returns false.
+template <typename Each>
+static void http_list_elements(std::string_view value, Each each)
+{
+    while (!value.empty()) {
+        const size_t comma = std::min(value.find(','), value.size());
+        const std::string_view item = http_trim(value.substr(0, comma));
+        if (!item.empty() && !each(item))
+            return;
+        value.remove_prefix(std::min(comma + 1, value.size()));
+    }
+}
+
+// Whether a Transfer-Encoding value is the chunked coding alone (any case),
+// empty list elements aside.
 static bool http_is_chunked(const std::string& coding)
 {
-    return http_same_name(coding, "chunked");
+    int codings = 0;
+    bool chunked = false;
+    http_list_elements(coding, [&](std::string_view item) {
+        chunked = ++codings == 1 && http_same_name(item, "chunked");
+        return true;
+    });
+    return chunked && codings == 1;
+}
+
+// The first content coding of c's answer other than identity, empty list
+// elements aside; "" when it has none.
+static std::string_view http_content_coding(const HTTP_connection& c)
+{
+    auto field = c.headers.find("Content-Encoding");
+    std::string_view coding;
+    if (field != c.headers.end())
+        http_list_elements(field->second, [&](std::string_view item) {
+            if (http_same_name(item, "identity"))
+                return true;
+            coding = item;
+            return false;
+        });
+    return coding;
 }
 
 // The length a Content-Length value gives: one plain decimal number below
@@ -273,11 +376,7 @@ static int64_t http_parse_length(std::string_view value)
     int64_t length = -1;
     for (;;) {
         const size_t comma = std::min(value.find(','), value.size());
-        std::string_view item = value.substr(0, comma);
-        while (!item.empty() && http_is_ows(item.front()))
-            item.remove_prefix(1);
-        while (!item.empty() && http_is_ows(item.back()))
-            item.remove_suffix(1);
+        const std::string_view item = http_trim(value.substr(0, comma));
         int64_t n = 0;
         for (char ch : item) {
             if (ch < '0' || ch > '9' || n > (INT64_MAX - (ch - '0')) / 10)
@@ -319,18 +418,33 @@ static bool http_bodiless(const HTTP_connection& c)
 
 // The empty line that ends a header block: a final answer (status 200 or
 // more) completes it, reads how its body ends and opens the destination. An
-// interim answer's fields go with it. A framing this client does not read
+// interim answer's fields go with it, and a new status line begins the
+// next block. A 2xx answer in a content coding other than identity (which
+// the request never asks for), or a framing this client does not read,
 // fails the answer (EPROTO) before a file is made: its bytes are not the
 // file. A 204 or 304 ends here, with no file: it holds none.
 static void http_end_of_headers(HTTP_connection& c)
 {
+    if (c.status == 0) {
+        http_status_line(c, "", 0);   // an empty line where the status line belongs
+        return;
+    }
+    http_take_field_line(c);
+    if (c.os_error != 0)
+        return;
     if (c.status < 200) {
         c.headers.clear();   // an interim answer; the final one follows
+        c.status = 0;
+        c.reason.clear();
         return;
     }
     c.headers_complete = true;
     if (http_bodiless(c)) {
         c.content_length = 0;
+        return;
+    }
+    if (const std::string_view coding = http_content_coding(c); !coding.empty() && c.status <= 299) {
+        http_refuse(c, "the content coding " + HL_escape_controls(coding) + " is not read");
         return;
     }
     if (!http_read_framing(c)) {
@@ -363,7 +477,7 @@ static bool http_scan_headers(HTTP_connection& c)
                     break;
                 }
                 http_end_of_headers(c);
-                start += 2;
+                start = c.os_error != 0 && !c.headers_complete ? n : start + 2;   // refused: nothing kept
                 ended = true;
                 break;
             }
@@ -690,7 +804,7 @@ static std::string http_coding_problem(const HTTP_connection& c)
 {
     if (c.os_error != EPROTO)
         return std::string();
-    if (c.refusal)
+    if (!c.refusal.empty())
         return c.refusal;
     if (!c.headers_complete)
         return std::string();

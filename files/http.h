@@ -8,12 +8,15 @@
 // no progress for 60 s of it fails. A header block past 256 KiB, a body
 // past its length or its caller's limit, or an answer the peer ends before
 // its header block, its Content-Length or its last chunk is whole, fails at
-// once. A chunked body is decoded into the file. A folded field line, a
-// blank before a field's colon, or a transfer coding list that is not
-// chunked alone fails the answer at once; a 204 or 304 ends at its header
-// block (and fails: it brings no file). Server text in the failure text and
-// the log has its control bytes escaped. The proxy settings are tied to
-// their preference keys from the start.
+// once. A chunked body is decoded into the file. A folded field line is
+// unfolded to one blank before it is read; list fields drop empty
+// elements. A first line that is no "HTTP/1.x" status line, a blank before
+// a field's colon, a transfer coding list that is not chunked alone, or a
+// 2xx answer in a content coding other than identity (the request asks for
+// none) fails the answer at once; a 204 or 304 ends at its header block
+// (and fails: it brings no file). Server text in the failure text and the
+// log is escaped. The proxy settings are tied to their preference keys from
+// the start.
 #pragma once
 
 #include <cstdint>
@@ -94,7 +97,8 @@ public:
     size_t scan_from = 1;          // header scan resumes here (no CR LF before it)
     size_t header_bytes = 0;       // header-block bytes consumed since the request
     bool headers_complete = false; // the final response's header block has ended
-    int status = 0;                // -1 after opening, 0 after each request
+    int status = 0;                // -1 after opening, 0 after each request and
+                                   // after an interim block, until a status line
     std::string reason;            // status line from position 13 (may be empty)
     HTTP_field_map headers;        // first value of each name
     std::FILE* file = nullptr;     // destination while the body is written
@@ -105,7 +109,8 @@ public:
     int64_t received = 0;          // body bytes passed to the file (decoded, when chunked)
     bool chunked = false;          // the body comes in the chunked transfer coding
     HTTP_chunk_decoder chunks;     // where the chunked body's decoding stands
-    const char* refusal = nullptr; // why the header block was refused (os_error EPROTO)
+    std::string refusal;           // why the answer was refused (os_error EPROTO); "": none
+    std::string field_line;        // the last field line read, held while a fold may follow
     int requests = 0;              // requests queued on this connection, this one included
     bool answered = false;         // a byte of the answer to this request has come
     int64_t body_limit = INT64_MAX;  // most body bytes this download may have

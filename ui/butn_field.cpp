@@ -11,6 +11,7 @@
 #include "graphics/ogl_font.h"
 #include "graphics/ogl_screen.h"
 #include "graphics/ogl_state.h"
+#include "platform/plat_utf8.h"
 #include "ui/butn_frame.h"
 #include "ui/key_map.h"
 #include "ui/mbar.h"
@@ -381,22 +382,35 @@ static void btn_type_unit(int unit, int extend)
         EDIT_insert_text(btn_edit.edit, static_cast<int>(bytes.size()), bytes.data(), extend);
 }
 
-// What the one line shows of a pasted text, at most `limit` bytes of it:
-// each line feed, carriage return (a CR LF pair as one), tab, vertical tab or
-// form feed becomes one blank, and the other control characters, which draw
-// as nothing, go. None of these bytes is part of a longer UTF-8 character.
+// Whether the character `cp` ends a line or moves along one: line feed,
+// carriage return, tab, vertical tab, form feed, next-line, and the line
+// and paragraph separators.
+static bool btn_breaks_line(uint32_t cp)
+{
+    return cp == '\n' || cp == '\r' || cp == '\t' || cp == '\v' || cp == '\f' || cp == 0x85 || cp == 0x2028 ||
+           cp == 0x2029;
+}
+
+// What the one line shows of a pasted text, at most `limit` bytes of it (a
+// character more at most): each character that breaks or moves along a
+// line (a CR LF pair as one) becomes one blank, and the other control
+// characters (C0, DEL, C1), which draw as nothing, go. A broken byte stays
+// as it is, for the editing engine to show as it shows any.
 static std::string btn_one_line(const std::string& paste, size_t limit)
 {
     std::string out;
     out.reserve(std::min(paste.size(), limit));
-    for (size_t i = 0; i < paste.size() && out.size() < limit; ++i) {
-        const char c = paste[i];
-        if (c == '\r' && i + 1 < paste.size() && paste[i + 1] == '\n')
-            ++i;
-        if (c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f')
+    const char* p = paste.data();
+    const char* const end = p + paste.size();
+    while (p < end && out.size() < limit) {
+        const char* const at = p;
+        const uint32_t cp = PLAT_utf8_next(p, end);
+        if (cp == '\r' && p < end && *p == '\n')
+            ++p;
+        if (btn_breaks_line(cp))
             out += ' ';
-        else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
-            out += c;
+        else if (cp >= 0x20 && !(cp >= 0x7F && cp <= 0x9F))
+            out.append(at, size_t(p - at));
     }
     return out;
 }

@@ -83,8 +83,9 @@ BTN_field_layout BTN_text_field_layout(float x, float y, float width);
 
 // What a paste into a field of `max_length` bytes does with the clipboard's
 // text: replaces the selection of `edit` with what the one line can show of
-// `paste` (line ends and tabs as blanks, no other control characters), the
-// characters of it that start within its first max_length + 4 bytes.
+// `paste` (line ends, tabs, NEL and the line and paragraph separators as
+// blanks, no other control character, C1 included), the characters of it
+// that start within its first max_length + 4 bytes.
 void BTN_paste_text(EDIT_state* edit, std::string paste, unsigned max_length);
 
 // Draws and runs one field whose text starts at (x, y), `width` wide.

@@ -1,6 +1,9 @@
 // The Pick Destination screen.
 #include "installer/wizard/wiz_pick_destination.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "files/file_ops.h"
 #include "files/file_path.h"
 #include "files/lang.h"
@@ -15,6 +18,7 @@
 #include "installer/wizard/wiz_license.h"
 #include "installer/wizard/wiz_welcome.h"
 #include "platform/plat_system.h"
+#include "platform/plat_utf8.h"
 #include "ui/butn.h"
 #include "ui/butn_field.h"
 #include "ui/file_dialog.h"
@@ -35,9 +39,14 @@ bool INST_pick_name_usable(const std::string& name)
 {
     if (name.empty() || name == "." || name == ".." || name.size() > wiz_name_max_bytes)
         return false;
-    for (const unsigned char c : name)
-        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F)
+    const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+    const auto* const end = p + name.size();
+    while (p < end) {
+        uint32_t c = *p;   // a byte that begins no character stands for itself
+        p += std::max(PLAT_utf8_decode(p, end, c), 1);
+        if (c == '/' || c == '\\' || c < 0x20 || (c >= 0x7F && c <= 0x9F))
             return false;
+    }
     return true;
 }
 

@@ -44,7 +44,8 @@ struct INST_pick_layout {
 INST_pick_layout INST_pick_layout_now();
 
 // True when `name` can be one folder name: not empty, ".", "..", no "/",
-// "\" or control byte (below 0x20, or 0x7F), at most 255 bytes.
+// "\" or control character (below 0x20, DEL, or C1: U+0080 to U+009F, or
+// a byte 0x80 to 0x9F that begins no UTF-8 character), at most 255 bytes.
 bool INST_pick_name_usable(const std::string& name);
 
 // Returns 1 only on an entry during an install that the user chose to

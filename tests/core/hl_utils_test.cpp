@@ -132,18 +132,28 @@ TEST(HlUtils, IntToText)
         EXPECT_EQ(HL_int_to_text(c.value), c.text) << c.value;
 }
 
+// Control characters C0, DEL and C1 (U+0080-U+009F, two bytes in UTF-8)
+// and every byte that begins no well-formed UTF-8 character come out as
+// "\xNN", a backslash as "\\", so a server's literal "\x1b" reads apart
+// from an escaped ESC; every other character, in any script, stays as it is.
 TEST(HlUtils, EscapeControlsWritesControlBytesAsHex)
 {
     const struct {
         std::string text;
         const char* shown;
     } cases[] = {
-        {"plain text: 100% \\ \"q\"", "plain text: 100% \\ \"q\""},
+        {"plain text: 100% \"q\"", "plain text: 100% \"q\""},
         {"\x1b[31mred\x1b]0;title\x07", "\\x1b[31mred\\x1b]0;title\\x07"},
         {std::string("a\0b", 3), "a\\x00b"},
         {"del\x7f, cr\r, lf\n, tab\t", "del\\x7f, cr\\x0d, lf\\x0a, tab\\x09"},
         {"\x1f \x20", "\\x1f  "},
-        {"caf\xc3\xa9 \xff", "caf\xc3\xa9 \xff"},   // bytes from 0x80 on are text
+        {"a \\ b \\x1b", "a \\\\ b \\\\x1b"},
+        {"caf\xc3\xa9 \xd0\x9c\xd0\xb8\xd1\x80 \xe2\x82\xac \xf0\x9f\x98\x80",
+         "caf\xc3\xa9 \xd0\x9c\xd0\xb8\xd1\x80 \xe2\x82\xac \xf0\x9f\x98\x80"},
+        {"csi\xc2\x9b" "2J nel\xc2\x85 st\xc2\x9c pad\xc2\x80", "csi\\xc2\\x9b" "2J nel\\xc2\\x85 st\\xc2\\x9c pad\\xc2\\x80"},
+        {"nbsp\xc2\xa0 \xc2\xbf", "nbsp\xc2\xa0 \xc2\xbf"},   // U+00A0 on is text
+        {"raw \x9b \xff \xc3", "raw \\x9b \\xff \\xc3"},
+        {"cut \xe2\x82 over\xc0\xaf sur\xed\xa0\x80", "cut \\xe2\\x82 over\\xc0\\xaf sur\\xed\\xa0\\x80"},
         {"", ""},
     };
     for (const auto& c : cases)

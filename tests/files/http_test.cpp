@@ -81,8 +81,27 @@ TEST(Http, ParserReadsStatusHeadersAndBodyInAnySplit)
          "x", 0},
         {"status with empty reason", "HTTP/1.1 200 \r\nContent-Length: 1\r\n\r\nx", 200, true, 1,
          "x", 0},
-        {"status line too short", "HTTP/1.1 20\r\nContent-Length: 1\r\n\r\nx", 0, false, -1,
-         "-", 0},
+        {"version 1.0", "HTTP/1.0 200 OK\r\nContent-Length: 1\r\n\r\nx", 200, true, 1, "x", 0},
+        {"a field line that looks like a status line", ok + "HTTP/1.1 404 Not Found\r\nContent-Length: 1\r\n\r\nx",
+         200, true, 1, "x", 0},
+        // The first line of each block is "HTTP/1.", a digit, a blank and
+        // three digits, then a blank and the reason or the line's end; any
+        // other refuses the answer where it stands.
+        {"status line too short", "HTTP/1.1 20\r\nContent-Length: 1\r\n\r\nx", 0, false, -1, "-", EPROTO},
+        {"a letter in the status", "HTTP/1.1 2x0 OK\r\nContent-Length: 1\r\n\r\nx", 0, false, -1, "-", EPROTO},
+        {"four digits of status", "HTTP/1.1 2000 OK\r\nContent-Length: 1\r\n\r\nx", 0, false, -1, "-", EPROTO},
+        {"four digits, no reason", "HTTP/1.1 2000\r\nContent-Length: 1\r\n\r\nx", 0, false, -1, "-", EPROTO},
+        {"a tab before the reason", "HTTP/1.1 200\tOK\r\nContent-Length: 1\r\n\r\nx", 0, false, -1, "-", EPROTO},
+        {"two blanks before the status", "HTTP/1.1  200 OK\r\nContent-Length: 1\r\n\r\nx", 0, false, -1, "-",
+         EPROTO},
+        {"version 2", "HTTP/2 200 OK\r\nContent-Length: 1\r\n\r\nx", 0, false, -1, "-", EPROTO},
+        {"version 1.10", "HTTP/1.10 200 OK\r\nContent-Length: 1\r\n\r\nx", 0, false, -1, "-", EPROTO},
+        {"version in lower case", "http/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx", 0, false, -1, "-", EPROTO},
+        {"a status below 100", "HTTP/1.1 099 Low\r\nContent-Length: 1\r\n\r\nx", 0, false, -1, "-", EPROTO},
+        {"an empty line first", "\r\n" + ok + "Content-Length: 1\r\n\r\nx", 0, false, -1, "-", EPROTO},
+        {"a field line first", "Content-Length: 1\r\n\r\nx", 0, false, -1, "-", EPROTO},
+        {"a broken status after an interim answer", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 2x0 OK\r\n\r\n", 0,
+         false, -1, "-", EPROTO},
         {"404 with body", "HTTP/1.1 404 Not Found\r\nContent-Length: 2\r\n\r\nno", 404, true, 2,
          "no", 0},
         {"longer body than announced", ok + "Content-Length: 3\r\n\r\nhello", 200, true, 3,
@@ -120,12 +139,18 @@ TEST(Http, ParserReadsStatusHeadersAndBodyInAnySplit)
          "-", EPROTO},
         {"a list of lengths that differ", ok + "Content-Length: 3, 4\r\n\r\nabc", 200, true, -1, "-", EPROTO},
         {"an empty item in the list", ok + "Content-Length: 3,\r\n\r\nabc", 200, true, -1, "-", EPROTO},
-        // A folded field line or a blank before the colon refuses the
-        // header block where it stands.
+        // A folded field line is unfolded to one blank before it is read; a
+        // fold right after the status line, or a blank before a colon,
+        // refuses the header block where it stands.
         {"a length folded onto the next line", ok + "Content-Length: 421\r\n 422\r\n\r\n" + std::string(421, 'f'),
-         200, false, -1, "-", EPROTO},
-        {"a field folded with a tab", ok + "X-Note: one\r\n\ttwo\r\nContent-Length: 1\r\n\r\nx", 200, false, -1,
-         "-", EPROTO},
+         200, true, -1, "-", EPROTO},
+        {"a field folded with a tab", ok + "X-Note: one\r\n\ttwo\r\nContent-Length: 1\r\n\r\nx", 200, true, 1,
+         "x", 0},
+        {"a length folded after its colon", ok + "Content-Length:\r\n \t5\r\n\r\nhello", 200, true, 5, "hello", 0},
+        {"chunked folded after its colon", ok + "Transfer-Encoding:\r\n\tchunked\r\n\r\n1\r\nx\r\n0\r\n\r\n", 200,
+         true, 1, "x", 0},
+        {"a fold right after the status line", ok + " X-Note: a\r\nContent-Length: 1\r\n\r\nx", 200, false, -1, "-",
+         EPROTO},
         {"a blank before the colon", ok + "Content-Length : 5\r\n\r\nhello", 200, false, -1, "-", EPROTO},
         {"a tab before the colon", ok + "X-Note\t: a\r\nContent-Length: 1\r\n\r\nx", 200, false, -1, "-", EPROTO},
         // Repeated Transfer-Encoding fields are one list, in either order.
@@ -133,6 +158,31 @@ TEST(Http, ParserReadsStatusHeadersAndBodyInAnySplit)
          200, true, -1, "-", EPROTO},
         {"another coding, then chunked", ok + "Transfer-Encoding: gzip\r\ntransfer-encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n",
          200, true, -1, "-", EPROTO},
+        {"chunked twice", ok + "Transfer-Encoding: chunked, chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n", 200, true, -1, "-",
+         EPROTO},
+        // Empty list elements are no codings.
+        {"chunked and an empty element", ok + "Transfer-Encoding: chunked,\r\n\r\n1\r\nx\r\n0\r\n\r\n", 200, true,
+         1, "x", 0},
+        {"an empty element, then chunked", ok + "Transfer-Encoding: , ,chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n", 200,
+         true, 1, "x", 0},
+        {"an empty field beside chunked",
+         ok + "Transfer-Encoding:\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: \r\n\r\n1\r\nx\r\n0\r\n\r\n",
+         200, true, 1, "x", 0},
+        {"only empty elements", ok + "Transfer-Encoding: ,\r\nContent-Length: 1\r\n\r\nx", 200, true, -1, "-",
+         EPROTO},
+        // A content coding other than identity was never asked for: the
+        // body is not the file, and nothing of it is written.
+        {"gzip coded", ok + "Content-Encoding: gzip\r\nContent-Length: 3\r\n\r\n\x1f\x8b\x08", 200, true, -1, "-",
+         EPROTO},
+        {"coded and chunked", ok + "content-encoding: br\r\n" + te + "1\r\nx\r\n0\r\n\r\n", 200, true, -1, "-",
+         EPROTO},
+        {"identity", ok + "Content-Encoding: Identity\r\nContent-Length: 1\r\n\r\nx", 200, true, 1, "x", 0},
+        {"identity and empty elements", ok + "Content-Encoding: ,identity,\r\nContent-Encoding:\r\nContent-Length: 1\r\n\r\nx",
+         200, true, 1, "x", 0},
+        {"identity, then another coding", ok + "Content-Encoding: identity\r\nContent-Encoding: deflate\r\nContent-Length: 1\r\n\r\nx",
+         200, true, -1, "-", EPROTO},
+        {"a coded 404", "HTTP/1.1 404 Not Found\r\nContent-Encoding: gzip\r\nContent-Length: 2\r\n\r\nno", 404, true, 2,
+         "no", 0},
         // A 204 or a 304 has no body, whatever its fields say.
         {"204 with a length", "HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n", 204, true, 0, "-", 0},
         {"304 with a length", "HTTP/1.1 304 Not Modified\r\nContent-Length: 5\r\n\r\n", 304, true, 0, "-", 0},
@@ -185,6 +235,35 @@ TEST(Http, OtherFieldsKeepTheirFirstValue)
     EXPECT_EQ(c.os_error, 0);
     EXPECT_EQ(c.headers["Connection"], "keep-alive");
     EXPECT_EQ(c.content_length, INT64_MAX);
+}
+
+// A field line folded onto the next is read as one line, each fold (the
+// blanks and tabs around it too) one blank, in any split.
+TEST(Http, FoldedFieldLinesAreUnfoldedToOneBlank)
+{
+    const struct {
+        std::string block;   // field lines after the status line
+        std::string note;    // what X-Note reads
+    } cases[] = {
+        {"X-Note: one\r\n two\r\n", "one two"},
+        {"X-Note: one \t\r\n\t \ttwo \r\n", "one two"},
+        {"X-Note: one\r\n two\r\n\tthree\r\nX-Other: 1\r\n", "one two three"},
+        {"X-Note:\r\n two\r\n", "two"},
+        {"X-Note: one\r\n \r\n", "one"},
+    };
+    std::mt19937 rng(11);
+    for (const auto& tc : cases) {
+        for (int split = 0; split < 3; ++split) {
+            SCOPED_TRACE(tc.block + (split ? " (split)" : " (whole)"));
+            HTTP_connection c;
+            HTTP_send_request(c, "/f", false, {{"Host", "h"}}, nullptr, 0, nullptr);
+            feed(c, "HTTP/1.1 200 OK\r\n" + tc.block + "Content-Length: 0\r\n\r\n", split ? &rng : nullptr);
+            EXPECT_EQ(c.os_error, 0);
+            EXPECT_TRUE(c.headers_complete);
+            EXPECT_EQ(c.headers["X-Note"], tc.note);
+            EXPECT_EQ(c.content_length, 0);
+        }
+    }
 }
 
 // The peer's end of stream, after any split of what came before it: an
@@ -257,13 +336,15 @@ TEST(Http, ParserKeepsReasonAndFirstHeaderValue)
 // answer there, and what was kept stays within the cap.
 TEST(Http, HeaderBlockThatNeverEndsFailsInsteadOfGrowing)
 {
+    const std::string ok = "HTTP/1.1 200 OK\r\n";
     struct Case {
         const char* name;
+        std::string first;                       // what the peer sends before the pieces
         std::function<std::string(int)> piece;   // the i-th piece the peer sends
     } cases[] = {
-        {"one endless line", [](int) { return std::string(4096, 'x'); }},
-        {"endless short lines", [](int i) { return "X-Filler-" + std::to_string(i) + ": a\r\n"; }},
-        {"endless interim answers",
+        {"one endless line", ok, [](int) { return std::string(4096, 'x'); }},
+        {"endless short lines", ok, [](int i) { return "X-Filler-" + std::to_string(i) + ": a\r\n"; }},
+        {"endless interim answers", "",
          [](int i) { return "HTTP/1.1 100 Continue\r\nX-Filler-" + std::to_string(i) + ": a\r\n\r\n"; }},
     };
     const size_t cap = 256 * 1024;
@@ -271,8 +352,8 @@ TEST(Http, HeaderBlockThatNeverEndsFailsInsteadOfGrowing)
         SCOPED_TRACE(tc.name);
         HTTP_connection c;
         HTTP_send_request(c, "/f", false, {{"Host", "h"}}, nullptr, 0, nullptr);
-        HTTP_take_bytes(c, "HTTP/1.1 200 OK\r\n", 17);
-        size_t sent = 17;
+        HTTP_take_bytes(c, tc.first.data(), tc.first.size());
+        size_t sent = tc.first.size();
         for (int i = 0; sent < 4 * cap; ++i) {
             const std::string p = tc.piece(i);
             HTTP_take_bytes(c, p.data(), p.size());
@@ -774,6 +855,10 @@ TEST_F(HttpPoll, AwkwardButValidAnswersComplete)
         {"chunked", "/big.bin", 7, big_body()},
         {"chunked", "/small.txt", 1, "small"},
         {"twolengths", "/big.bin", 0, big_body()},   // the same length twice
+        {"folded", "/big.bin", -1, big_body()},      // "Content-Length:" CR LF TAB " 300000"
+        {"emptyitems", "/big.bin", 3, big_body()},   // "chunked," and an empty field
+        {"emptyitems", "/small.txt", 1, "small"},
+        {"coding", "/small.txt", 1, "small"},        // identity
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(std::string(tc.kind) + " " + tc.path);
@@ -824,31 +909,38 @@ TEST_F(HttpPoll, ContentLengthThatSaysNothingClearFailsTheAnswer)
     }
 }
 
-// Field lines the client does not read as the server meant them, and a 204
-// or 304 for a file: the answer fails at once as that server's failure, the
-// clock held still, nothing written, with the cause in the failure text
-// (and a line before the error block for the field lines).
+// Status and field lines the client does not read as the server meant
+// them, a content coding it never asked for, and a 204 or 304 for a file:
+// the answer fails at once as that server's failure, the clock held still,
+// nothing written, with the cause in the failure text (and a line before
+// the error block for the lines and codings). Server text in it is escaped.
 TEST_F(HttpPoll, RefusedFieldLinesAndBodilessAnswersFailAtOnce)
 {
     const struct {
-        int arg;   // the mirror's "fields" argument
+        const char* kind;
+        int arg;   // the mirror's argument
         const char* failure;
         bool line;
     } cases[] = {
-        {0, "the header block holds a folded field line", true},
-        {1, "a field name in the header block ends in a blank before its colon", true},
-        {2, "the transfer coding \"chunked, gzip\" is not one this client reads", true},
-        {3, "status 204 No Content", false},
-        {4, "status 304 Not Modified", false},
-        {5, "the transfer coding \"x\\x1b[5m\" is not one this client reads", true},   // shown escaped
+        {"fields", 0, "the Content-Length \"5 6\" is not one plain decimal number", true},   // unfolded
+        {"fields", 1, "a field name in the header block ends in a blank before its colon", true},
+        {"fields", 2, "the transfer coding \"chunked, gzip\" is not one this client reads", true},
+        {"fields", 3, "status 204 No Content", false},
+        {"fields", 4, "status 304 Not Modified", false},
+        {"fields", 5, "the transfer coding \"x\\x1b[5m\" is not one this client reads", true},
+        {"badstatus", 0, "the answer's first line \"HTTP/1.1 2x0 OK\" is no status line", true},
+        {"badstatus", 1, "the answer's first line \"HTTP/1.1 2000 OK\" is no status line", true},
+        {"badstatus", 2, "the answer's first line \"HTTP/1.1 200\\x1b[5m\" is no status line", true},
+        {"coding", 0, "the content coding gzip is not read", true},
+        {"coding", 2, "the content coding x-\\x1b[5m is not read", true},
     };
     for (const auto& tc : cases) {
-        SCOPED_TRACE(tc.arg);
+        SCOPED_TRACE(std::string(tc.kind) + " " + std::to_string(tc.arg));
         mirror_->clear();
         mirror_use_as_proxy(*mirror_);
         ASSERT_EQ(HL_log_open(tmp_.path() + "/log.txt"), 0);
         std::remove(local("n.txt").c_str());
-        mirror_->fault("files.example", "/small.txt", "fields", 1, tc.arg);
+        mirror_->fault("files.example", "/small.txt", tc.kind, 1, tc.arg);
         FRAME_set_now(100.0f);
         EXPECT_EQ(poll(3, "files.example", "/small.txt", "n.txt"), HTTP_failed);
         EXPECT_EQ(FRAME_now(), 100.0f);
@@ -1142,6 +1234,56 @@ TEST(HttpNginx, DownloadsThroughProxySettingsAndStraight)
     EXPECT_EQ(r, HTTP_failed);
     HL_log.flush();
     EXPECT_NE(out.read("log.txt").find(" (#404)\n"), std::string::npos);
+    HTTP_reset_client();
+    HL_log_close();
+}
+
+// nginx serving the compressed copy beside a file whatever the request
+// asks (gzip_static always): that answer fails at once by name, nothing of
+// it written, and the next file, which has no copy, comes whole.
+TEST(HttpNginx, CompressedAnswerFailsByItsCoding)
+{
+    if (!NginxServer::available())
+        GTEST_SKIP() << "nginx is not installed";
+    MirrorTempDir root, out;
+    const std::string text(20000, 't');
+    root.write("files.example/list.txt", text);
+    root.write("files.example/plain.txt", "plain");
+    ASSERT_EQ(mirror_run({"gzip", "-k", root.path() + "/files.example/list.txt"}), 0);
+    NginxServer nginx(root.path(), "gzip_static always;");
+    ASSERT_TRUE(nginx.ok()) << nginx.error_log();
+    const std::string raw = mirror_http_get(nginx.port(), "files.example", "/list.txt");
+    ASSERT_NE(raw.substr(0, raw.find("\r\n\r\n")).find("\r\nContent-Encoding: gzip"), std::string::npos) << raw;
+    ASSERT_EQ(HL_log_open(out.path() + "/log.txt"), 0);
+    HTTP_reset_client();
+    FRAME_set_now(0);
+    HTTP_client.proxy_host = "127.0.0.1";
+    HTTP_client.proxy_port = nginx.port();
+    const struct {
+        const char* path;
+        HTTP_result result;
+        const char* failure;
+    } cases[] = {{"/list.txt", HTTP_failed, "the content coding gzip is not read"},
+                 {"/plain.txt", HTTP_done, ""}};
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.path);
+        std::remove((out.path() + "/got").c_str());
+        HTTP_result r;
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while ((r = HTTP_poll_download(3, "files.example", tc.path, out.path() + "/got", kNoLimit)) == HTTP_running &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        EXPECT_EQ(r, tc.result);
+        if (r == HTTP_failed) {
+            EXPECT_EQ(HTTP_failure_text(3), tc.failure);
+            EXPECT_FALSE(out.exists("got"));
+        } else {
+            EXPECT_EQ(out.read("got"), "plain");
+        }
+    }
+    HL_log.flush();
+    EXPECT_NE(out.read("log.txt").find(": the content coding gzip is not read.\nHTTP Error for "), std::string::npos)
+        << out.read("log.txt");
     HTTP_reset_client();
     HL_log_close();
 }

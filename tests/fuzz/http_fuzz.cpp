@@ -15,9 +15,11 @@
 // - a failed download leaves a text for the log and no connection; a done
 //   one keeps its connection;
 // - a header block past 256 KiB never completes;
-// - an answer whose header block folds a line onto the one before, or has
-//   a blank before a field's colon, fails, as a 204 does; a done one is
-//   framed by no transfer coding but chunked alone;
+// - an answer whose first line is no "HTTP/1.x" status line, whose next
+//   line folds onto it, or whose field line (its folds undone) has a blank
+//   before the colon, fails, as a 204 does; a done one is framed by no
+//   transfer coding but chunked alone and has no content coding but
+//   identity (empty list elements aside);
 // - the peer receives each request as an absolute-URI GET of its path, and
 //   no request more than twice (once more on a new connection at most).
 //
@@ -25,13 +27,14 @@
 // connection whole and in pieces of random sizes; the body never passes
 // the announced length, nothing is written before the header block ends,
 // and once a whole feed completes the header block any split reads the
-// same status, headers and body count; a header block with a folded line
-// or a blank before a colon never completes.
+// same status, headers and body count; a header block refused for its
+// status line, a fold after it or a blank before a colon never completes.
 //
 // Seeds (written into an empty corpus folder): answers with and without a
-// length, chunked (the coding named in any case), after 1xx blocks, kept
-// and closed connections, a body past its limit, a stall, a header block
-// near the limit.
+// length, chunked (the coding named in any case, with empty list
+// elements), after 1xx blocks, kept and closed connections, a body past its
+// limit, a stall, a header block near the limit, folded lines, status lines
+// that are not, a content coding.
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
@@ -284,35 +287,100 @@ bool may_be_chunked(const std::string& wire)
     return lower.find("chunked") != std::string::npos;
 }
 
-// Whether a line the client reads before any header block can complete
-// (every line before the answer's first empty line) is one it refuses: a
-// line beginning with a blank or tab (a fold), or a field line whose name
-// ends in one. A status line is "HTTP/" and at least 12 bytes.
-bool refused_field_line(const std::string& wire)
+// Whether `line` is a status line: "HTTP/1.", a digit, a blank and a
+// status of three digits from 100 on, then a blank or the line's end.
+bool status_line(const std::string& line)
 {
-    const size_t block_end = wire.find("\r\n\r\n");
-    const size_t end = block_end == std::string::npos ? 0 : block_end + 2;
-    for (size_t at = 0; at < end;) {
-        const size_t eol = wire.find("\r\n", at);
-        const std::string line = wire.substr(at, eol - at);
-        at = eol + 2;
-        if (!line.empty() && (line[0] == ' ' || line[0] == '\t'))
-            return true;
-        if (line.size() >= 12 && line.compare(0, 5, "HTTP/") == 0)
-            continue;
-        const size_t colon = line.find(':');
-        if (colon != std::string::npos && colon > 0 && (line[colon - 1] == ' ' || line[colon - 1] == '\t'))
-            return true;
-    }
-    return false;
+    const auto digit = [&](size_t i) { return line[i] >= '0' && line[i] <= '9'; };
+    return line.size() >= 12 && line.compare(0, 7, "HTTP/1.") == 0 && digit(7) && line[8] == ' ' && digit(9) &&
+           digit(10) && digit(11) && line[9] != '0' && (line.size() == 12 || line[12] == ' ');
 }
 
-// Whether a Transfer-Encoding value is the chunked coding alone, in any case.
+bool blank_or_tab(char ch)
+{
+    return ch == ' ' || ch == '\t';
+}
+
+// Whether a field line, its folds undone, has a blank or tab before its colon.
+bool blank_before_colon(const std::string& field)
+{
+    const size_t colon = field.find(':');
+    return colon != std::string::npos && colon > 0 && blank_or_tab(field[colon - 1]);
+}
+
+// Whether the client refuses the answer's first block (every line before
+// its first empty line, which is where any header block can first
+// complete): a first line that is no status line, a line after it that
+// begins with a blank or tab (a fold with no field line to continue), or a
+// field line whose name, its folds undone to one blank, ends in a blank or
+// tab. A block that never ends is not judged here.
+bool refused_first_block(const std::string& wire)
+{
+    const size_t block_end = wire.compare(0, 2, "\r\n") == 0 ? 0 : wire.find("\r\n\r\n");
+    if (block_end == std::string::npos)
+        return false;
+    std::vector<std::string> lines;
+    for (size_t at = 0; at <= block_end;) {
+        const size_t eol = wire.find("\r\n", at);
+        lines.push_back(wire.substr(at, eol - at));
+        at = eol + 2;
+    }
+    if (!status_line(lines[0]))
+        return true;
+    std::string field;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (!line.empty() && blank_or_tab(line[0])) {
+            if (i == 1)
+                return true;
+            while (!field.empty() && blank_or_tab(field.back()))
+                field.pop_back();
+            const size_t from = line.find_first_not_of(" \t");
+            field += " " + (from == std::string::npos ? std::string() : line.substr(from));
+            continue;
+        }
+        if (blank_before_colon(field))
+            return true;
+        field = line;
+    }
+    return blank_before_colon(field);
+}
+
+// The elements of a list field's value, in lower case, trimmed, the empty
+// ones left out.
+std::vector<std::string> list_elements(const std::string& value)
+{
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at <= value.size()) {
+        const size_t comma = std::min(value.find(',', at), value.size());
+        std::string item = value.substr(at, comma - at);
+        const size_t first = item.find_first_not_of(" \t");
+        const size_t last = item.find_last_not_of(" \t");
+        if (first != std::string::npos) {
+            item = item.substr(first, last - first + 1);
+            std::transform(item.begin(), item.end(), item.begin(), [](unsigned char ch) { return std::tolower(ch); });
+            out.push_back(item);
+        }
+        at = comma + 1;
+    }
+    return out;
+}
+
+// Whether a Transfer-Encoding value is the chunked coding alone, in any
+// case, empty list elements aside.
 bool chunked_alone(const std::string& coding)
 {
-    std::string lower = coding;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
-    return lower == "chunked";
+    return list_elements(coding) == std::vector<std::string>{"chunked"};
+}
+
+// Whether a Content-Encoding value names no coding but identity.
+bool identity_only(const std::string& coding)
+{
+    for (const std::string& item : list_elements(coding))
+        if (item != "identity")
+            return false;
+    return true;
 }
 
 void check_download(HTTP_result r, const script& s, size_t d)
@@ -324,7 +392,7 @@ void check_download(HTTP_result r, const script& s, size_t d)
     const bool chunked = may_be_chunked(wire);
     fuzz_check(got.size() <= sent_after_headers(wire).size() || chunked);
     const size_t block_end = wire.find("\r\n\r\n");
-    if (block_end == std::string::npos || block_end > 256 * 1024 || refused_field_line(wire))
+    if (block_end == std::string::npos || block_end > 256 * 1024 || refused_first_block(wire))
         fuzz_check(r == HTTP_failed);
     if (r == HTTP_failed) {
         fuzz_check(!HTTP_failure_text(3).empty() && c == nullptr);
@@ -333,6 +401,8 @@ void check_download(HTTP_result r, const script& s, size_t d)
     fuzz_check(c != nullptr && c->headers_complete && c->status >= 200 && c->status <= 299 && c->status != 204);
     const auto coding = c->headers.find("Transfer-Encoding");
     fuzz_check(coding == c->headers.end() || chunked_alone(coding->second));
+    const auto content = c->headers.find("Content-Encoding");
+    fuzz_check(content == c->headers.end() || identity_only(content->second));
     fuzz_check(int64_t(got.size()) == c->received);
     if (!chunked)
         fuzz_check(wire.find(got) != std::string::npos);
@@ -413,7 +483,7 @@ void run_parser(const std::string& text, uint32_t seed, bool to_file)
     feed(split, text, seed);
     check_invariants(whole, text.size());
     check_invariants(split, text.size());
-    if (refused_field_line(text))
+    if (refused_first_block(text))
         fuzz_check(!whole.headers_complete && !split.headers_complete);
     if (whole.headers_complete) {
         fuzz_check(split.headers_complete);
@@ -452,6 +522,13 @@ void write_seeds(const std::string& folder)
     const std::string codings =
         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: gzip\r\n\r\n5\r\nhello\r\n0\r\n\r\n";
     const std::string no_content = "HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n";
+    const std::string unfolded = "HTTP/1.1 200 OK\r\nX-Note: one\r\n two\r\nContent-Length:\r\n\t5\r\n\r\nhello";
+    const std::string fold_first = "HTTP/1.1 200 OK\r\n X-Note: one\r\nContent-Length: 5\r\n\r\nhello";
+    const std::string bad_status = "HTTP/1.1 2x0 OK\r\nContent-Length: 5\r\n\r\nhello";
+    const std::string long_status = "HTTP/1.1 2000 OK\r\nContent-Length: 5\r\n\r\nhello";
+    const std::string empty_items =
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: ,chunked,\r\nTransfer-Encoding:\r\n\r\n5\r\nhello\r\n0\r\n\r\n";
+    const std::string gzipped = "HTTP/1.1 200 OK\r\nContent-Encoding: identity, gzip\r\nContent-Length: 5\r\n\r\nhello";
     const struct {
         const char* name;
         uint8_t limit;
@@ -476,6 +553,11 @@ void write_seeds(const std::string& folder)
         {"blank_before_colon", 0, {make_answer(spaced), make_answer(ok)}},
         {"two_codings", 0, {make_answer(codings), make_answer(ok)}},
         {"no_content", 0, {make_answer(no_content), make_answer(ok)}},
+        {"unfolded", 0, {make_answer(unfolded, answer_pieces), make_answer(ok)}},
+        {"fold_after_status", 0, {make_answer(fold_first), make_answer(ok)}},
+        {"bad_status", 0, {make_answer(bad_status), make_answer(long_status), make_answer(ok)}},
+        {"empty_list_items", 0, {make_answer(empty_items, answer_pieces), make_answer(ok)}},
+        {"content_coding", 0, {make_answer(gzipped), make_answer(ok)}},
     };
     for (const auto& s : seeds)
         fuzz_write_seed(folder, s.name, script_bytes(s.limit, s.answers));

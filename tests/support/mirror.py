@@ -75,6 +75,20 @@ Control (origin-form GET requests; not recorded; answer "OK" or the data):
                        4 a 204 and a 304 with the file's Content-Length and
                        no body, 5 a transfer coding whose name holds an ESC
                        sequence. The connection stays open after them
+           badstatus   a status line the client must refuse, over the
+                       file's Content-Length and body: arg 0 (default)
+                       "HTTP/1.1 2x0 OK", 1 "HTTP/1.1 2000 OK", 2 the
+                       status followed by an ESC sequence. The
+                       connection stays open after it
+           coding      the file's body under a Content-Encoding: arg 0
+                       (default) gzip, the body compressed; 1 identity,
+                       the body as it is; 2 "identity," and a second
+                       field that names a coding holding an ESC sequence
+           folded      the Content-Length value folded onto a next line
+                       that begins with a tab and a blank
+           emptyitems  the body in the chunked coding (chunks seeded by
+                       arg), named "chunked," beside an empty
+                       Transfer-Encoding field
            badreason   status 503 with a reason phrase that holds ESC
                        sequences (colour, window title), BEL, NUL, DEL and
                        a CR
@@ -94,6 +108,7 @@ Control (origin-form GET requests; not recorded; answer "OK" or the data):
 """
 
 import argparse
+import gzip
 import io
 import os
 import random
@@ -320,6 +335,19 @@ def field_fault(sock, body, how):
     return False
 
 
+BAD_STATUS = [b"HTTP/1.1 2x0 OK", b"HTTP/1.1 2000 OK", b"HTTP/1.1 200\x1b[5m"]
+CODINGS = [b"Content-Encoding: gzip\r\n", b"Content-Encoding: identity\r\n",
+           b"Content-Encoding: identity,\r\nContent-Encoding: x-\x1b[5m\r\n"]
+
+
+def status_fault(sock, body, how):
+    """Sends one of the "badstatus" answers, then holds the connection open."""
+    head = BAD_STATUS[how] + b"\r\nContent-Length: %d\r\n\r\n" % len(body)
+    if send_all(sock, head + body):
+        hold_open(sock)
+    return False
+
+
 def hold_open(sock):
     """Sends nothing more; returns when the client goes away."""
     try:
@@ -396,6 +424,18 @@ def answer(state, req, sock, rule):
                             b"Content-Length: %d\r\nContent-Length: %d" % (max(n - max(arg, 0), 0), n))
     elif kind == "fields":
         return field_fault(sock, body, max(arg, 0))
+    elif kind == "badstatus":
+        return status_fault(sock, body, max(arg, 0))
+    elif kind == "coding":
+        how = max(arg, 0)
+        coded = gzip.compress(body) if how == 0 else body
+        head, body = response(status, reason, coded, extra=CODINGS[how])
+    elif kind == "folded":
+        head = head.replace(b"Content-Length: %d" % len(body), b"Content-Length:\r\n\t %d" % len(body))
+    elif kind == "emptyitems":
+        extra = b"Transfer-Encoding: chunked,\r\nTransfer-Encoding:\r\n"
+        head, _ = response(status, reason, body, extra=extra, length=False)
+        body = b"".join(chunked_body(body, arg if arg >= 0 else 1))
     elif kind == "badreason":
         head, body = response(503, BAD_REASON, b"unavailable\n")
     elif kind == "stall_head":

@@ -354,9 +354,11 @@ TEST(ButnFieldPaste, HugeClipboardCostsTheFieldsLengthOnly)
 }
 
 // A one-line field takes from a paste only what its line shows: each line
-// feed, carriage return (a CR LF pair as one) or other white-space control
-// becomes one blank, any other control character goes; a field of 65
-// bytes still fills to its length from a clipboard of line ends.
+// feed, carriage return (a CR LF pair as one), other white-space control,
+// next-line (NEL), line or paragraph separator becomes one blank, any other
+// control character (C0, DEL, C1) goes; characters whose bytes look like
+// those (0x85 inside a letter) stay. A field of 65 bytes still fills to its
+// length from a clipboard of line ends.
 TEST(ButnFieldPaste, LineBreaksAndTabsGoInAsBlanks)
 {
     UiScreen ui;
@@ -374,6 +376,9 @@ TEST(ButnFieldPaste, LineBreaksAndTabsGoInAsBlanks)
         {"a\vb\fc", "a b c"},
         {std::string("a\x01\x1b\x7f") + "b", "ab"},
         {"\xC3\xA9\n\xE2\x82\xAC", "\xC3\xA9 \xE2\x82\xAC"},
+        {"a\xE2\x80\xA8" "b\xE2\x80\xA9" "c\xC2\x85" "d", "a b c d"},
+        {"csi\xC2\x9B" "2J pad\xC2\x80\xC2\x9F!", "csi2J pad!"},
+        {"\xC3\x85 \xC2\xA0 \xE2\x80\xA6 \xE2\x80\xAA", "\xC3\x85 \xC2\xA0 \xE2\x80\xA6 \xE2\x80\xAA"},
         {crlf, std::string(65, ' ')},
     };
     for (const auto& c : cases) {

@@ -364,7 +364,7 @@ static int headless_install(headless_state& s)
         std::printf("problem: the installation was stopped (%d files installed)\n", files);
     else if (!INST_xfer_given_up.empty())
         std::printf("problem: a file could not be downloaded from any server: %s (%d files installed)\n",
-                    INST_xfer_given_up.c_str(), files);
+                    HL_escape_controls(INST_xfer_given_up).c_str(), files);   // a name from the catalogue
     else
         std::printf("problem: an archive could not be installed (%d files installed)\n", files);
     return 1;

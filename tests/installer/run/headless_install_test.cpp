@@ -17,6 +17,7 @@
 #include "tests/support/core_runtime.h"
 #include "tests/support/install_run.h"
 #include "tests/support/install_watch.h"
+#include "tests/support/nginx.h"
 
 #include <gtest/gtest.h>
 
@@ -552,6 +553,32 @@ TEST_F(HeadlessInstall, ArchiveFailingOnEveryMirrorEndsTheRun)
     EXPECT_NE(r.log.find(".volnair-test.example: status 404 Injected\n"), std::string::npos);
 }
 
+// A catalogue name that holds a C1 control (CSI, which a terminal in 8-bit
+// mode takes as the start of a sequence) and a byte that is no UTF-8, for a
+// file that no mirror has: the last line and the log naming it show both
+// escaped, and neither the output nor the log holds them raw.
+TEST_F(HeadlessInstall, GivenUpFileIsNamedEscaped)
+{
+    const std::string name = "evil\xc2\x9b" "2J\xff.dat";
+    ASSERT_TRUE(install_edit_catalogue(root, [&](const std::string& text) {
+        return text + "DIR Volnair 9 Demo/\nFILE F 0 0 1 1 0123456789abcdef0123456789abcdef " + name + "\n";
+    }));
+    const install_run_result r = run_fast("LIN", dest);
+    EXPECT_EQ(r.exit_code, 1);
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines.back().rfind("problem: a file could not be downloaded from any server: " + dest +
+                                       "evil\\xc2\\x9b2J\\xff.dat (", 0),
+              0u)
+        << r.lines.back();
+    for (const std::string& line : r.lines) {
+        EXPECT_EQ(line.find("\xc2\x9b"), std::string::npos) << line;
+        EXPECT_EQ(line.find('\xff'), std::string::npos) << line;
+    }
+    EXPECT_EQ(r.log.find("\xc2\x9b"), std::string::npos);
+    EXPECT_EQ(r.log.find('\xff'), std::string::npos);
+    EXPECT_EQ(core_count(r.log, "Destination: " + dest + "evil\\xc2\\x9b2J\\xff.dat\n"), 1);
+}
+
 // The same road inside this process, so that the frame clock can be moved
 // past the 30 s rest of a failed slot and the 60 s idle limit of a short
 // body instead of waiting for them.
@@ -960,6 +987,65 @@ TEST_F(HeadlessInstall, ServerTextReachesTheLastLineAndTheLogEscaped)
     EXPECT_EQ(core_count(r.log, "HEADLESS: " + r.lines.back() + "\n"), 1);
 }
 
+// nginx handing out the compressed copy beside a file whatever the request
+// asks (gzip_static always, as a server set to compress what it sends
+// does): each such answer is that server's failed download, named by its
+// coding, never read as the file. A compressed server list, or a directory
+// file compressed on every mirror, gives the server check up with the
+// coding on the last line; an archive compressed on every mirror is given
+// up and named there, with the coding in the log.
+TEST_F(HeadlessInstall, CompressedAnswersFailAsTheServersDownloadsByName)
+{
+    if (!NginxServer::available())
+        GTEST_SKIP() << "nginx is not installed";
+    NginxServer nginx(root, "gzip_static always;");
+    ASSERT_TRUE(nginx.ok()) << nginx.error_log();
+    const auto want = wanted(INST_OS_LIN);
+    const std::string victim = std::next(want.begin(), 2)->first;
+    std::vector<std::string> directories, archives;
+    for (const char* host : INSTALL_HOSTS) {
+        directories.push_back(install_release_folder(root, host) + "directory.txt.zip");
+        archives.push_back(install_release_folder(root, host) + "Volnair 9 Demo/" + victim + ".zip");
+    }
+    const std::string gave_up = "problem: the server check gave up after ";
+    const std::string coding = "the content coding gzip is not read";
+    const struct {
+        const char* what;
+        std::vector<std::string> compressed;   // files served through their .gz copies
+        double speed;                          // of the tool's clock
+        std::string starts, ends;              // the last line
+    } cases[] = {
+        {"server list", {root + "/www.quennard-research.example/serverlist9.txt"}, 50, gave_up,
+         " s: the last fetch from www.quennard-research.example failed: " + coding},
+        {"directory file", directories, 50, gave_up, ".volnair-test.example failed: " + coding},
+        {"archive", archives, 10, "problem: a file could not be downloaded from any server: " + dest + victim + " (",
+         " files installed)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& file : c.compressed)
+            ASSERT_EQ(mirror_run({"gzip", "-k", "-f", file}), 0) << file;
+        std::vector<std::string> bounded = {"timeout", "-k", "10", "200"};
+        for (const std::string& arg : install_fast_clock(c.speed))
+            bounded.push_back(arg);
+        const install_run_result r = install_run_headless(
+            work.path(), {"--pref:_proxy_host=127.0.0.1", "--pref:_proxy_port_int=" + std::to_string(nginx.port()),
+                          "--os=LIN", "--dest=" + dest},
+            nullptr, bounded);
+        EXPECT_EQ(r.exit_code, 1);
+        ASSERT_FALSE(r.lines.empty());
+        const std::string& last = r.lines.back();
+        EXPECT_EQ(last.rfind(c.starts, 0), 0u) << last;
+        EXPECT_TRUE(last.size() >= c.ends.size() && last.compare(last.size() - c.ends.size(), c.ends.size(), c.ends) == 0)
+            << last;
+        EXPECT_GE(core_count(r.log, ": " + coding + ".\nHTTP Error for "), 3) << "each failure is logged by name";
+        EXPECT_FALSE(fs::exists(dest + victim));
+        for (const std::string& file : c.compressed)
+            fs::remove(file + ".gz");
+        fs::remove_all(dest);
+    }
+}
+
 // Each argument is one option, blanks and all: the destination and the
 // release folder of "--server" (served here under a name with a blank) are
 // taken whole, and the log echoes them whole. The clock runs fast, so that a
@@ -1225,7 +1311,8 @@ TEST_F(HeadlessInstall, DestinationPathIsResolvedInItsText)
 TEST_F(HeadlessInstall, NameWithAControlCharacterIsRefused)
 {
     const std::string base = work.path() + "/parent/";
-    for (const std::string name : {"new\nline", "tab\there", "cr\r", "bell\x07", "del\x7f"}) {
+    for (const std::string name : {"new\nline", "tab\there", "cr\r", "bell\x07", "del\x7f", "csi\xc2\x9b" "2J",
+                                   "nel\xc2\x85", "raw\x9b"}) {
         const install_run_result r = run("LIN", base + name + "/");
         EXPECT_EQ(r.exit_code, 2) << name;
         EXPECT_TRUE(r.lines.empty()) << name;
