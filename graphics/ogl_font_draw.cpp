@@ -116,8 +116,8 @@ static size_t font_line_quads(const FONT_face* face, const FONT_line& line, floa
 
 // A layout drawn scaled down takes its glyphs from the face rendered at
 // its scale, each image one texel a pixel at the window pixel its pen
-// falls on (the quarter pixel's cell), so that small text stays as sharp as
-// hinting makes it; the pens keep the layout's advances. Renders the
+// falls on (the quarter pixel's cell), so that no texture filtering blurs
+// small text further; the pens keep the layout's advances. Renders the
 // cells of the line (`quads` false) or writes its quads into `out` and
 // returns the floats written.
 struct font_scaled_pen {
