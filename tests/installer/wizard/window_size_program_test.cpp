@@ -193,6 +193,30 @@ float word_difference(const shot& p, const layout_view& v, const shot& big, cons
     return sum / float(n);
 }
 
+// The rows of the window picture `p` that hold ink of Welcome's beta text
+// (the check box's label, two lines right of the box: layout x 262 to 780,
+// rows 306 to 346), in runs of rows next to each other: each run's first
+// and last row. A row holds ink where a pixel is more than half the way
+// from the panel (235 in red) to the text (24): a row the edges of two
+// lines only graze, scaled down, does not join them.
+std::vector<std::pair<int, int>> beta_text_runs(const shot& p, const layout_view& v)
+{
+    const place from = in_window({262, 306}, v), to = in_window({780, 346}, v);
+    std::vector<std::pair<int, int>> runs;
+    for (int row = from.row; row <= to.row; ++row) {
+        bool ink = false;
+        for (int x = from.x; x <= to.x && !ink; ++x)
+            ink = p.at(x, row)[0] < 130;
+        if (!ink)
+            continue;
+        if (!runs.empty() && runs.back().second == row - 1)
+            runs.back().second = row;
+        else
+            runs.push_back({row, row});
+    }
+    return runs;
+}
+
 struct WindowSizeProgram : WizardProgram {
     // Polls `holds` every 20 ms until it is true, the program ends or
     // `timeout_ms` passes.
@@ -485,6 +509,40 @@ TEST_F(WindowSizeProgram, BarWordsReadAsTheirPicturesShrunk)
             };
             EXPECT_TRUE(until(near, "the words near their pictures shrunk"))
                 << LANG_code(lang) << " at " << s.width << "x" << s.height << ":" << differences;
+        }
+        resize_and_follow({800, 600});
+        x_send_close_request(window);
+        ASSERT_EQ(prog.wait_exit(20000), 0);
+    }
+}
+
+// Welcome's beta text is two lines, 10 layout rows apart, whose ink
+// leaves a row or more between them at 800 x 600. In windows smaller than
+// the wizard, down to 0.45 of its size, the lines stay apart: glyphs drawn
+// larger than their share of the scale ran them together at 0.75 in
+// English, Spanish and Italian.
+TEST_F(WindowSizeProgram, BetaTextLinesStayApartAtEveryScale)
+{
+    for (const int language : {LANG_english, LANG_spanish, LANG_italian}) {
+        lang = language;
+        ASSERT_TRUE(start(proxy_args())) << LANG_code(lang);
+        for (int width = 800; width >= 360; width -= 40) {
+            const size s{width, width * 3 / 4};
+            resize_and_follow(s);
+            pointer_aside();
+            ASSERT_TRUE(wait_step(welcome)) << LANG_code(lang) << " at " << s.width << "x" << s.height;
+            std::vector<std::pair<int, int>> runs;
+            shot last;
+            const auto two = [&] {   // in a picture the same as the one before, drawn at this size
+                shot p;
+                if (!picture_of(window, s, p))
+                    return false;
+                const bool steady = p.rgb == last.rgb;
+                last = std::move(p);
+                return steady && (runs = beta_text_runs(last, view)).size() == 2;
+            };
+            EXPECT_TRUE(until(two, "the beta text's two lines apart", 3000))
+                << LANG_code(lang) << " at " << s.width << "x" << s.height << ": " << runs.size() << " runs";
         }
         resize_and_follow({800, 600});
         x_send_close_request(window);
