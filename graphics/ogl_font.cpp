@@ -87,9 +87,24 @@ FONT_face* FONT_get_face(int font_id)
 static void font_set_transform(FONT_face* face, FT_Pos shift)
 {
     const float size = face->size_factor;
-    FT_Matrix m{static_cast<FT_Fixed>(face->x_factor * size * 65536), 0, 0, static_cast<FT_Fixed>(size * 65536)};
+    FT_Matrix m{static_cast<FT_Fixed>(face->x_factor * size * 65536), 0, 0, static_cast<FT_Fixed>(face->y_factor * 65536)};
     FT_Vector delta{shift, 0};
     FT_Set_Transform(static_cast<FT_Face>(face->ft_face), &m, &delta);
+}
+
+// The vertical factor of a face loaded at its size and drawn `scale` times
+// as large: the scale, less the little that brings the capitals' height
+// (the hinted "H", as high as the ascenders) down to whole pixels. Their
+// tops then end on a pixel's edge as the baseline does, and lines that
+// leave a row between them at the layout's size still do: from 0.45 up,
+// the wrapped lines' step (FONT_line_step) floored stays a pixel more than
+// the capitals' 8 pixels floored.
+static float font_y_factor(FT_Face ft, float scale)
+{
+    if (scale == 1 || FT_Load_Char(ft, 'H', FT_LOAD_TARGET_LIGHT) != 0 || ft->glyph->metrics.height < 64)
+        return scale;
+    const float cap = static_cast<float>(ft->glyph->metrics.height) / 64.0f;
+    return std::max(1.0f, std::floor(cap * scale + 1e-3f)) / cap;
 }
 
 void FONT_face_load(FONT_face* face, const std::string& path, float points, float scale)
@@ -132,6 +147,7 @@ void FONT_face_load(FONT_face* face, const std::string& path, float points, floa
     // it was loaded with, so its hinting and its advances always agree.
     face->x_factor = LANG_current == 3 ? 0.9f : 1.0f;
     face->size_factor = scale;
+    face->y_factor = font_y_factor(ft, scale);
     font_set_transform(face, 0);
 }
 

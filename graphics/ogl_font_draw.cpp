@@ -183,7 +183,7 @@ float FONT_string_quads(float x, float y, const std::string& text, float wrap, i
                     out.floats += font_scaled_line(face, sp, line, line_pen(line), line_y, fixed, pass == 1,
                                                    out.v.data() + out.floats);
                 if (wrapping)
-                    line_y -= 10.0f;
+                    line_y -= FONT_line_step;
             }
             if (pass == 1)
                 y = line_y;
@@ -198,7 +198,7 @@ float FONT_string_quads(float x, float y, const std::string& text, float wrap, i
         if (ink)
             out.floats += font_line_quads(face, line, line_pen(line), y, fixed, out.v.data() + out.floats);
         if (wrapping)
-            y -= 10.0f;
+            y -= FONT_line_step;
     }
     return y;
 }

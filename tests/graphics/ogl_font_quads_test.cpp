@@ -287,34 +287,50 @@ TEST(FontQuads, EachScaleDrawsFromTheFaceLoadedAtIt)
     OGL_screen.ui_scale = 1;
 }
 
-// Scaled down, every glyph is as high as at the layout's own size times
-// the scale, within a pixel, in both styles and in the narrowed faces, so
-// that lines the layout keeps apart stay apart. Hinting at the scaled size
-// fitted the x-height up and stretched whole glyphs: at 0.75 an "l" was 7
-// pixels high where 6 were its share.
+// Scaled down, a glyph is as high as at the layout's own size times the
+// scale, in both styles and in the narrowed faces, and never higher by a
+// pixel, so that lines the layout keeps apart stay apart. The capitals'
+// height is brought down to whole pixels, so up to the capitals' height a
+// glyph is its share within a pixel; a taller one (an accent or a
+// descender beside the capitals' height, a Cyrillic "ф") may lose up to two
+// pixels where the capitals lose most (at 0.6, 4.8 pixels to 4).
+// Hinting at the scaled size fitted the x-height up and stretched whole
+// glyphs: at 0.75 an "l" was 7 pixels high where 6 were its share.
 TEST(FontQuads, AGlyphAtAScaleIsItsOwnHeightTimesTheScale)
 {
-    const std::string text = "Hgbdlxfj\xC3\xA9\xC3\x87\xD0\x94\xD0\xB9\xD1\x84";   // é Ç Д й ф
-    for (int lang : {LANG_english, LANG_russian}) {
-        const faces_for faces(lang);
-        for (int style : {0, 1}) {
-            OGL_screen.ui_scale = 1;
-            FONT_quads whole;
-            FONT_string_quads(100, 300, text, FONT_no_wrap, style, 0, whole);
-            std::vector<float> own;
-            for (size_t i = 0; i < quad_count(whole); ++i)
-                own.push_back(ink_height(whole.face, quad_at(whole, i)));
-            for (const float scale : {0.9f, 0.8f, 0.75f, 0.7f, 0.6f, 0.5f, 0.45f}) {
-                OGL_screen.ui_scale = scale;
-                FONT_quads q;
-                FONT_string_quads(100, 300, text, FONT_no_wrap, style, 0, q);
-                ASSERT_EQ(quad_count(q), own.size());
-                for (size_t i = 0; i < own.size(); ++i)
-                    EXPECT_NEAR(ink_height(q.face, quad_at(q, i)), own[i] * scale, 0.99f)
-                        << "glyph " << i << " at " << scale << ", language " << lang << ", style " << style;
+    const struct {
+        std::string text;
+        std::vector<float> scales;
+        float below, above;   // how far under and over its share a glyph may be
+    } cases[] = {
+        {"Hgbdlxfj\xC3\xA9\xC3\x87\xD0\x94", {0.9f, 0.8f, 0.75f, 0.7f, 0.5f}, 0.99f, 0.99f},   // é Ç Д
+        {"Hgbdlxfj\xC3\xA9\xC3\x87\xD0\x94\xD0\xB9\xD1\x84", {0.9f, 0.8f, 0.75f, 0.7f, 0.6f, 0.5f, 0.45f},
+         2.0f, 0.99f},   // and й ф
+    };
+    for (const auto& c : cases)
+        for (int lang : {LANG_english, LANG_russian}) {
+            const faces_for faces(lang);
+            for (int style : {0, 1}) {
+                OGL_screen.ui_scale = 1;
+                FONT_quads whole;
+                FONT_string_quads(100, 300, c.text, FONT_no_wrap, style, 0, whole);
+                std::vector<float> own;
+                for (size_t i = 0; i < quad_count(whole); ++i)
+                    own.push_back(ink_height(whole.face, quad_at(whole, i)));
+                for (const float scale : c.scales) {
+                    OGL_screen.ui_scale = scale;
+                    FONT_quads q;
+                    FONT_string_quads(100, 300, c.text, FONT_no_wrap, style, 0, q);
+                    ASSERT_EQ(quad_count(q), own.size());
+                    for (size_t i = 0; i < own.size(); ++i) {
+                        const float drawn = ink_height(q.face, quad_at(q, i)), share = own[i] * scale;
+                        EXPECT_TRUE(drawn >= share - c.below && drawn <= share + c.above)
+                            << "glyph " << i << " at " << scale << ", language " << lang << ", style " << style
+                            << ": " << drawn << " rows for " << share;
+                    }
+                }
             }
         }
-    }
     OGL_screen.ui_scale = 1;
 }
 
