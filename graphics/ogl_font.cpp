@@ -82,16 +82,32 @@ FONT_face* FONT_get_face(int font_id)
     return e.face;
 }
 
-// The face's horizontal factor, the images moved `shift` 64ths of a pixel
-// to the right.
+// The face's horizontal factor and size factor, the images moved `shift`
+// 64ths of a pixel to the right.
 static void font_set_transform(FONT_face* face, FT_Pos shift)
 {
-    FT_Matrix m{static_cast<FT_Fixed>(face->x_factor * 65536), 0, 0, 65536};
+    const float size = face->size_factor;
+    FT_Matrix m{static_cast<FT_Fixed>(face->x_factor * size * 65536), 0, 0, static_cast<FT_Fixed>(face->y_factor * 65536)};
     FT_Vector delta{shift, 0};
     FT_Set_Transform(static_cast<FT_Face>(face->ft_face), &m, &delta);
 }
 
-void FONT_face_load(FONT_face* face, const std::string& path, float points)
+// The vertical factor of a face loaded at its size and drawn `scale` times
+// as large: the scale, less the little that brings the capitals' height
+// (the hinted "H", as high as the ascenders) down to whole pixels. Their
+// tops then end on a pixel's edge as the baseline does, and lines that
+// leave a row between them at the layout's size still do: from 0.45 up,
+// the wrapped lines' step (FONT_line_step) floored stays a pixel more than
+// the capitals' 8 pixels floored.
+static float font_y_factor(FT_Face ft, float scale)
+{
+    if (scale == 1 || FT_Load_Char(ft, 'H', FT_LOAD_TARGET_LIGHT) != 0 || ft->glyph->metrics.height < 64)
+        return scale;
+    const float cap = static_cast<float>(ft->glyph->metrics.height) / 64.0f;
+    return std::max(1.0f, std::floor(cap * scale + 1e-3f)) / cap;
+}
+
+void FONT_face_load(FONT_face* face, const std::string& path, float points, float scale)
 {
     if (font.library == nullptr && FT_Init_FreeType(&font.library) != 0)
         ZAZIZU_alert(0, "Unable to initialize freetype.", "", "", "", t_crash, "OGL_font", 157);
@@ -130,6 +146,8 @@ void FONT_face_load(FONT_face* face, const std::string& path, float points)
     // Russian text is drawn 10 per cent narrower. The face keeps the factor
     // it was loaded with, so its hinting and its advances always agree.
     face->x_factor = LANG_current == 3 ? 0.9f : 1.0f;
+    face->size_factor = scale;
+    face->y_factor = font_y_factor(ft, scale);
     font_set_transform(face, 0);
 }
 
@@ -149,7 +167,7 @@ FONT_face* FONT_get_scaled_face(int font_id, float scale)
     if (font.scaled[i] == nullptr)
         font.scaled[i] = new FONT_face(i == 1 ? TMAN_ref_font_scaled_bold : TMAN_ref_font_scaled_regular);
     if (font.scaled_at[i] != scale) {
-        FONT_face_load(font.scaled[i], font.table[i].path, font.table[i].points * scale);
+        FONT_face_load(font.scaled[i], font.table[i].path, font.table[i].points, scale);
         font.scaled_at[i] = scale;
     }
     return font.scaled[i];
@@ -168,13 +186,14 @@ static void font_grow(FONT_face* face, int rows)
 
 // The cell of the glyph slot's bitmap, packed into the cache (on a new
 // shelf when the current one is full, the cache grown as needed), with the
-// slot's vertical offset and advance; a bitmap wider than the cache is
-// measured, never drawn.
+// bitmap's vertical offset and the slot's advance through the face's
+// factors (the metrics are the outline's before its transform); a bitmap
+// wider than the cache is measured, never drawn.
 static FONT_glyph font_pack(FONT_face* face, const FT_GlyphSlot slot)
 {
     FONT_glyph g;
-    g.bottom = static_cast<float>(slot->metrics.horiBearingY - slot->metrics.height) / 64.0f;
-    g.advance = slot->metrics.horiAdvance * face->x_factor / 64.0f;
+    g.bottom = static_cast<float>(slot->bitmap_top - static_cast<int>(slot->bitmap.rows));
+    g.advance = slot->metrics.horiAdvance * face->x_factor * face->size_factor / 64.0f;
     const int w = static_cast<int>(slot->bitmap.width), h = static_cast<int>(slot->bitmap.rows);
     if (w > FONT_cache_width)
         return g;
@@ -213,7 +232,7 @@ float FONT_render_glyph(FONT_face* face, int32_t code)
         g.error = err;
     } else {
         g = font_pack(face, ft->glyph);
-        g.left = ft->glyph->metrics.horiBearingX * face->x_factor / 64.0f;
+        g.left = ft->glyph->metrics.horiBearingX * face->x_factor * face->size_factor / 64.0f;
     }
     return font_store(face, code, g).advance;
 }

@@ -50,6 +50,8 @@ struct FONT_face {
     std::vector<unsigned char> pixels;       // 1024 x cache_rows coverage bytes, row 0 first
     void* ft_face = nullptr;                 // FreeType face; null before loading
     float x_factor = 1.0f;                   // horizontal scale the face was loaded with
+    float size_factor = 1.0f;                // scale its hinted outlines are drawn at (FONT_face_load)
+    float y_factor = 1.0f;                   // their vertical scale: near size_factor, capitals on whole pixels
     VMAP_file file;                          // the mapped font file (not for built-in fonts)
 
     explicit FONT_face(int32_t ref);
@@ -79,14 +81,19 @@ constexpr int FONT_cache_width = 1024;
 
 // The face of font 0 or 1, made and loaded on first use.
 FONT_face* FONT_get_face(int font);
-// (Re)loads `face` from `path` (a file or "RESOURCE:" name) at `points`:
-// the cache and glyphs are dropped. Every failure is a fatal alert.
-void FONT_face_load(FONT_face* face, const std::string& path, float points);
+// (Re)loads `face` from `path` (a file or "RESOURCE:" name) at `points`,
+// its glyphs hinted at that size and drawn `scale` times as large: the
+// cache and glyphs are dropped. Every failure is a fatal alert.
+void FONT_face_load(FONT_face* face, const std::string& path, float points, float scale = 1.0f);
 // Reloads font 0, 1 or both (2) when it exists already.
 void FONT_load(int font);
-// Font 0 or 1 rendered at `scale` times its size, for a layout drawn at
-// `scale` pixels a unit; made on first use, loaded again when the scale or
-// the font's own load changed.
+// Font 0 or 1 drawn at `scale` times its size, for a layout drawn at
+// `scale` pixels a unit: the outlines as hinted at the font's own size,
+// scaled, so that every glyph is its own height times the scale within
+// about a pixel and lines apart at the layout's size stay apart (hinting at
+// the smaller size fits the x-height up and stretches the whole glyph).
+// Made on first use, loaded again when the scale or the font's own load
+// changed.
 FONT_face* FONT_get_scaled_face(int font, float scale);
 // The advance of `code` in pixels, rendering it into the cache first when
 // it is new. A tab is 0 and never rendered; a character FreeType refuses
@@ -132,6 +139,8 @@ enum FONT_align : int {
 };
 // A wrap width that never wraps.
 constexpr float FONT_no_wrap = 9999;
+// Units between the baselines of wrapped lines.
+constexpr float FONT_line_step = 10;
 
 // Styles of FONT_draw_string: the font and the fixed advance (0: none).
 void FONT_style(int style, int& font, float& fixed_advance);

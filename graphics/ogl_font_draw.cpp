@@ -116,8 +116,8 @@ static size_t font_line_quads(const FONT_face* face, const FONT_line& line, floa
 
 // A layout drawn scaled down takes its glyphs from the face rendered at
 // its scale, each image one texel a pixel at the window pixel its pen
-// falls on (the quarter pixel's cell), so that small text stays as sharp as
-// hinting makes it; the pens keep the layout's advances. Renders the
+// falls on (the quarter pixel's cell), so that no texture filtering blurs
+// small text further; the pens keep the layout's advances. Renders the
 // cells of the line (`quads` false) or writes its quads into `out` and
 // returns the floats written.
 struct font_scaled_pen {
@@ -183,7 +183,7 @@ float FONT_string_quads(float x, float y, const std::string& text, float wrap, i
                     out.floats += font_scaled_line(face, sp, line, line_pen(line), line_y, fixed, pass == 1,
                                                    out.v.data() + out.floats);
                 if (wrapping)
-                    line_y -= 10.0f;
+                    line_y -= FONT_line_step;
             }
             if (pass == 1)
                 y = line_y;
@@ -198,7 +198,7 @@ float FONT_string_quads(float x, float y, const std::string& text, float wrap, i
         if (ink)
             out.floats += font_line_quads(face, line, line_pen(line), y, fixed, out.v.data() + out.floats);
         if (wrapping)
-            y -= 10.0f;
+            y -= FONT_line_step;
     }
     return y;
 }

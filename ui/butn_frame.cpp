@@ -11,7 +11,6 @@
 #include "graphics/ogl_font.h"
 #include "graphics/ogl_screen.h"
 #include "graphics/ogl_state.h"
-#include "graphics/ogl_view.h"
 #include "resources/layout/atlas_layout.h"
 #include "ui/popup.h"
 
@@ -258,9 +257,7 @@ float BTN_label_lines(const std::string& label, int mode, std::string& line1, st
 static void btn_draw_quads(const std::vector<BTN_quad>& quads, int ref, float tex_w, float tex_h,
                            int colour, float alpha)
 {
-    for (BTN_quad q : quads) {
-        OGL_snap_to_pixel_edges(q.x0, q.y0);
-        OGL_snap_to_pixel_edges(q.x1, q.y1);
+    for (const BTN_quad& q : quads) {
         const float s0 = q.u0 / tex_w, s1 = q.u1 / tex_w, t0 = q.v0 / tex_h, t1 = q.v1 / tex_h;
         const float corners[4][4] = {
             {q.x0, q.y0, s0, t0}, {q.x0, q.y1, s0, t1}, {q.x1, q.y1, s1, t1}, {q.x1, q.y0, s1, t0}};

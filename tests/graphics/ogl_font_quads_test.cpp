@@ -51,6 +51,31 @@ float ink_centre(const FONT_face* face, const quad& r)
     return r.x0 + float(moment / ink);
 }
 
+// How many pixel rows a glyph's ink spans: in each column of its quad's
+// cache cell, from the first row with ink to the last, each end row
+// counted by its share of the column's strongest coverage (back through
+// the coverage curve), so that a row the outline covers in part counts
+// that part; the tallest column.
+float ink_height(const FONT_face* face, const quad& r)
+{
+    const int c0 = int(std::lround(r.s0 * 1024)), c1 = int(std::lround(r.s1 * 1024));
+    const int r0 = int(std::lround(r.t0 * face->cache_rows)), r1 = int(std::lround(r.t1 * face->cache_rows));
+    float tallest = 0;
+    for (int col = c0; col < c1; ++col) {
+        std::vector<float> cover;
+        for (int row = r0; row < r1; ++row)
+            cover.push_back(std::pow(float(face->pixels[size_t(row) * 1024 + size_t(col)]) / 255, 1 / 0.6f));
+        const auto first = std::find_if(cover.begin(), cover.end(), [](float c) { return c > 0; });
+        if (first == cover.end())
+            continue;
+        const auto last = std::find_if(cover.rbegin(), cover.rend(), [](float c) { return c > 0; }).base() - 1;
+        const float peak = *std::max_element(first, last + 1);
+        const float span = first == last ? 1 : float(last - first - 1) + (*first + *last) / peak;
+        tallest = std::max(tallest, span);
+    }
+    return tallest;
+}
+
 // The faces loaded for `lang` while it lives, English ones again after.
 struct faces_for {
     explicit faces_for(int lang)
@@ -235,7 +260,7 @@ FONT_face* regular_face_at(float scale)
     FONT_face*& face = (*faces)[scale];
     if (face == nullptr) {
         face = new FONT_face(0);
-        FONT_face_load(face, "RESOURCE:DejaVuSans.ttf", 10.5f * scale);
+        FONT_face_load(face, "RESOURCE:DejaVuSans.ttf", 10.5f, scale);
     }
     return face;
 }
@@ -259,6 +284,53 @@ TEST(FontQuads, EachScaleDrawsFromTheFaceLoadedAtIt)
             EXPECT_NEAR((r.y1 - r.y0) * scale, float(g->y1 - g->y0), 1e-3f) << text[i] << " at " << scale;
         }
     }
+    OGL_screen.ui_scale = 1;
+}
+
+// Scaled down, a glyph is as high as at the layout's own size times the
+// scale, in both styles and in the narrowed faces, and never higher by a
+// pixel, so that lines the layout keeps apart stay apart. The capitals'
+// height is brought down to whole pixels, so up to the capitals' height a
+// glyph is its share within a pixel; a taller one (an accent or a
+// descender beside the capitals' height, a Cyrillic "ф") may lose up to two
+// pixels where the capitals lose most (at 0.6, 4.8 pixels to 4).
+// Hinting at the scaled size fitted the x-height up and stretched whole
+// glyphs: at 0.75 an "l" was 7 pixels high where 6 were its share.
+TEST(FontQuads, AGlyphAtAScaleIsItsOwnHeightTimesTheScale)
+{
+    const struct {
+        std::string text;
+        std::vector<float> scales;
+        float below, above;   // how far under and over its share a glyph may be
+    } cases[] = {
+        {"Hgbdlxfj\xC3\xA9\xC3\x87\xD0\x94", {0.9f, 0.8f, 0.75f, 0.7f, 0.5f}, 0.99f, 0.99f},   // é Ç Д
+        {"Hgbdlxfj\xC3\xA9\xC3\x87\xD0\x94\xD0\xB9\xD1\x84", {0.9f, 0.8f, 0.75f, 0.7f, 0.6f, 0.5f, 0.45f},
+         2.0f, 0.99f},   // and й ф
+    };
+    for (const auto& c : cases)
+        for (int lang : {LANG_english, LANG_russian}) {
+            const faces_for faces(lang);
+            for (int style : {0, 1}) {
+                OGL_screen.ui_scale = 1;
+                FONT_quads whole;
+                FONT_string_quads(100, 300, c.text, FONT_no_wrap, style, 0, whole);
+                std::vector<float> own;
+                for (size_t i = 0; i < quad_count(whole); ++i)
+                    own.push_back(ink_height(whole.face, quad_at(whole, i)));
+                for (const float scale : c.scales) {
+                    OGL_screen.ui_scale = scale;
+                    FONT_quads q;
+                    FONT_string_quads(100, 300, c.text, FONT_no_wrap, style, 0, q);
+                    ASSERT_EQ(quad_count(q), own.size());
+                    for (size_t i = 0; i < own.size(); ++i) {
+                        const float drawn = ink_height(q.face, quad_at(q, i)), share = own[i] * scale;
+                        EXPECT_TRUE(drawn >= share - c.below && drawn <= share + c.above)
+                            << "glyph " << i << " at " << scale << ", language " << lang << ", style " << style
+                            << ": " << drawn << " rows for " << share;
+                    }
+                }
+            }
+        }
     OGL_screen.ui_scale = 1;
 }
 

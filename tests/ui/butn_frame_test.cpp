@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "graphics/ogl_gl.h"
+#include "graphics/ogl_screen.h"
 #include "graphics/ogl_state.h"
+#include "graphics/ogl_view.h"
 #include "tests/support/gl_window.h"
 #include "tests/support/ui_screen.h"
 
@@ -133,6 +137,98 @@ TEST(ButnFrame, FlatBoxDrawsTheSamePixelsAsItsTiledPieces)
     EXPECT_EQ(differ, 0);
     const GlPixel inside = tiled[6 * 800 + 500], outside = tiled[500];   // (500, 300) and (500, 40)
     EXPECT_GT(std::abs(inside.r - outside.r) + std::abs(inside.g - outside.g), 60) << "the panels were drawn";
+}
+
+// How many pixels along a frame's borders stand out from their line: in
+// the bands of `band` rows along the bottom and top of the box (x0, y0) to
+// (x1, y1), window pixels, across its columns `inset` in from either side,
+// and in the bands of columns along its sides across its rows `inset` in,
+// each pixel's red is compared with its line's median. A border drawn
+// whole is one colour along each line.
+int border_marks(const std::vector<unsigned char>& rgba, int width, int height, const int (&box)[4], int inset,
+                 int band)
+{
+    const auto red = [&](int x, int y) {
+        return x < 0 || y < 0 || x >= width || y >= height ? 0 : int(rgba[(size_t(y) * size_t(width) + size_t(x)) * 4]);
+    };
+    int marks = 0;
+    const auto line = [&](int fixed, bool row, int from, int to) {
+        std::vector<int> v;
+        for (int i = from; i <= to; ++i)
+            v.push_back(row ? red(i, fixed) : red(fixed, i));
+        if (v.size() < 3)
+            return;
+        std::vector<int> sorted = v;
+        std::nth_element(sorted.begin(), sorted.begin() + ptrdiff_t(sorted.size() / 2), sorted.end());
+        for (int value : v)
+            marks += std::abs(value - sorted[sorted.size() / 2]) > 40;
+    };
+    const int x0 = box[0], y0 = box[1], x1 = box[2], y1 = box[3];
+    for (int k = -2; k <= band; ++k) {
+        line(y0 + k, true, x0 + inset, x1 - inset);
+        line(y1 - k, true, x0 + inset, x1 - inset);
+        line(x0 + k, false, y0 + inset, y1 - inset);
+        line(x1 - k, false, y0 + inset, y1 - inset);
+    }
+    return marks;
+}
+
+// Frames of every kind drawn in windows smaller than the wizard, from 0.4
+// of its size to its own: each border is one colour along its length
+// between the corners, with no mark where one piece meets the next and no
+// row or column of a piece missing. The pieces are shrunk from the atlas's
+// mipmaps as they fall; moved onto whole pixels, the open menu's box showed
+// a light mark at every seam of its sides at 0.88.
+TEST(ButnFrame, BordersWholeAtEveryScale)
+{
+    UiScreen ui;
+    ASSERT_TRUE(ui.ok()) << ui.why();
+    const struct {
+        const char* what;
+        int kind;
+        float x, y, width, height;   // height 0: a BTN_frame1 bar centred at (x, y)
+    } frames[] = {
+        {"text field", BTN_bar_field, 550, 203, 400, 0},
+        {"text field off the pixels", BTN_bar_field, 550.5f, 203.25f, 400, 0},
+        {"button", BTN_bar_button, 300, 100.5f, 250, 0},
+        {"progress track", BTN_bar_track, 500, 155, 520, 0},
+        {"title bar", BTN_bar_title, 400, 500, 500, 0},
+        {"menu bar", BTN_bar_menu, 400, 580, 700, 0},
+        {"image button", BTN_bar_image, 300, 400, 200, 0},
+        {"wizard panel", BTN_box_wizard, 210, 50, 580, 453},
+        {"panel", BTN_box_panel, 100.5f, 100.5f, 300, 200},
+        {"window", BTN_box_window, 150, 100, 500, 400},
+        {"tip", BTN_box_tip, 200, 200, 200, 60},
+        {"open menu", BTN_box_menu, 300, 150, 160, 200},
+        {"progress screen", BTN_box_progress, 100, 100, 600, 400},
+    };
+    std::vector<unsigned char> rgba;
+    for (const auto& f : frames)
+        for (int width = 320; width <= 800; width += 4) {
+            const int height = width * 3 / 4;
+            OGL_window_resized(width, height);
+            ui_frame({}, [&] {
+                OGL_fill_rect(COLOR_white, 1, 0, 0, 800, 600);
+                if (f.height == 0)
+                    BTN_frame1(f.kind, f.x, f.y, f.width, COLOR_frame_white);
+                else
+                    BTN_frame2(f.kind, f.x, f.y, f.width, f.height, "", 1);
+            });
+            rgba.resize(size_t(width) * size_t(height) * 4);
+            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            BTN_frame_box b{f.x, f.y, f.x + f.width, f.y + f.height};
+            if (f.height == 0) {
+                ASSERT_TRUE(BTN_frame1_box(f.kind, f.x, f.y, f.width, b)) << f.what;
+            }
+            float px[4];
+            OGL_units_to_pixels(b.left, b.bottom, &px[0], &px[1]);
+            OGL_units_to_pixels(b.right, b.top, &px[2], &px[3]);
+            const int box[4] = {int(px[0]), int(px[1]), int(px[2]), int(px[3])};
+            const float scale = OGL_screen.ui_scale;
+            const int inset = int((f.height == 0 ? 14 : 40) * scale), band = int(12 * scale) + 2;
+            EXPECT_EQ(border_marks(rgba, width, height, box, inset, band), 0) << f.what << " at " << scale;
+        }
+    OGL_window_resized(800, 600);
 }
 
 TEST(ButnFrame, SplitLabel)

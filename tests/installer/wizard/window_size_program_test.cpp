@@ -193,6 +193,45 @@ float word_difference(const shot& p, const layout_view& v, const shot& big, cons
     return sum / float(n);
 }
 
+// The rows of the window picture `p` that hold ink of the text in the
+// layout's rectangle from `from` to `to` (its top-left and bottom-right
+// pixels), in runs of rows next to each other: each run's top and bottom
+// edge in layout rows. A row holds ink where a pixel is more than half the
+// way from the panel (235 in red) to the text (24): a row the edges of two
+// lines only graze, scaled down, does not join them.
+std::vector<std::pair<float, float>> text_runs(const shot& p, const layout_view& v, place from, place to)
+{
+    const place first = in_window(from, v), last = in_window(to, v);
+    std::vector<std::pair<int, int>> rows;
+    for (int row = first.row; row <= last.row; ++row) {
+        bool ink = false;
+        for (int x = first.x; x <= last.x && !ink; ++x)
+            ink = p.at(x, row)[0] < 130;
+        if (ink && !rows.empty() && rows.back().second == row)
+            rows.back().second = row + 1;
+        else if (ink)
+            rows.push_back({row, row + 1});
+    }
+    std::vector<std::pair<float, float>> runs;
+    for (const auto& [top, bottom] : rows)
+        runs.push_back({float(top - v.row) / v.scale, float(bottom - v.row) / v.scale});
+    return runs;
+}
+
+// How many of the gaps between the runs `lines` one of `runs` reaches over,
+// `margin` rows past either side: lines apart in `lines` that run together
+// in `runs` (whose edges stand within a margin of where they belong).
+int lines_joined(const std::vector<std::pair<float, float>>& lines, const std::vector<std::pair<float, float>>& runs,
+                 float margin)
+{
+    int joined = 0;
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+        joined += std::any_of(runs.begin(), runs.end(), [&](const std::pair<float, float>& r) {
+            return r.first <= lines[i].second - margin && r.second >= lines[i + 1].first + margin;
+        });
+    return joined;
+}
+
 struct WindowSizeProgram : WizardProgram {
     // Polls `holds` every 20 ms until it is true, the program ends or
     // `timeout_ms` passes.
@@ -486,6 +525,61 @@ TEST_F(WindowSizeProgram, BarWordsReadAsTheirPicturesShrunk)
             EXPECT_TRUE(until(near, "the words near their pictures shrunk"))
                 << LANG_code(lang) << " at " << s.width << "x" << s.height << ":" << differences;
         }
+        resize_and_follow({800, 600});
+        x_send_close_request(window);
+        ASSERT_EQ(prog.wait_exit(20000), 0);
+    }
+}
+
+// Text whose lines stand 10 layout rows apart and leave a row or more
+// between their ink at 800 x 600 keeps its lines apart in windows smaller
+// than the wizard, down to 0.45 of its size: Welcome's beta text (two
+// lines) in English, Spanish and Italian, and the disk-space lines of Pick
+// Destination in English and Russian. Glyphs drawn larger than their share
+// of the scale ran the beta text's lines together at 0.75.
+TEST_F(WindowSizeProgram, TextLinesStayApartAtEveryScale)
+{
+    const struct {
+        int lang, step;
+        place from, to;   // the text's rectangle in the layout
+    } texts[] = {
+        {LANG_english, welcome, {262, 306}, {780, 346}},
+        {LANG_spanish, welcome, {262, 306}, {780, 346}},
+        {LANG_italian, welcome, {262, 306}, {780, 346}},
+        {LANG_english, pick_destination, {220, 455}, {780, 520}},
+        {LANG_russian, pick_destination, {220, 455}, {780, 520}},
+    };
+    for (const auto& t : texts) {
+        lang = t.lang;
+        ASSERT_TRUE(start(proxy_args())) << LANG_code(lang);
+        if (t.step == pick_destination) {
+            ASSERT_TRUE(walk_to_pick_destination()) << LANG_code(lang);
+        }
+        std::vector<std::pair<float, float>> own;   // the lines apart at 800 x 600
+        for (int width = 800; width >= 360; width -= 40) {
+            const size s{width, width * 3 / 4};
+            const std::string at = std::string(LANG_code(lang)) + " step " + std::to_string(t.step) + " at " +
+                                   std::to_string(s.width) + "x" + std::to_string(s.height);
+            resize_and_follow(s);
+            pointer_aside();
+            const auto drawn = [&](const shot& now) {   // the bottom bar where this size puts it
+                return on_step(now, t.step) && pill_enabled(now, bar.buy_online);
+            };
+            ASSERT_TRUE(wait_for(drawn, "the step drawn at this size")) << at;
+            std::vector<std::pair<float, float>> runs;
+            const auto read = [&] {   // as many runs in two pictures running
+                shot p;
+                const size_t before = runs.size();
+                runs = picture_of(window, s, p) ? text_runs(p, view, t.from, t.to) : runs;
+                return !runs.empty() && runs.size() == before;
+            };
+            ASSERT_TRUE(until(read, "the text read")) << at;
+            if (own.empty())
+                own = runs;
+            EXPECT_GE(runs.size(), own.size()) << at << program_window_saved(window);
+            EXPECT_EQ(lines_joined(own, runs, 1 / view.scale), 0) << at << program_window_saved(window);
+        }
+        EXPECT_GE(own.size(), 2u) << LANG_code(lang) << " step " << t.step;
         resize_and_follow({800, 600});
         x_send_close_request(window);
         ASSERT_EQ(prog.wait_exit(20000), 0);
