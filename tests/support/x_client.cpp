@@ -243,6 +243,65 @@ bool x_screen_area(x_rect& screen, x_rect& work)
     return true;
 }
 
+std::vector<unsigned long> x_window_property(unsigned long window, const std::string& name)
+{
+    XSetErrorHandler(x_ignore_error);
+    x_display x;
+    std::vector<unsigned long> values;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    const Atom property = x.d ? XInternAtom(x.d, name.c_str(), True) : None;
+    if (property == None || XGetWindowProperty(x.d, window, property, 0, 4096, False, AnyPropertyType, &type,
+                                               &format, &count, &left, &data) != Success)
+        return values;
+    if (data && format == 32) {
+        const long* longs = reinterpret_cast<const long*>(data);   // Xlib hands 32-bit items as longs
+        values.assign(longs, longs + count);
+    }
+    if (data)
+        XFree(data);
+    return values;
+}
+
+// The root's child that holds `w`; 0 when it cannot be read.
+static Window x_top_level(Display* d, Window w)
+{
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(d, w, &root, &parent, &children, &n))
+            return 0;
+        if (children)
+            XFree(children);
+        if (parent == root)
+            return w;
+        w = parent;
+    }
+}
+
+bool x_stacked_above(unsigned long upper, unsigned long lower)
+{
+    XSetErrorHandler(x_ignore_error);
+    x_display x;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!x.d || !XQueryTree(x.d, DefaultRootWindow(x.d), &root, &parent, &children, &n))
+        return false;
+    const Window up = x_top_level(x.d, upper), low = x_top_level(x.d, lower);
+    int up_at = -1, low_at = -1;   // bottom first
+    for (unsigned i = 0; i < n; ++i) {
+        if (children[i] == up)
+            up_at = int(i);
+        if (children[i] == low)
+            low_at = int(i);
+    }
+    if (children)
+        XFree(children);
+    return up_at >= 0 && low_at >= 0 && up_at > low_at;
+}
+
 bool x_save_window_png(unsigned long window, const std::string& path)
 {
     std::vector<unsigned char> rgb;

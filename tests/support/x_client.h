@@ -1,9 +1,9 @@
 // Talking to the test's X server as another program or a window manager
 // would: find the program's window by its title, send it the close request a
 // window manager sends (WM_DELETE_WINDOW), minimise and restore it, pass
-// another window over it, read its pixels (XGetImage) and save them as a
-// PNG file, put text on the clipboard. Uses $DISPLAY; each call opens its
-// own connection.
+// another window over it, read its pixels (XGetImage) and its properties,
+// save its pixels as a PNG file, put text on the clipboard. Uses $DISPLAY;
+// each call opens its own connection.
 #pragma once
 
 #include <string>
@@ -54,6 +54,15 @@ bool x_window_on_screen(unsigned long window, x_rect& client, x_rect& outer);
 // The screen, and the part of it a window may take as the window manager
 // says (_NET_WORKAREA of the first desktop; the whole screen without one).
 bool x_screen_area(x_rect& screen, x_rect& work);
+
+// The 32-bit values of the window's property `name` (window ids, numbers),
+// whatever its type: WM_TRANSIENT_FOR names the window it is a dialog of,
+// _NET_WM_PID its process. Empty when it has none.
+std::vector<unsigned long> x_window_property(unsigned long window, const std::string& name);
+
+// True when `upper`'s top-level window (the frame a window manager put
+// around it, or itself) lies above `lower`'s in the root's stacking order.
+bool x_stacked_above(unsigned long upper, unsigned long lower);
 
 // Saves the window's contents as a PNG file; true on success.
 bool x_save_window_png(unsigned long window, const std::string& path);

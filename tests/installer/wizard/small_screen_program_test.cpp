@@ -10,14 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
-#include <thread>
 
 #include "tests/support/mirror.h"
+#include "tests/support/window_manager.h"
 #include "tests/support/wizard_program.h"
 #include "tests/support/x_client.h"
 #include "tests/support/xvfb.h"
@@ -37,16 +35,6 @@ void PrintTo(const screen_case& c, std::ostream* os)
 {
     *os << c.name;
 }
-
-constexpr int panel_height = 30;   // the window manager's panel, along the top
-
-// A window manager with a panel along the top of the screen and its own
-// title bars and borders, nothing else.
-constexpr const char* jwm_config = R"(<?xml version="1.0"?>
-<JWM>
-    <Tray x="0" y="0" height="30" autohide="off"><Spacer/></Tray>
-</JWM>
-)";
 
 bool inside(const x_rect& r, const x_rect& in)
 {
@@ -70,8 +58,9 @@ struct SmallScreenProgram : WizardProgram, ::testing::WithParamInterface<screen_
             return;
         screen = std::make_unique<XvfbServer>(GetParam().width, GetParam().height);
         ASSERT_TRUE(screen->ok()) << screen->why();
-        if (GetParam().window_manager)
-            start_window_manager();
+        if (GetParam().window_manager) {
+            ASSERT_TRUE(window_manager_start(work.path(), window_manager));
+        }
         view_follows_window = true;
     }
 
@@ -79,22 +68,6 @@ struct SmallScreenProgram : WizardProgram, ::testing::WithParamInterface<screen_
     {
         if (window_manager > 0)
             mirror_stop(window_manager, 2000);
-    }
-
-    // jwm on the screen, once it keeps its panel's rows from the windows.
-    void start_window_manager()
-    {
-        const std::string config = work.path() + "/jwmrc";
-        std::ofstream(config) << jwm_config;
-        window_manager = mirror_spawn({"jwm", "-f", config}, nullptr, nullptr);
-        ASSERT_GT(window_manager, 0) << "jwm did not start (is the jwm package installed?)";
-        x_rect all, work_area;
-        for (int waited = 0; waited < 20000; waited += 50) {
-            if (x_screen_area(all, work_area) && work_area.y == panel_height)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        FAIL() << "jwm never kept its panel's rows: the free part is " << text_of(work_area);
     }
 };
 
