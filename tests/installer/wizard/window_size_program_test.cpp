@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -239,6 +240,23 @@ bool alert_drawn(const shot& s)
     return shows_popup(s) && s.at(400, 160)[0] < 90 && s.at(400, 170)[0] > 180 && s.at(400, 436)[0] > 180 &&
            s.at(400, 450)[0] < 90;
 }
+
+// A new folder "/tmp/volnair-wrap-XXXXXX/", removed with its contents.
+struct fixed_length_folder {
+    std::string path;
+    fixed_length_folder()
+    {
+        std::string templ = "/tmp/volnair-wrap-abcdefghijklm-XXXXXX";
+        if (::mkdtemp(templ.data()) != nullptr)
+            path = templ;
+    }
+    ~fixed_length_folder()
+    {
+        std::error_code ec;
+        if (!path.empty())
+            fs::remove_all(path, ec);
+    }
+};
 
 struct WindowSizeProgram : WizardProgram {
     // Polls `holds` every 20 ms until it is true, the program ends or
@@ -562,6 +580,9 @@ TEST_F(WindowSizeProgram, BarWordsReadAsTheirPicturesShrunk)
 // into its path.
 TEST_F(WindowSizeProgram, TextLinesStayApartAtEveryScale)
 {
+    // The alert's paths are in a temporary folder whose name has the same
+    // length in every checkout, so that they wrap alike wherever the tests run.
+    const fixed_length_folder alert_tmp;
     const struct {
         int lang, step;
         place from, to;   // the text's rectangle in the layout
@@ -575,10 +596,12 @@ TEST_F(WindowSizeProgram, TextLinesStayApartAtEveryScale)
     };
     for (const auto& t : texts) {
         lang = t.lang;
-        std::vector<std::string> args = proxy_args();
-        if (t.step == check_servers)
+        std::vector<std::string> args = proxy_args(), env;
+        if (t.step == check_servers) {
             args.push_back(damaged_directory_server());
-        ASSERT_TRUE(start(args)) << LANG_code(lang);
+            env.push_back("TMPDIR=" + alert_tmp.path);
+        }
+        ASSERT_TRUE(start(args, env)) << LANG_code(lang);
         if (t.step == pick_destination) {
             ASSERT_TRUE(walk_to_pick_destination()) << LANG_code(lang);
         }
