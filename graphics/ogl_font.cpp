@@ -92,19 +92,29 @@ static void font_set_transform(FONT_face* face, FT_Pos shift)
     FT_Set_Transform(static_cast<FT_Face>(face->ft_face), &m, &delta);
 }
 
-// The vertical factor of a face loaded at its size and drawn `scale` times
-// as large: the scale, less the little that brings the capitals' height
-// (the hinted "H", as high as the ascenders) down to whole pixels. Their
-// tops then end on a pixel's edge as the baseline does, and lines that
-// leave a row between them at the layout's size still do: from 0.45 up,
-// the wrapped lines' step (FONT_line_step) floored stays a pixel more than
-// the capitals' 8 pixels floored.
-static float font_y_factor(FT_Face ft, float scale)
+// The vertical factors of `face`, loaded at its size and drawn `scale`
+// times as large. Above the baseline, the scale less the little that
+// brings the capitals' height (the hinted "H", as high as the ascenders)
+// down to whole pixels: their tops then end on a pixel's edge as the
+// baseline does, and from 0.45 up the wrapped lines' step (FONT_line_step)
+// floored stays a pixel more than the capitals' 8 pixels floored. Under the
+// baseline, the same where that step leaves a row more. Where it leaves
+// none, lines whose baselines fall the step floored apart keep a row
+// between them only if what hangs a row under the baseline at the layout's
+// size (a comma, the legs of a Cyrillic "д": the most that lines a row
+// apart hold) merely grazes the row under the baseline: it is drawn 0.29
+// pixels over the scale deep, so that with its stems, as wide as the scale
+// makes them, it inks under half of that row.
+static void font_y_factors(FONT_face* face, FT_Face ft, float scale)
 {
+    face->y_factor = face->below_factor = scale;
     if (scale == 1 || FT_Load_Char(ft, 'H', FT_LOAD_TARGET_LIGHT) != 0 || ft->glyph->metrics.height < 64)
-        return scale;
+        return;
     const float cap = static_cast<float>(ft->glyph->metrics.height) / 64.0f;
-    return std::max(1.0f, std::floor(cap * scale + 1e-3f)) / cap;
+    const float rows = std::max(1.0f, std::floor(cap * scale + 1e-3f));
+    face->y_factor = rows / cap;
+    const bool room = std::floor(FONT_line_step * scale + 1e-3f) - rows >= 2;
+    face->below_factor = room ? face->y_factor : std::min(face->y_factor, 0.29f / scale);
 }
 
 void FONT_face_load(FONT_face* face, const std::string& path, float points, float scale)
@@ -147,7 +157,7 @@ void FONT_face_load(FONT_face* face, const std::string& path, float points, floa
     // it was loaded with, so its hinting and its advances always agree.
     face->x_factor = LANG_current == 3 ? 0.9f : 1.0f;
     face->size_factor = scale;
-    face->y_factor = font_y_factor(ft, scale);
+    font_y_factors(face, ft, scale);
     font_set_transform(face, 0);
 }
 
@@ -219,6 +229,25 @@ static FONT_glyph font_pack(FONT_face* face, const FT_GlyphSlot slot)
     return g;
 }
 
+// Loads `code` into the face's glyph slot and renders it: the outline as
+// hinted, through the face's transform, the part under the baseline brought
+// to the face's factor there.
+static FT_Error font_load_glyph(FONT_face* face, int32_t code)
+{
+    const auto ft = static_cast<FT_Face>(face->ft_face);
+    const FT_Error err = FT_Load_Char(ft, static_cast<FT_ULong>(code), FT_LOAD_TARGET_LIGHT);
+    if (err != 0)
+        return err;
+    FT_Outline& outline = ft->glyph->outline;
+    if (ft->glyph->format == FT_GLYPH_FORMAT_OUTLINE && face->below_factor < face->y_factor) {
+        const float squeeze = face->below_factor / face->y_factor;
+        for (int i = 0; i < outline.n_points; ++i)
+            if (outline.points[i].y < 0)
+                outline.points[i].y = std::lround(static_cast<float>(outline.points[i].y) * squeeze);
+    }
+    return FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_LIGHT);
+}
+
 float FONT_render_glyph(FONT_face* face, int32_t code)
 {
     if (code == 9)
@@ -226,7 +255,7 @@ float FONT_render_glyph(FONT_face* face, int32_t code)
     if (const FONT_glyph* g = face->find(code))
         return g->advance;
     const auto ft = static_cast<FT_Face>(face->ft_face);
-    const FT_Error err = FT_Load_Char(ft, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT);
+    const FT_Error err = font_load_glyph(face, code);
     FONT_glyph g;
     if (err != 0) {
         g.error = err;
@@ -247,7 +276,7 @@ const FONT_glyph* FONT_placed_glyph(FONT_face* face, int32_t code, int phase)
     if (known == nullptr) {
         const auto ft = static_cast<FT_Face>(face->ft_face);
         font_set_transform(face, phase * 64 / FONT_pen_phases);
-        const FT_Error err = FT_Load_Char(ft, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT);
+        const FT_Error err = font_load_glyph(face, code);
         font_set_transform(face, 0);
         FONT_glyph g;
         if (err != 0) {

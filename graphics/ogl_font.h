@@ -52,6 +52,7 @@ struct FONT_face {
     float x_factor = 1.0f;                   // horizontal scale the face was loaded with
     float size_factor = 1.0f;                // scale its hinted outlines are drawn at (FONT_face_load)
     float y_factor = 1.0f;                   // their vertical scale: near size_factor, capitals on whole pixels
+    float below_factor = 1.0f;               // and under the baseline: y_factor or less (FONT_face_load)
     VMAP_file file;                          // the mapped font file (not for built-in fonts)
 
     explicit FONT_face(int32_t ref);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -330,6 +331,57 @@ TEST(FontQuads, AGlyphAtAScaleIsItsOwnHeightTimesTheScale)
                     }
                 }
             }
+        }
+    OGL_screen.ui_scale = 1;
+}
+
+// How many runs of rows next to each other the ink of the quads `q` drawn
+// at `scale` holds, a row holding ink where a pixel of it is more than half
+// covered (as drawn, through the coverage curve).
+int ink_row_runs(const FONT_quads& q, float scale)
+{
+    std::map<int, int> strongest;   // pixel row (y up) -> coverage
+    for (size_t i = 0; i < quad_count(q); ++i) {
+        const quad r = quad_at(q, i);
+        const int c0 = int(std::lround(r.s0 * 1024)), c1 = int(std::lround(r.s1 * 1024));
+        const int r0 = int(std::lround(r.t0 * q.face->cache_rows)), r1 = int(std::lround(r.t1 * q.face->cache_rows));
+        const int top = int(std::lround(r.y1 * scale)) - 1;
+        for (int row = r0; row < r1; ++row)
+            for (int col = c0; col < c1; ++col)
+                strongest[top - (row - r0)] =
+                    std::max<int>(strongest[top - (row - r0)], q.face->pixels[size_t(row) * 1024 + size_t(col)]);
+    }
+    int runs = 0, last = INT32_MIN;
+    for (const auto& [row, cover] : strongest)
+        if (cover > 127) {
+            runs += row != last + 1;
+            last = row;
+        }
+    return runs;
+}
+
+// Two lines of Russian text whose ink leaves a row between them at the
+// layout's size (capitals, and a comma and the legs of "д" a row under the
+// baseline) keep a row between them at every scale down to 0.45, wherever
+// the baselines fall in their pixels: where the lines' step floored leaves
+// no row under the capitals, what hangs under the baseline is drawn
+// shorter. Drawn at the capitals' factor, the legs ran into the next line's
+// capitals at 0.63 where the baselines came 6 pixels apart.
+TEST(FontQuads, LinesARowApartStayApartAtEveryScale)
+{
+    const std::string text = "H\xD0\xB4, H\xD0\xB4\nH\xD0\xB4, \xD0\xB4H";   // "Hд, Hд" over "Hд, дH"
+    const faces_for faces(LANG_russian);
+    OGL_screen.ui_scale = 1;
+    FONT_quads whole;
+    FONT_string_quads(100, 300, text, 500, FONT_style_regular, 0, whole);
+    ASSERT_EQ(ink_row_runs(whole, 1), 2);
+    for (int hundredths = 45; hundredths < 100; ++hundredths)
+        for (int eighth = 0; eighth < 8; ++eighth) {   // the baselines' place in their pixels
+            const float scale = float(hundredths) / 100;
+            OGL_screen.ui_scale = scale;
+            FONT_quads q;
+            FONT_string_quads(100, 300 + float(eighth) / 8 / scale, text, 500, FONT_style_regular, 0, q);
+            EXPECT_EQ(ink_row_runs(q, scale), 2) << "at " << scale << ", baselines " << eighth << "/8 into a pixel";
         }
     OGL_screen.ui_scale = 1;
 }

@@ -241,12 +241,12 @@ bool alert_drawn(const shot& s)
            s.at(400, 450)[0] < 90;
 }
 
-// A new folder "/tmp/volnair-wrap-XXXXXX/", removed with its contents.
+// A new folder "/tmp/volnair-wrap-XXXXXX", removed with its contents.
 struct fixed_length_folder {
     std::string path;
     fixed_length_folder()
     {
-        std::string templ = "/tmp/volnair-wrap-abcdefghijklm-XXXXXX";
+        std::string templ = "/tmp/volnair-wrap-XXXXXX";
         if (::mkdtemp(templ.data()) != nullptr)
             path = templ;
     }
@@ -257,6 +257,18 @@ struct fixed_length_folder {
             fs::remove_all(path, ec);
     }
 };
+
+// The window widths (3 : 4 high) the text is read at, from the wizard's
+// own down to 0.45 of it: every 40 pixels, and every 8 between 0.8 and 0.55
+// of the wizard, where rounding the glyphs' rows joined lines at scales the
+// coarse steps pass over (the Russian disk-space lines at 504 x 378).
+std::vector<int> text_widths()
+{
+    std::vector<int> widths;
+    for (int width = 800; width >= 360; width -= width > 640 || width <= 440 ? 40 : 8)
+        widths.push_back(width);
+    return widths;
+}
 
 struct WindowSizeProgram : WizardProgram {
     // Polls `holds` every 20 ms until it is true, the program ends or
@@ -611,7 +623,7 @@ TEST_F(WindowSizeProgram, TextLinesStayApartAtEveryScale)
             ASSERT_TRUE(agree_and_continue());
         }
         std::vector<std::pair<float, float>> own;   // the lines apart at 800 x 600
-        for (int width = 800; width >= 360; width -= 40) {
+        for (const int width : text_widths()) {
             const size s{width, width * 3 / 4};
             const std::string at = std::string(LANG_code(lang)) + " step " + std::to_string(t.step) + " at " +
                                    std::to_string(s.width) + "x" + std::to_string(s.height);
