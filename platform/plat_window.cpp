@@ -2,7 +2,9 @@
 #include "platform/plat_window.h"
 
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/plat_video_local.h"
 
@@ -51,14 +54,15 @@ int plat_window_index_of(Uint32 sdl_id)
 
 // While a copy to the screen runs, its errors (a box that no longer fits a
 // window the desktop has just made smaller) are kept for the copy to report
-// instead of ending the program.
+// instead of ending the program; so are those of requests on another
+// program's windows, which may go away at any time.
 static struct {
     XErrorHandler previous = nullptr;   // set: the handler is ours
     unsigned long dead[8] = {};         // ids of the last windows destroyed, a ring
     int dead_count = 0;                 // ids ever put in it
-    std::atomic<bool> copying{false};   // a copy's errors are caught
-    std::atomic<int> copy_errors{0};    // ... and this many came
-    char copy_error[160] = {};          // the first one's text
+    std::atomic<bool> catching{false};  // errors are caught (plat_x_catch)
+    std::atomic<int> caught{0};         // ... and this many came
+    char caught_text[160] = {};         // the first one's text
 } plat_x;
 
 int plat_window_of_x(unsigned long x_window)
@@ -107,16 +111,32 @@ static int plat_x_error(Display* display, XErrorEvent* e)
     plat_window_gone(index);
     if (index >= 0 || plat_video.gone[0] || plat_video.gone[1] || plat_x_dead(e->resourceid))
         return 0;
-    if (plat_x.copying) {
-        if (plat_x.copy_errors++ == 0) {
+    if (plat_x.catching) {
+        if (plat_x.caught++ == 0) {
             char text[96] = {};
             XGetErrorText(display, e->error_code, text, sizeof text);
-            std::snprintf(plat_x.copy_error, sizeof plat_x.copy_error, "%s (request %d.%d)", text,
+            std::snprintf(plat_x.caught_text, sizeof plat_x.caught_text, "%s (request %d.%d)", text,
                           int(e->request_code), int(e->minor_code));
         }
         return 0;
     }
     return plat_x.previous ? plat_x.previous(display, e) : 0;
+}
+
+// Catches the errors of the requests that follow, until plat_x_caught.
+static void plat_x_catch()
+{
+    plat_x.caught = 0;
+    plat_x.catching = true;
+}
+
+// Waits until the server has answered the requests since plat_x_catch and
+// returns how many of them failed; errors end the program again afterwards.
+static int plat_x_caught(Display* display)
+{
+    XSync(display, False);
+    plat_x.catching = false;
+    return plat_x.caught;
 }
 
 static void plat_x_take_errors()
@@ -549,21 +569,104 @@ bool PLAT_gl_show_part(int index, int x, int y, int width, int height)
     const int x1 = std::min(x + width, w), y1 = std::min(y + height, h);
     if (x1 <= x0 || y1 <= y0)
         return true;
-    plat_x.copy_errors = 0;
-    plat_x.copying = true;
+    plat_x_catch();
     plat_copy_part(index)(display, plat_video.x_window[index], x0, y0, x1 - x0, y1 - y0);
-    XSync(display, False);   // the copy's errors reach the handler now
-    plat_x.copying = false;
-    if (plat_x.copy_errors == 0)
+    if (plat_x_caught(display) == 0)
         return true;
     plat_video.error_code = 0;
-    plat_video.error = std::string("copy to the window: ") + plat_x.copy_error;
+    plat_video.error = std::string("copy to the window: ") + plat_x.caught_text;
     return false;
 }
 
 bool PLAT_window_gone(int index)
 {
     return index >= 0 && index <= 1 && plat_video.gone[index];
+}
+
+// ---- another program's window made a dialog of ours ----------------------
+
+// The 32-bit values of the window's property of `type`; empty without one.
+static std::vector<unsigned long> plat_x_longs(Display* display, Window w, Atom property, Atom type)
+{
+    std::vector<unsigned long> values;
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, w, property, 0, 4096, False, type, &actual, &format, &count, &left, &data) ==
+            Success &&
+        data && format == 32) {
+        const long* longs = reinterpret_cast<const long*>(data);   // Xlib hands 32-bit items as longs
+        values.assign(longs, longs + count);
+    }
+    if (data)
+        XFree(data);
+    return values;
+}
+
+static std::vector<unsigned long> plat_x_children(Display* display, Window w)
+{
+    std::vector<unsigned long> out;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (XQueryTree(display, w, &root, &parent, &children, &n) && children)
+        out.assign(children, children + n);
+    if (children)
+        XFree(children);
+    return out;
+}
+
+// The windows another program shows: the window manager's clients, or
+// without its list the root's children and theirs (a manager that frames
+// its clients holds them in its frames).
+static std::vector<unsigned long> plat_x_top_levels(Display* display)
+{
+    const Window root = DefaultRootWindow(display);
+    const Atom clients = XInternAtom(display, "_NET_CLIENT_LIST", True);
+    std::vector<unsigned long> list = clients != None ? plat_x_longs(display, root, clients, XA_WINDOW)
+                                                      : std::vector<unsigned long>{};
+    if (!list.empty())
+        return list;
+    list = plat_x_children(display, root);
+    for (size_t i = 0, framed = list.size(); i < framed; ++i) {
+        const std::vector<unsigned long> inner = plat_x_children(display, list[i]);
+        list.insert(list.end(), inner.begin(), inner.end());
+    }
+    return list;
+}
+
+// True when `w` is a mapped window of process `pid` that a window manager
+// manages (not an override-redirect pop-up).
+static bool plat_x_shown_by(Display* display, Window w, Atom pid_property, int pid)
+{
+    const std::vector<unsigned long> pids = plat_x_longs(display, w, pid_property, XA_CARDINAL);
+    XWindowAttributes a;
+    return pids.size() == 1 && pids[0] == static_cast<unsigned long>(pid) && XGetWindowAttributes(display, w, &a) &&
+           a.map_state == IsViewable && !a.override_redirect;
+}
+
+bool PLAT_window_adopt_dialog(int index, int pid)
+{
+    if (pid <= 0 || !PLAT_window_exists(index) || !plat_video_owned() || plat_video.gone[index] ||
+        plat_video.x_window[index] == 0)
+        return false;
+    Display* display = plat_x_display(index);
+    const Atom pid_property = display ? XInternAtom(display, "_NET_WM_PID", True) : None;
+    if (pid_property == None)
+        return false;
+    plat_x_catch();   // a window that goes away meanwhile is passed over
+    Window found = 0;
+    for (const unsigned long w : plat_x_top_levels(display))
+        if (w != plat_video.x_window[index] && plat_x_shown_by(display, w, pid_property, pid)) {
+            found = w;
+            break;
+        }
+    plat_x_caught(display);
+    if (found == 0)
+        return false;
+    plat_x_catch();
+    XSetTransientForHint(display, found, plat_video.x_window[index]);
+    return plat_x_caught(display) == 0;
 }
 
 void* PLAT_gl_proc(const char* name)

@@ -72,6 +72,14 @@ int PLAT_window_samples(int index);
 // when it has none.
 unsigned long PLAT_window_system_id(int index);
 
+// Makes the mapped window of process `pid` (its _NET_WM_PID) a dialog of
+// window `index` (WM_TRANSIENT_FOR), so that a window manager keeps it
+// above the window. One look: among the window manager's clients, or
+// without a list of them among the root's children and theirs. True when
+// set; false when the process shows no such window yet or it went away
+// meanwhile (its X errors are ignored), and when window `index` is not on X.
+bool PLAT_window_adopt_dialog(int index, int pid);
+
 // Makes the context of window `context_index` current on window
 // `window_index`, or no context current when either is -1. False on failure.
 bool PLAT_gl_make_current(int window_index, int context_index);

@@ -1,6 +1,7 @@
 // File and folder choosers over zenity, the test answer and our own pop-up.
 #include "ui/file_dialog.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -9,15 +10,23 @@
 #include "files/file_path.h"
 #include "graphics/ogl_window.h"
 #include "platform/plat_spawn.h"
+#include "platform/plat_system.h"
 #include "platform/plat_window.h"
 #include "ui/popup_alert.h"
 
 static struct {
-    PLAT_child chooser;   // the desktop's folder chooser while it is open (pid >= 0)
+    PLAT_child chooser;       // the desktop's folder chooser while it is open (pid >= 0)
+    bool adopted = false;     // its window was made a dialog of the program's window
+    uint64_t looked_us = 0;   // when its window was last looked for
 } dlg;
+
+// How often the polls look for the chooser's window until it was found.
+constexpr uint64_t dlg_look_interval_us = 250000;
 
 // zenity with `args`, as the modal child of the program's window when there
 // is one, so that a click on the window never hides it behind the window.
+// A zenity that ignores --attach for its file chooser leaves that to
+// dlg_adopt_chooser.
 static std::vector<std::string> dlg_zenity_argv(const std::vector<std::string>& args)
 {
     std::vector<std::string> argv = {"zenity", "--file-selection"};
@@ -128,15 +137,31 @@ int DLG_folder_begin(const std::string& title, const std::string& initial, std::
         dlg_log_start_failure(err);
         return DLG_folder_cancelled;
     }
+    dlg.adopted = false;
+    dlg.looked_us = 0;
     return DLG_folder_waiting;
+}
+
+// Makes the open chooser's window a dialog of the program's window once it
+// shows, so that a window manager keeps it above the window; looks a few
+// times a second until then.
+static void dlg_adopt_chooser()
+{
+    const uint64_t now = PLAT_monotonic_microseconds();
+    if (dlg.adopted || now - dlg.looked_us < dlg_look_interval_us)
+        return;
+    dlg.looked_us = now;
+    dlg.adopted = PLAT_window_adopt_dialog(OGL_window_set.swap_window, dlg.chooser.pid);
 }
 
 int DLG_folder_poll(std::string& path)
 {
     if (!DLG_folder_open())
         return DLG_folder_cancelled;
-    if (!PLAT_child_poll(dlg.chooser))
+    if (!PLAT_child_poll(dlg.chooser)) {
+        dlg_adopt_chooser();
         return DLG_folder_waiting;
+    }
     std::string answer;
     return dlg_zenity_answer(dlg.chooser.out, dlg.chooser.status, answer) && dlg_take_folder(answer, path)
                ? DLG_folder_chosen

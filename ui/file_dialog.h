@@ -39,6 +39,8 @@ enum DLG_folder_answer : int {
 int DLG_folder_begin(const std::string& title, const std::string& initial, std::string& path);
 
 // The open chooser's answer, without waiting; DLG_folder_cancelled when none is open.
+// While it runs, its window is made a dialog of the program's window once
+// it shows (a zenity may ignore --attach), looked for a few times a second.
 int DLG_folder_poll(std::string& path);
 
 // True while the desktop's chooser is open: the window takes no input then.

@@ -1,14 +1,16 @@
 // A window on the test's own Xvfb: its size as opened and as placed, its
 // close (twice, and opened again), one destroyed by another program, the
-// late errors of a closed one, and
-// copies of part of the back buffer to a window that another program has
+// late errors of a closed one, another program's window made a dialog of
+// it, and copies of part of the back buffer to a window that another program has
 // just resized before this process has heard of it: each box is cut to the
 // window's size on the server, so the server refuses none.
 #include "platform/plat_window.h"
 
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <chrono>
 #include <vector>
@@ -150,6 +152,63 @@ TEST_F(PlatWindow, LateErrorsOfAClosedWindowAreIgnored)
     XSync(other, False);   // the BadWindow reaches the handler here
     ASSERT_TRUE(PLAT_window_open(0, PLAT_window_spec{})) << PLAT_video_error();
     EXPECT_FALSE(PLAT_window_gone(0));
+}
+
+// A window of `other` under `parent` naming process `pid`, mapped or not.
+static Window window_of(Display* other, Window parent, long pid, bool mapped)
+{
+    const Window w = XCreateSimpleWindow(other, parent, 0, 0, 40, 40, 0, 0, 0);
+    XChangeProperty(other, w, XInternAtom(other, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    if (mapped)
+        XMapWindow(other, w);
+    XSync(other, False);
+    return w;
+}
+
+// The window `w` is a dialog of; 0 for none.
+static Window transient_for(Display* other, Window w)
+{
+    Window of = 0;
+    return XGetTransientForHint(other, w, &of) ? of : 0;
+}
+
+// Another process's window becomes a dialog of ours once it is mapped, as a
+// root's child or inside another (a window manager's frame); and where the
+// root lists the clients, a listed window that is gone is passed over.
+TEST_F(PlatWindow, WindowOfAProcessBecomesADialog)
+{
+    const Window root = DefaultRootWindow(other);
+    const Window unmapped = window_of(other, root, 4001, false);
+    const Window stranger = window_of(other, root, 4002, true);
+    EXPECT_FALSE(PLAT_window_adopt_dialog(0, 4001)) << "its window is not mapped";
+    EXPECT_FALSE(PLAT_window_adopt_dialog(0, 4003)) << "it shows no window";
+    EXPECT_FALSE(PLAT_window_adopt_dialog(1, 4002)) << "window 1 does not exist";
+    EXPECT_EQ(transient_for(other, unmapped), 0u);
+    EXPECT_EQ(transient_for(other, stranger), 0u);
+
+    XMapWindow(other, unmapped);
+    XSync(other, False);
+    EXPECT_TRUE(PLAT_window_adopt_dialog(0, 4001));
+    EXPECT_EQ(transient_for(other, unmapped), id);
+    EXPECT_EQ(transient_for(other, stranger), 0u);
+
+    const Window frame = window_of(other, root, 0, true);
+    const Window framed = window_of(other, frame, 4004, true);
+    EXPECT_TRUE(PLAT_window_adopt_dialog(0, 4004));
+    EXPECT_EQ(transient_for(other, framed), id);
+
+    const Window gone = window_of(other, root, 4005, true);
+    const Window listed = window_of(other, root, 4005, true);
+    XDestroyWindow(other, gone);
+    const unsigned long clients[] = {gone, listed};
+    XChangeProperty(other, root, XInternAtom(other, "_NET_CLIENT_LIST", False), XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(clients), 2);
+    XSync(other, False);
+    EXPECT_TRUE(PLAT_window_adopt_dialog(0, 4005));
+    EXPECT_EQ(transient_for(other, listed), id);
+    XDeleteProperty(other, root, XInternAtom(other, "_NET_CLIENT_LIST", False));
+    XSync(other, False);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // The real program with the desktop's own folder chooser (zenity) under a
 // window manager (jwm), on a screen of its own, as a user meets them: the
 // chooser's window shows, a folder typed into it becomes the destination,
-// and a program killed takes the chooser with it. Whether a click on the
-// program's window leaves the chooser above it is checked too, but not run
-// (see there).
+// a program killed takes the chooser with it, and a click on the program's
+// window leaves the chooser above it. On a screen without a window manager
+// the chooser's window becomes a dialog of the program's window too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,6 +45,7 @@ struct DesktopChooserProgram : WizardProgram {
     int window_manager = -1;              // its process id, while it runs
     unsigned long chooser = 0;            // the chooser's window once it showed
     int chooser_pid = -1;                 // its process
+    bool managed = true;                  // the window manager runs on the screen
 
     void SetUp() override
     {
@@ -53,7 +54,9 @@ struct DesktopChooserProgram : WizardProgram {
             return;
         screen = std::make_unique<XvfbServer>();
         ASSERT_TRUE(screen->ok()) << screen->why();
-        ASSERT_TRUE(window_manager_start(work.path(), window_manager));
+        if (managed) {
+            ASSERT_TRUE(window_manager_start(work.path(), window_manager));
+        }
     }
 
     void TearDown() override
@@ -84,6 +87,15 @@ struct DesktopChooserProgram : WizardProgram {
             return ::testing::AssertionFailure() << "the chooser's window names no process";
         chooser_pid = int(pid[0]);
         return ::testing::AssertionSuccess();
+    }
+
+    // The chooser's window names the program's window as the one it is a
+    // dialog of (WM_TRANSIENT_FOR), now or within a while.
+    ::testing::AssertionResult chooser_made_dialog()
+    {
+        return wait_for([&](const shot&) {
+            return x_window_property(chooser, "WM_TRANSIENT_FOR") == std::vector<unsigned long>{window};
+        }, "the chooser's window a dialog of the program's window", 20000);
     }
 
     // A place of the window that the chooser's frame leaves bare, counted
@@ -122,21 +134,38 @@ TEST_F(DesktopChooserProgram, TypedFolderBecomesTheDestination)
     EXPECT_EQ(prog.wait_exit(20000), 0) << prog.read("err.txt");
 }
 
-// The chooser is a dialog of the program's window, and a click on the
-// window leaves it above the window. Not run: zenity 3.44's file selection
-// sets no WM_TRANSIENT_FOR, whatever --attach names (its other dialogs do),
-// so the window manager brings the clicked window over it. With the hint
-// set on the chooser's window this passes.
-TEST_F(DesktopChooserProgram, DISABLED_ClickOnTheWindowLeavesTheChooserAboveIt)
+// The chooser becomes a dialog of the program's window, and a click on the
+// window leaves it above the window. A zenity whose file selection sets no
+// WM_TRANSIENT_FOR, whatever --attach names, gets it from the program a
+// moment after its window shows.
+TEST_F(DesktopChooserProgram, ClickOnTheWindowLeavesTheChooserAboveIt)
 {
     ASSERT_TRUE(open_chooser());
-    EXPECT_EQ(x_window_property(chooser, "WM_TRANSIENT_FOR"), std::vector<unsigned long>{window});
+    EXPECT_TRUE(chooser_made_dialog());
     ASSERT_TRUE(x_stacked_above(chooser, window)) << "the chooser opened under the window";
     int x = 0, y = 0;
     ASSERT_TRUE(bare_place(x, y)) << "the chooser hides the whole window";
     xdotool("mousemove", {std::to_string(x), std::to_string(y), "click", "1"});
     EXPECT_TRUE(stays([&](const shot&) { return x_stacked_above(chooser, window); },
                       "the chooser over the window after a click on the window", 3000));
+}
+
+// The same screen without a window manager: no list of its clients, the
+// chooser's window a child of the root.
+struct DesktopChooserUnmanaged : DesktopChooserProgram {
+    DesktopChooserUnmanaged() { managed = false; }
+};
+
+// Without a window manager the chooser's window still becomes a dialog of
+// the program's window, for one that starts later; the program still quits
+// as asked with the chooser open.
+TEST_F(DesktopChooserUnmanaged, ChooserBecomesADialogOfTheWindow)
+{
+    ASSERT_TRUE(open_chooser());
+    EXPECT_TRUE(chooser_made_dialog());
+    ASSERT_TRUE(x_send_close_request(window));
+    EXPECT_EQ(prog.wait_exit(20000), 0) << prog.read("err.txt");
+    EXPECT_TRUE(program_wait_process_ended(chooser_pid)) << "the chooser still runs";
 }
 
 // The program killed outright while the chooser is open: the chooser ends
