@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,11 +69,28 @@ struct DesktopChooserProgram : WizardProgram {
             mirror_stop(window_manager, 2000);
     }
 
+    // gtk_env, and first on PATH a zenity that starts the desktop's own
+    // without what a sanitized build preloads into the programs the tests
+    // run: the chooser runs as a user's does (a leak check in it would
+    // end it with an error in place of its answer). It keeps its process.
+    // It stands outside the work folder, whose names the chooser completes.
+    std::vector<std::string> chooser_env()
+    {
+        const std::string bin = prog.dir() + "/bin/";
+        fs::create_directories(bin);
+        std::ofstream(bin + "zenity") << "#!/bin/sh\nunset LD_PRELOAD\nexec /usr/bin/zenity \"$@\"\n";
+        fs::permissions(bin + "zenity", fs::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        std::vector<std::string> env = gtk_env;
+        env.push_back("PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin"));
+        return env;
+    }
+
     // The program on Pick Destination, Change Destination clicked and the
     // chooser's window shown (GTK may take seconds to start).
     ::testing::AssertionResult open_chooser()
     {
-        if (auto started = start(proxy_args(), gtk_env); !started)
+        if (auto started = start(proxy_args(), chooser_env()); !started)
             return started;
         if (auto walked = walk_to_pick_destination(); !walked)
             return walked;
