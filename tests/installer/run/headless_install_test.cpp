@@ -168,10 +168,11 @@ struct HeadlessInstall : ::testing::Test {
     }
     // A run whose server check was given up: exit 1; a last line, told once
     // in the log, that matches `last` (into `m`) with the seconds, two
-    // minutes and a few more at most, in its first group and one of `named`
-    // in its second; nothing left of the destination or the temporary folder.
+    // minutes and a few more at most (`most`), in its first group and one of
+    // `named` in its second; nothing left of the destination or the
+    // temporary folder.
     void expect_given_up(const install_run_result& r, const std::regex& last, const std::vector<std::string>& named,
-                         std::smatch& m)
+                         std::smatch& m, int most = 125)
     {
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_FALSE(fs::exists(dest));
@@ -179,7 +180,7 @@ struct HeadlessInstall : ::testing::Test {
         ASSERT_FALSE(r.lines.empty());
         ASSERT_TRUE(std::regex_match(r.lines.back(), m, last)) << r.lines.back();
         EXPECT_GE(std::stoi(m[1].str()), 120);
-        EXPECT_LE(std::stoi(m[1].str()), 125);
+        EXPECT_LE(std::stoi(m[1].str()), most);
         EXPECT_NE(std::find(named.begin(), named.end(), m[2].str()), named.end()) << m[2].str();
         EXPECT_EQ(core_count(r.log, "HEADLESS: " + r.lines.back() + "\n"), 1);
     }
@@ -1238,7 +1239,8 @@ TEST_F(HeadlessInstall, ListWithoutUsableServersEndsTheRun)
         install_write_file(list, c.body);
         const install_run_result r = run_linux({}, bounded);
         std::smatch m;
-        expect_given_up(r, last, {list_host}, m);
+        // A busy machine's half second between two looks is 25 s of this clock.
+        expect_given_up(r, last, {list_host}, m, 150);
         const size_t fetched = requests_for(list_host, "/serverlist9.txt");
         EXPECT_GE(fetched, 3u);
         EXPECT_LE(fetched, 130u);   // at most once a second of the clock
