@@ -4,7 +4,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/hl_alert.h"
@@ -92,29 +94,40 @@ static void font_set_transform(FONT_face* face, FT_Pos shift)
     FT_Set_Transform(static_cast<FT_Face>(face->ft_face), &m, &delta);
 }
 
-// The vertical factors of `face`, loaded at its size and drawn `scale`
-// times as large. Above the baseline, the scale less the little that
-// brings the capitals' height (the hinted "H", as high as the ascenders)
-// down to whole pixels: their tops then end on a pixel's edge as the
-// baseline does, and from 0.45 up the wrapped lines' step (FONT_line_step)
-// floored stays a pixel more than the capitals' 8 pixels floored. Under the
-// baseline, the same where that step leaves a row more. Where it leaves
-// none, lines whose baselines fall the step floored apart keep a row
-// between them only if what hangs a row under the baseline at the layout's
-// size (a comma, the legs of a Cyrillic "д": the most that lines a row
-// apart hold) merely grazes the row under the baseline: it is drawn 0.29
-// pixels over the scale deep, so that with its stems, as wide as the scale
-// makes them, it inks under half of that row.
-static void font_y_factors(FONT_face* face, FT_Face ft, float scale)
+// The vertical factor of `face`, loaded at its size and drawn `scale`
+// times as large: the scale less the little that brings the capitals'
+// height (the hinted "H", as high as the ascenders) down to whole pixels,
+// so that their tops end on a pixel's edge as the baseline does.
+static void font_y_factor(FONT_face* face, FT_Face ft, float scale)
 {
-    face->y_factor = face->below_factor = scale;
+    face->y_factor = scale;
+    face->cap_rows = 0;
     if (scale == 1 || FT_Load_Char(ft, 'H', FT_LOAD_TARGET_LIGHT) != 0 || ft->glyph->metrics.height < 64)
         return;
     const float cap = static_cast<float>(ft->glyph->metrics.height) / 64.0f;
-    const float rows = std::max(1.0f, std::floor(cap * scale + 1e-3f));
-    face->y_factor = rows / cap;
-    const bool room = std::floor(FONT_line_step * scale + 1e-3f) - rows >= 2;
-    face->below_factor = room ? face->y_factor : std::min(face->y_factor, 0.29f / scale);
+    face->cap_rows = static_cast<int>(std::max(1.0f, std::floor(cap * scale + 1e-3f)));
+    face->y_factor = static_cast<float>(face->cap_rows) / cap;
+}
+
+// The rows a glyph of a face drawn smaller than the layout may fill, so
+// that two lines whose ink leaves a row between them at the layout's size
+// keep one however near the scale brings their baselines (the line step
+// floored): where a glyph filling `a` rows over its baseline may stand
+// under one hanging FONT_line_step - 1 - a rows under its own, the first
+// fills at most its share of `a` rows, rounded, and no more than that step
+// less one, and the second at most what the step less one leaves above it.
+static void font_row_room(FONT_face* face, float scale)
+{
+    face->up_rows.clear();
+    face->down_rows.clear();
+    if (scale >= 1)
+        return;
+    const int step = static_cast<int>(FONT_line_step);
+    const int spare = static_cast<int>(std::floor(FONT_line_step * scale + 1e-3f)) - 1;
+    for (int a = 0; a < step; ++a)
+        face->up_rows.push_back(std::min(spare, static_cast<int>(std::floor(static_cast<float>(a) * face->y_factor + 0.5f))));
+    for (int b = 0; b < step; ++b)
+        face->down_rows.push_back(std::max(0, spare - face->up_rows[static_cast<size_t>(step - 1 - b)]));
 }
 
 void FONT_face_load(FONT_face* face, const std::string& path, float points, float scale)
@@ -157,7 +170,8 @@ void FONT_face_load(FONT_face* face, const std::string& path, float points, floa
     // it was loaded with, so its hinting and its advances always agree.
     face->x_factor = LANG_current == 3 ? 0.9f : 1.0f;
     face->size_factor = scale;
-    font_y_factors(face, ft, scale);
+    font_y_factor(face, ft, scale);
+    font_row_room(face, scale);
     font_set_transform(face, 0);
 }
 
@@ -229,23 +243,108 @@ static FONT_glyph font_pack(FONT_face* face, const FT_GlyphSlot slot)
     return g;
 }
 
-// Loads `code` into the face's glyph slot and renders it: the outline as
-// hinted, through the face's transform, the part under the baseline brought
-// to the face's factor there.
-static FT_Error font_load_glyph(FONT_face* face, int32_t code)
+namespace {
+
+// The rows of a rendered glyph's ink above and below the baseline, a row
+// counted where a pixel of it is drawn more than half covered.
+struct font_rows {
+    int up = 0, down = 0;
+};
+
+font_rows font_ink_rows(const FT_GlyphSlot slot)
+{
+    const FT_Bitmap& b = slot->bitmap;
+    int first = -1, last = -1;
+    for (int row = 0; row < static_cast<int>(b.rows); ++row) {
+        const unsigned char* p = b.buffer + static_cast<ptrdiff_t>(row) * b.pitch;
+        if (std::any_of(p, p + b.width, [](unsigned char v) { return FONT_coverage_table[v] > 127; })) {
+            first = first < 0 ? row : first;
+            last = row;
+        }
+    }
+    if (first < 0)
+        return {};
+    return {std::max(0, slot->bitmap_top - first), std::max(0, last - slot->bitmap_top + 1)};
+}
+
+// How far a glyph's outline is brought towards the baseline: what stands
+// above `pivot` (64ths of a pixel) to `up` of its height over it, what
+// hangs below the baseline to `down` of its depth.
+struct font_squeeze {
+    float up = 1, down = 1;
+    FT_Pos pivot = 0;
+};
+
+// Loads `code` into the face's glyph slot through the transform set and
+// renders it, squeezed by `sq`.
+FT_Error font_render(FONT_face* face, int32_t code, const font_squeeze& sq)
 {
     const auto ft = static_cast<FT_Face>(face->ft_face);
     const FT_Error err = FT_Load_Char(ft, static_cast<FT_ULong>(code), FT_LOAD_TARGET_LIGHT);
     if (err != 0)
         return err;
     FT_Outline& outline = ft->glyph->outline;
-    if (ft->glyph->format == FT_GLYPH_FORMAT_OUTLINE && face->below_factor < face->y_factor) {
-        const float squeeze = face->below_factor / face->y_factor;
-        for (int i = 0; i < outline.n_points; ++i)
-            if (outline.points[i].y < 0)
-                outline.points[i].y = std::lround(static_cast<float>(outline.points[i].y) * squeeze);
-    }
+    if (ft->glyph->format == FT_GLYPH_FORMAT_OUTLINE && (sq.up < 1 || sq.down < 1))
+        for (int i = 0; i < outline.n_points; ++i) {
+            FT_Pos& y = outline.points[i].y;
+            if (y < 0)
+                y = std::lround(static_cast<float>(y) * sq.down);
+            else if (y > sq.pivot)
+                y = sq.pivot + std::lround(static_cast<float>(y - sq.pivot) * sq.up);
+        }
     return FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_LIGHT);
+}
+
+// The rows `code` fills drawn at the layout's size.
+FT_Error font_layout_rows(FONT_face* face, int32_t code, font_rows& rows)
+{
+    const auto ft = static_cast<FT_Face>(face->ft_face);
+    FT_Matrix m{static_cast<FT_Fixed>(face->x_factor * 65536), 0, 0, 0x10000};
+    FT_Set_Transform(ft, &m, nullptr);
+    const FT_Error err = font_render(face, code, {});
+    rows = font_ink_rows(ft->glyph);
+    return err;
+}
+
+}  // namespace
+
+// Loads `code` into the face's glyph slot and renders it: the outline as
+// hinted, through the face's transform, moved `shift` 64ths of a pixel to
+// the right. In a face drawn smaller than the layout, a glyph filling more
+// rows than its room (font_row_room) is squeezed, as little as a search
+// finds: above the capitals' height where it stands over them, else above
+// the baseline, and below the baseline.
+static FT_Error font_load_glyph(FONT_face* face, int32_t code, FT_Pos shift)
+{
+    const bool fitted = !face->up_rows.empty();
+    font_rows own;
+    FT_Error err = fitted ? font_layout_rows(face, code, own) : 0;
+    font_set_transform(face, shift);
+    if (err == 0)
+        err = font_render(face, code, {});
+    if (err != 0 || !fitted)
+        return err;
+    const auto room = [](const std::vector<int>& rows, int n) {
+        return n < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(n)] : INT32_MAX;
+    };
+    const int up_room = room(face->up_rows, own.up), down_room = room(face->down_rows, own.down);
+    const auto ft = static_cast<FT_Face>(face->ft_face);
+    font_rows drawn = font_ink_rows(ft->glyph);
+    if (drawn.up <= up_room && drawn.down <= down_room)
+        return 0;
+    const FT_Pos pivot = drawn.up > face->cap_rows && up_room >= face->cap_rows ? face->cap_rows * 64 : 0;
+    font_squeeze fits{drawn.up <= up_room ? 1.0f : 0.0f, drawn.down <= down_room ? 1.0f : 0.0f, pivot};
+    font_squeeze fails{1, 1, pivot}, tried = fits;
+    for (int i = 0; i < 5; ++i) {
+        tried.up = fits.up < 1 ? (fits.up + fails.up) / 2 : 1;
+        tried.down = fits.down < 1 ? (fits.down + fails.down) / 2 : 1;
+        if ((err = font_render(face, code, tried)) != 0)
+            return err;
+        drawn = font_ink_rows(ft->glyph);
+        (drawn.up <= up_room ? fits.up : fails.up) = tried.up;
+        (drawn.down <= down_room ? fits.down : fails.down) = tried.down;
+    }
+    return fits.up == tried.up && fits.down == tried.down ? 0 : font_render(face, code, fits);
 }
 
 float FONT_render_glyph(FONT_face* face, int32_t code)
@@ -255,7 +354,7 @@ float FONT_render_glyph(FONT_face* face, int32_t code)
     if (const FONT_glyph* g = face->find(code))
         return g->advance;
     const auto ft = static_cast<FT_Face>(face->ft_face);
-    const FT_Error err = font_load_glyph(face, code);
+    const FT_Error err = font_load_glyph(face, code, 0);
     FONT_glyph g;
     if (err != 0) {
         g.error = err;
@@ -275,8 +374,7 @@ const FONT_glyph* FONT_placed_glyph(FONT_face* face, int32_t code, int phase)
     const FONT_glyph* known = face->find_placed(code, phase);
     if (known == nullptr) {
         const auto ft = static_cast<FT_Face>(face->ft_face);
-        font_set_transform(face, phase * 64 / FONT_pen_phases);
-        const FT_Error err = font_load_glyph(face, code);
+        const FT_Error err = font_load_glyph(face, code, phase * 64 / FONT_pen_phases);
         font_set_transform(face, 0);
         FONT_glyph g;
         if (err != 0) {

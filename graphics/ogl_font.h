@@ -52,7 +52,11 @@ struct FONT_face {
     float x_factor = 1.0f;                   // horizontal scale the face was loaded with
     float size_factor = 1.0f;                // scale its hinted outlines are drawn at (FONT_face_load)
     float y_factor = 1.0f;                   // their vertical scale: near size_factor, capitals on whole pixels
-    float below_factor = 1.0f;               // and under the baseline: y_factor or less (FONT_face_load)
+    // A face drawn smaller than the layout: the most rows a glyph may fill
+    // above the baseline and below it, by the rows it fills at the layout's
+    // size (FONT_face_load); empty in a face drawn at the layout's size.
+    std::vector<int> up_rows, down_rows;
+    int cap_rows = 0;                        // rows of the capitals' height
     VMAP_file file;                          // the mapped font file (not for built-in fonts)
 
     explicit FONT_face(int32_t ref);

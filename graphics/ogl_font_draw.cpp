@@ -27,7 +27,7 @@ void FONT_upload_cache(FONT_face* face)
 static inline void font_glyph_quad(const FONT_glyph* g, float x, float y, float inv_rows, float* out)
 {
     const float s0 = g->x0 / 1024.0f, s1 = g->x1 / 1024.0f, t0 = g->y0 * inv_rows, t1 = g->y1 * inv_rows;
-    const float X0 = std::floor(x + g->left), Y0 = std::floor(y + g->bottom);
+    const float X0 = std::floor(x + g->left), Y0 = std::floor(y) + g->bottom;
     const float X1 = X0 + static_cast<float>(g->x1 - g->x0), Y1 = Y0 + static_cast<float>(g->y1 - g->y0);
     const float v[16] = {s0, t1, X0, Y0, s0, t0, X0, Y1, s1, t0, X1, Y1, s1, t1, X1, Y0};
     std::memcpy(out, v, sizeof v);

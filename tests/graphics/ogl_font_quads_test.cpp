@@ -335,12 +335,12 @@ TEST(FontQuads, AGlyphAtAScaleIsItsOwnHeightTimesTheScale)
     OGL_screen.ui_scale = 1;
 }
 
-// How many runs of rows next to each other the ink of the quads `q` drawn
-// at `scale` holds, a row holding ink where a pixel of it is more than half
+// The pixel rows (y up, lowest first) holding ink of the quads `q` drawn
+// at `scale`, a row holding ink where a pixel of it is more than half
 // covered (as drawn, through the coverage curve).
-int ink_row_runs(const FONT_quads& q, float scale)
+std::vector<int> ink_rows(const FONT_quads& q, float scale)
 {
-    std::map<int, int> strongest;   // pixel row (y up) -> coverage
+    std::map<int, int> strongest;   // pixel row -> coverage
     for (size_t i = 0; i < quad_count(q); ++i) {
         const quad r = quad_at(q, i);
         const int c0 = int(std::lround(r.s0 * 1024)), c1 = int(std::lround(r.s1 * 1024));
@@ -351,12 +351,22 @@ int ink_row_runs(const FONT_quads& q, float scale)
                 strongest[top - (row - r0)] =
                     std::max<int>(strongest[top - (row - r0)], q.face->pixels[size_t(row) * 1024 + size_t(col)]);
     }
-    int runs = 0, last = INT32_MIN;
+    std::vector<int> rows;
     for (const auto& [row, cover] : strongest)
-        if (cover > 127) {
-            runs += row != last + 1;
-            last = row;
-        }
+        if (cover > 127)
+            rows.push_back(row);
+    return rows;
+}
+
+// How many runs of rows next to each other the ink of the quads `q` drawn
+// at `scale` holds (ink_rows).
+int ink_row_runs(const FONT_quads& q, float scale)
+{
+    int runs = 0, last = INT32_MIN;
+    for (const int row : ink_rows(q, scale)) {
+        runs += row != last + 1;
+        last = row;
+    }
     return runs;
 }
 
@@ -383,6 +393,105 @@ TEST(FontQuads, LinesARowApartStayApartAtEveryScale)
             FONT_string_quads(100, 300 + float(eighth) / 8 / scale, text, 500, FONT_style_regular, 0, q);
             EXPECT_EQ(ink_row_runs(q, scale), 2) << "at " << scale << ", baselines " << eighth << "/8 into a pixel";
         }
+    OGL_screen.ui_scale = 1;
+}
+
+// The rows a glyph's ink fills above its baseline and below it drawn at
+// `scale`, a row counted where a pixel of it is more than half covered (as
+// drawn), the most at any of the pen's quarter pixels; the baseline is the
+// foot of the image of an "H" drawn at the same place.
+struct rows_filled {
+    int up = 0, down = 0;
+};
+
+rows_filled rows_of(const std::string& glyph, int style, float scale)
+{
+    rows_filled most;
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        const float x = 100 + float(quarter) / 4 / scale;
+        FONT_quads h, q;
+        FONT_string_quads(x, 300, "H", FONT_no_wrap, style, 0, h);
+        const int base = int(std::lround(quad_at(h, 0).y0 * scale));
+        FONT_string_quads(x, 300, glyph, FONT_no_wrap, style, 0, q);
+        const std::vector<int> rows = ink_rows(q, scale);
+        if (!rows.empty()) {
+            most.up = std::max(most.up, rows.back() - base + 1);
+            most.down = std::max(most.down, base - rows.front());
+        }
+    }
+    return most;
+}
+
+// The glyphs of a language's faces: printable ASCII, and the Latin letters
+// of the program's languages or the Russian alphabet.
+std::vector<std::string> glyphs_of(int lang)
+{
+    std::vector<std::string> glyphs;
+    for (char c = 33; c < 127; ++c)
+        glyphs.push_back(std::string(1, c));
+    const auto add = [&](uint32_t code) {
+        char bytes[4];
+        glyphs.emplace_back(bytes, size_t(PLAT_utf8_encode(code, bytes)));
+    };
+    if (lang == LANG_russian) {
+        for (uint32_t code = 0x410; code < 0x450; ++code)   // А to я
+            add(code);
+        add(0x401);   // Ё
+        add(0x451);   // ё
+        return glyphs;
+    }
+    const std::string latin = "àâäçéèêëîïôöûùüÿœßñáíóúìòÀÉÈÊÇÄÖÜÑ«»’";
+    for (const char* p = latin.data(); p < latin.data() + latin.size();)
+        add(PLAT_utf8_next(p, latin.data() + latin.size()));
+    return glyphs;
+}
+
+// Lines whose ink leaves a row between them at the layout's size keep one
+// at every scale down to 0.45, whichever glyphs they hold: for every glyph
+// of a language's faces over every other, in either style over either,
+// where the one above hangs b rows under its baseline and the one below
+// fills a rows over its own with a + b under the lines' step, the two
+// leave a row between them with the baselines as near as the scale brings
+// them (the step floored). Each class of glyph kept its share and ran into
+// the next line somewhere: the accents of lower-case letters under any
+// line at 0.63-0.69 and 0.75-0.79, a comma under a Q at 0.5-0.59, the
+// accent of "a" over a comma at 0.82 and from 0.9; and at 0.84 glyphs of
+// one line stood on baselines a row apart.
+TEST(FontQuads, LinesOfAnyGlyphsApartStayApartAtEveryScale)
+{
+    const int step = int(FONT_line_step);
+    for (int lang : {LANG_french, LANG_russian}) {
+        const faces_for faces(lang);
+        const std::vector<std::string> glyphs = glyphs_of(lang);
+        const auto rows_at = [&](float scale) {
+            OGL_screen.ui_scale = scale;
+            std::vector<std::vector<rows_filled>> rows(2);
+            for (int style : {0, 1})
+                for (const std::string& g : glyphs)
+                    rows[size_t(style)].push_back(rows_of(g, style, scale));
+            return rows;
+        };
+        const auto own = rows_at(1);
+        for (int hundredths = 45; hundredths < 100; ++hundredths) {
+            const float scale = float(hundredths) / 100;
+            const auto drawn = rows_at(scale);
+            const int nearest = int(std::floor(FONT_line_step * scale + 1e-3f));
+            int joined = 0;
+            std::string which;
+            for (size_t over = 0; over < 2; ++over)
+                for (size_t under = 0; under < 2; ++under)
+                    for (size_t i = 0; i < glyphs.size(); ++i)
+                        for (size_t j = 0; j < glyphs.size(); ++j) {
+                            if (own[over][i].down + own[under][j].up > step - 1 ||
+                                drawn[over][i].down + drawn[under][j].up <= nearest - 1)
+                                continue;
+                            if (++joined <= 5)
+                                which += " " + glyphs[i] + " over " + glyphs[j] + " (styles " + std::to_string(over) +
+                                         ", " + std::to_string(under) + ")";
+                        }
+            EXPECT_EQ(joined, 0) << "language " << lang << " at " << scale << ":" << which;
+        }
+    }
     OGL_screen.ui_scale = 1;
 }
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -232,6 +233,31 @@ int lines_joined(const std::vector<std::pair<float, float>>& lines, const std::v
     return joined;
 }
 
+// The alert pop-up drawn where the window's size puts it: the layout's
+// rows just above and below its frame dark, those just inside it light.
+bool alert_drawn(const shot& s)
+{
+    return shows_popup(s) && s.at(400, 160)[0] < 90 && s.at(400, 170)[0] > 180 && s.at(400, 436)[0] > 180 &&
+           s.at(400, 450)[0] < 90;
+}
+
+// A new folder "/tmp/volnair-wrap-XXXXXX", removed with its contents.
+struct fixed_length_folder {
+    std::string path;
+    fixed_length_folder()
+    {
+        std::string templ = "/tmp/volnair-wrap-XXXXXX";
+        if (::mkdtemp(templ.data()) != nullptr)
+            path = templ;
+    }
+    ~fixed_length_folder()
+    {
+        std::error_code ec;
+        if (!path.empty())
+            fs::remove_all(path, ec);
+    }
+};
+
 // The window widths (3 : 4 high) the text is read at, from the wizard's
 // own down to 0.45 of it: every 40 pixels, and every 8 between 0.8 and 0.55
 // of the wizard, where rounding the glyphs' rows joined lines at scales the
@@ -308,6 +334,18 @@ struct WindowSizeProgram : WizardProgram {
             return r;
         pointer_aside();
         return stays([&](const shot& now) { return on_step(now, welcome) && (s = now, true); }, "Welcome", 300);
+    }
+
+    // A server whose directory archive is damaged (the release's, cut to
+    // half its length): the option that makes it the only one.
+    std::string damaged_directory_server()
+    {
+        const std::string folder = root + "/damaged.example/mirror/Volnair9Demo/";
+        const std::string whole = install_release_folder(root, INSTALL_HOSTS[0]) + "directory.txt.zip";
+        fs::create_directories(folder);
+        fs::copy_file(whole, folder + "directory.txt.zip", fs::copy_options::overwrite_existing);
+        fs::resize_file(folder + "directory.txt.zip", fs::file_size(whole) / 2);
+        return "--server=damaged.example/mirror/";
     }
 
     // The directory file comes slowly, in three seconds or so, so that
@@ -546,11 +584,19 @@ TEST_F(WindowSizeProgram, BarWordsReadAsTheirPicturesShrunk)
 // Text whose lines stand 10 layout rows apart and leave a row or more
 // between their ink at 800 x 600 keeps its lines apart in windows smaller
 // than the wizard, down to 0.45 of its size: Welcome's beta text (two
-// lines) in English, Spanish and Italian, and the disk-space lines of Pick
-// Destination in English and Russian. Glyphs drawn larger than their share
-// of the scale ran the beta text's lines together at 0.75.
+// lines) in English, Spanish and Italian, the disk-space lines of Pick
+// Destination in English and Russian, and in French the alert Check
+// Servers raises over a damaged directory archive, its paths wrapped under
+// their labels. Glyphs drawn larger than their share of the scale ran the
+// beta text's lines together at 0.75, and the alert's destination label
+// into its path.
 TEST_F(WindowSizeProgram, TextLinesStayApartAtEveryScale)
 {
+    // The alert's paths are in a temporary folder whose name has the same
+    // length in every checkout, so that they wrap near the same places
+    // wherever the tests run; the random letters of the folders' names
+    // still move the wraps, and with them the glyphs that meet across them.
+    const fixed_length_folder alert_tmp;
     const struct {
         int lang, step;
         place from, to;   // the text's rectangle in the layout
@@ -560,12 +606,23 @@ TEST_F(WindowSizeProgram, TextLinesStayApartAtEveryScale)
         {LANG_italian, welcome, {262, 306}, {780, 346}},
         {LANG_english, pick_destination, {220, 455}, {780, 520}},
         {LANG_russian, pick_destination, {220, 455}, {780, 520}},
+        {LANG_french, check_servers, {200, 200}, {600, 350}},   // its alert's four lines
     };
     for (const auto& t : texts) {
         lang = t.lang;
-        ASSERT_TRUE(start(proxy_args())) << LANG_code(lang);
+        std::vector<std::string> args = proxy_args(), env;
+        if (t.step == check_servers) {
+            args.push_back(damaged_directory_server());
+            env.push_back("TMPDIR=" + alert_tmp.path);
+        }
+        ASSERT_TRUE(start(args, env)) << LANG_code(lang);
         if (t.step == pick_destination) {
             ASSERT_TRUE(walk_to_pick_destination()) << LANG_code(lang);
+        }
+        if (t.step == check_servers) {
+            click(bar.next);
+            ASSERT_TRUE(wait_step(license));
+            ASSERT_TRUE(agree_and_continue());
         }
         std::vector<std::pair<float, float>> own;   // the lines apart at 800 x 600
         for (const int width : text_widths()) {
@@ -574,7 +631,9 @@ TEST_F(WindowSizeProgram, TextLinesStayApartAtEveryScale)
                                    std::to_string(s.width) + "x" + std::to_string(s.height);
             resize_and_follow(s);
             pointer_aside();
-            const auto drawn = [&](const shot& now) {   // the bottom bar where this size puts it
+            const auto drawn = [&](const shot& now) {   // the bottom bar or the alert where this size puts it
+                if (t.step == check_servers)
+                    return alert_drawn(now);
                 return on_step(now, t.step) && pill_enabled(now, bar.buy_online);
             };
             ASSERT_TRUE(wait_for(drawn, "the step drawn at this size")) << at;

@@ -228,7 +228,8 @@ TEST_F(CheckServersMirror, NormalRunFrameByFrame)
     size_t i = 0;
     for (; i < frames.size() && frames[i].r.body == contacting; ++i)
         EXPECT_LT(frames[i].r.progress, 0) << "no bar while the list is fetched, frame " << i;
-    ASSERT_GT(i, 0u);
+    // On a busy machine the mirror may answer within the call that asked,
+    // so that the list is read in the very first frame.
     ASSERT_LT(i + 2, frames.size());
     // The frame that read the list starts no download yet: the bar at 0.
     EXPECT_EQ(frames[i].r.body, downloading_from(INSTALL_HOSTS[0]));
