@@ -143,7 +143,7 @@ std::string HL_escape_controls(std::string_view text)
     while (p < end) {
         uint32_t cp = 0;
         const int n = PLAT_utf8_decode(p, end, cp);
-        if (n == 0 || cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) {
+        if (n == 0 || PLAT_is_control(cp)) {
             for (int i = 0; i < std::max(n, 1); ++i)   // a broken byte alone, a control whole
                 hl_append_hex_byte(out, p[i]);
         } else if (cp == '\\') {

@@ -87,6 +87,13 @@ inline const char* PLAT_utf8_prev(const char* begin, const char* pos, const char
     return PLAT_utf8_char_start(begin, pos - 1, end);
 }
 
+// True for a control character: C0 (below U+0020), DEL and C1 (U+0080 to
+// U+009F).
+inline bool PLAT_is_control(uint32_t cp)
+{
+    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+}
+
 // True when [begin, end) is well-formed UTF-8 throughout.
 inline bool PLAT_utf8_valid(const char* begin, const char* end)
 {

@@ -409,7 +409,7 @@ static std::string btn_one_line(const std::string& paste, size_t limit)
             ++p;
         if (btn_breaks_line(cp))
             out += ' ';
-        else if (cp >= 0x20 && !(cp >= 0x7F && cp <= 0x9F))
+        else if (!PLAT_is_control(cp))
             out.append(at, size_t(p - at));
     }
     return out;

@@ -44,7 +44,7 @@ bool INST_pick_name_usable(const std::string& name)
     while (p < end) {
         uint32_t c = *p;   // a byte that begins no character stands for itself
         p += std::max(PLAT_utf8_decode(p, end, c), 1);
-        if (c == '/' || c == '\\' || c < 0x20 || (c >= 0x7F && c <= 0x9F))
+        if (c == '/' || c == '\\' || PLAT_is_control(c))
             return false;
     }
     return true;
