@@ -139,6 +139,10 @@ static void fuzz_seed(const std::string& folder)
     const files_item f = {"f", "A"};
     fuzz_write_seed(folder, "file_then_link", fuzz_input_of({f, {"f", "B", 0120777}}));
     fuzz_write_seed(folder, "file_then_doslink", fuzz_input_of({f, {"f", "B", 0120777, true, 0}}));
+    // A link the readers skip, then a folder of its name or a file in one.
+    const files_item ln = {"f", "A", 0120777};
+    fuzz_write_seed(folder, "link_then_folder", fuzz_input_of({ln, {"f/", "", 040755}}));
+    fuzz_write_seed(folder, "link_then_file_in_it", fuzz_input_of({ln, {"f/g", "B"}}));
 }
 
 // Every entry below `folder` (links not followed), as paths relative to it.
@@ -170,9 +174,19 @@ static bool fuzz_plain_name(const std::string& s)
     return true;
 }
 
+// Whether some entry's name (as it lands) is `name` as a folder or goes
+// through it.
+static bool fuzz_folder_on_a_path(const std::vector<files_item>& items, const std::string& name)
+{
+    return std::any_of(items.begin(), items.end(), [&](const files_item& it) {
+        return fuzz_landing_name(it.name).compare(0, name.size() + 1, name + "/") == 0;
+    });
+}
+
 // After a clean extraction of entries whose names are all distinct: each
 // plain-named entry that is a link made on Unix, or a zip entry whose name
-// begins with "__MACOSX" (another system's resource forks), is absent,
+// begins with "__MACOSX" (another system's resource forks), is absent (or
+// a folder another entry needs),
 // every other file entry was written, and a file is executable just when
 // its entry was made on Unix with an execute bit (a zip entry made on
 // MS-DOS keeps none).
@@ -198,7 +212,9 @@ static void fuzz_check_kinds(const std::vector<files_item>& items, bool seven, c
         const bool link = it.unix_mode == 0120777 && (!seven || it.data.c_str()[0] != '\0');
         const bool fork = !seven && it.name.compare(0, 8, "__MACOSX") == 0;
         if ((unix_made && link) || fork) {
-            fuzz_check(names.count(it.name) == 0 && !fs::exists(st));
+            // It may stand as a folder that another entry's path made.
+            fuzz_check(names.count(it.name) == 0 &&
+                       (!fs::exists(st) || (fs::is_directory(st) && fuzz_folder_on_a_path(items, it.name))));
             continue;
         }
         fuzz_check(names.count(it.name) == 1 && fs::is_regular_file(st));
