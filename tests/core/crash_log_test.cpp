@@ -193,8 +193,11 @@ TEST(CrashLog, FaultsWriteCrashLogAndEndBySignal)
         EXPECT_EQ(l[2].rfind("  0) ", 0), 0u);
         EXPECT_EQ(l[3].rfind("  1) ", 0), 0u);
         if (c.function) {
-            // The first lines may lie in a sanitizer's helpers of the last call.
-            const std::string crawl = l[2] + "\n" + l[3] + "\n" + l[4] + "\n" + l[5];
+            // The first lines may lie in a sanitizer's helpers of the last call
+            // (four of them where the stack ran out inside its allocator).
+            std::string crawl;
+            for (size_t i = 2; i < std::min<size_t>(l.size(), 10); ++i)
+                crawl += l[i] + "\n";
             EXPECT_NE(crawl.find(c.function), std::string::npos) << c.name << ": " << crawl;
         }
         EXPECT_EQ(core_read_file(log),
