@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "files/file_error.h"
 #include "files/file_path.h"
 #include "files/http.h"
 #include "files/lang.h"
@@ -60,6 +61,15 @@ int INST_screen_check_servers(int first_entry, INST_screen_record* r)
         // The check fetches nothing without the folder; only the user can mend it.
         LANG_subst_1(r->body, LANG_translate(t, "I cannot check the servers without a temporary folder (%1:message%)."),
                      why);
+        return 0;
+    }
+    if (INST_server_fetch_error != 0) {
+        // Nothing can be fetched while the temporary file cannot be written;
+        // the check asks again once a second and goes on once a write succeeds.
+        LANG_subst_2(r->body,
+                     LANG_translate(t, "I cannot write into the temporary folder %1:folder% (%2:message%). "
+                                       "I am trying again every second."),
+                     INST_temp_folder, FILE_error_text(INST_server_fetch_error));
         return 0;
     }
     if (INST_server_list.empty()) {

@@ -6,6 +6,8 @@
 // are drawn. Main thread only.
 //
 //   no temporary folder the reason (the check waits)    no bar; final
+//   temporary file not  the folder and the system's     no bar; the check asks
+//   written             reason                          again once a second
 //   server list empty   contacting the list host        no bar
 //   0 downloading       downloading from the mirror     bar and percentage while
 //                                                       the length is known

@@ -51,11 +51,13 @@ ProgramRun::~ProgramRun()
     }
 }
 
-bool ProgramRun::start(const std::vector<std::string>& args, const std::vector<std::string>& env)
+bool ProgramRun::start(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                       const std::vector<std::string>& wrapper)
 {
     if (!ok() || !xvfb_shared().ok())
         return false;
-    std::vector<std::string> argv = {"./volnair-installer"};
+    std::vector<std::string> argv = wrapper;
+    argv.push_back("./volnair-installer");
     argv.insert(argv.end(), args.begin(), args.end());
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
@@ -82,7 +84,7 @@ bool ProgramRun::start(const std::vector<std::string>& args, const std::vector<s
         for (std::string& s : argv)
             a.push_back(s.data());
         a.push_back(nullptr);
-        ::execv(a[0], a.data());
+        ::execvp(a[0], a.data());
         ::_exit(127);
     }
     pid_ = pid;

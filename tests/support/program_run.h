@@ -28,7 +28,11 @@ public:
     const std::string& dir() const { return dir_; }   // ends without "/"
 
     // Starts the program with `args` (extra environment as "NAME=value").
-    bool start(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+    // `wrapper` (optional) goes before the program's own argv: a program
+    // found on PATH that sets the scene and then execs its arguments, so
+    // that pid() stays the program's.
+    bool start(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+               const std::vector<std::string>& wrapper = {});
     int pid() const { return pid_; }
 
     // Its main window ("V-System"), waiting at most `timeout_ms`; 0 when it

@@ -70,13 +70,14 @@ std::vector<std::string> WizardProgram::proxy_args() const
 }
 
 ::testing::AssertionResult WizardProgram::start(const std::vector<std::string>& args,
-                                                const std::vector<std::string>& env)
+                                                const std::vector<std::string>& env,
+                                                const std::vector<std::string>& wrapper)
 {
     std::vector<std::string> all = args;
     all.push_back("--os=LIN");
     all.push_back(std::string("--lang=") + LANG_code(lang));
     bar = wizard_bar_of(lang);
-    if (!prog.start(all, env))
+    if (!prog.start(all, env, wrapper))
         return ::testing::AssertionFailure() << "the program did not start";
     window = prog.wait_window(30000);
     if (window == 0)

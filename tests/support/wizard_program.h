@@ -50,9 +50,10 @@ struct WizardProgram : ::testing::Test {
 
     std::vector<std::string> proxy_args() const;
 
-    // Starts the program for Linux in `lang` with `args` and waits for the
-    // wizard's Welcome.
-    ::testing::AssertionResult start(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+    // Starts the program for Linux in `lang` with `args` (under `wrapper`,
+    // as ProgramRun::start takes it) and waits for the wizard's Welcome.
+    ::testing::AssertionResult start(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                                     const std::vector<std::string>& wrapper = {});
 
     // Polls the window until `holds` is true of it.
     ::testing::AssertionResult wait_for(const std::function<bool(const shot&)>& holds, const std::string& what,

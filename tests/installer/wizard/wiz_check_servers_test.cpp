@@ -17,6 +17,7 @@
 #include "core/hl_init.h"
 #include "core/hl_log.h"
 #include "core/hl_options.h"
+#include "files/file_error.h"
 #include "files/http.h"
 #include "files/lang.h"
 #include "graphics/frame_clock.h"
@@ -200,13 +201,15 @@ protected:
     }
     static bool ready(const frame& f) { return f.result != 0; }
 
-    int directory_requests()
+    // Requests to the mirror that name `file`.
+    static int requests_for(const std::string& file)
     {
         int n = 0;
         for (const MirrorRequest& q : mirror_->requests())
-            n += q.bytes.find("directory.txt.zip") != std::string::npos ? 1 : 0;
+            n += q.bytes.find(file) != std::string::npos ? 1 : 0;
         return n;
     }
+    static int directory_requests() { return requests_for("directory.txt.zip"); }
     static std::uintmax_t archive_size()
     {
         return std::filesystem::file_size(install_release_folder(root_->path(), INSTALL_HOSTS[0]) +
@@ -315,6 +318,56 @@ TEST_F(CheckServersMirror, ReentryReadsAgainOrShowsTheProblem)
         EXPECT_EQ(f.result, 0);
     }
     EXPECT_EQ(directory_requests(), 1) << "no new fetch after the problem";
+}
+
+// A temporary file that cannot be written (a folder stands at its name;
+// permissions would not stop a test run as root), for the server list and
+// for the directory file: the body names the temporary folder and the
+// system's reason in the screen's language, and keeps them while the check
+// asks again once a second; once a write can succeed the check goes on to
+// Pick Destination by itself.
+TEST_F(CheckServersMirror, UnwritableTemporaryFileIsShownUntilAWriteSucceeds)
+{
+    const struct {
+        const char* file;
+        int lang;
+        const char* sentence;   // %1 the folder, %2 the reason
+    } rows[] = {
+        {"serverlist9.txt", LANG_english,
+         "I cannot write into the temporary folder %1 (%2). I am trying again every second."},
+        {"directory.txt.zip", LANG_english,
+         "I cannot write into the temporary folder %1 (%2). I am trying again every second."},
+        {"serverlist9.txt", LANG_german,
+         "Ich kann nicht in den temporären Ordner %1 schreiben (%2). Ich versuche es jede Sekunde erneut."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.file) + " in " + LANG_code(row.lang));
+        SetUp();
+        LANG_current = row.lang;
+        if (row.lang != LANG_english)
+            LANG_load(row.lang);
+        std::string want = row.sentence;
+        want.replace(want.find("%2"), 2, FILE_error_text(EISDIR));
+        want.replace(want.find("%1"), 2, temp_.path);
+        const std::string blocked = temp_.path + row.file;
+        std::filesystem::remove(blocked);   // fetched whole by an earlier row
+        ASSERT_TRUE(std::filesystem::create_directory(blocked));
+        const auto shows_reason = [&](const frame& f) { return f.r.body == want; };
+        ASSERT_TRUE(shows_reason(run(shows_reason).back()));
+        const float until = FRAME_now() + 3.0f;
+        while (FRAME_now() < until) {
+            const frame f = step(0);
+            ASSERT_EQ(f.r.body, want) << "while the check asks again";
+            EXPECT_LT(f.r.progress, 0) << "no bar";
+            EXPECT_EQ(f.result, 0);
+        }
+        EXPECT_GE(requests_for(row.file), 3);
+        ASSERT_TRUE(std::filesystem::remove(blocked));
+        const frame last = run(ready).back();
+        ASSERT_TRUE(ready(last));
+        EXPECT_EQ(last.r.next, INST_step_screen(INST_step_pick_destination));
+        TearDown();
+    }
 }
 
 // Through real wizard frames: License's CONTINUE leads here, the bottom bar

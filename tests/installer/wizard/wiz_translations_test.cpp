@@ -165,7 +165,8 @@ void welcome_and_license()
 }
 
 // Each state of the check, without a temporary folder (the check's step
-// then does nothing), a download with and without its length.
+// then does nothing), a download with and without its length, and a
+// temporary file that could not be written.
 void check_servers()
 {
     const std::string temp = INST_temp_folder;
@@ -189,6 +190,8 @@ void check_servers()
         }
         WizTranslations::call(INST_screen_check_servers, 0);
     }
+    INST_server_fetch_error = ENOSPC;
+    WizTranslations::call(INST_screen_check_servers, 0);
     HTTP_reset_client();
     INST_server_list.clear();
     INST_server_check_reset();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -346,6 +347,58 @@ TEST_F(WizardProgram, NoTemporaryFolderIsShownOnCheckServers)
         EXPECT_TRUE(mirror->requests().empty());
         EXPECT_NE(prog.log().find("FILE: no temporary folder: "), std::string::npos);
     }
+}
+
+// Fills the file system holding `folder` with a file `name` there, until a
+// write no longer fits; false when nothing could be written.
+bool fill_disk(const std::string& folder, const std::string& name)
+{
+    std::ofstream out(folder + name, std::ios::binary);
+    const std::string block(4096, 'f');
+    std::uintmax_t written = 0;
+    while (out.write(block.data(), std::streamsize(block.size())) && out.flush())
+        written += block.size();
+    return written > 0;
+}
+
+// The temporary disk full (a file system of the run's own, in a mount
+// namespace of its own, filled once the private folder exists): Check
+// Servers says so, naming the folder and the system's reason, instead of
+// contacting the list host for ever; once room is made the check goes on
+// to Pick Destination by itself.
+TEST_F(WizardProgram, FullTemporaryDiskIsShownOnCheckServersUntilRoomIsMade)
+{
+    const std::string probe = work.path() + "/probe";
+    fs::create_directories(probe);
+    if (mirror_run({"unshare", "-m", "sh", "-c", "mount -t tmpfs tmpfs '" + probe + "'"}) != 0)
+        GTEST_SKIP() << "no mount namespace for a file system of the test's own";
+    ASSERT_TRUE(start(proxy_args(), {},
+                      {"unshare", "-m", "sh", "-c",
+                       "mount -t tmpfs -o size=1m tmpfs \"$TMPDIR\" && exec \"$0\" \"$@\""}));
+    // The program's view of its TMPDIR, through its own root.
+    const std::string seen_tmp = "/proc/" + std::to_string(prog.pid()) + "/root" + prog.dir() + "/tmp/";
+    std::string folder;
+    for (const auto& entry : fs::directory_iterator(seen_tmp))
+        if (entry.path().filename().string().rfind("volnair-", 0) == 0)
+            folder = entry.path().filename().string();
+    ASSERT_FALSE(folder.empty()) << "no private folder in the program's TMPDIR";
+    ASSERT_TRUE(fill_disk(seen_tmp, "filler"));
+    const shot drawn = drawn_body("I cannot write into the temporary folder " + prog.dir() + "/tmp/" + folder + "/ (" +
+                                  FILE_error_text(ENOSPC) + "). I am trying again every second.");
+    click(bar.next);
+    ASSERT_TRUE(wait_step(license));
+    ASSERT_TRUE(agree_and_continue());
+    ASSERT_TRUE(wait_step(check_servers));
+    EXPECT_TRUE(wait_for([&](const shot& seen) { return shows_body(seen, drawn); }, "the full disk in the body"));
+    ASSERT_TRUE(fs::remove(seen_tmp + "filler"));
+    ASSERT_TRUE(wait_step(pick_destination));
+    click(bar.quit);
+    EXPECT_EQ(prog.wait_exit(20000), 0);
+    const std::string log = prog.log();
+    EXPECT_NE(log.find("SERVERS: cannot write the temporary file " + prog.dir() + "/tmp/" + folder +
+                       "/serverlist9.txt: " + FILE_error_text(ENOSPC)),
+              std::string::npos)
+        << log;
 }
 
 // OPTIONS on Welcome: the proxy typed into its fields carries the server
