@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/plat_video_local.h"
+#include "platform/plat_x_trap.h"
 
 plat_video_state plat_video;
 static std::mutex plat_workers_lock;   // guards plat_video.workers
@@ -55,13 +56,15 @@ int plat_window_index_of(Uint32 sdl_id)
 // While a copy to the screen runs, its errors (a box that no longer fits a
 // window the desktop has just made smaller) are kept for the copy to report
 // instead of ending the program; so are those of requests on another
-// program's windows, which may go away at any time.
+// program's windows, which may go away at any time. The trap takes only the
+// errors of the requests made on its connection since it was set.
 static struct {
     XErrorHandler previous = nullptr;   // set: the handler is ours
     unsigned long dead[8] = {};         // ids of the last windows destroyed, a ring
     int dead_count = 0;                 // ids ever put in it
-    std::atomic<bool> catching{false};  // errors are caught (plat_x_catch)
-    std::atomic<int> caught{0};         // ... and this many came
+    std::atomic<Display*> catching{nullptr};  // the errors of this connection are caught (plat_x_catch) ...
+    std::atomic<unsigned long> catch_from{0};  // ... those of its requests from this serial on
+    std::atomic<int> caught{0};                // ... and this many came
     char caught_text[160] = {};         // the first one's text
 } plat_x;
 
@@ -111,7 +114,7 @@ static int plat_x_error(Display* display, XErrorEvent* e)
     plat_window_gone(index);
     if (index >= 0 || plat_video.gone[0] || plat_video.gone[1] || plat_x_dead(e->resourceid))
         return 0;
-    if (plat_x.catching) {
+    if (display == plat_x.catching && e->serial >= plat_x.catch_from) {
         if (plat_x.caught++ == 0) {
             char text[96] = {};
             XGetErrorText(display, e->error_code, text, sizeof text);
@@ -123,19 +126,17 @@ static int plat_x_error(Display* display, XErrorEvent* e)
     return plat_x.previous ? plat_x.previous(display, e) : 0;
 }
 
-// Catches the errors of the requests that follow, until plat_x_caught.
-static void plat_x_catch()
+void plat_x_catch(Display* display)
 {
     plat_x.caught = 0;
-    plat_x.catching = true;
+    plat_x.catch_from = NextRequest(display);
+    plat_x.catching = display;
 }
 
-// Waits until the server has answered the requests since plat_x_catch and
-// returns how many of them failed; errors end the program again afterwards.
-static int plat_x_caught(Display* display)
+int plat_x_caught(Display* display)
 {
     XSync(display, False);
-    plat_x.catching = false;
+    plat_x.catching = nullptr;
     return plat_x.caught;
 }
 
@@ -569,7 +570,7 @@ bool PLAT_gl_show_part(int index, int x, int y, int width, int height)
     const int x1 = std::min(x + width, w), y1 = std::min(y + height, h);
     if (x1 <= x0 || y1 <= y0)
         return true;
-    plat_x_catch();
+    plat_x_catch(display);
     plat_copy_part(index)(display, plat_video.x_window[index], x0, y0, x1 - x0, y1 - y0);
     if (plat_x_caught(display) == 0)
         return true;
@@ -654,7 +655,7 @@ bool PLAT_window_adopt_dialog(int index, int pid)
     const Atom pid_property = display ? XInternAtom(display, "_NET_WM_PID", True) : None;
     if (pid_property == None)
         return false;
-    plat_x_catch();   // a window that goes away meanwhile is passed over
+    plat_x_catch(display);   // a window that goes away meanwhile is passed over
     Window found = 0;
     for (const unsigned long w : plat_x_top_levels(display))
         if (w != plat_video.x_window[index] && plat_x_shown_by(display, w, pid_property, pid)) {
@@ -664,7 +665,7 @@ bool PLAT_window_adopt_dialog(int index, int pid)
     plat_x_caught(display);
     if (found == 0)
         return false;
-    plat_x_catch();
+    plat_x_catch(display);
     XSetTransientForHint(display, found, plat_video.x_window[index]);
     return plat_x_caught(display) == 0;
 }

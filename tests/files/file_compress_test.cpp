@@ -477,6 +477,12 @@ TEST(FileCompress, UnpackMakesUnlistedFoldersAndRefusesEntriesThatClash)
          false, FILE_ERR_ZIP_CORRUPT, {"sub/b.txt"}},
         {"bsdtar 7z, a file, then a file under it",
          "bsdtar -cf ../x.7z --format 7zip -s ',^a.txt$,sub,' a.txt sub/b.txt", true, FILE_ERR_ZIP_CORRUPT, {"sub"}},
+        {"bsdtar 7z, a file, then a folder of its name",
+         "mkdir e && bsdtar -cf ../x.7z --format 7zip -s ',^a.txt$,d,' -s ',^e$,d,' a.txt e", true,
+         FILE_ERR_ZIP_CORRUPT, {"d"}},
+        {"7-Zip, a folder, then a file of its name",
+         "mkdir e && 7zz a -bd ../x.7z e a.txt > /dev/null && 7zz rn -bd ../x.7z e d a.txt d > /dev/null", true,
+         FILE_ERR_ZIP_CORRUPT, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

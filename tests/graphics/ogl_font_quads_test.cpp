@@ -335,10 +335,9 @@ TEST(FontQuads, AGlyphAtAScaleIsItsOwnHeightTimesTheScale)
     OGL_screen.ui_scale = 1;
 }
 
-// The pixel rows (y up, lowest first) holding ink of the quads `q` drawn
-// at `scale`, a row holding ink where a pixel of it is more than half
-// covered (as drawn, through the coverage curve).
-std::vector<int> ink_rows(const FONT_quads& q, float scale)
+// The strongest coverage of each pixel row (y up) the quads `q` drawn at
+// `scale` reach.
+std::map<int, int> row_coverage(const FONT_quads& q, float scale)
 {
     std::map<int, int> strongest;   // pixel row -> coverage
     for (size_t i = 0; i < quad_count(q); ++i) {
@@ -351,8 +350,16 @@ std::vector<int> ink_rows(const FONT_quads& q, float scale)
                 strongest[top - (row - r0)] =
                     std::max<int>(strongest[top - (row - r0)], q.face->pixels[size_t(row) * 1024 + size_t(col)]);
     }
+    return strongest;
+}
+
+// The pixel rows (y up, lowest first) holding ink of the quads `q` drawn
+// at `scale`, a row holding ink where a pixel of it is more than half
+// covered (as drawn, through the coverage curve).
+std::vector<int> ink_rows(const FONT_quads& q, float scale)
+{
     std::vector<int> rows;
-    for (const auto& [row, cover] : strongest)
+    for (const auto& [row, cover] : row_coverage(q, scale))
         if (cover > 127)
             rows.push_back(row);
     return rows;
@@ -492,6 +499,49 @@ TEST(FontQuads, LinesOfAnyGlyphsApartStayApartAtEveryScale)
             EXPECT_EQ(joined, 0) << "language " << lang << " at " << scale << ":" << which;
         }
     }
+    OGL_screen.ui_scale = 1;
+}
+
+// An accented letter squeezed into the room over its line keeps its letter
+// as the plain letter draws it, at the capitals' tight scale: only what
+// stands above the capitals' height is brought down, so every row of the
+// letter but its top one (which the accent may reach) is drawn as it is.
+// At the program's faces an accented capital fills the whole line step and
+// stands as it is; the lower-case letters' accents are squeezed.
+TEST(FontQuads, AnAccentSqueezedKeepsTheRowsOfItsLetter)
+{
+    const faces_for faces(LANG_french);
+    const struct {
+        const char *accented, *plain;
+    } pairs[] = {
+        {"\xC3\xA0", "a"}, {"\xC3\xA2", "a"}, {"\xC3\xA4", "a"}, {"\xC3\xA9", "e"}, {"\xC3\xA8", "e"},
+        {"\xC3\xAA", "e"}, {"\xC3\xAB", "e"}, {"\xC3\xB4", "o"}, {"\xC3\xB6", "o"}, {"\xC3\xBB", "u"},
+        {"\xC3\xB9", "u"}, {"\xC3\xBC", "u"}, {"\xC3\xB1", "n"},   // à â ä é è ê ë ô ö û ù ü ñ
+        {"\xC3\x89", "E"}, {"\xC3\x80", "A"}, {"\xC3\x8A", "E"}, {"\xC3\x84", "A"}, {"\xC3\x96", "O"},
+        {"\xC3\x9C", "U"}, {"\xC3\x91", "N"},   // É À Ê Ä Ö Ü Ñ
+    };
+    for (int hundredths = 45; hundredths < 100; ++hundredths)
+        for (int style : {0, 1})
+            for (const auto& p : pairs) {
+                const float scale = float(hundredths) / 100;
+                OGL_screen.ui_scale = scale;
+                FONT_quads plain, accented;   // each read before the cache grows again
+                FONT_string_quads(100, 300, p.plain, FONT_no_wrap, style, 0, plain);
+                const std::map<int, int> letter = row_coverage(plain, scale);
+                FONT_string_quads(100, 300, p.accented, FONT_no_wrap, style, 0, accented);
+                const std::map<int, int> drawn = row_coverage(accented, scale);
+                int letter_top = 0;
+                for (const auto& [row, cover] : letter)
+                    letter_top = cover > 0 ? row : letter_top;
+                std::string differ;
+                for (const auto& [row, cover] : letter) {
+                    const auto at = drawn.find(row);
+                    if (cover > 0 && row < letter_top && (at == drawn.end() || at->second != cover))
+                        differ += " " + std::to_string(row);
+                }
+                EXPECT_EQ(differ, "") << p.accented << " at " << scale << ", style " << style
+                                      << ": rows of the letter drawn otherwise";
+            }
     OGL_screen.ui_scale = 1;
 }
 

@@ -3,7 +3,7 @@
 // of a signal, a start that fails, a kill that ends the child with what it
 // started and reaps it, an owner that ends what it holds; every helper sees
 // descriptors 0-2 only, and a bound one ends when this process is killed or
-// crashes.
+// crashes, with what it started when it crashes.
 #include "platform/plat_spawn.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <fcntl.h>
@@ -130,6 +131,98 @@ TEST(PlatSpawn, StartThatFailsLeavesNoChild)
     EXPECT_TRUE(PLAT_child_poll(child));
 }
 
+// The ways to start a helper: bound beside the frame, bound and run to its
+// end, free.
+enum helper_kind { beside_frame, run_to_end, free_helper };
+const helper_kind helper_kinds[] = {beside_frame, run_to_end, free_helper};
+
+// Starts `argv` as a helper of `kind` and, once it started, waits for it to
+// end: the start's result and what the helper wrote on its standard output
+// (a free one's through this process's own, a pipe for a while).
+int run_helper(helper_kind kind, const std::vector<std::string>& argv, std::string& out)
+{
+    out.clear();
+    if (kind == beside_frame) {
+        PLAT_child child;
+        const int err = PLAT_child_start(argv, child);
+        if (err == 0 && !poll_to_end(child))
+            ADD_FAILURE() << "the helper never ended";
+        out = child.out;
+        return err;
+    }
+    int status = -1;
+    if (kind == run_to_end)
+        return PLAT_run_and_read(argv, out, status);
+    int written[2];
+    if (::pipe(written) != 0)
+        return errno;
+    std::fflush(stdout);
+    const int saved_out = ::dup(1);
+    ::dup2(written[1], 1);
+    ::close(written[1]);
+    int pid = -1;
+    const int err = PLAT_spawn_free(argv, true, &pid);
+    ::dup2(saved_out, 1);
+    ::close(saved_out);
+    if (err == 0 && ::waitpid(pid, &status, 0) != pid)
+        ADD_FAILURE() << "the free helper was not this process's child";
+    char buf[256];
+    for (ssize_t n; (n = ::read(written[0], buf, sizeof buf)) > 0;)
+        out.append(buf, static_cast<size_t>(n));
+    ::close(written[0]);
+    return err;
+}
+
+// True while a child of this process, ended or not, is still to be reaped.
+bool any_child_left()
+{
+    siginfo_t info{};
+    return ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0;
+}
+
+// A program that cannot be run (none at its path, or no right to run it)
+// fails the start with the reason the system gave, for each kind of helper,
+// and leaves no child behind.
+TEST(PlatSpawn, ProgramThatCannotRunFailsTheStart)
+{
+    ASSERT_FALSE(any_child_left());
+    const struct {
+        const char* program;
+        int err;
+    } cases[] = {
+        {"/volnair-no-such-folder/program", ENOENT},
+        {"/dev/null", EACCES},   // a file that is no program
+        {"/", EACCES},           // a folder
+    };
+    for (const helper_kind kind : helper_kinds)
+        for (const auto& c : cases) {
+            std::string out;
+            EXPECT_EQ(run_helper(kind, {c.program}, out), c.err) << c.program << ", kind " << kind;
+            EXPECT_FALSE(any_child_left()) << c.program << ", kind " << kind;
+        }
+}
+
+// The signals are blocked only while the helper is forked: the thread that
+// starts it keeps its own mask, whether the start works or fails.
+TEST(PlatSpawn, StartKeepsTheCallersSignalMask)
+{
+    sigset_t mine, after;
+    sigemptyset(&mine);
+    sigaddset(&mine, SIGUSR2);
+    ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, &mine, nullptr), 0);
+    for (const helper_kind kind : helper_kinds)
+        for (const char* program : {"true", "/volnair-no-such-folder/program"}) {
+            std::string out;
+            run_helper(kind, {program}, out);
+            ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, nullptr, &after), 0);
+            for (int s = 1; s < NSIG; ++s)
+                EXPECT_EQ(sigismember(&after, s), sigismember(&mine, s))
+                    << "signal " << s << " after " << program << ", kind " << kind;
+        }
+    sigemptyset(&mine);
+    ::pthread_sigmask(SIG_SETMASK, &mine, nullptr);
+}
+
 // The descriptors this process holds beyond 0-2 while a test runs, opened
 // without close-on-exec as a library may open them (one high, as a driver's).
 struct held_descriptors {
@@ -161,36 +254,30 @@ TEST(PlatSpawn, HelpersSeeOnlyTheStandardDescriptors)
 {
     held_descriptors held;
     const std::string std_fds = "0\n1\n2\n";
+    for (const helper_kind kind : helper_kinds) {
+        std::string out;
+        ASSERT_EQ(run_helper(kind, shell(list_own_descriptors), out), 0) << "kind " << kind;
+        EXPECT_EQ(out, std_fds) << "kind " << kind;
+    }
+}
 
-    PLAT_child child;
-    ASSERT_EQ(PLAT_child_start(shell(list_own_descriptors), child), 0);
-    ASSERT_TRUE(poll_to_end(child));
-    EXPECT_EQ(child.out, std_fds) << "beside the frame";
-
-    std::string out;
-    int status = -1;
-    ASSERT_EQ(PLAT_run_and_read(shell(list_own_descriptors), out, status), 0);
-    EXPECT_EQ(out, std_fds) << "run to its end";
-
-    // A free helper writes to this process's standard output: a pipe for a while.
-    int listed[2];
-    ASSERT_EQ(::pipe(listed), 0);
-    std::fflush(stdout);
-    const int saved_out = ::dup(1);
-    ::dup2(listed[1], 1);
-    ::close(listed[1]);
-    int pid = -1;
-    const int err = PLAT_spawn_free(shell(list_own_descriptors), true, &pid);
-    ::dup2(saved_out, 1);
-    ::close(saved_out);
-    ASSERT_EQ(err, 0);
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    out.clear();
-    char buf[256];
-    for (ssize_t n; (n = ::read(listed[0], buf, sizeof buf)) > 0;)
-        out.append(buf, static_cast<size_t>(n));
-    ::close(listed[0]);
-    EXPECT_EQ(out, std_fds) << "free";
+// Nor does it see a descriptor of this process just above those a start
+// opens for itself, wherever they fall: one is held `gap` places above the
+// lowest free one, for each gap up to more than a start opens.
+TEST(PlatSpawn, HelpersSeeNoDescriptorAboveTheStartsOwn)
+{
+    for (const helper_kind kind : helper_kinds)
+        for (int gap = 1; gap <= 8; ++gap) {
+            const int lowest = ::open("/dev/null", O_RDONLY);
+            ASSERT_GE(lowest, 3);
+            const int above = ::dup2(lowest, lowest + gap);   // not closed on exec
+            ::close(lowest);
+            ASSERT_EQ(above, lowest + gap);
+            std::string out;
+            EXPECT_EQ(run_helper(kind, shell(list_own_descriptors), out), 0);
+            EXPECT_EQ(out, "0\n1\n2\n") << "kind " << kind << ", descriptor " << above << " held";
+            ::close(above);
+        }
 }
 
 // A child that ended with more in its pipe than polls read while it runs
@@ -256,10 +343,12 @@ TEST(PlatSpawn, OwnerEndsAndReapsWhatItHolds)
 // How a process that holds a bound child ends.
 enum process_end { killed, crashed };
 
-// A process of its own starts a bound child, tells its id and ends as
-// `how` says: killed outright (SIGKILL), or crashed into a crash handler
-// that never returns. Its child ends either way. Returns false when it
-// never did; the test process is the reaper of what the process leaves.
+// A process of its own starts a bound child, which starts a helper of its
+// own; the process tells both ids and ends as `how` says: killed outright
+// (SIGKILL), or crashed into a crash handler that never returns. Its child
+// ends either way; in a crash what the child started ends too (the handler
+// ends the child's process group). Returns false when one outlived it; the
+// test process is the reaper of what the process leaves.
 ::testing::AssertionResult child_ends_with(process_end how)
 {
     int report[2];
@@ -271,27 +360,37 @@ enum process_end { killed, crashed };
         if (how == crashed && PLAT_crash_install(wait_in_crash_handler) != 0)
             ::_exit(2);
         PLAT_child child;
-        int started = PLAT_child_start({"sleep", "1000"}, child) == 0 ? child.pid : -1;
-        if (::write(report[1], &started, sizeof started) != sizeof started)
+        int started[2] = {-1, -1};   // the child, the helper it started
+        if (PLAT_child_start(shell("sleep 1000 >/dev/null 2>&1 & echo $!; wait"), child) == 0) {
+            started[0] = child.pid;
+            if (poll_until(child, [&](bool ended) { return ended || child.out.find('\n') != std::string::npos; }))
+                started[1] = std::atoi(child.out.c_str());
+        }
+        if (::write(report[1], started, sizeof started) != sizeof started)
             ::_exit(3);
         ::raise(how == killed ? SIGKILL : SIGSEGV);
         ::_exit(4);
     }
     ::close(report[1]);
-    int chooser = -1;
-    const bool told = ::read(report[0], &chooser, sizeof chooser) == sizeof chooser && chooser > 0;
+    int started[2] = {-1, -1};
+    const bool told = ::read(report[0], started, sizeof started) == sizeof started && started[0] > 0 && started[1] > 0;
     ::close(report[0]);
-    const bool ended = told && program_wait_process_ended(chooser);
-    if (told && !ended)
-        ::kill(chooser, SIGKILL);
+    const bool child_ended = told && program_wait_process_ended(started[0]);
+    const bool helper_ended = told && (how == killed || program_wait_process_ended(started[1]));
+    for (const int pid : started)
+        if (pid > 0)
+            ::kill(pid, SIGKILL);   // what outlived it
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
-    if (told && program_wait_process_ended(chooser))
-        ::waitpid(chooser, nullptr, WNOHANG);   // it came back to this process, the reaper
+    for (const int pid : started)
+        if (pid > 0 && program_wait_process_ended(pid))
+            ::waitpid(pid, nullptr, WNOHANG);   // it came back to this process, the reaper
     if (!told)
-        return ::testing::AssertionFailure() << "the child never started";
-    if (!ended)
+        return ::testing::AssertionFailure() << "the child or its helper never started";
+    if (!child_ended)
         return ::testing::AssertionFailure() << "the child outlived its process";
+    if (!helper_ended)
+        return ::testing::AssertionFailure() << "the child's helper outlived the crash";
     return ::testing::AssertionSuccess();
 }
 
