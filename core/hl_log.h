@@ -57,9 +57,9 @@ extern HL_log_stream HL_log;
 extern const char* const HL_build_label;
 
 // Opens `HL_log` on `path` for writing (emptied, then written at its end),
-// sets the fixed-point
-// flag and clears the error state. Returns 0 or an errno value; a failed
-// open leaves the log closed and everything written to it lost.
+// sets the fixed-point flag and clears the error state. Returns 0 or an
+// errno value; a failed open leaves the log closed and everything written
+// to it lost.
 int HL_log_open(const std::string& path);
 
 // Flushes and closes the log; later writes are lost. Safe when closed.
