@@ -45,13 +45,14 @@ static void hl_log_lines(const std::string& l1, const std::string& l2, const std
     HL_log.flush();
 }
 
-// The system message box: standard error, never waiting for anyone. The
-// noted cause follows the text and is used up.
+// The system message box: standard error, never waiting for anyone, its
+// text escaped as the log escapes it (a name from outside moves no
+// terminal's cursor). The noted cause follows the text and is used up.
 static void hl_message_box(const std::string& text)
 {
-    std::fprintf(stderr, "V-System Message\n%s\n", text.c_str());
+    std::fprintf(stderr, "V-System Message\n%s\n", HL_escape_written(text).c_str());
     if (!hl_alert.cause.empty())
-        std::fprintf(stderr, "\nCause: %s\n", hl_alert.cause.c_str());
+        std::fprintf(stderr, "\nCause: %s\n", HL_escape_written(hl_alert.cause).c_str());
     hl_alert.cause.clear();
     std::fflush(stderr);
 }
@@ -149,7 +150,7 @@ bool HL_shell_target_ok(const std::string& target)
 void HL_shell_open(const std::string& target)
 {
     if (!HL_shell_target_ok(target)) {
-        HL_log << "ALERT: refused to open \"" << HL_escape_controls(target) << "\".\n";
+        HL_log << "ALERT: refused to open \"" << target << "\".\n";
         return;
     }
     PLAT_shell_open(target);

@@ -1,24 +1,89 @@
 // The application log and the start-up report written into it.
 #include "core/hl_log.h"
 
-#include <cerrno>
 #include <cstdlib>
 
 #include "core/hl_init.h"
 #include "core/hl_utils.h"
 #include "platform/plat_system.h"
 
-std::ofstream HL_log;
+HL_log_stream HL_log;
 
 const char* const HL_build_label = "Volnair Web Demo Installer 2.06r1";
 
+// Bytes held before whole lines go to the file without a flush.
+static constexpr size_t hl_log_hold = 8192;
+// Bytes held in one line before they go to the file unfinished.
+static constexpr size_t hl_log_hold_line = 65536;
+
+HL_log_buffer::~HL_log_buffer()
+{
+    close();
+}
+
+int HL_log_buffer::open(const std::string& path)
+{
+    close();
+    return PLAT_append_open(file_, path);
+}
+
+void HL_log_buffer::close()
+{
+    write_out(held_.size());
+    PLAT_append_close(file_);
+}
+
+HL_log_buffer::int_type HL_log_buffer::overflow(int_type ch)
+{
+    if (!traits_type::eq_int_type(ch, traits_type::eof())) {
+        const char c = traits_type::to_char_type(ch);
+        xsputn(&c, 1);
+    }
+    return traits_type::not_eof(ch);
+}
+
+std::streamsize HL_log_buffer::xsputn(const char* s, std::streamsize n)
+{
+    if (is_open()) {
+        held_.append(s, size_t(n));
+        write_if_full();
+    }
+    return n;
+}
+
+int HL_log_buffer::sync()
+{
+    write_out(held_.size());
+    return 0;
+}
+
+// Whole lines only, so that the escaping sees every character whole and
+// another process writing the same file finds its lines between ours.
+void HL_log_buffer::write_if_full()
+{
+    if (held_.size() < hl_log_hold)
+        return;
+    const size_t line_end = held_.rfind('\n');
+    if (line_end != std::string::npos)
+        write_out(line_end + 1);
+    else if (held_.size() >= hl_log_hold_line)
+        write_out(held_.size());
+}
+
+void HL_log_buffer::write_out(size_t n)
+{
+    if (n == 0)
+        return;
+    const std::string text = HL_escape_written(std::string_view(held_).substr(0, n));
+    held_.erase(0, n);
+    if (is_open())
+        PLAT_append_write(file_, text.data(), text.size());   // a failed write is lost, as the contract says
+}
+
 int HL_log_open(const std::string& path)
 {
-    if (HL_log.is_open())
-        HL_log.close();
-    errno = 0;
-    HL_log.open(path, std::ios::out | std::ios::trunc);
-    const int err = HL_log.is_open() ? 0 : (errno != 0 ? errno : EIO);
+    HL_log.close();
+    const int err = HL_log.open(path);
     HL_log.setf(std::ios::fixed, std::ios::floatfield);
     HL_log.clear();
     return err;
@@ -26,10 +91,7 @@ int HL_log_open(const std::string& path)
 
 void HL_log_close()
 {
-    if (HL_log.is_open()) {
-        HL_log.flush();
-        HL_log.close();
-    }
+    HL_log.close();
     HL_log.clear();
 }
 

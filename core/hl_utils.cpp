@@ -134,7 +134,9 @@ static void hl_append_hex_byte(std::string& out, unsigned char b)
     out += hex[b & 15];
 }
 
-std::string HL_escape_controls(std::string_view text)
+// The one escaping rule; with `keep_layout` a line feed and a tab pass, the
+// line breaks and columns of what the program writes.
+static std::string hl_escape(std::string_view text, bool keep_layout)
 {
     std::string out;
     out.reserve(text.size());
@@ -143,7 +145,7 @@ std::string HL_escape_controls(std::string_view text)
     while (p < end) {
         uint32_t cp = 0;
         const int n = PLAT_utf8_decode(p, end, cp);
-        if (n == 0 || PLAT_is_control(cp)) {
+        if (n == 0 || (PLAT_is_control(cp) && !(keep_layout && (cp == '\n' || cp == '\t')))) {
             for (int i = 0; i < std::max(n, 1); ++i)   // a broken byte alone, a control whole
                 hl_append_hex_byte(out, p[i]);
         } else if (cp == '\\') {
@@ -154,6 +156,16 @@ std::string HL_escape_controls(std::string_view text)
         p += std::max(n, 1);
     }
     return out;
+}
+
+std::string HL_escape_controls(std::string_view text)
+{
+    return hl_escape(text, false);
+}
+
+std::string HL_escape_written(std::string_view text)
+{
+    return hl_escape(text, true);
 }
 
 uint64_t HL_microseconds()

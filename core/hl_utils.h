@@ -66,6 +66,12 @@ int64_t HL_text_to_int64(std::string_view text);
 // NUL in the log, and an escape reads apart from the same letters sent.
 std::string HL_escape_controls(std::string_view text);
 
+// The same rule for whole text as the log and the alert's standard-error
+// copy write it: line feeds and tabs, which lay out the program's own
+// lines, stay (in outside text too, which cannot be told apart there);
+// every other control character is escaped.
+std::string HL_escape_written(std::string_view text);
+
 // Whole microseconds since the first reading of this clock anywhere in the
 // program (the first call returns about 0). Monotonic, never below an
 // earlier reading on the same thread; any thread.

@@ -110,7 +110,7 @@ std::string FILE_md5_of_bytes(const std::string& data)
 static int zip_fail(int err, int line, const std::string& out_path)
 {
     HL_log << "Zip to file failed with error " << err << ". file = " << compress_source << " line = " << line
-           << ". inFile=" << HL_escape_controls(out_path) << ".\n";
+           << ". inFile=" << out_path << ".\n";
     return err;
 }
 
@@ -135,7 +135,7 @@ static int compress_place(compress_budget& b, const std::string& dest, const std
         const std::string part = own ? name : name.substr(0, at);
         const bool file = own && !folder;   // a file written twice is no clash: the later one stands
         if ((file ? b.folders : b.files).count(part) == 1) {
-            HL_log << "UNPACK: " << HL_escape_controls(dest + part) << " is a file and a folder of one archive\n";
+            HL_log << "UNPACK: " << dest + part << " is a file and a folder of one archive\n";
             return FILE_ERR_ZIP_CORRUPT;
         }
         if (file) {
@@ -372,7 +372,7 @@ static int zip_find_data(zip_archive& z, const zip_entry_info& e, const std::str
              name != e.stored_name)
         fault = "names another file";
     if (fault) {
-        HL_log << "UNZIP: the local header of " << HL_escape_controls(out_path) << " " << fault << "\n";
+        HL_log << "UNZIP: the local header of " << out_path << " " << fault << "\n";
         return zip_fail(FILE_ERR_ZIP_CORRUPT, 396, out_path);
     }
     data_at = e.local_at + zip_local::size + name.size() + zip_get(h, zip_local::extra_length);
@@ -525,11 +525,11 @@ static int zip_entry(zip_archive& archive, const std::string& name, const zip_en
     if (!compress_safe_name(name, folder) || (renamed && !folder && !compress_safe_name(out_path.substr(dest.size()), false)))
         return zip_fail(FILE_ERR_ZIP_CORRUPT, 636, path);
     if ((e.info.flag & zip_flag_encrypted) != 0) {
-        HL_log << "UNZIP: " << HL_escape_controls(path) << " is encrypted\n";
+        HL_log << "UNZIP: " << path << " is encrypted\n";
         return zip_fail(FILE_ERR_ZIP_ENCRYPTED, 396, path);
     }
     if (e.info.compression_method != zip_stored && e.info.compression_method != zip_deflated) {
-        HL_log << "UNZIP: " << HL_escape_controls(path) << " is packed with method " << e.info.compression_method << "\n";
+        HL_log << "UNZIP: " << path << " is packed with method " << e.info.compression_method << "\n";
         return zip_fail(FILE_ERR_ZIP_METHOD, 396, path);
     }
     if (folder)

@@ -249,7 +249,7 @@ static void http_status_line(HTTP_connection& c, const char* line, size_t n)
                     http_is_digit(line[11]) && (n == 12 || line[12] == ' ') && line[9] != '0';
     if (!ok) {
         const std::string_view shown(line, std::min(n, http_quoted_line));
-        http_refuse(c, "the answer's first line \"" + HL_escape_controls(shown) + (n > shown.size() ? "..." : "") +
+        http_refuse(c, "the answer's first line \"" + std::string(shown) + (n > shown.size() ? "..." : "") +
                            "\" is no status line");
         return;
     }
@@ -444,7 +444,7 @@ static void http_end_of_headers(HTTP_connection& c)
         return;
     }
     if (const std::string_view coding = http_content_coding(c); !coding.empty() && c.status <= 299) {
-        http_refuse(c, "the content coding " + HL_escape_controls(coding) + " is not read");
+        http_refuse(c, "the content coding " + std::string(coding) + " is not read");
         return;
     }
     if (!http_read_framing(c)) {
@@ -770,8 +770,8 @@ static void http_log_timeout(const std::string& local, const std::string& server
                              const std::string& path)
 {
     HL_log << "Timeout for " << local << "\n"
-           << "   server     =" << HL_escape_controls(server) << "\n"
-           << "   file       =" << HL_escape_controls(path) << "\n\n";
+           << "   server     =" << server << "\n"
+           << "   file       =" << path << "\n\n";
     HL_log.flush();
 }
 
@@ -779,14 +779,14 @@ static void http_log_error(HTTP_connection& c, const std::string& local,
                            const std::string& server, const std::string& path)
 {
     HL_log << "HTTP Error for " << local << "\n"
-           << "   server     =" << HL_escape_controls(server) << "\n"
-           << "   file       =" << HL_escape_controls(path) << "\n"
+           << "   server     =" << server << "\n"
+           << "   file       =" << path << "\n"
            << "   IsDone     =" << (c.IsDone() ? 1 : 0) << "\n"
            << "   IsComplete =" << (c.IsComplete() ? 1 : 0) << "\n"
            << "   IsErr      =" << (c.IsErr() ? 1 : 0) << "\n"
            << "   GetStat    =" << c.GetStat() << "\n"
            << "   GetOSErr   =" << c.GetOSErr() << "\n"
-           << "   response   =" << HL_escape_controls(HTTP_connection_reason(c)) << " (#" << c.status << ")\n\n";
+           << "   response   =" << HTTP_connection_reason(c) << " (#" << c.status << ")\n\n";
     HL_log.flush();
 }
 
@@ -812,10 +812,10 @@ static std::string http_coding_problem(const HTTP_connection& c)
         return std::string("the chunked body is broken: ") + HTTP_chunk_text(c.chunks.code);
     auto coding = c.headers.find("Transfer-Encoding");
     if (coding != c.headers.end())
-        return "the transfer coding \"" + HL_escape_controls(coding->second) + "\" is not one this client reads";
+        return "the transfer coding \"" + coding->second + "\" is not one this client reads";
     auto length = c.headers.find("Content-Length");
     const std::string said = length != c.headers.end() ? length->second : std::string();
-    return "the Content-Length \"" + HL_escape_controls(said) + "\" is not one plain decimal number";
+    return "the Content-Length \"" + said + "\" is not one plain decimal number";
 }
 
 // A line before the error block for the failures a limit or rule of ours
@@ -864,7 +864,7 @@ static std::string http_describe(HTTP_connection& c)
     if (const int err = c.GetOSErr())
         return FILE_error_text(err);
     if (c.status > 0 && http_status_fails(c))
-        return "status " + std::to_string(c.status) + " " + HL_escape_controls(HTTP_connection_reason(c));
+        return "status " + std::to_string(c.status) + " " + HTTP_connection_reason(c);
     if (!c.headers_complete && c.socket && c.socket->connect_error())
         return FILE_error_text(c.socket->connect_error());
     if (!c.headers_complete)

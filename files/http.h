@@ -14,9 +14,10 @@
 // a field's colon, a transfer coding list that is not chunked alone, or a
 // 2xx answer in a content coding other than identity (the request asks for
 // none) fails the answer at once; a 204 or 304 ends at its header block
-// (and fails: it brings no file). Server text in the failure text and the
-// log is escaped. The proxy settings are tied to their preference keys from
-// the start.
+// (and fails: it brings no file). Server text in the failure text is kept
+// as the server sent it; the log, the alert and the headless tool's last
+// line escape it where they write it. The proxy settings are tied to their
+// preference keys from the start.
 #pragma once
 
 #include <cstdint>

@@ -283,11 +283,12 @@ int PLAT_out_open(PLAT_out_file& out, const std::string& final, unsigned mode)
     return err;
 }
 
-int PLAT_out_write(PLAT_out_file& out, const void* data, size_t len)
+// Writes all `len` bytes to `fd`, or returns the errno value of the failure.
+static int plat_write_all(int fd, const void* data, size_t len)
 {
     const char* p = static_cast<const char*>(data);
     while (len > 0) {
-        ssize_t n = write(out.fd, p, len);
+        ssize_t n = write(fd, p, len);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -299,6 +300,11 @@ int PLAT_out_write(PLAT_out_file& out, const void* data, size_t len)
         len -= static_cast<size_t>(n);
     }
     return 0;
+}
+
+int PLAT_out_write(PLAT_out_file& out, const void* data, size_t len)
+{
+    return plat_write_all(out.fd, data, len);
 }
 
 int PLAT_out_commit(PLAT_out_file& out, bool atomic)
@@ -325,6 +331,28 @@ void PLAT_out_abort(PLAT_out_file& out)
         unlink(out.temp.c_str());
     out.fd = -1;
     out.temp.clear();
+}
+
+int PLAT_append_open(PLAT_append_file& f, const std::string& path)
+{
+    PLAT_append_close(f);
+    // O_APPEND: the kernel moves to the end at each write, so a writer
+    // whose file another one emptied writes at the new end, not at its
+    // old offset (which would leave a hole of NULs).
+    f.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
+    return f.fd >= 0 ? 0 : plat_err(-1);
+}
+
+int PLAT_append_write(PLAT_append_file& f, const void* data, size_t len)
+{
+    return f.fd >= 0 ? plat_write_all(f.fd, data, len) : EBADF;
+}
+
+void PLAT_append_close(PLAT_append_file& f)
+{
+    if (f.fd >= 0)
+        close(f.fd);
+    f.fd = -1;
 }
 
 bool PLAT_is_executable(const std::string& path)

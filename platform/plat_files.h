@@ -98,6 +98,17 @@ int PLAT_out_write(PLAT_out_file& out, const void* data, size_t len);
 int PLAT_out_commit(PLAT_out_file& out, bool atomic = true);
 void PLAT_out_abort(PLAT_out_file& out);
 
+// A file written at its end: emptied (or created) when opened, then every
+// write lands at the end the file has at that moment, whoever else wrote or
+// emptied it meanwhile, so it never holds a hole.
+struct PLAT_append_file {
+    int fd = -1;
+};
+int PLAT_append_open(PLAT_append_file& f, const std::string& path);
+// Writes all `len` bytes at the end, or returns the errno value of the failure.
+int PLAT_append_write(PLAT_append_file& f, const void* data, size_t len);
+void PLAT_append_close(PLAT_append_file& f);
+
 // Whether a file can be written at `path` now: creates (or truncates) it,
 // writes one byte and removes it again. Returns 0 or the errno value of the
 // step that failed (a read-only or full file system, a folder in its place).

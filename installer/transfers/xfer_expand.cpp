@@ -168,7 +168,7 @@ int INST_xfer_expand(const std::string& archive, const std::string& destination,
                      const std::string& sig_want, uint64_t max_bytes)
 {
     if (!sig_want.empty() && sig_want != INST_SIG_GONE && sig_want != INST_SIG_NONE && !INST_sig_is_md5(sig_want))
-        HL_log << "EXPAND: the catalogue's signature \"" << HL_escape_controls(sig_want) << "\" of " << destination
+        HL_log << "EXPAND: the catalogue's signature \"" << sig_want << "\" of " << destination
                << " is no MD5; the file is installed unchecked\n";
     FILE_make_writable(destination);   // a missing destination is no failure
     const std::string folder = HL_path_folder(destination);

@@ -143,8 +143,8 @@ static void xfer_give_up(uint32_t i, const std::string& local, const std::string
     if (INST_xfer_given_up.empty())
         INST_xfer_given_up = local;
     ZAZIZU_alert(0, INST_translate(FILE_error_text(FILE_ERR_NET_GIVEN_UP).c_str()),
-                 INST_translate("Error: ") + HL_escape_controls(INST_server_list[i].host) + ": " + what,
-                 INST_translate("Destination: ") + HL_escape_controls(local), "", t_info, "xfer_loop", __LINE__);
+                 INST_translate("Error: ") + INST_server_list[i].host + ": " + what,
+                 INST_translate("Destination: ") + local, "", t_info, "xfer_loop", __LINE__);
 }
 
 // Slot i failed entry k, for the reason `what`: the slot rests, and the

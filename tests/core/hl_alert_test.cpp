@@ -166,6 +166,24 @@ TEST(HlAlert, InfoBeforeTheWindowGoesToStandardError)
     EXPECT_EQ(HL_alert_active, 0);
 }
 
+// Names and reasons from outside reach standard error and the log escaped
+// by the alert's copies themselves: no terminal takes them for a sequence.
+TEST(HlAlert, CopiesOnStandardErrorAndInTheLogAreEscaped)
+{
+    core_log_capture log;
+    HL_gui_ready = 0;
+    HL_alert_set_cause("no \x1b[2Jdisplay");
+    testing::internal::CaptureStderr();
+    ZAZIZU_alert(0, "Error: host\x1b]0;owned\x07: status 503", "Destination: /d/evil\xc2\x9b" "2J\x9b\xff.dat",
+                 "back\\slash \x1b[31mred", "", t_info, "xfer_loop", 9);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "V-System Message\nError: host\\x1b]0;owned\\x07: status 503\n\n"
+              "Destination: /d/evil\\xc2\\x9b2J\\x9b\\xff.dat\n\nback\\\\slash \\x1b[31mred\n\n\n"
+              "\nCause: no \\x1b[2Jdisplay\n");
+    EXPECT_EQ(log.text(), "\nError: host\\x1b]0;owned\\x07: status 503\nDestination: /d/evil\\xc2\\x9b2J\\x9b\\xff.dat\n"
+                          "back\\\\slash \\x1b[31mred\n\n(xfer_loop line 9)\n");
+}
+
 // A fatal alert before the window exists tells standard error why, and the
 // process ends as a failure.
 TEST(HlAlert, FatalAlertBeforeTheWindowNamesItsCauseAndFails)

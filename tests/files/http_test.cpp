@@ -882,16 +882,17 @@ TEST_F(HttpPoll, ContentLengthThatSaysNothingClearFailsTheAnswer)
     const struct {
         const char* kind;
         int arg;
-        const char* said;   // the value as the failure quotes it
+        const char* said;    // the value as the failure quotes it
+        const char* shown;   // as the log shows it; null: the same
     } cases[] = {
-        {"badlength", 0, "many"},
-        {"badlength", 1, ""},
-        {"badlength", 2, "+5"},
-        {"badlength", 3, "0x5"},
-        {"badlength", 4, "5 bytes"},
-        {"badlength", 5, "9223372036854775813"},
-        {"badlength", 6, "5\\x1b[2J"},   // shown escaped
-        {"twolengths", 3, "2, 5"},
+        {"badlength", 0, "many", nullptr},
+        {"badlength", 1, "", nullptr},
+        {"badlength", 2, "+5", nullptr},
+        {"badlength", 3, "0x5", nullptr},
+        {"badlength", 4, "5 bytes", nullptr},
+        {"badlength", 5, "9223372036854775813", nullptr},
+        {"badlength", 6, "5\x1b[2J", "5\\x1b[2J"},
+        {"twolengths", 3, "2, 5", nullptr},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(std::string(tc.kind) + " " + std::to_string(tc.arg));
@@ -901,9 +902,13 @@ TEST_F(HttpPoll, ContentLengthThatSaysNothingClearFailsTheAnswer)
         FRAME_set_now(100.0f);
         EXPECT_EQ(poll(3, "files.example", "/small.txt", "n.txt"), HTTP_failed);
         EXPECT_EQ(FRAME_now(), 100.0f);
-        const std::string problem = std::string("the Content-Length \"") + tc.said + "\" is not one plain decimal number";
-        EXPECT_EQ(HTTP_failure_text(3), problem);
-        EXPECT_NE(log().find("HTTP: the answer for " + local("n.txt") + ": " + problem + ".\n"), std::string::npos);
+        const auto problem = [](const char* value) {
+            return std::string("the Content-Length \"") + value + "\" is not one plain decimal number";
+        };
+        EXPECT_EQ(HTTP_failure_text(3), problem(tc.said));
+        EXPECT_NE(log().find("HTTP: the answer for " + local("n.txt") + ": " + problem(tc.shown ? tc.shown : tc.said) +
+                             ".\n"),
+                  std::string::npos);
         EXPECT_FALSE(tmp_.exists("n.txt"));
         EXPECT_EQ(poll(3, "files.example", "/a/b c.txt", "m.txt"), HTTP_done);
         EXPECT_EQ(tmp_.read("m.txt"), "hello world\n");
@@ -917,7 +922,8 @@ TEST_F(HttpPoll, ContentLengthThatSaysNothingClearFailsTheAnswer)
 // them, a content coding it never asked for, and a 204 or 304 for a file:
 // the answer fails at once as that server's failure, the clock held still,
 // nothing written, with the cause in the failure text (and a line before
-// the error block for the lines and codings). Server text in it is escaped.
+// the error block for the lines and codings). Server text in it stays as
+// sent until written: the log shows it escaped.
 TEST_F(HttpPoll, RefusedFieldLinesAndBodilessAnswersFailAtOnce)
 {
     const struct {
@@ -925,18 +931,21 @@ TEST_F(HttpPoll, RefusedFieldLinesAndBodilessAnswersFailAtOnce)
         int arg;   // the mirror's argument
         const char* failure;
         bool line;
+        const char* shown = nullptr;   // the failure as the log shows it; null: the same
     } cases[] = {
         {"fields", 0, "the Content-Length \"5 6\" is not one plain decimal number", true},   // unfolded
         {"fields", 1, "a field name in the header block ends in a blank before its colon", true},
         {"fields", 2, "the transfer coding \"chunked, gzip\" is not one this client reads", true},
         {"fields", 3, "status 204 No Content", false},
         {"fields", 4, "status 304 Not Modified", false},
-        {"fields", 5, "the transfer coding \"x\\x1b[5m\" is not one this client reads", true},
+        {"fields", 5, "the transfer coding \"x\x1b[5m\" is not one this client reads", true,
+         "the transfer coding \"x\\x1b[5m\" is not one this client reads"},
         {"badstatus", 0, "the answer's first line \"HTTP/1.1 2x0 OK\" is no status line", true},
         {"badstatus", 1, "the answer's first line \"HTTP/1.1 2000 OK\" is no status line", true},
-        {"badstatus", 2, "the answer's first line \"HTTP/1.1 200\\x1b[5m\" is no status line", true},
+        {"badstatus", 2, "the answer's first line \"HTTP/1.1 200\x1b[5m\" is no status line", true,
+         "the answer's first line \"HTTP/1.1 200\\x1b[5m\" is no status line"},
         {"coding", 0, "the content coding gzip is not read", true},
-        {"coding", 2, "the content coding x-\\x1b[5m is not read", true},
+        {"coding", 2, "the content coding x-\x1b[5m is not read", true, "the content coding x-\\x1b[5m is not read"},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(std::string(tc.kind) + " " + std::to_string(tc.arg));
@@ -949,7 +958,7 @@ TEST_F(HttpPoll, RefusedFieldLinesAndBodilessAnswersFailAtOnce)
         EXPECT_EQ(poll(3, "files.example", "/small.txt", "n.txt"), HTTP_failed);
         EXPECT_EQ(FRAME_now(), 100.0f);
         EXPECT_EQ(HTTP_failure_text(3), tc.failure);
-        const std::string line = "HTTP: the answer for " + local("n.txt") + ": " + tc.failure + ".\n";
+        const std::string line = "HTTP: the answer for " + local("n.txt") + ": " + (tc.shown ? tc.shown : tc.failure) + ".\n";
         EXPECT_EQ(log().find(line) != std::string::npos, tc.line) << log();
         EXPECT_NE(log().find("HTTP Error for " + local("n.txt")), std::string::npos);
         EXPECT_FALSE(tmp_.exists("n.txt"));
@@ -958,15 +967,15 @@ TEST_F(HttpPoll, RefusedFieldLinesAndBodilessAnswersFailAtOnce)
     }
 }
 
-// A reason phrase reaches the failure text and the log with its control
-// characters escaped: a mirror neither sets a terminal's colours or title
-// nor makes the log a binary file.
+// A reason phrase reaches the failure text as sent and the log with its
+// control characters escaped: a mirror neither sets a terminal's colours or
+// title nor makes the log a binary file.
 TEST_F(HttpPoll, ReasonPhraseIsShownEscaped)
 {
     mirror_->fault("files.example", "/small.txt", "badreason", 1);
     EXPECT_EQ(poll(3, "files.example", "/small.txt", "r.txt"), HTTP_failed);
     const std::string shown = "Evil \\x1b]0;owned\\x07 \\x1b[31mred\\x00nul\\x7fdel\\x0dcr";
-    EXPECT_EQ(HTTP_failure_text(3), "status 503 " + shown);
+    EXPECT_EQ(HTTP_failure_text(3), std::string("status 503 Evil \x1b]0;owned\x07 \x1b[31mred") + '\0' + "nul\x7f" "del\rcr");
     EXPECT_NE(log().find("   response   =" + shown + " (#503)\n"), std::string::npos) << log();
     for (char raw : {'\x1b', '\x07', '\0', '\x7f', '\r'})
         EXPECT_EQ(log().find(raw), std::string::npos) << int(raw);

@@ -279,8 +279,8 @@ TEST(Lang, LoaderChecksEveryLine)
         "ERROR: language file line 'Empty====' missing right side translation.\n",
         "ERROR: language file line '%1:a% x====%2:a% y' has incorrect translated parameters.\n",
         "ERROR: language file line 'Dup====Second' is a second translation of Dup====First\n",
-        "ERROR: language file line 'Bad\xFF====x' contains invalid UTF8 characters.\n",
-        "ERROR: language file line 'Surrogate\xED\xA0\x80====x' contains invalid UTF8 characters.\n",
+        "ERROR: language file line 'Bad\\xff====x' contains invalid UTF8 characters.\n",   // as the log escapes it
+        "ERROR: language file line 'Surrogate\\xed\\xa0\\x80====x' contains invalid UTF8 characters.\n",
         "ERROR: language file line ' Lead====Lead' does not have the same leading spaces.\n",
         "ERROR: language file line 'Tail ====Tail' does not have the same trailing spaces.\n",
         "ERROR: language file line 'Help{tip====Aide' does not have its help tips correctly formatted.\n",
@@ -311,7 +311,8 @@ TEST(Lang, BadHeaderAndMissingTextsWithMissingStrings)
     std::string text = log.text();
     EXPECT_NE(text.find("Translation file " + tmp.path + "old.txt is not version 900 or has a bad header.\n"),
               std::string::npos);
-    EXPECT_EQ(core_count(text, "STRING Two\\r\\nlines====Two\\r\\nlines\n"), 1);
+    // The line's own "\r" and "\n", their backslashes doubled as the log writes a backslash.
+    EXPECT_EQ(core_count(text, "STRING Two\\\\r\\\\nlines====Two\\\\r\\\\nlines\n"), 1) << text;
     EXPECT_EQ(core_count(text, "STRING "), 1) << text;
     LANG_reset();
 }

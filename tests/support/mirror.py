@@ -203,7 +203,9 @@ def parse_head(head):
 
 def file_for(state, host, path):
     """The file that serves host and path, or None."""
-    path = urllib.parse.unquote(path.split("?", 1)[0])
+    # The request's bytes name the file byte for byte (a name that is no
+    # UTF-8 too), as the installer sends them.
+    path = os.fsdecode(urllib.parse.unquote_to_bytes(path.split("?", 1)[0].encode("latin-1")))
     parts = path.split("/")[1:]
     if not host or "/" in host or host in (".", "..") or not parts:
         return None

@@ -92,7 +92,7 @@ struct headless_state {
     int check_stage = 0;         // that stage: 0 the list, 1 the directory, 2 past both
     uint32_t check_failures = 0; // failed fetches of the check seen so far
     std::set<int32_t> check_failed;   // servers that failed since check_since (-1: the list host)
-    std::string gave_up;         // the last line, once the check was given up
+    std::string gave_up;         // the last line (unescaped), once the check was given up
 };
 
 static int headless_usage(const std::string& why)
@@ -179,8 +179,8 @@ static std::string headless_failure_text()
                FILE_error_text(INST_server_fetch_error);
     const INST_server_failure_rec& failure = INST_server_last_failure();
     if (INST_xfer_bad_download(failure.unpack_error))
-        return "the directory file from " + HL_escape_controls(failure.host) + " is damaged";
-    return "the last fetch from " + HL_escape_controls(failure.host) + " failed: " + failure.reason;
+        return "the directory file from " + failure.host + " is damaged";
+    return "the last fetch from " + failure.host + " failed: " + failure.reason;
 }
 
 // True when the server check is to be given up: a fetch has failed since
@@ -215,7 +215,7 @@ static std::string headless_notice_line()
 {
     const INST_server_stop_rec& stop = INST_server_stopped_by();
     const char* const accept = " has a header this installer does not accept";
-    const std::string host = HL_escape_controls(stop.host);
+    const std::string& host = stop.host;
     std::string line;
     switch (stop.why) {
     case INST_server_list_refused:
@@ -231,7 +231,7 @@ static std::string headless_notice_line()
         return std::string();
     }
     if (!INST_notice_page().empty())
-        line += "; a new installer is at " + HL_escape_controls(INST_notice_page());
+        line += "; a new installer is at " + INST_notice_page();
     return line;
 }
 
@@ -388,13 +388,13 @@ int main(int argc, char** argv)
     else if (headless_check_servers(s))
         code = headless_install(s);
     else if (const std::string notice = headless_notice_line(); !notice.empty()) {
-        std::printf("%s\n", notice.c_str());
+        std::printf("%s\n", HL_escape_controls(notice).c_str());   // names from a server
         HL_log << "HEADLESS: " << notice << "\n";
     }
     else if (HL_quit_flag)
         std::printf("problem: the installation was stopped during the server check\n");
     else if (!s.gave_up.empty())
-        std::printf("%s\n", s.gave_up.c_str());
+        std::printf("%s\n", HL_escape_controls(s.gave_up).c_str());
     else
         std::printf("problem: the server check did not complete\n");
     HL_log << "HEADLESS: finished with exit code " << code << "\n";

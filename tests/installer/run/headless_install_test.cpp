@@ -14,6 +14,7 @@
 #include "installer/servers/server_list.h"
 #include "installer/transfers/xfer_expand.h"
 #include "installer/transfers/xfer_loop.h"
+#include "platform/plat_utf8.h"
 #include "tests/support/core_runtime.h"
 #include "tests/support/install_run.h"
 #include "tests/support/install_watch.h"
@@ -578,6 +579,123 @@ TEST_F(HeadlessInstall, GivenUpFileIsNamedEscaped)
     EXPECT_EQ(r.log.find("\xc2\x9b"), std::string::npos);
     EXPECT_EQ(r.log.find('\xff'), std::string::npos);
     EXPECT_EQ(core_count(r.log, "Destination: " + dest + "evil\\xc2\\x9b2J\\xff.dat\n"), 1);
+}
+
+// The bytes of `text` that a terminal or a log reader takes for a control:
+// C0 but line feeds and tabs, DEL, C1 (as UTF-8 and as single 8-bit
+// bytes) and bytes that are no UTF-8; "" when there are none.
+std::string raw_controls(const std::string& text)
+{
+    std::string found;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        uint32_t cp = 0;
+        const int n = PLAT_utf8_decode(p, end, cp);
+        if (n == 0 || (PLAT_is_control(cp) && cp != '\n' && cp != '\t'))
+            found.append(reinterpret_cast<const char*>(p), size_t(std::max(n, 1)));
+        p += std::max(n, 1);
+    }
+    return found;
+}
+
+// A Linux run (its file actions logged) on a pseudo-terminal, its clock
+// `speed` times as fast; `terminal` gets every byte it put on the terminal.
+install_run_result run_on_terminal(HeadlessInstall& t, double speed, std::string& terminal)
+{
+    const std::string transcript = t.work.path() + "/terminal.txt";
+    std::vector<std::string> wrapper = {"python3", VOL_SOURCE_DIR "/tests/support/pty_run.py", transcript};
+    const std::vector<std::string> fast = install_fast_clock(speed);
+    wrapper.insert(wrapper.end(), fast.begin(), fast.end());
+    install_run_result r = t.run("LIN", t.dest, wrapper);
+    terminal = install_read_file(transcript);
+    return r;
+}
+
+// Catalogue names holding C1 (as UTF-8 and as single 8-bit bytes) and bytes
+// that are no UTF-8 meet a terminal: `unchecked` through a signature that is
+// no MD5 and holds a window-title sequence and a CSI colour, `refused` in
+// an archive every mirror serves damaged, so it is refused and given up.
+// Neither the terminal nor the log gets a raw control byte, and both name
+// each file with those bytes as "\xNN".
+TEST_F(HeadlessInstall, OutsideNamesReachTheTerminalAndTheLogEscaped)
+{
+    const std::string evil = "\xc2\x9b" "2J\x9b" "31m\xff";   // C1 CSI as UTF-8, as one byte, no UTF-8
+    const std::string shown = "\\xc2\\x9b2J\\x9b31m\\xff";
+    const std::string unchecked = "unchecked" + evil + ".dat", refused = "refused" + evil + ".dat";
+    for (const char* host : INSTALL_HOSTS) {
+        const std::string folder = install_release_folder(root, host) + "Volnair 9 Demo/";
+        ASSERT_TRUE(install_make_zip(folder + unchecked + ".zip", unchecked, "installed unchecked\n"));
+        install_write_file(folder + refused + ".zip", "PK\x03\x04 broken");
+    }
+    ASSERT_TRUE(install_edit_catalogue(root, [&](const std::string& text) {
+        return text + "DIR Volnair 9 Demo/\nFILE F 0 0 1 1 \x1b]0;owned\x07\x1b[31m " + unchecked + "\nFILE F 0 0 1 1 " +
+               install_md5("refused\n") + " " + refused + "\n";
+    }));
+    std::string terminal;
+    const install_run_result r = run_on_terminal(*this, 10, terminal);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(raw_controls(terminal), "") << terminal;
+    EXPECT_EQ(raw_controls(r.log), "") << r.log;
+    EXPECT_EQ(install_read_file(dest + unchecked), "installed unchecked\n");
+    const std::string in_log[] = {
+        "EXPAND: the catalogue's signature \"\\x1b]0;owned\\x07\\x1b[31m\" of " + dest + "unchecked" + shown +
+            ".dat is no MD5",
+        "EXPANDING file " + dest + "unchecked" + shown + ".dat, with result=0.",
+        " for " + dest + "refused" + shown + ".dat is refused (",
+        "\nDestination: " + dest + "refused" + shown + ".dat\n",
+    };
+    for (const std::string& line : in_log)
+        EXPECT_NE(r.log.find(line), std::string::npos) << line << "\n" << r.log;
+    const std::string on_terminal[] = {
+        "\nDestination: " + dest + "refused" + shown + ".dat\n",
+        "problem: a file could not be downloaded from any server: " + dest + "refused" + shown + ".dat (",
+    };
+    for (const std::string& line : on_terminal)
+        EXPECT_NE(terminal.find(line), std::string::npos) << line << "\n" << terminal;
+}
+
+// A catalogue that lists a file and a folder of one name, that name holding
+// C1 and a byte that is no UTF-8: the extraction alert's "Destination:" line
+// reaches the terminal and the log escaped.
+TEST_F(HeadlessInstall, ExtractionAlertNamesItsDestinationEscaped)
+{
+    const std::string twice = "twice\xc2\x9b" "2J\x9b" "31m\xff", shown = "twice\\xc2\\x9b2J\\x9b31m\\xff";
+    const std::map<std::string, std::string> bodies = {{twice, "a file\n"}, {twice + "/in.dat", "in a folder\n"}};
+    for (const char* host : INSTALL_HOSTS)
+        for (const auto& [rel, body] : bodies)
+            ASSERT_TRUE(install_make_zip(install_release_folder(root, host) + "Volnair 9 Demo/" + rel + ".zip",
+                                         fs::path(rel).filename().string(), body));
+    ASSERT_TRUE(install_edit_catalogue(root, [&](const std::string& text) {
+        std::string lines = text + "DIR Volnair 9 Demo/\n";
+        for (const auto& [rel, body] : bodies)
+            lines += "FILE F 0 0 1 1 " + install_md5(body) + " " + rel + "\n";
+        return lines;
+    }));
+    std::string terminal;
+    const install_run_result r = run_on_terminal(*this, 10, terminal);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(raw_controls(terminal), "") << terminal;
+    EXPECT_EQ(raw_controls(r.log), "") << r.log;
+    EXPECT_EQ(core_count(r.log, "The installer cannot extract a file."), 1) << r.log;
+    EXPECT_NE(r.log.find("\nDestination: " + dest + shown), std::string::npos) << r.log;
+    EXPECT_NE(terminal.find("\nDestination: " + dest + shown), std::string::npos) << terminal;
+}
+
+// A FILE line whose name ends in "/" names no file; its name, holding a
+// window-title sequence, a CSI colour and C1, reaches the terminal and the
+// log escaped, whatever the run then does with that catalogue.
+TEST_F(HeadlessInstall, PathWithoutAFileIsNamedEscaped)
+{
+    ASSERT_TRUE(install_edit_catalogue(root, [&](const std::string& text) {
+        return text + "FILE F 0 0 1 1 0123456789abcdef0123456789abcdef Volnair 9 Demo/\x1b]0;owned\x07\x1b[31mred\xc2\x9b\xff/\n";
+    }));
+    std::string terminal;
+    const install_run_result r = run_on_terminal(*this, 50, terminal);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(raw_controls(terminal), "") << terminal;
+    EXPECT_EQ(raw_controls(r.log), "") << r.log;
+    EXPECT_NE(r.log.find("Volnair 9 Demo/\\x1b]0;owned\\x07\\x1b[31mred\\xc2\\x9b\\xff/"), std::string::npos) << r.log;
 }
 
 // The same road inside this process, so that the frame clock can be moved
