@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/box_filter.h"
 #include "tests/support/install_run.h"
 #include "tests/support/mirror.h"
 #include "tests/support/wizard_program.h"
@@ -139,32 +140,16 @@ std::vector<int> field_border_gaps(const shot& p, const layout_view& v)
     return gaps;
 }
 
-// The 800 x 600 picture `big` shrunk by `scale` as a box filter does: each
-// small pixel the mean of the big pixels under it, each by the share of it
-// that the small pixel covers.
+// The 800 x 600 picture `big` shrunk by `scale` as a box filter does.
 struct box_filter {
     const shot& big;
     float scale;
 
-    // The share of big pixel `i` in the small pixel over [a, b) big pixels.
-    static float share(int i, float a, float b)
-    {
-        return std::max(0.0f, std::min(b, float(i + 1)) - std::max(a, float(i)));
-    }
-
     // Channel `c` of the small pixel (x, row) of the layout.
     float at(int x, int row, int c) const
     {
-        const float x0 = float(x) / scale, x1 = float(x + 1) / scale;
-        const float r0 = float(row) / scale, r1 = float(row + 1) / scale;
-        float sum = 0, weight = 0;
-        for (int j = int(r0); j < int(std::ceil(r1)) && j < big.height; ++j)
-            for (int i = int(x0); i < int(std::ceil(x1)) && i < big.width; ++i) {
-                const float w = share(i, x0, x1) * share(j, r0, r1);
-                sum += w * float(big.at(i, j)[c]);
-                weight += w;
-            }
-        return sum / weight;
+        const auto channel = [&](int i, int j) { return float(big.at(i, j)[c]); };
+        return box_filter_at(channel, big.width, big.height, scale, x, row);
     }
 };
 
