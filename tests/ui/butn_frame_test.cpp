@@ -305,7 +305,8 @@ int light_places(int kind, const std::vector<std::pair<float, float>>& places, f
 // shrunk as a box filter does, 20 red steps lighter at most. Drawn where
 // the layout puts them, shrunk from the atlas's mipmaps, a side through
 // the middle of a pixel took its border texel at a quarter of its weight:
-// the right side of a text field read 223 where the shrunk picture has 182.
+// the right side of a text field read 220 at 0.5 where the shrunk picture
+// has 183.
 TEST(ButnFrame, FieldSidesAsDarkAsTheWizardShrunk)
 {
     UiScreen ui;
