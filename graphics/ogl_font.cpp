@@ -109,6 +109,20 @@ static void font_y_factor(FONT_face* face, FT_Face ft, float scale)
     face->y_factor = static_cast<float>(face->cap_rows) / cap;
 }
 
+// Where a face drawn smaller than the layout puts its x-height: where the
+// factor leaves it inside the capitals' top row (at 0.45 a quarter of a
+// pixel into it), so that capitals and tall letters would stand no higher
+// than the rest, it is brought down under that row, and what lies between
+// it and the capitals' height is stretched to fill the row.
+static void font_x_height(FONT_face* face, FT_Face ft)
+{
+    face->x_top = face->x_drawn = 0;
+    if (face->cap_rows < 2 || FT_Load_Char(ft, 'x', FT_LOAD_TARGET_LIGHT) != 0)
+        return;
+    face->x_top = std::lround(static_cast<float>(ft->glyph->metrics.horiBearingY) * face->y_factor);
+    face->x_drawn = std::min<long>(face->x_top, (face->cap_rows - 1) * 64L);
+}
+
 // The rows a glyph of a face drawn smaller than the layout may fill, so
 // that two lines whose ink leaves a row between them at the layout's size
 // keep one however near the scale brings their baselines (the line step
@@ -171,6 +185,7 @@ void FONT_face_load(FONT_face* face, const std::string& path, float points, floa
     face->x_factor = LANG_current == 3 ? 0.9f : 1.0f;
     face->size_factor = scale;
     font_y_factor(face, ft, scale);
+    font_x_height(face, ft);
     font_row_room(face, scale);
     font_set_transform(face, 0);
 }
@@ -275,15 +290,34 @@ struct font_squeeze {
     FT_Pos pivot = 0;
 };
 
+// The height `y` (64ths of a pixel over the baseline, as the face's
+// factors draw it) with the x-height brought where the face draws it
+// (font_x_height): the part under the x-height shrunk to it, the part up to
+// the capitals' height stretched over what that leaves; the rest as it was.
+FT_Pos font_fit_x_height(const FONT_face* face, FT_Pos y)
+{
+    const FT_Pos x = face->x_top, to = face->x_drawn, cap = face->cap_rows * 64L;
+    if (to >= x || y <= 0 || y >= cap)
+        return y;
+    if (y <= x)
+        return std::lround(static_cast<float>(y) * static_cast<float>(to) / static_cast<float>(x));
+    const float stretch = static_cast<float>(cap - to) / static_cast<float>(cap - x);
+    return to + std::lround(static_cast<float>(y - x) * stretch);
+}
+
 // Loads `code` into the face's glyph slot through the transform set and
-// renders it, squeezed by `sq`.
-FT_Error font_render(FONT_face* face, int32_t code, const font_squeeze& sq)
+// renders it, squeezed by `sq`; `scaled`: through the face's own factors,
+// its x-height where the face draws it.
+FT_Error font_render(FONT_face* face, int32_t code, const font_squeeze& sq, bool scaled = true)
 {
     const auto ft = static_cast<FT_Face>(face->ft_face);
     const FT_Error err = FT_Load_Char(ft, static_cast<FT_ULong>(code), FT_LOAD_TARGET_LIGHT);
     if (err != 0)
         return err;
     FT_Outline& outline = ft->glyph->outline;
+    if (scaled && ft->glyph->format == FT_GLYPH_FORMAT_OUTLINE && face->x_drawn < face->x_top)
+        for (int i = 0; i < outline.n_points; ++i)
+            outline.points[i].y = font_fit_x_height(face, outline.points[i].y);
     if (ft->glyph->format == FT_GLYPH_FORMAT_OUTLINE && (sq.up < 1 || sq.down < 1))
         for (int i = 0; i < outline.n_points; ++i) {
             FT_Pos& y = outline.points[i].y;
@@ -301,7 +335,7 @@ FT_Error font_layout_rows(FONT_face* face, int32_t code, font_rows& rows)
     const auto ft = static_cast<FT_Face>(face->ft_face);
     FT_Matrix m{static_cast<FT_Fixed>(face->x_factor * 65536), 0, 0, 0x10000};
     FT_Set_Transform(ft, &m, nullptr);
-    const FT_Error err = font_render(face, code, {});
+    const FT_Error err = font_render(face, code, {}, false);
     rows = font_ink_rows(ft->glyph);
     return err;
 }

@@ -57,6 +57,10 @@ struct FONT_face {
     // size (FONT_face_load); empty in a face drawn at the layout's size.
     std::vector<int> up_rows, down_rows;
     int cap_rows = 0;                        // rows of the capitals' height
+    // The x-height (the hinted "x") as the face's factors draw it and where
+    // it is drawn, 64ths of a pixel: brought down where it would stand in
+    // the capitals' top row (FONT_face_load); equal where it stays.
+    long x_top = 0, x_drawn = 0;
     VMAP_file file;                          // the mapped font file (not for built-in fonts)
 
     explicit FONT_face(int32_t ref);

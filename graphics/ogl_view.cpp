@@ -344,6 +344,15 @@ int OGL_pixel_edge(float at)
     return int(std::ceil(at - 0.5f));
 }
 
+void OGL_snap_to_pixel_edges(float& ux, float& uy)
+{
+    if (ogl_scale() >= 1)
+        return;
+    float px, py;
+    OGL_units_to_pixels(ux, uy, &px, &py);
+    OGL_pixels_to_units(float(OGL_pixel_edge(px)), float(OGL_pixel_edge(py)), &ux, &uy);
+}
+
 void OGL_mouse_point(int window, int x, int y, float* ux, float* uy)
 {
     if (window == 1 && OGL_set_window_count(-1) == 2) {

@@ -88,6 +88,10 @@ void OGL_units_to_pixels(float ux, float uy, float* px, float* py);
 // pixel whose centre lies past it, as the rasteriser fills the rectangle;
 // an edge through a pixel's centre takes that pixel.
 int OGL_pixel_edge(float at);
+// A point in units from the pop-up's origin moved onto the pixel edges
+// OGL_pixel_edge gives its coordinates while the layout is drawn scaled
+// down; unchanged at the layout's own size.
+void OGL_snap_to_pixel_edges(float& ux, float& uy);
 
 // Ends the frame on the screen: the current colour back to white (through
 // the colour rules, untinted), then the buffer swap of the swap window,

@@ -11,6 +11,7 @@
 #include "graphics/ogl_font.h"
 #include "graphics/ogl_screen.h"
 #include "graphics/ogl_state.h"
+#include "graphics/ogl_view.h"
 #include "resources/layout/atlas_layout.h"
 #include "ui/popup.h"
 
@@ -300,6 +301,30 @@ static void btn_merge_middle(std::vector<BTN_quad>& quads)
     quads = std::move(out);
 }
 
+// A bar drawn scaled down has its outer edges on pixel edges, so that its
+// one-texel border falls on the outermost pixels it fills, whole: an edge
+// through the middle of a pixel left that pixel to the shrunk image's next
+// texels, which mix the border with the inside (a text field's side at a
+// quarter of its darkness at 0.5). The seams between pieces stay where the
+// layout puts them, so that no piece is stretched apart from its
+// neighbours.
+static void btn_snap_outer_edges(std::vector<BTN_quad>& quads)
+{
+    if (quads.empty())
+        return;
+    const float left = quads.front().x0, right = quads.back().x1;
+    const float bottom = quads.front().y0, top = quads.front().y1;
+    float x0 = left, y0 = bottom, x1 = right, y1 = top;
+    OGL_snap_to_pixel_edges(x0, y0);
+    OGL_snap_to_pixel_edges(x1, y1);
+    for (BTN_quad& q : quads) {
+        q.x0 = q.x0 == left ? x0 : q.x0;
+        q.x1 = q.x1 == right ? x1 : q.x1;
+        q.y0 = y0;
+        q.y1 = y1;
+    }
+}
+
 void BTN_frame1(int kind, float x, float y, float width, int colour)
 {
     std::vector<BTN_quad> quads;
@@ -307,6 +332,7 @@ void BTN_frame1(int kind, float x, float y, float width, int colour)
         ZAZIZU_alert(0, "Bad BTN_frame1 call!", "", "", "", t_crash, "butn", 517);
         return;
     }
+    btn_snap_outer_edges(quads);
     btn_draw_in(BTN_bar_layout_of(kind)->elements, quads, colour, 1.0f);
 }
 

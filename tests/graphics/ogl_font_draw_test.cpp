@@ -3,13 +3,22 @@
 // alignment, and the glyph cache texture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "graphics/color_table.h"
 #include "graphics/ogl_font.h"
+#include "files/lang.h"
 #include "graphics/ogl_gl.h"
+#include "graphics/ogl_screen.h"
+#include "graphics/ogl_view.h"
 #include "graphics/tex_obj.h"
 #include "graphics/tman.h"
+#include "tests/support/box_filter.h"
+#include "tests/support/png_file.h"
 #include "tests/support/tex_fixture.h"
 
 namespace {
@@ -83,6 +92,96 @@ TEST_F(FontScreen, UntintedColoursAreDrawnAsStored)
     }
     EXPECT_GT(green, 30);
     EXPECT_EQ(other, 0);
+}
+
+// The highest row (y up) of `p` between rows `low` and `high` holding ink
+// in columns `left` to `right`, a pixel of ink a quarter of the way or more
+// from the black background to the white text (a row that faint still
+// makes a letter read taller); low - 1 when none does.
+int top_ink_row(const box_picture& p, int left, int right, int low, int high)
+{
+    for (int row = std::min(high, p.height - 1); row >= std::max(0, low); --row)
+        for (int x = std::max(0, left); x <= std::min(right, p.width - 1); ++x)
+            if (p.at(x, row) >= 64)
+                return row;
+    return low - 1;
+}
+
+// Lines of body text in windows of 0.5, 0.45 and 0.4 of the wizard's size, at
+// twenty places of their baselines within a pixel, held against their
+// 800 x 600 pictures shrunk as a box filter does: where the shrunk
+// picture's capitals and tall letters reach a row above the x-height (the
+// top of a row of x-high letters drawn beside the line on its baseline),
+// the drawn ones reach a row above it too. With the capitals' height
+// floored to whole pixels, a line was 4 rows with none above the x-height
+// where the shrunk picture has 5 with one, and words read as blobs of one
+// height.
+TEST_F(FontScreen, TallLettersStandAboveTheXHeightAsInTheWizardShrunk)
+{
+    const struct {
+        int lang, style;
+        const char* line;
+        const char* x_high;   // letters as high as the x-height, none taller
+    } texts[] = {
+        {LANG_english, FONT_style_regular, "I will guide you through the process of installing Volnair",
+         "acemnorsuvwxz"},
+        {LANG_english, FONT_style_bold, "Pick Install Destination for the Demo", "acemnorsuvwxz"},
+        {LANG_french, FONT_style_regular, "Je vais vous guider pendant l'installation de la", "acemnorsuvwxz"},
+        {LANG_russian, FONT_style_regular,
+         "\xD0\xAF \xD0\xBF\xD0\xBE\xD0\xBC\xD0\xBE\xD0\xB3\xD1\x83 \xD0\x92\xD0\xB0\xD0\xBC "
+         "\xD1\x83\xD1\x81\xD1\x82\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2\xD0\xB8\xD1\x82\xD1\x8C Volnair",
+         "\xD0\xB0\xD0\xB2\xD0\xB5\xD0\xBA\xD0\xBC\xD0\xBD\xD0\xBE\xD0\xBF\xD1\x81\xD1\x82\xD1\x85"},
+    };
+    for (const auto& t : texts) {
+        LANG_current = t.lang;
+        FONT_load(FONT_both);
+        const auto draw = [&] {
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            for (int i = 0; i < 20; ++i) {   // baselines 29 units apart: 20 places within a pixel of 0.45
+                const float y = 20 + 29.0f * float(i);
+                FONT_draw_string(COLOR_white, 20, y, t.line, FONT_no_wrap, t.style, FONT_align_left);
+                FONT_draw_string(COLOR_white, 620, y, t.x_high, FONT_no_wrap, t.style, FONT_align_left);
+            }
+        };
+        OGL_window_resized(800, 600);
+        draw();
+        const box_picture big = box_picture_of_back_buffer(800, 600);
+        for (const int width : {400, 360, 320}) {
+            const int height = width * 3 / 4;
+            OGL_window_resized(width, height);
+            draw();
+            const float scale = OGL_screen.ui_scale;
+            const box_picture drawn = box_picture_of_back_buffer(width, height);
+            const box_picture shrunk = box_filter_shrink(big, scale, width, height);
+            int flat = 0;
+            std::string where;
+            for (int i = 0; i < 20; ++i) {
+                const float y = 20 + 29.0f * float(i);
+                const int low = int(std::floor((y - 4) * scale)), high = int(std::ceil((y + 14) * scale));
+                const int line_right = int(600 * scale), x_left = int(std::ceil(620 * scale));
+                const auto above = [&](const box_picture& p) {
+                    return top_ink_row(p, 0, line_right, low, high) - top_ink_row(p, x_left, width, low, high);
+                };
+                const int want = above(shrunk), got = above(drawn);
+                if (want >= 1 && got < 1 && flat++ == 0)
+                    where = "baseline at " + std::to_string(int(y)) + ": " + std::to_string(got) +
+                            " rows above against " + std::to_string(want);
+            }
+            const std::string name = "tall_letters_" + std::to_string(t.lang) + "_" + std::to_string(t.style) + "_" +
+                                     std::to_string(width);
+            EXPECT_EQ(flat, 0) << "language " << t.lang << ", style " << t.style << " at " << scale << ": " << flat
+                               << " of 20 lines, first with its " << where << " (pictures "
+                               << png_file_screen_path(name) << " and _shrunk)";
+            if (flat != 0) {
+                box_picture_save(drawn, name);
+                box_picture_save(shrunk, name + "_shrunk");
+            }
+        }
+    }
+    LANG_current = LANG_english;
+    FONT_load(FONT_both);
+    OGL_window_resized(800, 600);
 }
 
 }  // namespace

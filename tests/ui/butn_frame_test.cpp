@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -13,7 +14,9 @@
 #include "graphics/ogl_screen.h"
 #include "graphics/ogl_state.h"
 #include "graphics/ogl_view.h"
+#include "tests/support/box_filter.h"
 #include "tests/support/gl_window.h"
+#include "tests/support/png_file.h"
 #include "tests/support/ui_screen.h"
 
 namespace {
@@ -228,6 +231,124 @@ TEST(ButnFrame, BordersWholeAtEveryScale)
             const int inset = int((f.height == 0 ? 14 : 40) * scale), band = int(12 * scale) + 2;
             EXPECT_EQ(border_marks(rgba, width, height, box, inset, band), 0) << f.what << " at " << scale;
         }
+    OGL_window_resized(800, 600);
+}
+
+// One side of a frame's box in window pixels: along `from` to `to` (rows
+// of a left or right side, columns of a bottom or top one), across the
+// band `near` to `far` that holds its border.
+struct frame_side {
+    const char* name;
+    bool vertical;
+    int from, to, near, far;
+};
+
+// The four sides of the box (units) at `scale` pixels a unit, each band
+// reaching `across` units in from the edge and a pixel out, each run
+// `inset` units short of the corners.
+std::vector<frame_side> sides_of(const BTN_frame_box& b, float scale, float across, float inset)
+{
+    const auto px = [scale](float u) { return u * scale; };
+    const int x0 = int(std::floor(px(b.left))), x1 = int(std::floor(px(b.right)));
+    const int y0 = int(std::floor(px(b.bottom))), y1 = int(std::floor(px(b.top)));
+    const int in = int(std::ceil(across * scale));
+    const int rows[2] = {int(std::ceil(px(b.bottom + inset))), int(std::floor(px(b.top - inset)))};
+    const int cols[2] = {int(std::ceil(px(b.left + inset))), int(std::floor(px(b.right - inset)))};
+    return {{"left", true, rows[0], rows[1], x0 - 1, x0 + in},
+            {"right", true, rows[0], rows[1], x1 - in, x1 + 1},
+            {"bottom", false, cols[0], cols[1], y0 - 1, y0 + in},
+            {"top", false, cols[0], cols[1], y1 - in, y1 + 1}};
+}
+
+// The darkest red across the side's band at each place along it.
+std::vector<float> side_darkness(const box_picture& p, const frame_side& s)
+{
+    std::vector<float> out;
+    for (int along = s.from; along <= s.to; ++along) {
+        float darkest = 255;
+        for (int k = s.near; k <= s.far; ++k) {
+            const int x = s.vertical ? k : along, y = s.vertical ? along : k;
+            if (x >= 0 && y >= 0 && x < p.width && y < p.height)
+                darkest = std::min(darkest, p.at(x, y));
+        }
+        out.push_back(darkest);
+    }
+    return out;
+}
+
+// How many places along the sides of the `kind` bars at `places` are
+// lighter in `drawn` than in `shrunk` by more than `tolerance`, and where
+// the first is.
+int light_places(int kind, const std::vector<std::pair<float, float>>& places, float width, const box_picture& drawn,
+                 const box_picture& shrunk, float scale, std::string& first)
+{
+    int light = 0;
+    for (const auto& [x, y] : places) {
+        BTN_frame_box b;
+        if (!BTN_frame1_box(kind, x, y, width, b))
+            return -1;
+        for (const frame_side& s : sides_of(b, scale, 4, 8)) {
+            const std::vector<float> want = side_darkness(shrunk, s), got = side_darkness(drawn, s);
+            for (size_t i = 0; i < want.size(); ++i)
+                if (got[i] > want[i] + 20 && light++ == 0)
+                    first = std::string(s.name) + " side of the bar at (" + std::to_string(int(x)) + ", " +
+                            std::to_string(int(y)) + "): " + std::to_string(int(got[i])) + " against " +
+                            std::to_string(int(want[i]));
+        }
+    }
+    return light;
+}
+
+// Text fields, lists and buttons at every place their sides can fall on
+// within a pixel, drawn at 0.5, 0.45 and 0.4 of the wizard's size: along
+// each side of each bar the border is as dark as in the 800 x 600 picture
+// shrunk as a box filter does, 20 red steps lighter at most. Drawn where
+// the layout puts them, shrunk from the atlas's mipmaps, a side through
+// the middle of a pixel took its border texel at a quarter of its weight:
+// the right side of a text field read 220 at 0.5 where the shrunk picture
+// has 183.
+TEST(ButnFrame, FieldSidesAsDarkAsTheWizardShrunk)
+{
+    UiScreen ui;
+    ASSERT_TRUE(ui.ok()) << ui.why();
+    // Two columns of twenty bars 29 units apart, whose ends move by 7 and
+    // by 3 units a row: all 20 places within a pixel that 0.45 repeats over
+    // (and the 2 of 0.5 and 5 of 0.4), for either parity of the half width.
+    std::vector<std::pair<float, float>> left, right;
+    for (int i = 0; i < 20; ++i) {
+        left.emplace_back(140 + 7.0f * float(i), 20 + 29.0f * float(i));
+        right.emplace_back(560 + 3.0f * float(i), 20 + 29.0f * float(i));
+    }
+    for (const int kind : {BTN_bar_field, BTN_bar_list, BTN_bar_button}) {
+        const auto draw = [&] {
+            OGL_fill_rect(COLOR_white, 1, 0, 0, 800, 600);
+            for (const auto& [x, y] : left)
+                BTN_frame1(kind, x, y, 200, COLOR_frame_white);
+            for (const auto& [x, y] : right)
+                BTN_frame1(kind, x, y, 290, COLOR_frame_white);
+        };
+        OGL_window_resized(800, 600);
+        ui_frame({}, draw);
+        const box_picture big = box_picture_of_back_buffer(800, 600);
+        for (const int width : {400, 360, 320}) {
+            const int height = width * 3 / 4;
+            OGL_window_resized(width, height);
+            ui_frame({}, draw);
+            const box_picture drawn = box_picture_of_back_buffer(width, height);
+            const float scale = OGL_screen.ui_scale;
+            const box_picture shrunk = box_filter_shrink(big, scale, width, height);
+            std::string first;
+            const int light = light_places(kind, left, 200, drawn, shrunk, scale, first) +
+                              light_places(kind, right, 290, drawn, shrunk, scale, first);
+            const std::string name = "bar_sides_" + std::to_string(kind) + "_" + std::to_string(width);
+            EXPECT_EQ(light, 0) << "kind " << kind << " at " << scale << ", first: " << first << " (pictures "
+                                << png_file_screen_path(name) << " and _shrunk)";
+            if (light != 0) {
+                box_picture_save(drawn, name);
+                box_picture_save(shrunk, name + "_shrunk");
+            }
+        }
+    }
     OGL_window_resized(800, 600);
 }
 

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/box_filter.h"
 #include "tests/support/install_run.h"
 #include "tests/support/mirror.h"
 #include "tests/support/wizard_program.h"
@@ -139,34 +140,118 @@ std::vector<int> field_border_gaps(const shot& p, const layout_view& v)
     return gaps;
 }
 
-// The 800 x 600 picture `big` shrunk by `scale` as a box filter does: each
-// small pixel the mean of the big pixels under it, each by the share of it
-// that the small pixel covers.
+// The 800 x 600 picture `big` shrunk by `scale` as a box filter does.
 struct box_filter {
     const shot& big;
     float scale;
 
-    // The share of big pixel `i` in the small pixel over [a, b) big pixels.
-    static float share(int i, float a, float b)
-    {
-        return std::max(0.0f, std::min(b, float(i + 1)) - std::max(a, float(i)));
-    }
-
     // Channel `c` of the small pixel (x, row) of the layout.
     float at(int x, int row, int c) const
     {
-        const float x0 = float(x) / scale, x1 = float(x + 1) / scale;
-        const float r0 = float(row) / scale, r1 = float(row + 1) / scale;
-        float sum = 0, weight = 0;
-        for (int j = int(r0); j < int(std::ceil(r1)) && j < big.height; ++j)
-            for (int i = int(x0); i < int(std::ceil(x1)) && i < big.width; ++i) {
-                const float w = share(i, x0, x1) * share(j, r0, r1);
-                sum += w * float(big.at(i, j)[c]);
-                weight += w;
-            }
-        return sum / weight;
+        const auto channel = [&](int i, int j) { return float(big.at(i, j)[c]); };
+        return box_filter_at(channel, big.width, big.height, scale, x, row);
     }
 };
+
+// A text field's frame in the 800 x 600 picture `big`, found in the
+// layout's rectangle `from` to `to`: its top border the longest run of a
+// row there darker than the panel, its bottom border the darkest row of
+// its lower half along that run, its sides the darkest columns about the
+// run's ends over its middle rows. Layout pixels; false when none is found.
+struct frame_lines {
+    int left = 0, right = 0, top = 0, bottom = 0;
+};
+
+bool find_field_frame(const shot& big, place from, place to, frame_lines& f)
+{
+    std::pair<int, int> run{0, -1};
+    for (int row = from.row; row <= to.row; ++row)
+        if (const auto r = dark_run(big, row, from.x, to.x); r.second - r.first > run.second - run.first)
+            f.top = row, run = r;
+    if (run.second - run.first < 40)
+        return false;
+    // The sum of red along row (or column) `at` from `a` to `b`, and the
+    // darkest row (column) from `a` to `b` over `span0` to `span1`.
+    const auto darkness = [&](bool row, int at, int a, int b) {
+        long sum = 0;
+        for (int i = a; i <= b; ++i)
+            sum += row ? big.at(i, at)[0] : big.at(at, i)[0];
+        return sum;
+    };
+    const auto darkest = [&](bool row, int a, int b, int span0, int span1) {
+        int best = a;
+        for (int i = a; i <= b; ++i)
+            if (darkness(row, i, span0, span1) < darkness(row, best, span0, span1))
+                best = i;
+        return best;
+    };
+    f.bottom = darkest(true, f.top + 12, std::min(to.row + 12, big.height - 1), run.first + 12, run.second - 12);
+    const int mid0 = f.top + 6, mid1 = f.bottom - 6;
+    f.left = darkest(false, std::max(0, run.first - 8), run.first + 2, mid0, mid1);
+    f.right = darkest(false, run.second - 2, std::min(big.width - 1, run.second + 8), mid0, mid1);
+    return f.bottom > f.top + 12 && mid1 > mid0;
+}
+
+// How many places along the four sides of the frame `f` (layout pixels of
+// `big`) the window picture `p` drawn at view `v` is lighter than `big`
+// shrunk by a box filter, by more than 20 red steps: at each place the
+// darkest pixel across a band of three about the side, 8 layout pixels
+// short of the corners. `first` says where the first is.
+int sides_lighter(const shot& p, const layout_view& v, const shot& big, const frame_lines& f, std::string& first)
+{
+    const box_filter shrunk{big, v.scale};
+    const auto px = [&](int layout) { return int(std::floor((float(layout) + 0.5f) * v.scale)); };
+    const struct {
+        const char* name;
+        bool vertical;
+        int at, from, to;   // small pixels: the side's column or row, and its run along
+    } sides[] = {
+        {"left", true, px(f.left), int(std::ceil(float(f.top + 8) * v.scale)), px(f.bottom - 8)},
+        {"right", true, px(f.right), int(std::ceil(float(f.top + 8) * v.scale)), px(f.bottom - 8)},
+        {"top", false, px(f.top), int(std::ceil(float(f.left + 8) * v.scale)), px(f.right - 8)},
+        {"bottom", false, px(f.bottom), int(std::ceil(float(f.left + 8) * v.scale)), px(f.right - 8)},
+    };
+    int light = 0;
+    for (const auto& s : sides)
+        for (int along = s.from; along <= s.to; ++along) {
+            float drawn = 255, want = 255;
+            for (int k = s.at - 1; k <= s.at + 1; ++k) {
+                const int x = s.vertical ? k : along, row = s.vertical ? along : k;
+                drawn = std::min(drawn, float(p.at(x + v.x, row + v.row)[0]));
+                want = std::min(want, shrunk.at(x, row, 0));
+            }
+            if (drawn > want + 20 && light++ == 0)
+                first = std::string(s.name) + " side " + std::to_string(int(drawn)) + " against " +
+                        std::to_string(int(want));
+        }
+    return light;
+}
+
+// How many rows of ink the text in the layout's rows `top` to `bottom`
+// (above its baseline) and columns `left` to `right` holds above its
+// x-height, in the picture whose red `at(x, row)` gives (small pixels): a pixel is ink a quarter of the way or more from the panel
+// (235) to the text (24) or darker; the x-height's row the highest whose
+// ink is half as wide as the widest row's or more, as where every letter
+// has ink; the rows above it with ink hold only capitals and tall letters.
+int rows_above_x_height(const std::function<float(int, int)>& at, float scale, int left, int right, int top,
+                        int bottom)
+{
+    std::vector<int> widths;
+    for (int row = int(std::floor(float(top) * scale)); row < int(std::floor(float(bottom) * scale)); ++row) {
+        int ink = 0;
+        for (int x = int(std::ceil(float(left) * scale)); x <= int(std::floor(float(right) * scale)); ++x)
+            ink += at(x, row) <= 235 - (235 - 24) / 4.0f;
+        widths.push_back(ink);
+    }
+    const int widest = widths.empty() ? 0 : *std::max_element(widths.begin(), widths.end());
+    int above = 0;
+    for (const int w : widths)
+        if (2 * w >= widest)
+            break;
+        else
+            above += w > 0;
+    return above;
+}
 
 // How far a bottom-bar word drawn in the scaled window `p` is from its
 // 800 x 600 picture `big` shrunk to the window's scale: the mean difference
@@ -355,6 +440,26 @@ struct WindowSizeProgram : WizardProgram {
         for (const char* host : INSTALL_HOSTS) {
             const auto bytes = fs::file_size(install_release_folder(root, host) + "directory.txt.zip");
             mirror->fault(host, "/mirror/Volnair9Demo/directory.txt.zip", "rate", -1, int(bytes / 3) + 1);
+        }
+    }
+
+    // Welcome in every language, read whole at 800 x 600 (`big`), then shown
+    // at each of `sizes` for `check`; the program closed after each language.
+    void welcome_in_every_language(const std::vector<size>& sizes,
+                                   const std::function<void(const shot& big, size s)>& check)
+    {
+        for (lang = 0; lang < 6; ++lang) {
+            shot big;
+            ASSERT_TRUE(idle_welcome({}, big)) << LANG_code(lang);
+            for (const size s : sizes) {
+                resize_and_follow(s);
+                pointer_aside();
+                ASSERT_TRUE(wait_step(welcome)) << LANG_code(lang);
+                check(big, s);
+            }
+            resize_and_follow({800, 600});
+            x_send_close_request(window);
+            ASSERT_EQ(prog.wait_exit(20000), 0);
         }
     }
 };
@@ -551,34 +656,24 @@ TEST_F(WindowSizeProgram, InstallNameBorderWholeAtEveryScale)
 // of them were left out: QUIT read "QUII", CONTINUE "CONTINUL".
 TEST_F(WindowSizeProgram, BarWordsReadAsTheirPicturesShrunk)
 {
-    for (lang = 0; lang < 6; ++lang) {
-        shot big;
-        ASSERT_TRUE(idle_welcome({}, big)) << LANG_code(lang);
-        for (const size s : {size{400, 300}, size{360, 270}}) {
-            resize_and_follow(s);
-            pointer_aside();
-            ASSERT_TRUE(wait_step(welcome));
-            std::string differences;
-            const auto near = [&] {
-                shot p;
-                if (!picture_of(window, s, p))
-                    return false;
-                bool all = true;
-                differences.clear();
-                for (const bar_button& b : {bar.quit, bar.options, bar.buy_online, bar.go_back, bar.next}) {
-                    const float d = word_difference(p, view, big, b);
-                    differences += " " + std::to_string(d);
-                    all = all && d < 5;
-                }
-                return all;
-            };
-            EXPECT_TRUE(until(near, "the words near their pictures shrunk"))
-                << LANG_code(lang) << " at " << s.width << "x" << s.height << ":" << differences;
-        }
-        resize_and_follow({800, 600});
-        x_send_close_request(window);
-        ASSERT_EQ(prog.wait_exit(20000), 0);
-    }
+    welcome_in_every_language({{400, 300}, {360, 270}}, [&](const shot& big, size s) {
+        std::string differences;
+        const auto near = [&] {
+            shot p;
+            if (!picture_of(window, s, p))
+                return false;
+            bool all = true;
+            differences.clear();
+            for (const bar_button& b : {bar.quit, bar.options, bar.buy_online, bar.go_back, bar.next}) {
+                const float d = word_difference(p, view, big, b);
+                differences += " " + std::to_string(d);
+                all = all && d < 5;
+            }
+            return all;
+        };
+        EXPECT_TRUE(until(near, "the words near their pictures shrunk"))
+            << LANG_code(lang) << " at " << s.width << "x" << s.height << ":" << differences;
+    });
 }
 
 // Text whose lines stand 10 layout rows apart and leave a row or more
@@ -655,6 +750,99 @@ TEST_F(WindowSizeProgram, TextLinesStayApartAtEveryScale)
         x_send_close_request(window);
         ASSERT_EQ(prog.wait_exit(20000), 0);
     }
+}
+
+// Pick Destination's Install Name field and the program's own folder
+// chooser's path field (Change Destination where the desktop has no
+// chooser) in windows of 0.5, 0.45 and 0.4 of the wizard's size, in every
+// language: along each side of each field's frame the border is as dark as
+// in the 800 x 600 picture shrunk as a box filter does. A frame drawn where
+// the layout puts it, through the middle of a pixel, lost a side: the
+// chooser field's right side read 220 at 0.5 where the shrunk picture has
+// 174.
+TEST_F(WindowSizeProgram, FieldSidesAsDarkAsTheWizardShrunk)
+{
+    constexpr place change_destination{290, 397};
+    const std::string no_chooser = work.path() + "/no-chooser";   // PATH without a desktop chooser
+    fs::create_directories(no_chooser);
+    const struct {
+        const char* what;
+        place from, to;   // where the field's top border lies, in the layout
+    } fields[] = {{"the install name", {400, 378}, {799, 400}}, {"the chooser's path", {150, 270}, {650, 300}}};
+    for (lang = 0; lang < 6; ++lang) {
+        ASSERT_TRUE(start(proxy_args(), {"PATH=" + no_chooser})) << LANG_code(lang);
+        ASSERT_TRUE(walk_to_pick_destination()) << LANG_code(lang);
+        shot big[2];
+        // Each field shown at the window's size: Pick Destination, then the
+        // chooser over it (shut again with Escape).
+        const auto pictures = [&](size s, shot (&p)[2]) -> ::testing::AssertionResult {
+            pointer_aside();
+            if (auto r = wait_step(pick_destination); !r)
+                return r;
+            if (auto r = stays([&](const shot& now) { return on_step(now, pick_destination); }, "Pick Destination",
+                               300);
+                !r)
+                return r;
+            if (!picture_of(window, s, p[0]))
+                return ::testing::AssertionFailure() << "no picture";
+            click(change_destination);
+            pointer_aside();
+            if (auto r = wait_for(shows_popup, "the folder chooser"); !r)
+                return r;
+            if (auto r = stays(shows_popup, "the folder chooser", 300); !r)
+                return r;
+            if (!picture_of(window, s, p[1]))
+                return ::testing::AssertionFailure() << "no picture";
+            key("Escape");
+            return wait_step(pick_destination);
+        };
+        ASSERT_TRUE(pictures({800, 600}, big)) << LANG_code(lang);
+        frame_lines frames[2];
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE(find_field_frame(big[i], fields[i].from, fields[i].to, frames[i]))
+                << LANG_code(lang) << ": " << fields[i].what << "'s frame" << program_window_saved(window);
+        for (const size s : {size{400, 300}, size{360, 270}, size{320, 240}}) {
+            resize_and_follow(s);
+            shot small[2];
+            ASSERT_TRUE(pictures(s, small)) << LANG_code(lang) << " at " << s.width << "x" << s.height;
+            for (int i = 0; i < 2; ++i) {
+                std::string first;
+                EXPECT_EQ(sides_lighter(small[i], view, big[i], frames[i], first), 0)
+                    << LANG_code(lang) << ", " << fields[i].what << " at " << view.scale << ": first " << first;
+            }
+        }
+        resize_and_follow({800, 600});
+        x_send_close_request(window);
+        ASSERT_EQ(prog.wait_exit(20000), 0);
+    }
+}
+
+// Welcome's first line of text in windows of 0.45 and 0.4 of the wizard's
+// size, in every language: where its 800 x 600 picture shrunk as a box
+// filter does has a row of capitals and tall letters above the x-height,
+// the window has one too. Drawn with the x-height a quarter of a pixel
+// into the capitals' top row, the line was 4 rows with none above the
+// x-height, where the shrunk picture has 5 with one.
+TEST_F(WindowSizeProgram, TallLettersStandAboveTheXHeightAsInTheWizardShrunk)
+{
+    constexpr int left = 230, right = 770, top = 145, baseline = 160;   // the first line, in the layout
+    welcome_in_every_language({{360, 270}, {320, 240}}, [&](const shot& big, size s) {
+        const box_filter shrunk{big, view.scale};
+        const int want = rows_above_x_height([&](int x, int row) { return shrunk.at(x, row, 0); }, view.scale, left,
+                                             right, top, baseline);
+        int got = -1;
+        const auto read = [&] {
+            shot p;
+            if (!picture_of(window, s, p))
+                return false;
+            const auto red = [&](int x, int row) { return float(p.at(x + view.x, row + view.row)[0]); };
+            got = rows_above_x_height(red, view.scale, left, right, top, baseline);
+            return got >= std::min(want, 1);
+        };
+        EXPECT_TRUE(until(read, "the tall letters a row above the rest"))
+            << LANG_code(lang) << " at " << view.scale << ": " << got << " rows above the x-height against " << want
+            << " in the picture shrunk" << program_window_saved(window);
+    });
 }
 
 }   // namespace
