@@ -166,6 +166,9 @@ static void ogl_show_within_free_part(int index)
     const HL_rect moved = HL_move_into(outer, free_part);
     if (moved == ogl_outer(client, frame))
         return;
+    if (moved.x != outer.x || moved.y != outer.y)
+        HL_log << "OGL: the window manager put the window at " << client.x << "," << client.y
+               << ", its frame past the screen's free part; it is moved into it.\n";
     ogl_place_outer(index, moved, frame);
     if (!PLAT_window_area(index, &now.x, &now.y, &now.width, &now.height) ||
         HL_rect_inside(ogl_outer(now, frame), free_part))

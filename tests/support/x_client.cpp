@@ -320,6 +320,16 @@ bool x_screen_area(x_rect& screen, x_rect& work)
     return true;
 }
 
+bool x_delete_root_property(const std::string& name)
+{
+    x_display x;
+    if (!x.d)
+        return false;
+    XDeleteProperty(x.d, DefaultRootWindow(x.d), XInternAtom(x.d, name.c_str(), False));
+    XSync(x.d, False);
+    return true;
+}
+
 std::vector<unsigned long> x_window_property(unsigned long window, const std::string& name)
 {
     XSetErrorHandler(x_ignore_error);

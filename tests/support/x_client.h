@@ -83,6 +83,10 @@ private:
 // says (_NET_WORKAREA of the first desktop; the whole screen without one).
 bool x_screen_area(x_rect& screen, x_rect& work);
 
+// Removes the root window's property `name` (_NET_WORKAREA: the screen
+// says nothing of panels); false when the server cannot be reached.
+bool x_delete_root_property(const std::string& name);
+
 // The 32-bit values of the window's property `name` (window ids, numbers),
 // whatever its type: WM_TRANSIENT_FOR names the window it is a dialog of,
 // _NET_WM_PID its process; window 0 is the root. Empty when it has none.

@@ -31,7 +31,7 @@ enum desktop_kind {
     jwm_tray,       // jwm and its tray along the top
     openbox_top,    // openbox and a dock of 30 rows along the top
     openbox_left,   // openbox and a dock of 230 columns along the left
-    openbox_low,    // openbox, no panel, every window placed at row 64
+    openbox_low,    // openbox, no panel and no word of the free part, every window placed at row 64
 };
 
 struct screen_case {
@@ -82,6 +82,9 @@ struct SmallScreenProgram : WizardProgram, ::testing::WithParamInterface<screen_
         ASSERT_TRUE(!panel || panel->ok());
         if (c.desktop != jwm_tray) {
             ASSERT_TRUE(window_manager_wait_work_area(free_part));
+        }
+        if (c.desktop == openbox_low) {   // a manager that says nothing of the screen's free part
+            ASSERT_TRUE(x_delete_root_property("_NET_WORKAREA"));
         }
     }
 
