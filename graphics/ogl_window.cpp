@@ -114,28 +114,28 @@ static HL_rect ogl_outer(const HL_rect& client, const HL_frame_extents& f)
 }
 
 // The window fitted again with its manager's `frame` taken off the free
-// part: its title bar on or off and its size; a window cut to the free part
-// stands at its corner. The window's outer rectangle after it.
-static HL_rect ogl_fit_to_frame(int index, HL_rect client, HL_frame_extents& frame)
+// part: its title bar on or off and its size, the outer corner where it
+// stands (`outer` now) or, for a window cut to the free part, at that part's
+// corner. The window's outer rectangle after it.
+static HL_rect ogl_fit_to_frame(int index, const HL_rect& outer, HL_frame_extents& frame)
 {
+    const int width = outer.width - frame.left - frame.right, height = outer.height - frame.top - frame.bottom;
     const HL_window_fit fit = ogl_fit_window(frame);
     if (!fit.caption && PLAT_window_has_caption(index)) {
         PLAT_window_set_caption(index, false);
         frame = {};
     }
-    HL_rect outer = ogl_outer(client, frame);
-    outer.width += fit.width - client.width;
-    outer.height += fit.height - client.height;
+    HL_rect fitted{outer.x, outer.y, fit.width + frame.left + frame.right, fit.height + frame.top + frame.bottom};
     if (fit.cut) {
         const HL_rect free_part = ogl_free_part();
-        outer.x = free_part.x + ogl_option_int("--monitor_offset_x");
-        outer.y = free_part.y + ogl_option_int("--monitor_offset_y");
+        fitted.x = free_part.x + ogl_option_int("--monitor_offset_x");
+        fitted.y = free_part.y + ogl_option_int("--monitor_offset_y");
     }
-    if (fit.width != client.width || fit.height != client.height)
+    if (fit.width != width || fit.height != height)
         HL_log << "OGL: the window manager's frame takes " << frame.left + frame.right << "x"
                << frame.top + frame.bottom << "; the window is made " << fit.width << "x" << fit.height
                << " to fit the screen's free part.\n";
-    return outer;
+    return fitted;
 }
 
 static void ogl_place_outer(int index, const HL_rect& outer, const HL_frame_extents& f)
@@ -154,14 +154,17 @@ static void ogl_show_within_free_part(int index)
     HL_rect client, now;
     HL_frame_extents frame;
     const bool known = ogl_window_frame(index, frame);
-    PLAT_window_area(index, &client.x, &client.y, &client.width, &client.height);
-    if (known)
-        ogl_place_outer(index, ogl_fit_to_frame(index, client, frame), frame);
+    // Not shown yet, the window stands where its frame's corner will.
+    if (known && PLAT_window_area(index, &client.x, &client.y, &client.width, &client.height)) {
+        const HL_rect outer{client.x, client.y, client.width + frame.left + frame.right,
+                            client.height + frame.top + frame.bottom};
+        ogl_place_outer(index, ogl_fit_to_frame(index, outer, frame), frame);
+    }
     PLAT_window_show(index);
     if (!PLAT_window_area(index, &client.x, &client.y, &client.width, &client.height))
         return;
     ogl_window_frame(index, frame);
-    const HL_rect outer = known ? ogl_outer(client, frame) : ogl_fit_to_frame(index, client, frame);
+    const HL_rect outer = known ? ogl_outer(client, frame) : ogl_fit_to_frame(index, ogl_outer(client, frame), frame);
     const HL_rect free_part = ogl_free_part();
     const HL_rect moved = HL_move_into(outer, free_part);
     if (moved == ogl_outer(client, frame))
