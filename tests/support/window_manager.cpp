@@ -64,5 +64,6 @@ static bool wm_poll(Done done)
                    now.height == work.height;
         }))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the free part stayed " << x_rect_text(now) << ", not " << x_rect_text(work);
+    return ::testing::AssertionFailure() << "the free part stayed " << x_rect_text(now) << ", not "
+                                         << x_rect_text(work);
 }

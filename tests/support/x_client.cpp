@@ -340,8 +340,9 @@ std::vector<unsigned long> x_window_property(unsigned long window, const std::st
     unsigned long count = 0, left = 0;
     unsigned char* data = nullptr;
     const Atom property = x.d ? XInternAtom(x.d, name.c_str(), True) : None;
-    if (property == None || XGetWindowProperty(x.d, window ? window : DefaultRootWindow(x.d), property, 0, 4096, False, AnyPropertyType, &type,
-                                               &format, &count, &left, &data) != Success)
+    const Window w = window ? window : (x.d ? DefaultRootWindow(x.d) : 0);
+    if (property == None || XGetWindowProperty(x.d, w, property, 0, 4096, False, AnyPropertyType, &type, &format,
+                                               &count, &left, &data) != Success)
         return values;
     if (data && format == 32) {
         const long* longs = reinterpret_cast<const long*>(data);   // Xlib hands 32-bit items as longs
