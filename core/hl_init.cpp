@@ -35,7 +35,8 @@ bool HL_display_too_small(int width, int height)
     return width < HL_min_display_width || height < HL_min_display_height;
 }
 
-HL_window_fit HL_fit_window(int width, int height, int monitor_w, int monitor_h, int usable_w, int usable_h)
+HL_window_fit HL_fit_window(int width, int height, int monitor_w, int monitor_h, int usable_w, int usable_h,
+                            const HL_frame_extents& frame)
 {
     HL_window_fit fit;
     fit.layout_width = width;
@@ -45,11 +46,63 @@ HL_window_fit HL_fit_window(int width, int height, int monitor_w, int monitor_h,
         fit.layout_height = HL_min_display_height;
         fit.enlarged = true;
     }
+    if (usable_w <= 0 || usable_h <= 0) {
+        usable_w = monitor_w;
+        usable_h = monitor_h;
+    }
+    const int frame_w = frame.left + frame.right, frame_h = frame.top + frame.bottom;
+    fit.caption = usable_h > fit.layout_height && usable_w > frame_w && usable_h - frame_h > 0;
+    if (fit.caption) {
+        usable_w -= frame_w;
+        usable_h -= frame_h;
+    }
     fit.width = usable_w > 0 ? std::min(usable_w, fit.layout_width) : fit.layout_width;
     fit.height = usable_h > 0 ? std::min(usable_h, fit.layout_height) : fit.layout_height;
     fit.cut = fit.width < fit.layout_width || fit.height < fit.layout_height;
-    fit.caption = usable_h > fit.height;
     return fit;
+}
+
+bool operator==(const HL_rect& a, const HL_rect& b)
+{
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+bool HL_rect_inside(const HL_rect& r, const HL_rect& bounds)
+{
+    return r.x >= bounds.x && r.y >= bounds.y && r.x + r.width <= bounds.x + bounds.width &&
+           r.y + r.height <= bounds.y + bounds.height;
+}
+
+// One axis of HL_move_into: the span from `at`, `size` long, within the
+// bounds' span from `low`, `room` long.
+static void hl_move_span(int& at, int& size, int low, int room)
+{
+    size = std::min(size, room);
+    at = std::clamp(at, low, low + room - size);
+}
+
+HL_rect HL_move_into(const HL_rect& outer, const HL_rect& bounds)
+{
+    HL_rect r = outer;
+    hl_move_span(r.x, r.width, bounds.x, bounds.width);
+    hl_move_span(r.y, r.height, bounds.y, bounds.height);
+    return r;
+}
+
+// One axis of HL_cut_to.
+static void hl_cut_span(int& at, int& size, int low, int room)
+{
+    const int end = std::min(at + size, low + room);
+    at = std::max(at, low);
+    size = std::max(end - at, 0);
+}
+
+HL_rect HL_cut_to(const HL_rect& outer, const HL_rect& bounds)
+{
+    HL_rect r = outer;
+    hl_cut_span(r.x, r.width, bounds.x, bounds.width);
+    hl_cut_span(r.y, r.height, bounds.y, bounds.height);
+    return r;
 }
 
 void HL_open_log()

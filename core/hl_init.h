@@ -13,13 +13,22 @@ bool HL_display_too_small(int width, int height);
 constexpr int HL_min_display_width = 1024;
 constexpr int HL_min_display_height = 768;
 
+// The frame a window manager draws around a window with a title bar: its
+// pixels on each side. All 0 where there is none or it is not known.
+struct HL_frame_extents {
+    int left = 0, right = 0, top = 0, bottom = 0;
+};
+
 // The windowed-size rule: the window for a windowed size of width x height
 // on a monitor of monitor_w x monitor_h pixels, of which a window may take
-// usable_w x usable_h (the rest is the desktop's panels). A windowed size
-// wider or higher than the monitor becomes 1024 x 768 where that fits on
-// it. The window is then the layout's size, cut to the usable part where
-// it is larger: the layout is drawn scaled down into it. It has a title
-// bar only where the usable part is higher than the window.
+// usable_w x usable_h (the rest is the desktop's panels; an empty usable
+// part lies on another monitor, and the whole monitor is taken). A windowed
+// size wider or higher than the monitor becomes 1024 x 768 where that fits
+// on it. The window has a title bar where the usable part is higher than
+// the layout and `frame` leaves room in it; the window is then the layout's
+// size cut to the usable part less `frame` on every side, or without a
+// title bar cut to the usable part: a window smaller than the layout shows
+// it scaled down.
 struct HL_window_fit {
     int layout_width = 0, layout_height = 0;   // what the program lays out for
     int width = 0, height = 0;                 // the window's client size
@@ -27,7 +36,24 @@ struct HL_window_fit {
     bool cut = false;                          // the window is smaller than the layout
     bool caption = false;
 };
-HL_window_fit HL_fit_window(int width, int height, int monitor_w, int monitor_h, int usable_w, int usable_h);
+HL_window_fit HL_fit_window(int width, int height, int monitor_w, int monitor_h, int usable_w, int usable_h,
+                            const HL_frame_extents& frame = {});
+
+// A rectangle on the desktop, pixels from its top-left corner.
+struct HL_rect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+bool operator==(const HL_rect& a, const HL_rect& b);
+bool HL_rect_inside(const HL_rect& r, const HL_rect& bounds);
+
+// Where a window's outer rectangle (frame included) goes so that it lies
+// within `bounds`: moved in where it reaches past them, and made smaller
+// (from the bounds' corner) where it is larger than they are.
+HL_rect HL_move_into(const HL_rect& outer, const HL_rect& bounds);
+
+// The outer rectangle made smaller to fit `bounds` from where it stands:
+// its part within them (empty when none is).
+HL_rect HL_cut_to(const HL_rect& outer, const HL_rect& bounds);
 
 // The simulator root folder put in front of relative paths. Start-up fills
 // and at once empties it; read-only afterwards.

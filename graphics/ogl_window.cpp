@@ -28,19 +28,30 @@ static int ogl_option_int(const char* name)
     return CMD_has_option(name) ? HL_text_to_int(CMD_option_value(name)) : 0;
 }
 
-// The windowed-size rule (hl_init) on monitor 0, the windowed size of
-// OGL_screen made 1024 x 768 where the rule says so; `usable_x`, `usable_y`
-// get the corner of the monitor's usable part. A monitor of unknown size is
-// taken to have room for the window and its title bar.
-static HL_window_fit ogl_fit_window(int* usable_x, int* usable_y)
+// The part of monitor 0 a window may take; the whole monitor where its
+// usable part is empty (the desktop's free part lies on another monitor).
+// A monitor of unknown size is taken to have room for the window and its
+// title bar.
+static HL_rect ogl_free_part()
+{
+    HL_rect monitor{0, 0, OGL_screen.windowed_width, OGL_screen.windowed_height + 1};
+    OGL_get_monitor_mode(0, &monitor.x, &monitor.y, &monitor.width, &monitor.height, nullptr, nullptr);
+    HL_rect free_part = monitor;
+    OGL_get_monitor_usable(0, &free_part.x, &free_part.y, &free_part.width, &free_part.height);
+    return free_part.width > 0 && free_part.height > 0 ? free_part : monitor;
+}
+
+// The windowed-size rule (hl_init) on monitor 0 with the window manager's
+// `frame`, the windowed size of OGL_screen made 1024 x 768 where the rule
+// says so.
+static HL_window_fit ogl_fit_window(const HL_frame_extents& frame = {})
 {
     int& ww = OGL_screen.windowed_width;
     int& wh = OGL_screen.windowed_height;
     int mw = ww, mh = wh + 1;
     OGL_get_monitor_mode(0, nullptr, nullptr, &mw, &mh, nullptr, nullptr);
-    int uw = mw, uh = mh;
-    OGL_get_monitor_usable(0, usable_x, usable_y, &uw, &uh);
-    const HL_window_fit fit = HL_fit_window(ww, wh, mw, mh, uw, uh);
+    const HL_rect free_part = ogl_free_part();
+    const HL_window_fit fit = HL_fit_window(ww, wh, mw, mh, free_part.width, free_part.height, frame);
     if (fit.enlarged)
         HL_log << "The window was last: " << ww << "," << wh << " and my monitor is " << mw << "," << mh
                << ".  Setting window to 1024x768 it fits on screen.\n";
@@ -51,18 +62,19 @@ static HL_window_fit ogl_fit_window(int* usable_x, int* usable_y)
 
 // Where window `index` goes and how big it is; applies the size rule and
 // stores the layout's size in OGL_screen. A window cut to the monitor's
-// usable part is smaller than the layout and stands at that part's corner
-// (plus the offsets).
+// free part is smaller than the layout and stands at that part's corner
+// (plus the offsets). A windowed one is opened hidden, to be fitted to its
+// frame before it is shown.
 static PLAT_window_spec ogl_window_spec(int index)
 {
     PLAT_window_spec spec;
     spec.x = ogl_option_int("--monitor_offset_x");
     spec.y = ogl_option_int("--monitor_offset_y");
-    int mw = 0, mh = 0, ux = 0, uy = 0;
+    int mw = 0, mh = 0;
     OGL_get_monitor_mode(0, nullptr, nullptr, &mw, &mh, nullptr, nullptr);
     if (index == 1)
         spec.x = OGL_screen.fullscreen ? mw : OGL_screen.windowed_width;
-    const HL_window_fit fit = ogl_fit_window(&ux, &uy);
+    const HL_window_fit fit = ogl_fit_window();
     if (OGL_screen.fullscreen) {
         spec.width = OGL_screen.fullscreen_width ? OGL_screen.fullscreen_width : mw;
         spec.height = OGL_screen.fullscreen_height ? OGL_screen.fullscreen_height : mh;
@@ -73,16 +85,104 @@ static PLAT_window_spec ogl_window_spec(int index)
     if (!OGL_screen.fullscreen && fit.cut) {
         HL_log << "OGL: the window of " << fit.layout_width << "x" << fit.layout_height << " is made "
                << fit.width << "x" << fit.height << " to fit the screen; the installer is drawn scaled into it.\n";
-        spec.x += ux;
-        spec.y += uy;
+        const HL_rect free_part = ogl_free_part();
+        spec.x += free_part.x;
+        spec.y += free_part.y;
     }
     OGL_screen.window_width = OGL_screen.fullscreen ? spec.width : fit.layout_width;
     OGL_screen.window_height = OGL_screen.fullscreen ? spec.height : fit.layout_height;
     spec.caption = !OGL_screen.fullscreen && fit.caption;
     spec.fullscreen = OGL_screen.fullscreen != 0;
+    spec.shown = OGL_screen.fullscreen || index != 0;
     spec.color_bits = OGL_screen.display_bits & 0xFF;
     spec.share_lists = index == 1;
     return spec;
+}
+
+// The frame window `index`'s manager draws or will draw around it; none
+// where it has no title bar. False when the manager does not tell.
+static bool ogl_window_frame(int index, HL_frame_extents& frame)
+{
+    frame = {};
+    return !PLAT_window_has_caption(index) ||
+           PLAT_window_frame(index, &frame.left, &frame.right, &frame.top, &frame.bottom);
+}
+
+static HL_rect ogl_outer(const HL_rect& client, const HL_frame_extents& f)
+{
+    return {client.x - f.left, client.y - f.top, client.width + f.left + f.right, client.height + f.top + f.bottom};
+}
+
+// The window fitted again with its manager's `frame` taken off the free
+// part: its title bar on or off and its size, the outer corner where it
+// stands (`outer` now) or, for a window cut to the free part, at that part's
+// corner. The window's outer rectangle after it.
+static HL_rect ogl_fit_to_frame(int index, const HL_rect& outer, HL_frame_extents& frame)
+{
+    const int width = outer.width - frame.left - frame.right, height = outer.height - frame.top - frame.bottom;
+    const HL_window_fit fit = ogl_fit_window(frame);
+    if (!fit.caption && PLAT_window_has_caption(index)) {
+        PLAT_window_set_caption(index, false);
+        frame = {};
+    }
+    HL_rect fitted{outer.x, outer.y, fit.width + frame.left + frame.right, fit.height + frame.top + frame.bottom};
+    if (fit.cut) {
+        const HL_rect free_part = ogl_free_part();
+        fitted.x = free_part.x + ogl_option_int("--monitor_offset_x");
+        fitted.y = free_part.y + ogl_option_int("--monitor_offset_y");
+    }
+    if (fit.width != width || fit.height != height)
+        HL_log << "OGL: the window manager's frame takes " << frame.left + frame.right << "x"
+               << frame.top + frame.bottom << "; the window is made " << fit.width << "x" << fit.height
+               << " to fit the screen's free part.\n";
+    return fitted;
+}
+
+static void ogl_place_outer(int index, const HL_rect& outer, const HL_frame_extents& f)
+{
+    PLAT_window_place_frame(index, outer.x, outer.y, outer.width - f.left - f.right, outer.height - f.top - f.bottom);
+}
+
+// A hidden window fitted to the frame its manager says it will draw, then
+// shown. Once it is on the screen, where the manager really put it and the
+// frame it really drew are judged: a window fitted without knowing its
+// frame is fitted again, a frame reaching past the free part is moved into
+// it, and where the manager does not move it the window is made smaller to
+// fit from where it stands.
+static void ogl_show_within_free_part(int index)
+{
+    HL_rect client, now;
+    HL_frame_extents frame;
+    const bool known = ogl_window_frame(index, frame);
+    // Not shown yet, the window stands where its frame's corner will.
+    if (known && PLAT_window_area(index, &client.x, &client.y, &client.width, &client.height)) {
+        const HL_rect outer{client.x, client.y, client.width + frame.left + frame.right,
+                            client.height + frame.top + frame.bottom};
+        ogl_place_outer(index, ogl_fit_to_frame(index, outer, frame), frame);
+    }
+    PLAT_window_show(index);
+    if (!PLAT_window_area(index, &client.x, &client.y, &client.width, &client.height))
+        return;
+    ogl_window_frame(index, frame);
+    const HL_rect outer = known ? ogl_outer(client, frame) : ogl_fit_to_frame(index, ogl_outer(client, frame), frame);
+    const HL_rect free_part = ogl_free_part();
+    const HL_rect moved = HL_move_into(outer, free_part);
+    if (moved == ogl_outer(client, frame))
+        return;
+    if (moved.x != outer.x || moved.y != outer.y)
+        HL_log << "OGL: the window manager put the window at " << client.x << "," << client.y
+               << ", its frame past the screen's free part; it is moved into it.\n";
+    ogl_place_outer(index, moved, frame);
+    if (!PLAT_window_area(index, &now.x, &now.y, &now.width, &now.height) ||
+        HL_rect_inside(ogl_outer(now, frame), free_part))
+        return;
+    const HL_rect cut = HL_cut_to(ogl_outer(now, frame), free_part);
+    if (cut.width <= frame.left + frame.right || cut.height <= frame.top + frame.bottom)
+        return;   // nothing of it within the free part: where it stands is the manager's choice
+    HL_log << "OGL: the window manager keeps the window at " << now.x << "," << now.y << "; it is made "
+           << cut.width - frame.left - frame.right << "x" << cut.height - frame.top - frame.bottom
+           << " to end within the screen's free part.\n";
+    ogl_place_outer(index, cut, frame);
 }
 
 // Opens the window with the highest multisample level the request allows
@@ -115,6 +215,8 @@ int OGL_create_window(int index)
         HL_log.flush();
         return 0;
     }
+    if (!spec.shown)
+        ogl_show_within_free_part(index);
     OGL_window_set.window_open[index] = 1;
     if (index == 0) {
         OGL_window_set.pixel_format = 1;

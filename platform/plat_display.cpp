@@ -71,13 +71,17 @@ bool PLAT_display_current(int index, int* left, int* top, PLAT_display_mode& mod
     return true;
 }
 
-// The fake display's usable part as it was given, or its current mode.
+// The fake display's usable part as it was given, or its current mode. As
+// the system's, it is cut to the display: empty where it lies on another.
 static SDL_Rect plat_fake_usable(int index, const PLAT_fake_display& d)
 {
     const PLAT_display_mode& m = plat_display.current[size_t(index)];
+    const SDL_Rect whole{d.left, d.top, m.width, m.height};
     if (d.usable_width <= 0 || d.usable_height <= 0)
-        return {d.left, d.top, m.width, m.height};
-    return {d.left + d.usable_x, d.top + d.usable_y, d.usable_width, d.usable_height};
+        return whole;
+    const SDL_Rect given{d.left + d.usable_x, d.top + d.usable_y, d.usable_width, d.usable_height};
+    SDL_Rect usable{};
+    return SDL_IntersectRect(&given, &whole, &usable) ? usable : SDL_Rect{};
 }
 
 bool PLAT_display_usable(int index, int* left, int* top, int* width, int* height)

@@ -41,7 +41,8 @@ void PLAT_display_restore(int index);
 // Tests: a display list that stands in for the system's. Each display has
 // its place, its desktop mode, its list of modes, and the indices of the
 // modes whose switch the fake refuses, and its usable part (the corner
-// counted from the display's, 0 x 0: the whole current mode). A successful
+// counted from the display's, 0 x 0: the whole current mode; cut to the
+// display, so empty where it lies beside it). A successful
 // switch makes the mode current; a restore brings back the desktop mode.
 // Null: the real system.
 struct PLAT_fake_display {

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/plat_system.h"
 #include "platform/plat_video_local.h"
 #include "platform/plat_x_trap.h"
 
@@ -309,7 +310,7 @@ static bool plat_try_open(int index, const PLAT_window_spec& spec, int depth)
     plat_set_gl_attributes(spec, depth);
     if (spec.share_lists && plat_video.context[0])
         SDL_GL_MakeCurrent(plat_video.window[0], plat_video.context[0]);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+    Uint32 flags = SDL_WINDOW_OPENGL | (spec.shown ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
     if (!spec.caption)
         flags |= SDL_WINDOW_BORDERLESS;
     SDL_Window* w = SDL_CreateWindow(spec.title, spec.x, spec.y, spec.width, spec.height, flags);
@@ -668,6 +669,157 @@ bool PLAT_window_adopt_dialog(int index, int pid)
     plat_x_catch(display);
     XSetTransientForHint(display, found, plat_video.x_window[index]);
     return plat_x_caught(display) == 0;
+}
+
+// ---- the window manager's frame -------------------------------------------
+
+// Window `index`'s X display when it is a live window of ours on X; null otherwise.
+static Display* plat_x_live_display(int index)
+{
+    if (!PLAT_window_exists(index) || !plat_video_owned() || plat_video.gone[index] ||
+        plat_video.x_window[index] == 0)
+        return nullptr;
+    return plat_x_display(index);
+}
+
+// True when the window manager lists `name` among the hints it answers.
+static bool plat_wm_supports(Display* display, const char* name)
+{
+    const Atom atom = XInternAtom(display, name, True);
+    const Atom supported = XInternAtom(display, "_NET_SUPPORTED", True);
+    if (atom == None || supported == None)
+        return false;
+    const std::vector<unsigned long> list = plat_x_longs(display, DefaultRootWindow(display), supported, XA_ATOM);
+    return std::find(list.begin(), list.end(), atom) != list.end();
+}
+
+// Asks the server again every 5 ms until `done` holds, for `ms` at most;
+// false when it never did. A window manager answers in its own time, and
+// its answers reach this program's connection as events SDL reads: the
+// state is read instead of the events.
+template <typename Done>
+static bool plat_x_wait(Display* display, int ms, Done done)
+{
+    const uint64_t until = PLAT_monotonic_microseconds() + uint64_t(ms) * 1000;
+    for (;;) {
+        XSync(display, False);
+        if (done())
+            return true;
+        if (PLAT_monotonic_microseconds() >= until)
+            return false;
+        ::usleep(5000);
+    }
+}
+
+static bool plat_x_mapped(Display* display, Window w)
+{
+    XWindowAttributes a;
+    return XGetWindowAttributes(display, w, &a) && a.map_state != IsUnmapped;
+}
+
+// The frame extents the window manager set on `w`; empty without them.
+static std::vector<unsigned long> plat_x_extents(Display* display, Window w)
+{
+    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    std::vector<unsigned long> v = plat_x_longs(display, w, extents, XA_CARDINAL);
+    if (v.size() < 4)
+        v.clear();
+    return v;
+}
+
+// Asks the window manager to set the extents of the frame it will draw
+// around the unmapped window `w`.
+static void plat_x_request_extents(Display* display, Window w)
+{
+    XEvent e;
+    std::memset(&e, 0, sizeof e);
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+    e.xclient.format = 32;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
+bool PLAT_window_frame(int index, int* left, int* right, int* top, int* bottom)
+{
+    int* out[4] = {left, right, top, bottom};
+    for (int* o : out)
+        if (o)
+            *o = 0;
+    Display* display = plat_x_live_display(index);
+    if (!display)
+        return false;
+    const Window w = plat_video.x_window[index];
+    plat_x_catch();
+    const bool mapped = plat_x_mapped(display, w);
+    const bool told = mapped ? plat_wm_supports(display, "_NET_FRAME_EXTENTS")
+                             : plat_wm_supports(display, "_NET_REQUEST_FRAME_EXTENTS");
+    if (told && !mapped)
+        plat_x_request_extents(display, w);
+    std::vector<unsigned long> v;
+    const bool got = told && plat_x_wait(display, 2000, [&] { return !(v = plat_x_extents(display, w)).empty(); });
+    plat_x_caught(display);
+    if (!got)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        if (out[i])
+            *out[i] = int(std::min<unsigned long>(v[size_t(i)], 4096));
+    return true;
+}
+
+void PLAT_window_show(int index)
+{
+    if (PLAT_window_exists(index))
+        SDL_ShowWindow(plat_video.window[index]);
+}
+
+// The client area of `w` on the screen; false when it cannot be read.
+static bool plat_x_area(Display* display, Window w, int& x, int& y, int& width, int& height)
+{
+    XWindowAttributes a;
+    Window child = 0;
+    if (!XGetWindowAttributes(display, w, &a) ||
+        !XTranslateCoordinates(display, w, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+        return false;
+    width = a.width;
+    height = a.height;
+    return true;
+}
+
+bool PLAT_window_area(int index, int* x, int* y, int* width, int* height)
+{
+    Display* display = plat_x_live_display(index);
+    if (!display)
+        return false;
+    int at_x = 0, at_y = 0, w = 0, h = 0;
+    plat_x_catch();
+    const bool read = plat_x_area(display, plat_video.x_window[index], at_x, at_y, w, h);
+    if (plat_x_caught(display) != 0 || !read)
+        return false;
+    *x = at_x;
+    *y = at_y;
+    *width = w;
+    *height = h;
+    return true;
+}
+
+void PLAT_window_place_frame(int index, int x, int y, int width, int height)
+{
+    Display* display = plat_x_live_display(index);
+    if (!display)
+        return;
+    const Window w = plat_video.x_window[index];
+    SDL_SetWindowSize(plat_video.window[index], width, height);
+    plat_x_catch();
+    XMoveWindow(display, w, x, y);   // a manager puts the frame's corner there (north-west gravity)
+    if (plat_x_mapped(display, w))
+        plat_x_wait(display, 1000, [&] {
+            const std::vector<unsigned long> v = plat_x_extents(display, w);
+            int at_x = 0, at_y = 0, got_w = 0, got_h = 0;
+            return plat_x_area(display, w, at_x, at_y, got_w, got_h) && got_w == width && got_h == height &&
+                   at_x == x + (v.empty() ? 0 : int(v[0])) && at_y == y + (v.empty() ? 0 : int(v[2]));
+        });
+    plat_x_caught(display);
 }
 
 void* PLAT_gl_proc(const char* name)

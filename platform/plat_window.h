@@ -36,6 +36,7 @@ struct PLAT_window_spec {
     int width = 800, height = 600;  // client size, pixels
     bool caption = true;            // title bar and border; false: a bare pop-up
     bool fullscreen = false;        // full screen, in the display's wanted mode
+    bool shown = true;              // false: kept off the screen until PLAT_window_show
     int color_bits = 24;            // 16 asks 5/6/5, anything else 8/8/8; no alpha
     int depth_bits = 24;            // depth buffer; 16 is asked when refused
     int samples = 0;                // multisample count; 0 for none
@@ -71,6 +72,30 @@ int PLAT_window_samples(int index);
 // The window's own id on the X server (what xdotool and Xlib name); 0
 // when it has none.
 unsigned long PLAT_window_system_id(int index);
+
+// The frame the window manager draws around window `index`, in pixels on
+// each side (_NET_FRAME_EXTENTS). For a window not shown yet the manager is
+// asked for it first (_NET_REQUEST_FRAME_EXTENTS) where it says it answers
+// that; for a shown one, what it set once it framed the window. Its answer
+// is waited for a second at most. False when it is not known: no window
+// manager, one that tells nothing, a window not on X; the outputs are then
+// 0.
+bool PLAT_window_frame(int index, int* left, int* right, int* top, int* bottom);
+
+// Puts a window opened with `shown` false on the screen; returns once the
+// window system has mapped it.
+void PLAT_window_show(int index);
+
+// The window's client area on the desktop as the X server has it now
+// (where the window manager really put it). False when it cannot be read.
+bool PLAT_window_area(int index, int* x, int* y, int* width, int* height);
+
+// Sets the window's client size and moves it so that the outer corner of
+// its frame (the window's own corner where it has none) stands at (x, y),
+// as a window manager takes a move request; then waits, a second at most,
+// until the window system shows the window at that size and place. The
+// manager may refuse or change either: PLAT_window_area tells what came.
+void PLAT_window_place_frame(int index, int x, int y, int width, int height);
 
 // Makes the mapped window of process `pid` (its _NET_WM_PID) a dialog of
 // window `index` (WM_TRANSIENT_FOR), so that a window manager keeps it

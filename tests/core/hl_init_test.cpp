@@ -265,4 +265,70 @@ TEST(HlInit, WindowedSizeRule)
     }
 }
 
+// The frame a window manager draws is taken off the free part on every
+// side: the window then holds what is left, up to the layout, with the
+// title bar kept where the free part has rows beyond the layout; without
+// them, or where the frame leaves no room, the window has none. A free part
+// that lies on another monitor (empty) gives way to the monitor's own size.
+TEST(HlInit, WindowAndItsFrameFitTheFreePart)
+{
+    const HL_frame_extents jwm{5, 5, 23, 5}, thin{1, 1, 20, 1}, none{};
+    const struct {
+        const char* what;
+        int monitor_w, monitor_h, usable_w, usable_h;
+        HL_frame_extents frame;
+        int window_w, window_h;
+        bool cut, caption;
+    } rows[] = {
+        {"a 30-row panel on 1024x635", 1024, 635, 1024, 605, jwm, 800, 577, true, true},
+        {"a 30-row panel on 1024x640", 1024, 640, 1024, 610, jwm, 800, 582, true, true},
+        {"a 30-row panel on 1024x650", 1024, 650, 1024, 620, thin, 800, 599, true, true},
+        {"a 30-row panel on 1024x670", 1024, 670, 1024, 640, jwm, 800, 600, false, true},
+        {"room to spare", 1280, 1024, 1280, 994, jwm, 800, 600, false, true},
+        {"a 230-column left panel on 1024x768", 1024, 768, 794, 768, thin, 792, 600, true, true},
+        {"a frame not known yet", 1024, 640, 1024, 610, none, 800, 600, false, true},
+        {"no rows beyond the layout", 1024, 600, 1024, 600, jwm, 800, 600, false, false},
+        {"a panel on a netbook", 1024, 600, 1024, 570, jwm, 800, 570, true, false},
+        {"a frame as wide as the free part", 1024, 700, 800, 700, {400, 400, 20, 5}, 800, 600, false, false},
+        {"the free part on another monitor", 640, 480, 0, 0, jwm, 640, 480, true, false},
+        {"the free part on another monitor, room for a frame", 1024, 700, 0, 0, jwm, 800, 600, false, true},
+    };
+    for (const auto& r : rows) {
+        const HL_window_fit f =
+            HL_fit_window(800, 600, r.monitor_w, r.monitor_h, r.usable_w, r.usable_h, r.frame);
+        EXPECT_EQ(f.width, r.window_w) << r.what;
+        EXPECT_EQ(f.height, r.window_h) << r.what;
+        EXPECT_EQ(f.cut, r.cut) << r.what;
+        EXPECT_EQ(f.caption, r.caption) << r.what;
+        EXPECT_EQ(f.layout_width, 800) << r.what;
+    }
+}
+
+// A window whose frame reaches past the free part is moved into it, or made
+// smaller where it is larger; one that cannot be moved is made smaller from
+// where it stands.
+TEST(HlInit, OuterRectangleMovedOrCutIntoTheBounds)
+{
+    const struct {
+        const char* what;
+        HL_rect outer, bounds, moved, cut;
+    } rows[] = {
+        {"inside", {10, 40, 810, 628}, {0, 30, 1024, 738}, {10, 40, 810, 628}, {10, 40, 810, 628}},
+        {"a frame higher than the free part", {0, 30, 810, 628}, {0, 30, 1024, 610}, {0, 30, 810, 610},
+         {0, 30, 810, 610}},
+        {"placed low on a screen without panels", {112, 64, 800, 600}, {0, 0, 1024, 600}, {112, 0, 800, 600},
+         {112, 64, 800, 536}},
+        {"under a top panel", {0, 0, 810, 628}, {0, 30, 1024, 640}, {0, 30, 810, 628}, {0, 30, 810, 598}},
+        {"past the right edge", {300, 100, 802, 628}, {230, 0, 794, 768}, {230, 100, 794, 628},
+         {300, 100, 724, 628}},
+        {"over a left panel", {0, 0, 800, 600}, {230, 0, 794, 768}, {230, 0, 794, 600}, {230, 0, 570, 600}},
+        {"beside the bounds", {1100, 0, 100, 100}, {0, 0, 1024, 768}, {924, 0, 100, 100}, {1100, 0, 0, 100}},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(HL_move_into(r.outer, r.bounds), r.moved) << r.what;
+        EXPECT_EQ(HL_cut_to(r.outer, r.bounds), r.cut) << r.what;
+        EXPECT_TRUE(HL_rect_inside(HL_move_into(r.outer, r.bounds), r.bounds)) << r.what;
+    }
+}
+
 } // namespace

@@ -376,6 +376,34 @@ TEST(OglWindow, SmallDesktopWithoutALargerModeGetsAWindowThatFits)
     OGL_unregister_window_class();
 }
 
+// Where the desktop's free part lies on another monitor, the usable part
+// of this one is empty: the window fits the monitor itself.
+TEST(OglWindow, FreePartOnAnotherMonitorGivesWayToTheMonitor)
+{
+    ASSERT_TRUE(xvfb_shared().ok()) << xvfb_shared().why();
+    CMD_options.clear();
+    std::vector<PLAT_fake_display> displays(1);
+    displays[0].desktop = {640, 480, 24, 60};
+    displays[0].modes = {{640, 480, 24, 60}};
+    displays[0].usable_x = 640;   // the free part of the monitor beside it
+    displays[0].usable_width = 1024;
+    displays[0].usable_height = 738;
+    PLAT_fake_displays(&displays);
+    OGL_screen = OGL_screen_rec{};
+    OGL_screen_defaults();
+    OGL_screen.popup_type = -1;
+    OGL_check_display_size(1);
+    ASSERT_EQ(OGL_create_window(0), 1);
+    int w = 0, h = 0;
+    PLAT_window_size(0, &w, &h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    OGL_check_display_size(0);
+    OGL_destroy_window(0);
+    PLAT_fake_displays(nullptr);
+    OGL_unregister_window_class();
+}
+
 TEST(OglWindow, NoWindowWithoutADisplay)
 {
     core_temp_dir dir;

@@ -82,10 +82,20 @@ std::vector<std::string> WizardProgram::proxy_args() const
     window = prog.wait_window(30000);
     if (window == 0)
         return ::testing::AssertionFailure() << "no window; standard error:\n" << prog.read("err.txt");
-    x_rect client, outer;
-    if (view_follows_window && x_window_on_screen(window, client, outer))
-        view = layout_view_of(client.width, client.height);
-    return wait_step(welcome);
+    if (!view_follows_window)
+        return wait_step(welcome);
+    // The program may size its window again once it is on the screen:
+    // each look places the layout in the window's size at that time.
+    const auto follow = [this] {
+        x_rect client, outer;
+        const layout_view was = view;
+        if (x_window_on_screen(window, client, outer))
+            view = layout_view_of(client.width, client.height);
+        return view.x == was.x && view.row == was.row && view.scale == was.scale;
+    };
+    follow();
+    return wait_for([&](const shot& s) { return follow() && on_step(s, welcome); },
+        "step " + std::to_string(welcome) + " lit");
 }
 
 ::testing::AssertionResult WizardProgram::wait_for(const std::function<bool(const shot&)>& holds,

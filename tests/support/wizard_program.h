@@ -42,7 +42,7 @@ struct WizardProgram : ::testing::Test {
     // every click and pointer move goes through it.
     layout_view view;
     // start() places `view` in the window's own size, as the program
-    // places its layout, before it waits for Welcome.
+    // places its layout, while it waits for Welcome.
     bool view_follows_window = false;
 
     // A release of 12 files of 8 KB on the mirror, the desktop made.

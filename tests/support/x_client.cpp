@@ -230,6 +230,83 @@ bool x_window_on_screen(unsigned long window, x_rect& client, x_rect& outer)
     return true;
 }
 
+// The root's child that holds `w`; 0 when it cannot be read.
+static Window x_top_level(Display* d, Window w);
+
+bool x_frame_rect(unsigned long window, x_rect& frame)
+{
+    XSetErrorHandler(x_ignore_error);
+    x_display x;
+    const Window top = x.d ? x_top_level(x.d, window) : 0;
+    XWindowAttributes a;
+    if (top == 0 || !XGetWindowAttributes(x.d, top, &a))
+        return false;
+    frame = {a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
+    return true;
+}
+
+static void x_set_cardinals(Display* d, Window w, const char* name, const long* values, int n)
+{
+    XChangeProperty(d, w, XInternAtom(d, name, False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(values), n);
+}
+
+x_panel::x_panel(const x_rect& area)
+{
+    Display* d = XOpenDisplay(nullptr);
+    display_ = d;
+    if (!d)
+        return;
+    XSetWindowAttributes attrs;
+    attrs.background_pixel = BlackPixel(d, DefaultScreen(d));
+    const Window w = XCreateWindow(d, DefaultRootWindow(d), area.x, area.y, unsigned(area.width),
+                                   unsigned(area.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                   CWBackPixel, &attrs);
+    const Atom type = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
+    const long dock = long(XInternAtom(d, "_NET_WM_WINDOW_TYPE_DOCK", False));
+    XChangeProperty(d, w, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&dock), 1);
+    // left, right, top, bottom, then each side's first and last row or column
+    long strut[12] = {};
+    if (area.y == 0 && area.width > area.height) {
+        strut[2] = area.y + area.height;
+        strut[8] = area.x;
+        strut[9] = area.x + area.width - 1;
+    } else {
+        strut[0] = area.x + area.width;
+        strut[4] = area.y;
+        strut[5] = area.y + area.height - 1;
+    }
+    x_set_cardinals(d, w, "_NET_WM_STRUT_PARTIAL", strut, 12);
+    x_set_cardinals(d, w, "_NET_WM_STRUT", strut, 4);
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = area.x;
+    hints.y = area.y;
+    hints.width = area.width;
+    hints.height = area.height;
+    XSetWMNormalHints(d, w, &hints);
+    XMapWindow(d, w);
+    XSync(d, False);
+    window_ = w;
+}
+
+x_panel::~x_panel()
+{
+    if (display_)
+        XCloseDisplay(static_cast<Display*>(display_));
+}
+
+std::string x_rect_text(const x_rect& r)
+{
+    return std::to_string(r.width) + "x" + std::to_string(r.height) + " at " + std::to_string(r.x) + "," +
+           std::to_string(r.y);
+}
+
+bool x_rect_inside(const x_rect& r, const x_rect& in)
+{
+    return r.x >= in.x && r.y >= in.y && r.x + r.width <= in.x + in.width && r.y + r.height <= in.y + in.height;
+}
+
 bool x_screen_area(x_rect& screen, x_rect& work)
 {
     x_display x;
@@ -243,6 +320,16 @@ bool x_screen_area(x_rect& screen, x_rect& work)
     return true;
 }
 
+bool x_delete_root_property(const std::string& name)
+{
+    x_display x;
+    if (!x.d)
+        return false;
+    XDeleteProperty(x.d, DefaultRootWindow(x.d), XInternAtom(x.d, name.c_str(), False));
+    XSync(x.d, False);
+    return true;
+}
+
 std::vector<unsigned long> x_window_property(unsigned long window, const std::string& name)
 {
     XSetErrorHandler(x_ignore_error);
@@ -253,8 +340,9 @@ std::vector<unsigned long> x_window_property(unsigned long window, const std::st
     unsigned long count = 0, left = 0;
     unsigned char* data = nullptr;
     const Atom property = x.d ? XInternAtom(x.d, name.c_str(), True) : None;
-    if (property == None || XGetWindowProperty(x.d, window, property, 0, 4096, False, AnyPropertyType, &type,
-                                               &format, &count, &left, &data) != Success)
+    const Window w = window ? window : (x.d ? DefaultRootWindow(x.d) : 0);
+    if (property == None || XGetWindowProperty(x.d, w, property, 0, 4096, False, AnyPropertyType, &type, &format,
+                                               &count, &left, &data) != Success)
         return values;
     if (data && format == 32) {
         const long* longs = reinterpret_cast<const long*>(data);   // Xlib hands 32-bit items as longs
@@ -265,7 +353,6 @@ std::vector<unsigned long> x_window_property(unsigned long window, const std::st
     return values;
 }
 
-// The root's child that holds `w`; 0 when it cannot be read.
 static Window x_top_level(Display* d, Window w)
 {
     for (;;) {

@@ -46,18 +46,50 @@ struct x_rect {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
+// "800x570 at 0,30"
+std::string x_rect_text(const x_rect& r);
+// True when `r` lies within `in`.
+bool x_rect_inside(const x_rect& r, const x_rect& in);
+
 // The window's client area on the screen, and its outer rectangle: the
 // client area grown by the frame a window manager says it drew around it
 // (_NET_FRAME_EXTENTS; none without one). False when it cannot be read.
 bool x_window_on_screen(unsigned long window, x_rect& client, x_rect& outer);
 
+// The rectangle of the window's top-level ancestor as the X server has it:
+// the frame a window manager put around it (border included), or the
+// window itself without one. False when it cannot be read.
+bool x_frame_rect(unsigned long window, x_rect& frame);
+
+// A desktop panel as another program keeps one: a dock window
+// (_NET_WM_WINDOW_TYPE_DOCK) over `area`, which keeps its side of the screen
+// from other windows (_NET_WM_STRUT_PARTIAL and _NET_WM_STRUT): a strip
+// along the top edge keeps its rows, one along the left edge its columns.
+// It lives, on a connection of its own, as long as the object.
+class x_panel {
+public:
+    explicit x_panel(const x_rect& area);
+    ~x_panel();
+    x_panel(const x_panel&) = delete;
+    x_panel& operator=(const x_panel&) = delete;
+    bool ok() const { return window_ != 0; }
+
+private:
+    void* display_ = nullptr;
+    unsigned long window_ = 0;
+};
+
 // The screen, and the part of it a window may take as the window manager
 // says (_NET_WORKAREA of the first desktop; the whole screen without one).
 bool x_screen_area(x_rect& screen, x_rect& work);
 
+// Removes the root window's property `name` (_NET_WORKAREA: the screen
+// says nothing of panels); false when the server cannot be reached.
+bool x_delete_root_property(const std::string& name);
+
 // The 32-bit values of the window's property `name` (window ids, numbers),
 // whatever its type: WM_TRANSIENT_FOR names the window it is a dialog of,
-// _NET_WM_PID its process. Empty when it has none.
+// _NET_WM_PID its process; window 0 is the root. Empty when it has none.
 std::vector<unsigned long> x_window_property(unsigned long window, const std::string& name);
 
 // True when `upper`'s top-level window (the frame a window manager put
