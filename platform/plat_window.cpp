@@ -750,7 +750,7 @@ bool PLAT_window_frame(int index, int* left, int* right, int* top, int* bottom)
     if (!display)
         return false;
     const Window w = plat_video.x_window[index];
-    plat_x_catch();
+    plat_x_catch(display);
     const bool mapped = plat_x_mapped(display, w);
     const bool told = mapped ? plat_wm_supports(display, "_NET_FRAME_EXTENTS")
                              : plat_wm_supports(display, "_NET_REQUEST_FRAME_EXTENTS");
@@ -792,7 +792,7 @@ bool PLAT_window_area(int index, int* x, int* y, int* width, int* height)
     if (!display)
         return false;
     int at_x = 0, at_y = 0, w = 0, h = 0;
-    plat_x_catch();
+    plat_x_catch(display);
     const bool read = plat_x_area(display, plat_video.x_window[index], at_x, at_y, w, h);
     if (plat_x_caught(display) != 0 || !read)
         return false;
@@ -810,7 +810,7 @@ void PLAT_window_place_frame(int index, int x, int y, int width, int height)
         return;
     const Window w = plat_video.x_window[index];
     SDL_SetWindowSize(plat_video.window[index], width, height);
-    plat_x_catch();
+    plat_x_catch(display);
     XMoveWindow(display, w, x, y);   // a manager puts the frame's corner there (north-west gravity)
     if (plat_x_mapped(display, w))
         plat_x_wait(display, 1000, [&] {
