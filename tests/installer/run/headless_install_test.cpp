@@ -184,6 +184,27 @@ struct HeadlessInstall : ::testing::Test {
         EXPECT_NE(std::find(named.begin(), named.end(), m[2].str()), named.end()) << m[2].str();
         EXPECT_EQ(core_count(r.log, "HEADLESS: " + r.lines.back() + "\n"), 1);
     }
+    // The bytes of a directory archive that Info-ZIP's zip makes of
+    // `entries` (see install_zip_tool).
+    std::string zip_bytes(const std::vector<std::pair<std::string, std::string>>& entries)
+    {
+        const std::string zip = work.path() + "/made.zip";
+        EXPECT_TRUE(install_zip_tool(zip, entries));
+        const std::string bytes = install_read_file(zip);
+        fs::remove(zip);
+        return bytes;
+    }
+    // Directory archives whose catalogue the reader cannot take, made from
+    // the release's own: empty, alone or the later of two entries of its
+    // name, and whole with a FILE line whose path ends in "/".
+    std::vector<std::pair<const char*, std::string>> untakable_catalogues()
+    {
+        const std::string good = install_read_file(install_release_folder(root, INSTALL_HOSTS[0]) + "directory.txt");
+        return {{"an empty directory.txt", zip_bytes({{"directory.txt", ""}})},
+                {"an empty directory.txt after a good one", zip_bytes({{"directory.txt", good}, {"directory.txt", ""}})},
+                {"a FILE line whose path ends in /",
+                 zip_bytes({{"directory.txt", good + "FILE F 0 0 1 1 " + std::string(32, 'a') + " Manuals/\n"}})}};
+    }
     // How many requests the mirror had for `path` (the request's form) on `host`.
     size_t requests_for(const std::string& host, const std::string& path)
     {
@@ -1206,6 +1227,54 @@ TEST_F(HeadlessInstall, DamagedDirectoryFileOnEveryMirrorEndsTheRun)
         expect_given_up(r, last, {std::begin(INSTALL_HOSTS), std::end(INSTALL_HOSTS)}, m);
         for (const char* host : INSTALL_HOSTS)
             EXPECT_GE(requests_for(host, directory), 1u) << host;
+    }
+    // Catalogues that unpack but that the reader cannot take: the same.
+    for (const auto& [what, zip] : untakable_catalogues()) {
+        SCOPED_TRACE(what);
+        mirror->clear();
+        for (const char* host : INSTALL_HOSTS)
+            install_write_file(install_release_folder(root, host) + "directory.txt.zip", zip);
+        const install_run_result r = run_linux({}, bounded);
+        std::smatch m;
+        expect_given_up(r, last, {std::begin(INSTALL_HOSTS), std::end(INSTALL_HOSTS)}, m);
+        for (const char* host : INSTALL_HOSTS) {
+            EXPECT_GE(requests_for(host, directory), 1u) << host;
+            EXPECT_GE(core_count(r.log, "SERVERS: the directory file from " + std::string(host) + " is damaged: "), 1)
+                << host;
+        }
+        EXPECT_EQ(r.log.find("I am reading the directory text file"), std::string::npos) << r.log;
+        EXPECT_EQ(r.log.find("a directory file that does not exist"), std::string::npos) << r.log;
+    }
+}
+
+// The first mirror asked serves a catalogue the reader cannot take, a second
+// one a catalogue of another such kind, the third a good one: the check
+// goes on to the good one and the install finishes, every file whole. The
+// damaged catalogues are said in the log, their mirrors' archives still
+// serve the install.
+TEST_F(HeadlessInstall, DamagedDirectoryFileOfSomeMirrorsLeavesTheOthersToInstall)
+{
+    const std::string directory = "/mirror/Volnair9Demo/directory.txt.zip";
+    const auto want = wanted(INST_OS_LIN);
+    const auto untakable = untakable_catalogues();
+    for (size_t k = 0; k < untakable.size(); ++k) {
+        SCOPED_TRACE(untakable[k].first);
+        mirror->clear();
+        fs::remove_all(dest);
+        install_write_file(install_release_folder(root, INSTALL_HOSTS[0]) + "directory.txt.zip", untakable[k].second);
+        install_write_file(install_release_folder(root, INSTALL_HOSTS[1]) + "directory.txt.zip",
+                           untakable[(k + 1) % untakable.size()].second);
+        const install_run_result r = run_linux({}, {});
+        ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
+        EXPECT_EQ(installed_whole(want), want);
+        EXPECT_EQ(r.lines.back().rfind("installed ", 0), 0u) << r.lines.back();
+        for (size_t i = 0; i < 2; ++i)
+            EXPECT_EQ(core_count(r.log, std::string("SERVERS: the directory file from ") + INSTALL_HOSTS[i] +
+                                            " is damaged: "),
+                      int(requests_for(INSTALL_HOSTS[i], directory)))
+                << INSTALL_HOSTS[i] << "\n" << r.log;
+        EXPECT_GE(requests_for(INSTALL_HOSTS[0], directory), 1u);
+        EXPECT_EQ(requests_for(INSTALL_HOSTS[2], directory), 1u);
     }
 }
 
