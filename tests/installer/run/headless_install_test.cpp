@@ -517,6 +517,44 @@ TEST_F(HeadlessInstall, ArchivesOfAMirrorThatCannotBeWrittenAreItsFailure)
     }
 }
 
+// A catalogue line whose signature is no MD5 installs its archive unchecked,
+// every entry of it. That archive, installed last (one mirror: one slot in
+// the catalogue's order), also holds an entry named like a file installed
+// and checked before it: the checked file keeps its catalogue bytes, the
+// log names the entry left out, and the last line counts the files the
+// catalogue lists, the unchecked one among them.
+TEST_F(HeadlessInstall, UncheckedArchiveNeverReplacesACheckedFile)
+{
+    const auto want = wanted(INST_OS_LIN);
+    const std::string folder = "Resources/data/000/";
+    const std::string checked = folder + "file_000000.dat", unchecked = folder + "file_000039.dat";
+    ASSERT_EQ(want.count(checked) + want.count(unchecked), 2u);
+    const std::string sig = want.at(unchecked);
+    ASSERT_TRUE(install_edit_catalogue(root, [&](std::string text) {
+        return text.replace(text.find(" " + sig + " "), sig.size() + 2, " unchecked ");
+    }));
+    const std::string data = install_read_file(root + "/tree/Volnair 9 Demo/" + unchecked);
+    for (const char* host : INSTALL_HOSTS)
+        ASSERT_TRUE(install_zip_tool(install_release_folder(root, host) + "Volnair 9 Demo/" + unchecked + ".zip",
+                                     {{"file_000039.dat", data}, {"file_000000.dat", "not the checked bytes\n"},
+                                      {"readme.txt", "beside it\n"}}));
+    const install_run_result r =
+        run_linux({"--pref:_log_actions=1", "--server=" + std::string(INSTALL_HOSTS[0]) + "/mirror/"}, {});
+    ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
+    auto whole = want;
+    whole[folder + "readme.txt"] = install_md5("beside it\n");   // moved in unchecked, as before
+    EXPECT_EQ(installed(), whole);
+    EXPECT_EQ(r.lines.back().rfind("installed " + std::to_string(want.size()) + " files, ", 0), 0u) << r.lines.back();
+    EXPECT_EQ(core_count(r.log, "EXPAND: left out the entry file_000000.dat of the unchecked archive for " + dest +
+                                    unchecked + ": it would replace " + dest + checked +
+                                    ", which was checked against its signature\n"),
+              1) << r.log;
+    // The unchecked archive came last: every other file was in before it.
+    const size_t last = r.log.find("EXPANDING file " + dest + unchecked + ",");
+    ASSERT_NE(last, std::string::npos) << r.log;
+    EXPECT_EQ(r.log.rfind("EXPANDING file "), last) << r.log;
+}
+
 // A mirror that ends every answer early, gracefully (half an archive, or
 // half a header block, then it closes) fails each try at once, never by
 // the 60 s idle limit: the others finish the install long before it.
