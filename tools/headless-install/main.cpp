@@ -8,11 +8,12 @@
 // A server check that meets only failures for HEADLESS_GIVE_UP_S of the clock,
 // every listed server among them, ends the run, naming the host and the reason
 // (a directory file that does not unpack, or that the reader cannot take, is
-// its server's failure, and another server is drawn). A notice that ends the check opens no web page: the last
-// line gives it. SIGINT, SIGTERM and SIGHUP are quit requests, and so is an
-// output that closes: the run ends at the next frame, by the same way out as
-// any other end (the private temporary folder goes). Exit codes: 0
-// installed, 1 the run ended with a problem or was stopped, 2 a usage error.
+// its server's failure, and another server is drawn). A notice that ends the
+// check opens no web page: the last line gives it. SIGINT, SIGTERM and SIGHUP
+// are quit requests, and so is an output that closes: the run ends at the
+// next frame, by the same way out as any other end (the private temporary
+// folder goes). Exit codes: 0 installed, 1 the run ended with a problem or
+// was stopped, 2 a usage error.
 #include "core/crash_log.h"
 #include "core/hl_init.h"
 #include "core/hl_log.h"
@@ -167,7 +168,7 @@ static bool headless_note_failure(headless_state& s)
     s.check_failures = failure.count;
     s.check_failed.insert(failure.server);
     if (failure.unpack_error != 0)
-        INST_server_draw_next();   // a damaged directory file the check draws for itself
+        INST_server_draw_next();   // after a damaged directory file the check draws itself
     return true;
 }
 
