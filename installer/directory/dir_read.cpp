@@ -2,11 +2,14 @@
 #include "installer/directory/dir_read.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
 #include <string_view>
 
-#include "core/hl_alert.h"
 #include "core/hl_log.h"
 #include "core/hl_utils.h"
+#include "files/file_error.h"
 #include "files/file_path.h"
 #include "files/vmap.h"
 #include "installer/directory/file_table.h"
@@ -128,27 +131,35 @@ int INST_dir_read_body(const char* begin, const char* end, std::string& no_file_
     return 0;
 }
 
-int INST_dir_read(const std::string& path)
+// Why a directory file gave no bytes to map.
+static std::string dir_unmapped_fault(const std::string& path)
+{
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec)
+        return "it cannot be read (" + FILE_error_text(ec.value()) + ")";
+    return size == 0 ? "it is empty" : "it cannot be mapped";
+}
+
+int INST_dir_read(const std::string& path, std::string* fault)
 {
     INST_file_table_clear();
 
     VMAP_file map(path);
+    std::string why;
     if (map.begin == nullptr) {
-        ZAZIZU_alert(0, "I tried to read a directory file that does not exist!", "The file is:", path,
-                     "", t_quit, "utils", 780);
-        return 2;
-    }
-    if (map.check_file(VMAP_text, dir_versions, "INSTALLER") == 0) {
+        why = dir_unmapped_fault(path);
+    } else if (map.check_file(VMAP_text, dir_versions, "INSTALLER") == 0) {
         map.VMAP_destroy();
-        return 2;
+        return INST_dir_refused;
+    } else if (std::string no_file; INST_dir_read_body(map.cursor, map.end, no_file) != 0) {
+        why = "the path \"" + no_file + "\" of a FILE line names no file";
+        INST_file_table_clear();   // a catalogue read in part is no catalogue
     }
-    std::string no_file;
-    const int stopped = INST_dir_read_body(map.cursor, map.end, no_file);
     map.VMAP_destroy();
-    if (stopped != 0) {
-        ZAZIZU_alert(0, "I am reading the directory text file and found a path that has no file!",
-                     "This is impossible to download or delete!", "It is:", no_file, t_quit, "utils", 828);
-        return 2;
-    }
-    return 3;
+    if (why.empty())
+        return INST_dir_built;
+    if (fault)
+        *fault = why;
+    return INST_dir_damaged;
 }

@@ -8,12 +8,21 @@
 
 #include <string>
 
-// Reads the directory file at `path`. Returns 2 when the header is refused
-// (the caller tells the user; the table is left empty) or 3 when the table
-// is built.
-// A missing or empty file, and a FILE line whose path names no file, raise
-// the quit alert, which does not return.
-int INST_dir_read(const std::string& path);
+// What INST_dir_read gives; refused and built are the server check's
+// states of the same numbers.
+enum INST_dir_read_result : int {
+    INST_dir_damaged = 0,   // the bytes cannot be taken: missing or empty, or a path names no file
+    INST_dir_refused = 2,   // the header is not accepted (the caller tells the user)
+    INST_dir_built = 3,     // the table is built
+};
+
+// Reads the directory file at `path` into INST_file_table. On
+// INST_dir_damaged the table is left empty and `fault` (when given) says
+// why in English, the file's own bytes in it as they stand (a writer
+// escapes them); the caller judges whose fault it is (a downloaded file's:
+// its server's). On INST_dir_refused the table is left empty. Raises
+// nothing.
+int INST_dir_read(const std::string& path, std::string* fault = nullptr);
 
 // Reads the keyword lines in [begin, end) and appends their versions to
 // INST_file_table. Returns 0 at the end of the bytes, or 1 when a FILE

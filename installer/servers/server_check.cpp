@@ -9,6 +9,7 @@
 
 #include "core/hl_alert.h"
 #include "core/hl_log.h"
+#include "core/hl_utils.h"
 #include "files/file_compress.h"
 #include "files/file_error.h"
 #include "files/file_ops.h"
@@ -71,13 +72,16 @@ static void check_fetch_ended(const std::string& host, const std::string& local,
 }
 
 // A fetch from `host` (server `server`, -1 for the list host) failed for
-// `reason`; `unpack_error` when its archive did not unpack.
-static void check_note_failure(const std::string& host, int32_t server, std::string reason, int unpack_error = 0)
+// `reason`; `unpack_error` when its archive did not unpack,
+// `directory_damaged` when its directory file could not be read.
+static void check_note_failure(const std::string& host, int32_t server, std::string reason, int unpack_error = 0,
+                               bool directory_damaged = false)
 {
     check_last_failure.host = host;
     check_last_failure.reason = std::move(reason);
     check_last_failure.server = server;
     check_last_failure.unpack_error = unpack_error;
+    check_last_failure.directory_damaged = directory_damaged;
     ++check_last_failure.count;
 }
 
@@ -273,11 +277,21 @@ void INST_dir_scan_stage()
     INST_cleanup_set.clear();
     INST_totals = INST_totals_rec{};
     const std::string path = INST_temp_folder + "directory.txt";
-    INST_server_state = INST_dir_read(path);
+    const size_t current = size_t(INST_server_current);
+    const std::string host = current < INST_server_list.size() ? INST_server_list[current].host : std::string();
+    std::string fault;
+    const int result = INST_dir_read(path, &fault);
+    if (result == INST_dir_damaged) {
+        HL_log << "SERVERS: the directory file from " << host << " is damaged: "
+               << fault << "; another server is asked.\n";
+        check_note_failure(host, INST_server_current, "the directory file is damaged: " + fault, 0, true);
+        INST_server_state = INST_server_downloading;
+        INST_server_draw_next();
+        return;
+    }
+    INST_server_state = result;
     if (INST_server_state != INST_server_problem)
         return;
-    const size_t current = size_t(INST_server_current);
-    check_stop = {INST_server_directory_refused,
-                  current < INST_server_list.size() ? INST_server_list[current].host : std::string()};
+    check_stop = {INST_server_directory_refused, host};
     INST_server_notice_newer_formats(path);
 }

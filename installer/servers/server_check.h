@@ -13,7 +13,7 @@
 // States of the check, while INST_server_list is non-empty.
 enum INST_server_state_value : int32_t {
     INST_server_downloading = 0,   // fetching and unpacking "directory.txt.zip"; next 1
-    INST_server_reading = 1,       // "directory.txt" waits to be read; next 2 or 3
+    INST_server_reading = 1,       // "directory.txt" waits to be read; next 2 or 3, or 0 when it is damaged
     INST_server_problem = 2,       // the directory file was refused; the program quits
     INST_server_ready = 3,         // the file table is built
 };
@@ -32,22 +32,26 @@ extern std::string INST_server_fetch_file;
 // server it was (its index in INST_server_list, -1 for the list host), and
 // how many fetches have failed since the reset, and, when the directory
 // file's archive came whole but could not be unpacked, the unpacking's
-// FILE_error (else 0). A server list read whole that leaves no server to
-// ask is its fetch's failure too. The check itself asks again without end;
-// this is for a caller that gives up on its own.
+// FILE_error (else 0), or whether the directory file unpacked but the
+// reader could not take it. A server list read whole that leaves no server
+// to ask is its fetch's failure too, and so is a damaged directory file.
+// The check itself asks again without end; this is for a caller that gives
+// up on its own.
 struct INST_server_failure_rec {
     std::string host;
     std::string reason;
     int32_t server = -1;
     uint32_t count = 0;
     int unpack_error = 0;
+    bool directory_damaged = false;
 };
 const INST_server_failure_rec& INST_server_last_failure();
 
 // Moves the directory stage to another server, drawn as after a failed
 // download: 0 with one server in the list, else rand() modulo their number
-// (the same one may come again). The check itself draws only after a failed
-// download and asks the same server again after a failed unpacking.
+// (the same one may come again). The check itself draws after a failed
+// download and a damaged directory file, and asks the same server again
+// after a failed unpacking.
 void INST_server_draw_next();
 
 // What a notice ended the check with (the program quits after that frame),
@@ -102,7 +106,11 @@ void INST_server_list_stage();
 // success, an alert and state 0 on failure.
 void INST_dir_fetch_stage();
 
-// The scan stage: INST_server_state becomes the directory reader's result.
+// The scan stage: INST_server_state becomes the directory reader's result
+// (2 with the newer-formats notice, or 3). A directory file the reader
+// cannot take is its server's damaged download, as a failed one is: logged
+// with the reader's reason, noted as that fetch's failure, another server
+// drawn, and state 0.
 void INST_dir_scan_stage();
 
 // The most bytes the directory file's archive may unpack to: far above any

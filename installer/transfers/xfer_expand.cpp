@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -41,14 +42,17 @@ static int expand_code(const std::error_code& ec)
 }
 
 // Moves everything below `from` into `to`, merging folders that exist;
-// files replace files by rename. Returns 0 or the first errno value.
-static int expand_move_into(const fs::path& from, const fs::path& to)
+// files replace files by rename. An entry whose target is in `keep` stays
+// behind. Returns 0 or the first errno value.
+static int expand_move_into(const fs::path& from, const fs::path& to, const std::set<std::string>& keep)
 {
     std::error_code ec;
     for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path target = to / it->path().filename();
+        if (keep.count(target.string()) != 0)
+            continue;
         if (it->is_directory(ec) && !it->is_symlink(ec) && fs::is_directory(fs::symlink_status(target, ec))) {
-            if (const int err = expand_move_into(it->path(), target))
+            if (const int err = expand_move_into(it->path(), target, keep))
                 return err;
             continue;
         }
@@ -72,6 +76,43 @@ static int expand_move_checked(const std::string& staging, const std::string& fo
         }
     fs::rename(staging + name, folder + name, ec);
     return expand_code(ec);
+}
+
+// True when `names` (sorted) holds `rel` or a path below it.
+static bool expand_holds(const std::set<std::string>& names, const std::string& rel)
+{
+    const auto below = names.lower_bound(rel + "/");
+    return names.count(rel) != 0 || (below != names.end() && below->compare(0, rel.size() + 1, rel + "/") == 0);
+}
+
+// The catalogue files below `folder` that were installed or found checked
+// against their MD5 signature and that an unchecked archive's entries
+// `written` (other than its own file `name`) would replace, file or folder
+// of their name: their full paths, each logged. Such bytes never replace a
+// checked file.
+static std::set<std::string> expand_checked_in_way(const std::string& folder, const std::vector<std::string>& written,
+                                                   const std::string& name, const std::string& destination)
+{
+    std::set<std::string> keep;
+    std::set<std::string> others(written.begin(), written.end());
+    others.erase(name);
+    if (others.empty())
+        return keep;
+    for (const INST_file_entry& entry : INST_file_table) {
+        const INST_file_version& v = entry.back();
+        if (!v.up_to_date || !INST_sig_is_md5(v.sig_want))
+            continue;
+        std::string local = INST_plan_local_path(v.path);
+        if (local.size() <= folder.size() || local.compare(0, folder.size(), folder) != 0)
+            continue;
+        const std::string rel = local.substr(folder.size());
+        if (rel == name || !expand_holds(others, rel))
+            continue;
+        HL_log << "EXPAND: left out the entry " << rel << " of the unchecked archive for " << destination
+               << ": it would replace " << local << ", which was checked against its signature\n";
+        keep.insert(std::move(local));
+    }
+    return keep;
 }
 
 // Allowance over the catalogue's rounded kilobytes: a fixed part and a
@@ -99,9 +140,10 @@ static int expand_judge_entries(const std::vector<std::string>& written, const s
 
 // Unpacks into the staging folder, within `max_bytes`. With an MD5
 // signature the file is checked and moved alone; without one every entry
-// is moved. The staging folder always goes.
-static int expand_staged(const std::string& archive, const std::string& folder,
-                         const std::string& name, const std::string& sig_want, uint64_t max_bytes)
+// is moved but those in the way of checked files. The staging folder
+// always goes.
+static int expand_staged(const std::string& archive, const std::string& folder, const std::string& name,
+                         const std::string& destination, const std::string& sig_want, uint64_t max_bytes)
 {
     const std::string staging = folder + EXPAND_STAGING;
     const bool checked = INST_sig_is_md5(sig_want) != 0;
@@ -121,7 +163,7 @@ static int expand_staged(const std::string& archive, const std::string& folder,
         if (err == 0)
             err = expand_move_checked(staging, folder, name);
     } else if (err == 0) {
-        err = expand_move_into(staging, folder);
+        err = expand_move_into(staging, folder, expand_checked_in_way(folder, written, name, destination));
     }
     expand_remove_staging(staging);
     return err;
@@ -174,7 +216,7 @@ int INST_xfer_expand(const std::string& archive, const std::string& destination,
     const std::string folder = HL_path_folder(destination);
     std::string name;
     HL_path_file_name(name, destination);
-    const int err = expand_staged(archive, folder, name, sig_want, max_bytes);
+    const int err = expand_staged(archive, folder, name, destination, sig_want, max_bytes);
     if (INST_xfer_bad_download(err)) {
         HL_log << "EXPAND: the archive " << archive << " for " << destination << " is refused ("
                << FILE_error_text(err) << "); nothing of it is installed\n";

@@ -20,8 +20,11 @@ inline constexpr int INST_XFER_BAD_SIGNATURE = FILE_ERR_BAD_SIGNATURE;
 // `max_bytes` (INST_xfer_size_limit of the catalogue's installed size). A
 // `sig_want` of 32 lower-case hex digits is checked against the unpacked
 // file before it replaces the old one, and then that file alone is
-// installed. An archive that writes no file, writes the file twice, or
-// (with a signature) lacks it fails too. Returns 0 or the FILE_error of the
+// installed. Without one every entry is installed unchecked, except an
+// entry that would replace another catalogue file (the table's newest
+// version) installed or found checked against its MD5, as a file or a
+// folder of its name: that one is left out, logged. An archive that writes
+// no file, writes the file twice, or (with a signature) lacks it fails too. Returns 0 or the FILE_error of the
 // failure; the old file stays on failure, no part of a new one appears, and
 // the archive is always deleted. A failure of the archive's bytes
 // (INST_xfer_bad_download) is only logged: it is the server's, and the

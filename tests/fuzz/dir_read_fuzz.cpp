@@ -1,11 +1,15 @@
 // Fuzz target for the directory file reader: the header check and the body
 // reader over exactly the input's bytes (no terminator after them), then the
 // table's promises: no empty entry, one path per entry, OS codes 0..6, tile
-// cells inside the grid, and no path that leaves the install folder.
+// cells inside the grid, and no path that leaves the install folder. The
+// whole read of the bytes as a file raises nothing: it builds the table,
+// refuses the header or finds the file damaged, with a reason and no table.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -78,6 +82,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check_table();
     }
     f.VMAP_close();
+
+    static const std::string file = std::filesystem::temp_directory_path().string() + "/dir_read_fuzz." +
+                                    std::to_string(std::rand()) + ".txt";
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(begin, std::streamsize(size));
+    std::string fault;
+    const int result = INST_dir_read(file, &fault);
+    std::filesystem::remove(file);
+    check(result == INST_dir_built || result == INST_dir_refused || result == INST_dir_damaged);
+    check((result == INST_dir_damaged) == !fault.empty());
+    check(result == INST_dir_built || INST_file_table.empty());
+    check_table();
     INST_file_table_clear();
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "installer/planning/plan_select.h"
 #include "installer/run/install_run.h"
 #include "installer/servers/server_list.h"
+#include "tests/support/mirror.h"
 
 namespace fs = std::filesystem;
 
@@ -108,6 +109,26 @@ bool install_make_zip(const std::string& zip_path, const std::vector<std::pair<s
         ok = zipCloseFileInZip(zf) == ZIP_OK && entry_ok && ok;
     }
     return zipClose(zf, nullptr) == ZIP_OK && ok;
+}
+
+bool install_zip_tool(const std::string& zip_path, const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    const std::string src = zip_path + ".files/";
+    fs::remove_all(src);
+    fs::create_directories(src);
+    fs::remove(zip_path);
+    std::string files, renames;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::string file = "e" + std::to_string(i);
+        install_write_file(src + file, entries[i].second);
+        files += " " + file;
+        renames += "@ " + file + "\n@=" + entries[i].first + "\n@ (comment above this line)\n";
+    }
+    install_write_file(src + "names", renames + "@ (zip file comment below this line)\n");
+    const std::string script = "cd \"$1\" && zip -q -X \"$2\"" + files + " && zipnote -w \"$2\" < names";
+    const bool ok = mirror_run({"sh", "-c", script, "sh", src, zip_path}) == 0;
+    fs::remove_all(src);
+    return ok;
 }
 
 std::vector<std::string> install_list_tree(const std::string& folder)

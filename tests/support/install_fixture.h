@@ -48,6 +48,10 @@ bool install_make_zip(const std::string& zip_path, const std::string& name, cons
 // The same with several entries, each a name and its data, in this order.
 bool install_make_zip(const std::string& zip_path, const std::vector<std::pair<std::string, std::string>>& entries);
 
+// The same made by Info-ZIP's zip, each entry named afterwards with
+// zipnote, so a name may repeat or hold folders the archive does not list.
+bool install_zip_tool(const std::string& zip_path, const std::vector<std::pair<std::string, std::string>>& entries);
+
 // Entries of `folder` and everything below it, relative, "/" after folders,
 // sorted; dot-names included.
 std::vector<std::string> install_list_tree(const std::string& folder);

@@ -7,12 +7,13 @@
 // alone), prints one progress line a second and a last line with the outcome.
 // A server check that meets only failures for HEADLESS_GIVE_UP_S of the clock,
 // every listed server among them, ends the run, naming the host and the reason
-// (a directory file that does not unpack is its server's failure, and another
-// server is drawn). A notice that ends the check opens no web page: the last
-// line gives it. SIGINT, SIGTERM and SIGHUP are quit requests, and so is an
-// output that closes: the run ends at the next frame, by the same way out as
-// any other end (the private temporary folder goes). Exit codes: 0
-// installed, 1 the run ended with a problem or was stopped, 2 a usage error.
+// (a directory file that does not unpack, or that the reader cannot take, is
+// its server's failure, and another server is drawn). A notice that ends the
+// check opens no web page: the last line gives it. SIGINT, SIGTERM and SIGHUP
+// are quit requests, and so is an output that closes: the run ends at the
+// next frame, by the same way out as any other end (the private temporary
+// folder goes). Exit codes: 0 installed, 1 the run ended with a problem or
+// was stopped, 2 a usage error.
 #include "core/crash_log.h"
 #include "core/hl_init.h"
 #include "core/hl_log.h"
@@ -167,7 +168,7 @@ static bool headless_note_failure(headless_state& s)
     s.check_failures = failure.count;
     s.check_failed.insert(failure.server);
     if (failure.unpack_error != 0)
-        INST_server_draw_next();
+        INST_server_draw_next();   // after a damaged directory file the check draws itself
     return true;
 }
 
@@ -178,7 +179,7 @@ static std::string headless_failure_text()
         return "cannot write the temporary file " + INST_server_fetch_file + ": " +
                FILE_error_text(INST_server_fetch_error);
     const INST_server_failure_rec& failure = INST_server_last_failure();
-    if (INST_xfer_bad_download(failure.unpack_error))
+    if (INST_xfer_bad_download(failure.unpack_error) || failure.directory_damaged)
         return "the directory file from " + failure.host + " is damaged";
     return "the last fetch from " + failure.host + " failed: " + failure.reason;
 }
@@ -190,7 +191,10 @@ static std::string headless_failure_text()
 // host and the reason.
 static bool headless_give_up(headless_state& s)
 {
-    const int stage = INST_server_list.empty() ? 0 : INST_server_state == INST_server_downloading ? 1 : 2;
+    // Reading the directory file is part of its stage: a damaged one sends the
+    // check back to fetching, which is no move on.
+    const bool directory = INST_server_state == INST_server_downloading || INST_server_state == INST_server_reading;
+    const int stage = INST_server_list.empty() ? 0 : directory ? 1 : 2;
     const float now = FRAME_now();
     if (stage != s.check_stage) {
         s.check_stage = stage;

@@ -1,14 +1,17 @@
 // Directory file reader: the body grammar as a table of catalogues and the
-// tables they give, then the header, the missing file and the no-file path
-// through the whole read.
+// tables they give, then the header, the missing or empty file and the
+// no-file path through the whole read.
 #include "installer/directory/dir_read.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "core/hl_init.h"
+#include "files/file_error.h"
 #include "installer/directory/file_table.h"
 #include "installer/planning/plan_totals.h"
 #include "installer/transfers/xfer_cleanup.h"
@@ -227,20 +230,37 @@ TEST_F(DirReadFile, RefusedHeaderGivesTwoAndEmptyTable)
     }
 }
 
-TEST_F(DirReadFile, MissingOrEmptyFileEndsTheProgram)
+// A file the reader cannot take (none, empty, a path that names no file)
+// gives the damaged result with the reason, an empty table and nothing
+// raised: whose fault it is, is for the caller to judge.
+TEST_F(DirReadFile, FileThatCannotBeTakenIsDamaged)
 {
-    core_in_temp_folder here;   // the ending writes the memory log there
-    EXPECT_EXIT(INST_dir_read(dir.path() + "/absent.txt"), ::testing::ExitedWithCode(1),
-                "a directory file that does not exist");
-    const std::string empty = write("");
-    EXPECT_EXIT(INST_dir_read(empty), ::testing::ExitedWithCode(1), "does not exist");
-}
-
-TEST_F(DirReadFile, PathWithNoFileEndsTheProgram)
-{
-    const std::string path = write("I\n900\nINSTALLER\nDIR A/folder/\nFILE x 0 0 1 1 s\n");
-    core_in_temp_folder here;   // the ending writes the memory log there
-    EXPECT_EXIT(INST_dir_read(path), ::testing::ExitedWithCode(1), "A/folder/");
+    const char* const header = "I\n900\nINSTALLER\n";
+    const struct {
+        const char* what;
+        const char* data;   // null: no file at all
+        std::string fault;
+    } cases[] = {
+        {"no file", nullptr, "it cannot be read (" + FILE_error_text(ENOENT) + ")"},
+        {"empty", "", "it is empty"},
+        {"a folder's path", "DIR A/folder/\nFILE x 0 0 1 1 s\n", "the path \"A/folder/\" of a FILE line names no file"},
+        {"a name ending in /, after good lines", "FILE x 0 0 1 1 s A/a\nFILE x 0 0 1 1 s A/b/\nFILE x 0 0 1 1 s A/c\n",
+         "the path \"A/b/\" of a FILE line names no file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove((dir.path() + "/directory.txt").c_str());
+        const std::string path = c.data ? write(*c.data ? header + std::string(c.data) : "") : dir.path() + "/directory.txt";
+        INST_file_table.emplace_back();
+        core_log_capture log;
+        std::string fault;
+        EXPECT_EQ(INST_dir_read(path, &fault), INST_dir_damaged);
+        EXPECT_EQ(fault, c.fault);
+        EXPECT_TRUE(INST_file_table.empty());
+        EXPECT_EQ(HL_quit_flag, 0);
+        EXPECT_EQ(log.text(), "");   // the caller logs it, knowing whose file it is
+        EXPECT_EQ(INST_dir_read(path), INST_dir_damaged);   // the reason is optional
+    }
 }
 
 }  // namespace

@@ -185,6 +185,27 @@ struct HeadlessInstall : ::testing::Test {
         EXPECT_NE(std::find(named.begin(), named.end(), m[2].str()), named.end()) << m[2].str();
         EXPECT_EQ(core_count(r.log, "HEADLESS: " + r.lines.back() + "\n"), 1);
     }
+    // The bytes of a directory archive that Info-ZIP's zip makes of
+    // `entries` (see install_zip_tool).
+    std::string zip_bytes(const std::vector<std::pair<std::string, std::string>>& entries)
+    {
+        const std::string zip = work.path() + "/made.zip";
+        EXPECT_TRUE(install_zip_tool(zip, entries));
+        const std::string bytes = install_read_file(zip);
+        fs::remove(zip);
+        return bytes;
+    }
+    // Directory archives whose catalogue the reader cannot take, made from
+    // the release's own: empty, alone or the later of two entries of its
+    // name, and whole with a FILE line whose path ends in "/".
+    std::vector<std::pair<const char*, std::string>> untakable_catalogues()
+    {
+        const std::string good = install_read_file(install_release_folder(root, INSTALL_HOSTS[0]) + "directory.txt");
+        return {{"an empty directory.txt", zip_bytes({{"directory.txt", ""}})},
+                {"an empty directory.txt after a good one", zip_bytes({{"directory.txt", good}, {"directory.txt", ""}})},
+                {"a FILE line whose path ends in /",
+                 zip_bytes({{"directory.txt", good + "FILE F 0 0 1 1 " + std::string(32, 'a') + " Manuals/\n"}})}};
+    }
     // How many requests the mirror had for `path` (the request's form) on `host`.
     size_t requests_for(const std::string& host, const std::string& path)
     {
@@ -495,6 +516,44 @@ TEST_F(HeadlessInstall, ArchivesOfAMirrorThatCannotBeWrittenAreItsFailure)
         else
             EXPECT_GE(core_count(log, "EXPAND: left out entries the catalogue does not list"), 1u) << log;
     }
+}
+
+// A catalogue line whose signature is no MD5 installs its archive unchecked,
+// every entry of it. That archive, installed last (one mirror: one slot in
+// the catalogue's order), also holds an entry named like a file installed
+// and checked before it: the checked file keeps its catalogue bytes, the
+// log names the entry left out, and the last line counts the files the
+// catalogue lists, the unchecked one among them.
+TEST_F(HeadlessInstall, UncheckedArchiveNeverReplacesACheckedFile)
+{
+    const auto want = wanted(INST_OS_LIN);
+    const std::string folder = "Resources/data/000/";
+    const std::string checked = folder + "file_000000.dat", unchecked = folder + "file_000039.dat";
+    ASSERT_EQ(want.count(checked) + want.count(unchecked), 2u);
+    const std::string sig = want.at(unchecked);
+    ASSERT_TRUE(install_edit_catalogue(root, [&](std::string text) {
+        return text.replace(text.find(" " + sig + " "), sig.size() + 2, " unchecked ");
+    }));
+    const std::string data = install_read_file(root + "/tree/Volnair 9 Demo/" + unchecked);
+    for (const char* host : INSTALL_HOSTS)
+        ASSERT_TRUE(install_zip_tool(install_release_folder(root, host) + "Volnair 9 Demo/" + unchecked + ".zip",
+                                     {{"file_000039.dat", data}, {"file_000000.dat", "not the checked bytes\n"},
+                                      {"readme.txt", "beside it\n"}}));
+    const install_run_result r =
+        run_linux({"--pref:_log_actions=1", "--server=" + std::string(INSTALL_HOSTS[0]) + "/mirror/"}, {});
+    ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
+    auto whole = want;
+    whole[folder + "readme.txt"] = install_md5("beside it\n");   // moved in unchecked, as before
+    EXPECT_EQ(installed(), whole);
+    EXPECT_EQ(r.lines.back().rfind("installed " + std::to_string(want.size()) + " files, ", 0), 0u) << r.lines.back();
+    EXPECT_EQ(core_count(r.log, "EXPAND: left out the entry file_000000.dat of the unchecked archive for " + dest +
+                                    unchecked + ": it would replace " + dest + checked +
+                                    ", which was checked against its signature\n"),
+              1) << r.log;
+    // The unchecked archive came last: every other file was in before it.
+    const size_t last = r.log.find("EXPANDING file " + dest + unchecked + ",");
+    ASSERT_NE(last, std::string::npos) << r.log;
+    EXPECT_EQ(r.log.rfind("EXPANDING file "), last) << r.log;
 }
 
 // A mirror that ends every answer early, gracefully (half an archive, or
@@ -1324,6 +1383,56 @@ TEST_F(HeadlessInstall, DamagedDirectoryFileOnEveryMirrorEndsTheRun)
         expect_given_up(r, last, {std::begin(INSTALL_HOSTS), std::end(INSTALL_HOSTS)}, m);
         for (const char* host : INSTALL_HOSTS)
             EXPECT_GE(requests_for(host, directory), 1u) << host;
+    }
+    // Catalogues that unpack but that the reader cannot take: the same.
+    for (const auto& [what, zip] : untakable_catalogues()) {
+        SCOPED_TRACE(what);
+        mirror->clear();
+        for (const char* host : INSTALL_HOSTS)
+            install_write_file(install_release_folder(root, host) + "directory.txt.zip", zip);
+        const install_run_result r = run_linux({}, bounded);
+        std::smatch m;
+        expect_given_up(r, last, {std::begin(INSTALL_HOSTS), std::end(INSTALL_HOSTS)}, m);
+        for (const char* host : INSTALL_HOSTS) {
+            EXPECT_GE(requests_for(host, directory), 1u) << host;
+            EXPECT_GE(core_count(r.log, "SERVERS: the directory file from " + std::string(host) + " is damaged: "), 1)
+                << host;
+        }
+        EXPECT_EQ(r.log.find("I am reading the directory text file"), std::string::npos) << r.log;
+        EXPECT_EQ(r.log.find("a directory file that does not exist"), std::string::npos) << r.log;
+    }
+}
+
+// The first mirror asked serves a catalogue the reader cannot take, a second
+// one a catalogue of another such kind, the third a good one: the check
+// goes on to the good one and the install finishes, every file whole. The
+// damaged catalogues are said in the log, their mirrors' archives still
+// serve the install.
+TEST_F(HeadlessInstall, DamagedDirectoryFileOfSomeMirrorsLeavesTheOthersToInstall)
+{
+    const std::string directory = "/mirror/Volnair9Demo/directory.txt.zip";
+    const auto want = wanted(INST_OS_LIN);
+    const auto untakable = untakable_catalogues();
+    for (size_t k = 0; k < untakable.size(); ++k) {
+        SCOPED_TRACE(untakable[k].first);
+        mirror->clear();
+        fs::remove_all(dest);
+        install_write_file(install_release_folder(root, INSTALL_HOSTS[0]) + "directory.txt.zip", untakable[k].second);
+        install_write_file(install_release_folder(root, INSTALL_HOSTS[1]) + "directory.txt.zip",
+                           untakable[(k + 1) % untakable.size()].second);
+        const install_run_result r = run_linux({}, {});
+        ASSERT_EQ(r.exit_code, 0) << (r.lines.empty() ? "" : r.lines.back());
+        EXPECT_EQ(installed_whole(want), want);
+        EXPECT_EQ(r.lines.back().rfind("installed ", 0), 0u) << r.lines.back();
+        // Each answer of a damaged mirror is said (a request sent again on a
+        // new connection reaches the mirror twice for one answer).
+        for (size_t i = 0; i < 2; ++i) {
+            const int said = core_count(r.log, std::string("SERVERS: the directory file from ") + INSTALL_HOSTS[i] +
+                                                   " is damaged: ");
+            EXPECT_GE(said, i == 0 ? 1 : 0) << r.log;
+            EXPECT_LE(said, int(requests_for(INSTALL_HOSTS[i], directory))) << INSTALL_HOSTS[i];
+        }
+        EXPECT_EQ(core_count(r.log, std::string("SERVERS: the directory file from ") + INSTALL_HOSTS[2]), 0) << r.log;
     }
 }
 

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "core/hl_init.h"
 #include "core/hl_log.h"
@@ -27,7 +29,9 @@
 #include "installer/servers/server_list.h"
 #include "installer/transfers/xfer_cleanup.h"
 #include "files/file_error.h"
+#include "tests/support/core_runtime.h"
 #include "tests/support/files_fixture.h"
+#include "tests/support/install_fixture.h"
 #include "tests/support/mirror.h"
 #include "tests/support/nginx.h"
 
@@ -63,6 +67,15 @@ protected:
         zip(root_->path() + "/newer.example/mirror/Volnair9Demo/directory.txt.zip", "directory.txt",
             "I\\n901\\nINSTALLER\\n");
         root_->write("junk.example/mirror/Volnair9Demo/directory.txt.zip", "not a zip archive");
+        // Catalogues the reader cannot take, zipped whole.
+        const std::string good = root_->read("mirror1.volnair-demo.example/mirror/Volnair9Demo/directory.txt");
+        const std::vector<std::pair<const char*, std::vector<std::pair<std::string, std::string>>>> damaged = {
+            {"empty.example", {{"directory.txt", ""}}},
+            {"emptylast.example", {{"directory.txt", good}, {"directory.txt", ""}}},
+            {"folder.example", {{"directory.txt", good + "FILE F 0 0 1 1 " + std::string(32, 'a') + " Manuals/\n"}}},
+        };
+        for (const auto& [host, entries] : damaged)
+            ASSERT_TRUE(install_zip_tool(root_->path() + "/" + host + "/mirror/Volnair9Demo/directory.txt.zip", entries));
         mirror_ = new MirrorServer(root_->path());
     }
     static void TearDownTestSuite()
@@ -332,6 +345,62 @@ TEST_F(ServerCheck, DamagedArchiveShowsAlertAndIsFetchedAgain)
     EXPECT_EQ(INST_server_state, INST_server_downloading);
     EXPECT_NE(log().find("The installer cannot extract a file."), std::string::npos);
     EXPECT_EQ(INST_server_current, 0);
+}
+
+// A directory file the reader cannot take (empty, alone or as the later of
+// two entries of its name; a FILE line whose path names no file) is its
+// server's damaged download: logged once a fetch with the reason, noted as
+// that fetch's failure, fetched again (from another server when there is
+// one), and the program goes on. No alert: nothing was left to extract.
+TEST_F(ServerCheck, DirectoryFileTheReaderCannotTakeIsItsServersFailure)
+{
+    const std::string no_file = "the path \"Volnair 9 Demo/Resources/data/000/Manuals/\" of a FILE line names no file";
+    const struct {
+        const char* host;
+        std::string fault;
+    } cases[] = {{"empty.example", "it is empty"}, {"emptylast.example", "it is empty"}, {"folder.example", no_file}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        SetUp();
+        CMD_options = {{"--server", std::string(c.host) + "/mirror/"}};
+        ASSERT_TRUE(step_until([] { return INST_server_last_failure().count >= 2; }));
+        EXPECT_EQ(HL_quit_flag, 0);
+        EXPECT_NE(INST_server_state, INST_server_problem);
+        EXPECT_NE(INST_server_state, INST_server_ready);
+        EXPECT_TRUE(INST_file_table.empty());
+        const INST_server_failure_rec& failure = INST_server_last_failure();
+        EXPECT_EQ(failure.host, c.host);
+        EXPECT_EQ(failure.server, 0);
+        EXPECT_TRUE(failure.directory_damaged);
+        EXPECT_EQ(failure.unpack_error, 0);
+        EXPECT_EQ(failure.reason, "the directory file is damaged: " + c.fault);
+        const std::string text = log();
+        // Once a fetch: none but the fetches that failed are said.
+        const int said = core_count(text, "SERVERS: the directory file from " + std::string(c.host) + " is damaged: " +
+                                              c.fault + "; another server is asked.\n");
+        EXPECT_GE(said, 1) << text;
+        EXPECT_LE(said, int(failure.count)) << text;
+        EXPECT_EQ(text.find("The installer cannot extract a file."), std::string::npos) << text;
+        TearDown();
+    }
+}
+
+// Beside a server whose directory file is damaged, another answers: the
+// check goes on from it, and the table is its catalogue's.
+TEST_F(ServerCheck, DamagedDirectoryFileLeavesTheOtherServersToAnswer)
+{
+    for (const char* damaged : {"empty.example", "folder.example"}) {
+        SCOPED_TRACE(damaged);
+        SetUp();
+        CMD_options = {{"--server", std::string(damaged) + "/mirror/"},
+                       {"--add_server", "mirror2.volnair-demo.example/mirror/"}};
+        ASSERT_TRUE(run_to_ready());
+        EXPECT_EQ(INST_server_list[size_t(INST_server_current)].host, "mirror2.volnair-demo.example");
+        EXPECT_GE(count_requests(*mirror_, std::string("http://") + damaged + "/mirror/Volnair9Demo/directory"), 1);
+        EXPECT_EQ(INST_file_table.size(), 10u + release_files);
+        EXPECT_TRUE(INST_server_last_failure().directory_damaged);
+        TearDown();
+    }
 }
 
 // Each failed fetch of the check is counted and kept with its host, its

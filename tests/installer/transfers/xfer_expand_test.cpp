@@ -1,6 +1,7 @@
 #include "core/hl_log.h"
 #include "files/lang.h"
 #include "installer/planning/inst_settings.h"
+#include "installer/planning/plan_select.h"
 #include "installer/transfers/xfer_expand.h"
 #include "tests/support/core_runtime.h"
 #include "tests/support/files_fixture.h"
@@ -178,6 +179,56 @@ TEST_F(XferExpand, OnlyTheCheckedFileOfAnArchiveIsInstalled)
     EXPECT_EQ(INST_install_problem, 0);
     EXPECT_NE(log_text().find("EXPAND: left out entries the catalogue does not list, beside " + inst + "A/f.txt\n"),
               std::string::npos);
+}
+
+// An archive installed unchecked (its catalogue signature no MD5) never
+// replaces another catalogue file that was installed or found checked
+// against its MD5, by an entry of its name or a folder of its name: that
+// entry is left out, one log line each, and the checked bytes stay. Its
+// other entries move in as before, over a file not checked yet too (its
+// own download comes later and is checked then).
+TEST_F(XferExpand, UncheckedArchiveLeavesCheckedFilesAlone)
+{
+    const std::string checked = "checked bytes", unchecked = "unchecked bytes", data = "the packed file";
+    INST_install_path = inst;
+    INST_file_table.clear();
+    const struct { const char* path; std::string sig; int up_to_date; } table[] = {
+        {"V/A/checked.txt", install_md5(checked), 1},
+        {"V/A/sub/deep.txt", install_md5(checked), 1},
+        {"V/A/d", install_md5(checked), 1},                 // a file where the archive has a folder
+        {"V/A/later.txt", install_md5(checked), 0},         // not installed yet
+        {"V/A/nosig.txt", "", 1},                           // installed unchecked itself
+        {"V/A/f.txt", "unchecked", 0},
+    };
+    for (const auto& row : table) {
+        install_add_entry({install_version(row.path, row.sig)});
+        INST_file_table.back().back().up_to_date = row.up_to_date;
+        if (row.up_to_date)
+            install_write_file(INST_plan_local_path(row.path), checked);
+    }
+    const std::string zip = tmp.path + "9.zip";
+    ASSERT_TRUE(install_zip_tool(zip, {{"checked.txt", unchecked}, {"f.txt", data}, {"sub/deep.txt", unchecked},
+                                       {"sub/new.txt", unchecked}, {"d/x", unchecked}, {"later.txt", unchecked},
+                                       {"nosig.txt", unchecked}, {"extra.txt", unchecked}}));
+    EXPECT_EQ(INST_xfer_expand(zip, inst + "A/f.txt", "unchecked"), 0);
+    EXPECT_EQ(install_read_file(inst + "A/f.txt"), data);
+    for (const char* kept : {"A/checked.txt", "A/sub/deep.txt", "A/d"})
+        EXPECT_EQ(install_read_file(inst + kept), checked) << kept;
+    for (const char* moved : {"A/sub/new.txt", "A/later.txt", "A/nosig.txt", "A/extra.txt"})
+        EXPECT_EQ(install_read_file(inst + moved), unchecked) << moved;
+    EXPECT_EQ(install_list_tree(inst), (std::vector<std::string>{"A/", "A/checked.txt", "A/d", "A/extra.txt",
+                                                                 "A/f.txt", "A/later.txt", "A/nosig.txt", "A/sub/",
+                                                                 "A/sub/deep.txt", "A/sub/new.txt"}));
+    const std::string log = log_text();
+    for (const char* rel : {"checked.txt", "sub/deep.txt", "d"})
+        EXPECT_EQ(core_count(log, "EXPAND: left out the entry " + std::string(rel) + " of the unchecked archive for " +
+                                      inst + "A/f.txt: it would replace " + inst + "A/" + rel +
+                                      ", which was checked against its signature\n"),
+                  1) << rel << "\n" << log;
+    EXPECT_EQ(core_count(log, "EXPAND: left out the entry "), 3) << log;
+    EXPECT_EQ(INST_install_problem, 0);
+    INST_file_table.clear();
+    INST_install_path.clear();
 }
 
 // An archive that unpacks past what the catalogue lists for its file fails
