@@ -70,14 +70,48 @@ void HL_log_buffer::write_if_full()
         write_out(held_.size());
 }
 
+void HL_log_buffer::put_escaped(const std::string& text)
+{
+    if (!is_open() || text.empty())
+        return;
+    escaped_.emplace_back(held_.size(), held_.size() + text.size());
+    held_ += text;
+    write_if_full();
+}
+
+// The first n bytes held, escaped where the caller has not escaped them.
 void HL_log_buffer::write_out(size_t n)
 {
     if (n == 0)
         return;
-    const std::string text = HL_escape_written(std::string_view(held_).substr(0, n));
+    const std::string_view held(held_);
+    std::string text;
+    size_t at = 0;
+    for (const auto& [begin, end] : escaped_) {
+        if (begin >= n)
+            break;
+        text += HL_escape_written(held.substr(at, begin - at));
+        text += held.substr(begin, std::min(end, n) - begin);
+        at = std::min(end, n);
+    }
+    text += HL_escape_written(held.substr(at, n - at));
     held_.erase(0, n);
+    std::vector<std::pair<size_t, size_t>> left;
+    for (const auto& [begin, end] : escaped_)
+        if (end > n)
+            left.emplace_back(begin > n ? begin - n : 0, end - n);
+    escaped_ = std::move(left);
     if (is_open())
         PLAT_append_write(file_, text.data(), text.size());   // a failed write is lost, as the contract says
+}
+
+std::ostream& operator<<(std::ostream& out, const HL_outside& outside)
+{
+    if (auto* log = dynamic_cast<HL_log_stream*>(&out))   // its buffer keeps no put area: order holds
+        log->buffer().put_escaped(HL_escape_controls(outside.text));
+    else
+        out << HL_escape_controls(outside.text);
+    return out;
 }
 
 int HL_log_open(const std::string& path)

@@ -12,6 +12,9 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/plat_files.h"
 
@@ -24,6 +27,9 @@ public:
     int open(const std::string& path);   // 0 or an errno value
     void close();                        // writes what is held, then closes
     bool is_open() const { return file_.fd >= 0; }
+    // Holds `text` as written already: escaped whole by the caller, so the
+    // write passes it through as it is.
+    void put_escaped(const std::string& text);
 
 protected:
     int_type overflow(int_type ch) override;
@@ -36,6 +42,7 @@ private:
 
     PLAT_append_file file_;   // closed: text is dropped
     std::string held_;        // written, not yet in the file
+    std::vector<std::pair<size_t, size_t>> escaped_;   // [begin, end) of held_ escaped already, in order
 };
 
 // The log stream: an output stream on the log's buffer.
@@ -45,10 +52,22 @@ public:
     int open(const std::string& path) { return buf_.open(path); }
     void close() { buf_.close(); }
     bool is_open() const { return buf_.is_open(); }
+    HL_log_buffer& buffer() { return buf_; }
 
 private:
     HL_log_buffer buf_;
 };
+
+// A name or a text from outside as it goes into the log: `HL_log <<
+// HL_outside(name)` escapes its line feeds and tabs too, which the log
+// otherwise keeps as the program's own layout, so outside text can neither
+// break a log line nor indent one. Into any other stream it writes
+// HL_escape_controls(text).
+struct HL_outside {
+    explicit HL_outside(std::string_view t) : text(t) {}
+    std::string_view text;
+};
+std::ostream& operator<<(std::ostream& out, const HL_outside& outside);
 
 // The log stream. Numbers are written in fixed-point notation.
 extern HL_log_stream HL_log;

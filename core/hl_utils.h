@@ -68,8 +68,8 @@ std::string HL_escape_controls(std::string_view text);
 
 // The same rule for whole text as the log and the alert's standard-error
 // copy write it: line feeds and tabs, which lay out the program's own
-// lines, stay (in outside text too, which cannot be told apart there);
-// every other control character is escaped.
+// lines, stay; every other control character is escaped. Outside text
+// logged as HL_outside has its line feeds and tabs escaped as well.
 std::string HL_escape_written(std::string_view text);
 
 // Whole microseconds since the first reading of this clock anywhere in the

@@ -770,8 +770,8 @@ static void http_log_timeout(const std::string& local, const std::string& server
                              const std::string& path)
 {
     HL_log << "Timeout for " << local << "\n"
-           << "   server     =" << server << "\n"
-           << "   file       =" << path << "\n\n";
+           << "   server     =" << HL_outside(server) << "\n"
+           << "   file       =" << HL_outside(path) << "\n\n";
     HL_log.flush();
 }
 
@@ -779,14 +779,14 @@ static void http_log_error(HTTP_connection& c, const std::string& local,
                            const std::string& server, const std::string& path)
 {
     HL_log << "HTTP Error for " << local << "\n"
-           << "   server     =" << server << "\n"
-           << "   file       =" << path << "\n"
+           << "   server     =" << HL_outside(server) << "\n"
+           << "   file       =" << HL_outside(path) << "\n"
            << "   IsDone     =" << (c.IsDone() ? 1 : 0) << "\n"
            << "   IsComplete =" << (c.IsComplete() ? 1 : 0) << "\n"
            << "   IsErr      =" << (c.IsErr() ? 1 : 0) << "\n"
            << "   GetStat    =" << c.GetStat() << "\n"
            << "   GetOSErr   =" << c.GetOSErr() << "\n"
-           << "   response   =" << HTTP_connection_reason(c) << " (#" << c.status << ")\n\n";
+           << "   response   =" << HL_outside(HTTP_connection_reason(c)) << " (#" << c.status << ")\n\n";
     HL_log.flush();
 }
 

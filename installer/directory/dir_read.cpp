@@ -87,11 +87,11 @@ static int dir_file_line(TXT_cursor& t, dir_reading& r, std::string& no_file_pat
     }
     if (!dir_path_fits(v.path)) {
         HL_log << "DIRECTORY: skipped a path too long for any file system (" << v.path.size()
-               << " bytes): " << v.path.substr(0, dir_path_shown) << "...\n";
+               << " bytes): " << HL_outside(v.path.substr(0, dir_path_shown)) << "...\n";
         return 0;
     }
     if (!FILE_path_stays_inside(v.path)) {
-        HL_log << "DIRECTORY: skipped a path that leaves the install folder: " << v.path << "\n";
+        HL_log << "DIRECTORY: skipped a path that leaves the install folder: " << HL_outside(v.path) << "\n";
         return 0;
     }
     v.sig_want.assign(sig);

@@ -48,7 +48,7 @@ static int decide_changed(const std::string& local, const INST_file_version& v, 
         return 1;
     if (decide_listed(lists.keep, folder))
         return 0;
-    HL_log << "File: " << local << "  sig_want=" << v.sig_want << "  sig_have=" << v.sig_have
+    HL_log << "File: " << local << "  sig_want=" << HL_outside(v.sig_want) << "  sig_have=" << v.sig_have
            << "\n";
     switch (INST_ask_modified_file(local, gone ? 1 : 0)) {
     case INST_ASK_PROCEED: return 1;
@@ -72,7 +72,7 @@ int INST_plan_decide()
         std::string rel = v.path;
         INST_path_strip_first_folder(rel);
         if (!FILE_path_stays_inside(rel)) {
-            HL_log << "PLAN: skipping a path outside the install folder: " << v.path << "\n";
+            HL_log << "PLAN: skipping a path outside the install folder: " << HL_outside(v.path) << "\n";
             continue;
         }
         const std::string local = INST_install_path + rel;

@@ -193,7 +193,7 @@ void INST_server_list_stage()
     map.VMAP_destroy();
     if (INST_server_list.empty() && check_stop.why == INST_server_not_stopped) {
         // Nothing to ask: the list is fetched again, and this fetch failed.
-        HL_log << "SERVERS: the server list from " << INST_list_host << " names no server that can be asked.\n";
+        HL_log << "SERVERS: the server list from " << HL_outside(INST_list_host) << " names no server that can be asked.\n";
         check_note_failure(INST_list_host, -1, "the server list names no server that can be asked");
     }
 }
@@ -282,8 +282,8 @@ void INST_dir_scan_stage()
     std::string fault;
     const int result = INST_dir_read(path, &fault);
     if (result == INST_dir_damaged) {
-        HL_log << "SERVERS: the directory file from " << host << " is damaged: "
-               << fault << "; another server is asked.\n";
+        HL_log << "SERVERS: the directory file from " << HL_outside(host) << " is damaged: "
+               << HL_outside(fault) << "; another server is asked.\n";
         check_note_failure(host, INST_server_current, "the directory file is damaged: " + fault, 0, true);
         INST_server_state = INST_server_downloading;
         INST_server_draw_next();

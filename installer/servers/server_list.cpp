@@ -88,8 +88,8 @@ int INST_server_list_add(INST_server_rec&& rec)
     const bool host_ok = HTTP_server_name_ok(host) && host.back() != '/' && host.back() != '\\';
     const bool path_ok = !rec.path.empty() && rec.path.front() == '/';
     if (!host_ok || !path_ok) {
-        HL_log << "SERVERS: dropped a server record the HTTP client cannot use: host '" << host
-               << "', path '" << rec.path << "'\n";
+        HL_log << "SERVERS: dropped a server record the HTTP client cannot use: host '" << HL_outside(host)
+               << "', path '" << HL_outside(rec.path) << "'\n";
         return 0;
     }
     INST_server_list.push_back(std::move(rec));

@@ -71,7 +71,7 @@ static int expand_move_checked(const std::string& staging, const std::string& fo
     std::error_code ec;
     for (fs::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec))
         if (it->path().filename() != name) {
-            HL_log << "EXPAND: left out entries the catalogue does not list, beside " << folder + name << "\n";
+            HL_log << "EXPAND: left out entries the catalogue does not list, beside " << HL_outside(folder + name) << "\n";
             break;
         }
     fs::rename(staging + name, folder + name, ec);
@@ -108,8 +108,8 @@ static std::set<std::string> expand_checked_in_way(const std::string& folder, co
         const std::string rel = local.substr(folder.size());
         if (rel == name || !expand_holds(others, rel))
             continue;
-        HL_log << "EXPAND: left out the entry " << rel << " of the unchecked archive for " << destination
-               << ": it would replace " << local << ", which was checked against its signature\n";
+        HL_log << "EXPAND: left out the entry " << HL_outside(rel) << " of the unchecked archive for " << HL_outside(destination)
+               << ": it would replace " << HL_outside(local) << ", which was checked against its signature\n";
         keep.insert(std::move(local));
     }
     return keep;
@@ -210,7 +210,7 @@ int INST_xfer_expand(const std::string& archive, const std::string& destination,
                      const std::string& sig_want, uint64_t max_bytes)
 {
     if (!sig_want.empty() && sig_want != INST_SIG_GONE && sig_want != INST_SIG_NONE && !INST_sig_is_md5(sig_want))
-        HL_log << "EXPAND: the catalogue's signature \"" << sig_want << "\" of " << destination
+        HL_log << "EXPAND: the catalogue's signature \"" << HL_outside(sig_want) << "\" of " << HL_outside(destination)
                << " is no MD5; the file is installed unchecked\n";
     FILE_make_writable(destination);   // a missing destination is no failure
     const std::string folder = HL_path_folder(destination);
@@ -218,7 +218,7 @@ int INST_xfer_expand(const std::string& archive, const std::string& destination,
     HL_path_file_name(name, destination);
     const int err = expand_staged(archive, folder, name, destination, sig_want, max_bytes);
     if (INST_xfer_bad_download(err)) {
-        HL_log << "EXPAND: the archive " << archive << " for " << destination << " is refused ("
+        HL_log << "EXPAND: the archive " << HL_outside(archive) << " for " << HL_outside(destination) << " is refused ("
                << FILE_error_text(err) << "); nothing of it is installed\n";
     } else if (err != 0) {
         INST_install_problem = 1;
@@ -228,7 +228,7 @@ int INST_xfer_expand(const std::string& archive, const std::string& destination,
                      INST_translate("Destination: ") + destination, t_info, "utils", 438);
     }
     if (INST_log_actions)
-        HL_log << "EXPANDING file " << destination << ", with result=" << err << ".\n";
+        HL_log << "EXPANDING file " << HL_outside(destination) << ", with result=" << err << ".\n";
     FILE_delete(archive);
     return err;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,28 @@ TEST(HlLog, WriterEscapesWhatItWrites)
             HL_log << piece;
         EXPECT_EQ(log.text(), c.logged) << c.logged;
     }
+}
+
+// Outside text marked as such has its line feeds and tabs escaped too, so
+// it can neither break nor indent a line, while the program's own around
+// it stay; held text written out in part keeps the two apart.
+TEST(HlLog, OutsideTextCannotBreakALine)
+{
+    core_log_capture log;
+    HL_log << "name\t=" << HL_outside("a\tb\nFAKE: line \x1b[2J\\") << "\n";
+    EXPECT_EQ(log.text(), "name\t=a\\x09b\\x0aFAKE: line \\x1b[2J\\\\\n");
+
+    const std::string filler(9000, 'f');
+    HL_log << filler << HL_outside("x\ny") << "\t\n" << HL_outside(std::string(70000, '\t')) << "\n";
+    HL_log_close();
+    std::string tabs;
+    for (int i = 0; i < 70000; ++i)
+        tabs += "\\x09";
+    EXPECT_EQ(core_read_file(log.file), "name\t=a\\x09b\\x0aFAKE: line \\x1b[2J\\\\\n" + filler + "x\\x0ay\t\n" + tabs + "\n");
+
+    std::ostringstream other;
+    other << HL_outside("t\tn\n");
+    EXPECT_EQ(other.str(), "t\\x09n\\x0a");
 }
 
 // Lines longer than what the writer holds back, and text flushed before

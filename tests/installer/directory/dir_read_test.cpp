@@ -125,9 +125,9 @@ TEST(DirRead, PathsLeavingTheInstallFolderAreSkipped)
 {
     const struct {
         const char* path;
-        const char* logged;   // as the log line shows it (a tab as the log keeps its own)
+        const char* logged;   // as the log line shows it
     } unsafe[] = {{"/etc/passwd", "/etc/passwd"}, {"A/../../x", "A/../../x"}, {"A/./x", "A/./x"}, {"A//x", "A//x"},
-                  {"..", ".."}, {"C:/x", "C:/x"}, {"c:x", "c:x"}, {"A/x\ty", "A/x\ty"}, {"A/x\x7f", "A/x\\x7f"},
+                  {"..", ".."}, {"C:/x", "C:/x"}, {"c:x", "c:x"}, {"A/x\ty", "A/x\\x09y"}, {"A/x\x7f", "A/x\\x7f"},
                   {"A/\x1b[2Jx\x1b]0;t\x07", "A/\\x1b[2Jx\\x1b]0;t\\x07"}};
     for (const auto& [path, logged] : unsafe) {
         core_log_capture log;

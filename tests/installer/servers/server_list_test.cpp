@@ -128,11 +128,10 @@ TEST(ServerList, HostWithABlankIsDroppedWithALogLine)
     const std::string text = log.text();
     EXPECT_EQ(core_count(text, "SERVERS: dropped a server record"), 4) << text;
     EXPECT_NE(text.find("host 'www.a b.example'"), std::string::npos) << text;
-    // The list's text is logged with its control bytes escaped, but for
-    // the tab, which the log keeps as it keeps its own.
-    EXPECT_NE(text.find("host 'tab\there'"), std::string::npos) << text;
+    // The list's text is logged with its control bytes escaped.
+    EXPECT_NE(text.find("host 'tab\\x09here'"), std::string::npos) << text;
     EXPECT_NE(text.find("host 'bell\\x07'"), std::string::npos) << text;
-    EXPECT_EQ(text.find('\x07'), std::string::npos) << text;
+    EXPECT_EQ(text.find_first_of("\t\x07"), std::string::npos) << text;
 }
 
 }  // namespace
