@@ -105,6 +105,13 @@ HTTP_lookup_state HTTP_lookup_for(HTTP_connection_index k, const std::string& se
     }
     if (rec.server != server)
         rec.server = server;
+    if (known == HTTP_client.host_cache.end() && call && PLAT_lookup_done(*call) &&
+        !PLAT_lookup_result_of(*call).addresses.empty()) {
+        http_settle_lookups();   // it ended since the look above
+        if (HTTP_client.host_cache.count(name) == 0)
+            http_keep_found(name, PLAT_lookup_result_of(*call));
+        known = HTTP_client.host_cache.find(name);
+    }
     if (known != HTTP_client.host_cache.end()) {
         call.reset();
         if (rec.host != name)
@@ -114,8 +121,8 @@ HTTP_lookup_state HTTP_lookup_for(HTTP_connection_index k, const std::string& se
     }
     if (!PLAT_lookup_done(*call))
         return HTTP_lookup_running;
-    // Ended without an address, or it would be in the cache: this try fails,
-    // and the next one looks the name up again.
+    // Ended without an address: this try fails, and the next one looks the
+    // name up again.
     rec.host = name;
     rec.addresses.clear();
     rec.reason = PLAT_lookup_result_of(*call).reason;
