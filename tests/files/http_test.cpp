@@ -653,7 +653,7 @@ TEST_F(HttpPoll, UnknownNameFailsWithItsReasonAndIsAskedAgain)
         mirror_use_as_proxy(*mirror_);
         HTTP_client.proxy_host = via_proxy ? "no-such-proxy.invalid" : "";
         const std::string server = via_proxy ? "files.example" : "no-such-host.invalid";
-        EXPECT_EQ(poll(1, server, "/small.txt", "x"), HTTP_failed);
+        EXPECT_EQ(poll(1, server, "/small.txt", "x", 60000), HTTP_failed);   // the system's own name service
         EXPECT_EQ(HTTP_client.connections[1], nullptr);
         EXPECT_EQ(HTTP_client.host_cache.count(HTTP_client.proxy_host.empty() ? server : HTTP_client.proxy_host), 0u);
         const std::string reason = HTTP_client.host_records[1].reason;
