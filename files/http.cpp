@@ -10,9 +10,9 @@
 #include "core/hl_alert.h"
 #include "core/hl_log.h"
 #include "core/hl_utils.h"
-#include "core/thread_pool.h"
 #include "files/file_error.h"
 #include "files/file_path.h"
+#include "files/http_lookup.h"
 #include "files/pref.h"
 
 HTTP_client_rec HTTP_client;
@@ -33,9 +33,19 @@ void HTTP_set_hooks(const HTTP_hooks& hooks)
     http_plug = hooks;
 }
 
+const HTTP_hooks& HTTP_get_hooks()
+{
+    return http_plug;
+}
+
 static float http_now()
 {
     return http_plug.now ? http_plug.now() : float(HL_seconds());
+}
+
+float HTTP_now()
+{
+    return http_now();
 }
 
 static struct {
@@ -59,12 +69,15 @@ HTTP_connection::~HTTP_connection()
     if (file)
         std::fclose(file);
     delete socket;
+    for (HTTP_attempt& a : racing)
+        delete a.socket;
 }
 
 int HTTP_connection::GetStat()
 {
     if (!socket)
         return HTTP_stat_no_socket;
+    HTTP_connection_race(*this);
     switch (socket->poll_state()) {
     case PCNX_connecting: return HTTP_stat_connecting;
     case PCNX_error: return HTTP_stat_socket_error;
@@ -89,18 +102,97 @@ int HTTP_connection::GetOSErr() const
 
 HTTP_connection* HTTP_connection_open(uint32_t address, uint16_t port)
 {
+    std::vector<PLAT_sock_address> addresses;
+    if (address != 0)
+        addresses.push_back(PLAT_sock_ipv4(address));
+    return HTTP_connection_open(addresses, port);
+}
+
+// Starts the connect to c's next address; the attempt before it, when it
+// still connects, goes on beside it.
+static void http_start_attempt(HTTP_connection& c)
+{
+    if (c.socket && c.socket->poll_state() == PCNX_connecting)
+        c.racing.push_back({c.socket, c.address});
+    else
+        delete c.socket;
+    c.address = c.addresses[c.next_address++];
+    c.socket = new PCNXSocket(0, false, c.address.family);
+    c.socket->connect(c.address, c.port);
+    c.next_attempt = http_now() + HTTP_attempt_delay;
+}
+
+HTTP_connection* HTTP_connection_open(const std::vector<PLAT_sock_address>& addresses, uint16_t port)
+{
     HTTP_connection* c = new HTTP_connection;
-    c->address = address;
+    c->addresses = addresses;
     c->port = port;
     c->last_activity = http_now();
-    if (address == 0) {
+    if (addresses.empty()) {
         c->os_error = FILE_ERR_NET_NO_SERVER;
         return c;
     }
     c->status = -1;
-    c->socket = new PCNXSocket(0, false);
-    c->socket->connect(address, port);
+    http_start_attempt(*c);
     return c;
+}
+
+static void http_close_racing(HTTP_connection& c)
+{
+    for (HTTP_attempt& a : c.racing)
+        delete a.socket;
+    c.racing.clear();
+}
+
+// Makes the earlier attempt racing[i] c's socket, closing the one before.
+static void http_take_racing(HTTP_connection& c, size_t i)
+{
+    delete c.socket;
+    c.socket = c.racing[i].socket;
+    c.address = c.racing[i].address;
+    c.racing.erase(c.racing.begin() + std::ptrdiff_t(i));
+}
+
+// Whether an earlier attempt of c has connected: then it is c's socket.
+// Failed ones are dropped on the way.
+static bool http_racing_won(HTTP_connection& c)
+{
+    for (size_t i = 0; i < c.racing.size();) {
+        const uint8_t st = c.racing[i].socket->poll_state();
+        if (st == PCNX_connected) {
+            http_take_racing(c, i);
+            return true;
+        }
+        if (st == PCNX_connecting) {
+            ++i;
+            continue;
+        }
+        delete c.racing[i].socket;
+        c.racing.erase(c.racing.begin() + std::ptrdiff_t(i));
+    }
+    return false;
+}
+
+void HTTP_connection_race(HTTP_connection& c)
+{
+    while (c.socket && (!c.racing.empty() || c.next_address < c.addresses.size())) {
+        const uint8_t st = c.socket->poll_state();
+        if (st == PCNX_connected || http_racing_won(c)) {
+            http_close_racing(c);   // the first to connect carries the connection
+            c.next_address = c.addresses.size();
+            return;
+        }
+        const bool failed = st != PCNX_connecting;
+        if (c.next_address < c.addresses.size() && (failed || http_now() >= c.next_attempt)) {
+            http_start_attempt(c);
+            continue;   // it may have connected or failed at once
+        }
+        if (failed && !c.racing.empty()) {
+            http_take_racing(c, c.racing.size() - 1);   // still connecting: it stands for c now
+            continue;
+        }
+        return;
+    }
 }
 
 void HTTP_connection_close(HTTP_connection* c)
@@ -110,10 +202,17 @@ void HTTP_connection_close(HTTP_connection* c)
 
 bool HTTP_connection_reusable(HTTP_connection& c, uint32_t address, uint16_t port)
 {
+    return HTTP_connection_reusable(c, std::vector<PLAT_sock_address>{PLAT_sock_ipv4(address)}, port);
+}
+
+bool HTTP_connection_reusable(HTTP_connection& c, const std::vector<PLAT_sock_address>& addresses,
+                              uint16_t port)
+{
     auto it = c.headers.find("Connection");
     if (it != c.headers.end() && it->second == "close")
         return false;
-    if (c.overrun || c.port != port || c.address != address || !c.socket)
+    if (c.overrun || c.port != port || !c.socket ||
+        std::find(addresses.begin(), addresses.end(), c.address) == addresses.end())
         return false;
     if (c.socket->poll_state() != PCNX_connected)
         return false;
@@ -635,6 +734,7 @@ void HTTP_pump(HTTP_connection& c)
 {
     if (!c.socket)
         return;
+    HTTP_connection_race(c);
     uint8_t st = c.socket->poll_state();
     if (st == PCNX_closed || st == PCNX_error) {
         if (c.file) {
@@ -655,43 +755,6 @@ void HTTP_pump(HTTP_connection& c)
         HTTP_take_bytes(c, HTTP_receive_buffer, size_t(n));
     else if (n == 0 && c.socket->at_eof())
         HTTP_take_end(c);
-}
-
-// ---------------------------------------------------------------------------
-// Host names
-
-int HTTP_resolve_task(void* host_rec)
-{
-    HTTP_host_rec* rec = static_cast<HTTP_host_rec*>(host_rec);
-    const char* host = rec->host.c_str();
-    rec->address = http_plug.lookup ? http_plug.lookup(host) : PCNXSocket::lookup(host);
-    return 0;
-}
-
-// Starts the lookup of index k's record. Through the worker pool when it
-// exists (inline there when it has no workers); without a pool (tools and
-// tests that start no thread layer) inline here, cached at once.
-static void http_start_lookup(HTTP_connection_index k)
-{
-    HTTP_host_rec& rec = HTTP_client.host_records[k];
-    if (THREAD_pool == nullptr) {
-        HTTP_resolve_task(&rec);
-        HTTP_client.host_cache[rec.server].address = rec.address;
-        return;
-    }
-    HTTP_client.resolver_calls[k] = THREAD_call_start(HTTP_resolve_task, &rec);
-}
-
-// Collects index k's lookup when it has finished.
-static void http_collect_lookup(HTTP_connection_index k)
-{
-    THREAD_call*& call = HTTP_client.resolver_calls[k];
-    if (!call || !THREAD_call_wait(call, 0))
-        return;
-    THREAD_call_finish(call);
-    call = nullptr;
-    const HTTP_host_rec& rec = HTTP_client.host_records[k];
-    HTTP_client.host_cache[rec.server].address = rec.address;
 }
 
 // ---------------------------------------------------------------------------
@@ -893,20 +956,30 @@ uint16_t HTTP_request_port()
     return 80;
 }
 
+// The Host field's value (and the request line's host) for `server`: an
+// IPv6 address in brackets, everything else as it stands.
+static std::string http_host_field(const std::string& server)
+{
+    PLAT_sock_address a;
+    if (server.front() != '[' && PCNXSocket::literal(server.c_str(), &a) && a.family == PLAT_SOCK_IPV6)
+        return "[" + server + "]";
+    return server;
+}
+
 // Queues the GET of `path` on index k for the cached address of `server`,
 // reusing k's connection when it allows.
-static void http_queue_request(HTTP_connection_index k, uint32_t address,
+static void http_queue_request(HTTP_connection_index k, const std::vector<PLAT_sock_address>& addresses,
                                const std::string& server, const std::string& path,
                                const std::string& local, uint64_t body_limit)
 {
     http_net_check(server, path);
-    const HTTP_header_map headers{{"Host", server}, {"User-agent", HTTP_user_agent}};
+    const HTTP_header_map headers{{"Host", http_host_field(server)}, {"User-agent", HTTP_user_agent}};
     const uint16_t port = HTTP_request_port();
     HTTP_connection*& c = HTTP_client.connections[k];
-    if (c && !HTTP_connection_reusable(*c, address, port))
+    if (c && !HTTP_connection_reusable(*c, addresses, port))
         http_drop_connection(k);
     if (!c)
-        c = HTTP_connection_open(address, port);
+        c = HTTP_connection_open(addresses, port);
     HTTP_send_request(*c, path, false, headers, nullptr, 0, &local);
     c->body_limit = int64_t(std::min<uint64_t>(body_limit, INT64_MAX));
 }
@@ -950,22 +1023,15 @@ HTTP_result HTTP_poll_download(HTTP_connection_index k, const std::string& serve
 
     HTTP_connection* c = HTTP_client.connections[k];
     const bool idle = !(c && c->content_length != c->received);
-    auto cached = HTTP_client.host_cache.find(server);
-    if (idle && !HTTP_client.resolver_calls[k] && cached == HTTP_client.host_cache.end()) {
-        HTTP_host_rec& rec = HTTP_client.host_records[k];
-        rec.host = HTTP_client.proxy_host.empty() ? server : HTTP_client.proxy_host;
-        rec.server = server;
-        rec.address = 0;
-        http_start_lookup(k);
-    }
     if (idle) {
-        http_collect_lookup(k);
-        cached = HTTP_client.host_cache.find(server);
-        if (cached == HTTP_client.host_cache.end())
-            return HTTP_running;   // the lookup is still under way
-        if (cached->second.address == 0)
-            return http_fail(k, FILE_error_text(FILE_ERR_NET_NO_SERVER));
-        http_queue_request(k, cached->second.address, server, path, local, body_limit);
+        const std::vector<PLAT_sock_address>* addresses = nullptr;
+        std::string failure;
+        switch (HTTP_lookup_for(k, server, &addresses, &failure)) {
+        case HTTP_lookup_running: return HTTP_running;
+        case HTTP_lookup_failed: return http_fail(k, std::move(failure));
+        case HTTP_lookup_found: break;
+        }
+        http_queue_request(k, *addresses, server, path, local, body_limit);
         c = HTTP_client.connections[k];
     }
     if (!c)
@@ -985,9 +1051,9 @@ HTTP_result HTTP_poll_download(HTTP_connection_index k, const std::string& serve
         HL_log << "HTTP: the kept-alive connection ended before answering for " << local
                << "; the request goes out again on a new connection.\n";
         HL_log.flush();
-        const uint32_t address = c->address;
+        const std::vector<PLAT_sock_address> addresses = c->addresses;
         http_drop_connection(k);
-        http_queue_request(k, address, server, path, local, body_limit);
+        http_queue_request(k, addresses, server, path, local, body_limit);
         return HTTP_running;
     }
     http_log_limit(*c, local);
@@ -1000,13 +1066,15 @@ HTTP_result HTTP_poll_download(HTTP_connection_index k, const std::string& serve
 HTTP_wait_rec HTTP_waits_for(HTTP_connection_index k)
 {
     if (k < HTTP_client.resolver_calls.size() && HTTP_client.resolver_calls[k])
-        return {HTTP_wait_lookup, -1};
+        return PLAT_lookup_done(*HTTP_client.resolver_calls[k]) ? HTTP_wait_rec{} : HTTP_wait_rec{HTTP_wait_lookup, -1};
     HTTP_connection* c = k < HTTP_client.connections.size() ? HTTP_client.connections[k] : nullptr;
     if (!c || !c->socket)
         return {};
+    HTTP_connection_race(*c);
     const int handle = c->socket->handle();
     switch (c->socket->poll_state()) {
-    case PCNX_connecting: return {HTTP_wait_writable, handle};
+    case PCNX_connecting:
+        return {HTTP_wait_writable, handle, c->next_address < c->addresses.size() ? c->next_attempt : 0.0f};
     case PCNX_connected: break;
     default: return {};
     }
@@ -1017,14 +1085,6 @@ HTTP_wait_rec HTTP_waits_for(HTTP_connection_index k)
     return {c->socket->at_eof() ? HTTP_wait_stalled : HTTP_wait_readable, handle};
 }
 
-bool HTTP_lookup_done(HTTP_connection_index k)
-{
-    if (k >= HTTP_client.resolver_calls.size())
-        return true;
-    http_collect_lookup(k);
-    return HTTP_client.resolver_calls[k] == nullptr;
-}
-
 void HTTP_drop(HTTP_connection_index k)
 {
     HTTP_reserve_slots(k);
@@ -1033,11 +1093,8 @@ void HTTP_drop(HTTP_connection_index k)
 
 void HTTP_reset_client()
 {
-    for (THREAD_call*& call : HTTP_client.resolver_calls) {
-        if (call && THREAD_call_wait(call, -1))
-            THREAD_call_finish(call);
-        call = nullptr;
-    }
+    HTTP_client.resolver_calls.clear();   // abandoned: they end on their own threads
+    HTTP_client.lookups.clear();
     for (HTTP_connection*& c : HTTP_client.connections) {
         HTTP_connection_close(c);
         c = nullptr;

@@ -2,8 +2,12 @@
 // one path of one server into one local file on one connection index, a
 // bounded step per call (never waiting on the network). Owns `HTTP_client`
 // (proxy settings, one connection, pending lookup and host record per index,
-// the host cache for the run) and `HTTP_receive_buffer`. Main thread only,
-// except HTTP_resolve_task, which may run on a worker. Time comes from the
+// the lookups under way and the names found for the run: see http_lookup.h)
+// and `HTTP_receive_buffer`. Main thread only; host-name lookups run on
+// threads of their own. A connection tries every address of its peer in
+// turn, the next one started 250 ms of the `now` hook after the one
+// before, or at once when that one has failed (RFC 8305); the first that
+// connects carries the request. Time comes from the
 // `now` hook (the program sets the frame clock's seconds): a download with
 // no progress for 60 s of it fails. A header block past 256 KiB, a body
 // past its length or its caller's limit, or an answer the peer ends before
@@ -29,8 +33,7 @@
 
 #include "files/http_chunks.h"
 #include "files/pcnx_socket.h"
-
-class THREAD_call;
+#include "platform/plat_lookup.h"
 
 // Connection indices (`HTTP_connection_index`): 0 the server list, 1 the
 // directory file, 2 never used, 3 + i transfer slot i.
@@ -68,6 +71,12 @@ enum HTTP_stat : int {
     HTTP_stat_headers = 6,     // request sent, header block not complete yet
 };
 
+// A connect under way to one of a peer's addresses.
+struct HTTP_attempt {
+    PCNXSocket* socket = nullptr;   // owned by the connection
+    PLAT_sock_address address;      // what it connects to
+};
+
 // One client connection: one socket, one request at a time, the response
 // parsed as it arrives and its body streamed into the destination file.
 // Judges nothing itself; the poller reads the tests below.
@@ -89,9 +98,15 @@ public:
     // os_error, else 20009 without a socket, else the socket's last error.
     int GetOSErr() const;
 
-    uint32_t address = 0;          // the peer (server or proxy), network byte order
+    PLAT_sock_address address;     // the peer's address (server or proxy) connected
+                                   // to, or tried last while no attempt has connected
+    std::vector<PLAT_sock_address> addresses;  // every address of the peer, in turn
     uint16_t port = 0;             // the peer's port
-    PCNXSocket* socket = nullptr;  // owned; none when opened without an address
+    PCNXSocket* socket = nullptr;  // owned; none when opened without an address. While
+                                   // connecting: the attempt started last
+    std::vector<HTTP_attempt> racing;  // earlier attempts still connecting
+    size_t next_address = 0;       // addresses[next_address] is tried next
+    float next_attempt = 0;        // hook's now at which the next attempt starts
     std::string request;           // request bytes not yet sent
     std::string pending;           // received, not consumed: an unfinished header line,
                                    // or body bytes that have no open file to go to
@@ -123,6 +138,21 @@ public:
 // Opens a connection to addr:port (connect started, nothing sent). Address 0
 // gives a connection without socket and os_error 20011.
 HTTP_connection* HTTP_connection_open(uint32_t address, uint16_t port);
+// Opens a connection to the first of `addresses` at `port`; the others are
+// tried in turn while no attempt has connected (see HTTP_pump). None gives
+// a connection without socket and os_error 20011.
+HTTP_connection* HTTP_connection_open(const std::vector<PLAT_sock_address>& addresses, uint16_t port);
+
+// Connection delay between attempts to a peer's addresses (RFC 8305's
+// recommended value): seconds of the now hook.
+constexpr float HTTP_attempt_delay = 0.25f;
+
+// Moves c's connection attempts on (zero wait): the first that connected
+// becomes c.socket and the others are closed; failed ones are dropped; the
+// next address is tried when HTTP_attempt_delay has passed since the last
+// attempt started or when that attempt failed. Once every attempt failed,
+// c.socket is the last one. GetStat, the pump and the waits call it.
+void HTTP_connection_race(HTTP_connection& c);
 
 // Destroys a connection (null allowed): closes its file (a partial file stays
 // on disk) and its socket.
@@ -133,6 +163,9 @@ void HTTP_connection_close(HTTP_connection* c);
 // that is not connected or has met the end of its stream. Reads the socket
 // once (zero wait) to learn of an end the peer sent while it lay idle.
 bool HTTP_connection_reusable(HTTP_connection& c, uint32_t address, uint16_t port);
+// The same for a peer of several addresses: c's own must be among them.
+bool HTTP_connection_reusable(HTTP_connection& c, const std::vector<PLAT_sock_address>& addresses,
+                              uint16_t port);
 
 // Queues one request and resets the response state (sends nothing). `headers`
 // should hold "Host". body may be null; destination null: the body is not
@@ -166,13 +199,14 @@ std::string HTTP_connection_reason(const HTTP_connection& c);
 // A host-name lookup and its result.
 struct HTTP_host_rec {
     std::string host;      // the name looked up (the proxy host when one is set)
-    uint32_t address = 0;  // network byte order; 0 when not found
-    std::string server;    // the server name the lookup is cached under
+    std::vector<PLAT_sock_address> addresses;  // in the system's order; none: not found
+    std::string reason;    // the system's reason when none was found
+    std::string server;    // the server the index asked for last
 };
 
-// The resolver task (a THREAD_call function): sets the record's address from
-// PCNXSocket::lookup of its host. Blocks; returns 0.
-int HTTP_resolve_task(void* host_rec);
+// The resolver task: what a lookup thread runs without a lookup plug,
+// PCNXSocket::lookup of the host. Blocks; safe on any thread.
+PLAT_lookup_result HTTP_resolve_task(const char* host);
 
 // The one client.
 struct HTTP_client_rec {
@@ -180,9 +214,11 @@ struct HTTP_client_rec {
     std::string proxy_port_text;  // preference _proxy_port; shown, read only to name a bad port
     int proxy_port = 0;           // preference _proxy_port_int; 0 means 80
     std::vector<HTTP_connection*> connections;  // owned, by index; null: none
-    std::vector<THREAD_call*> resolver_calls;   // pending lookup by index
-    std::deque<HTTP_host_rec> host_records;     // by index; never move while a lookup runs
-    std::map<std::string, HTTP_host_rec> host_cache;  // server name -> address (0: not found)
+    std::vector<PLAT_lookup_ref> resolver_calls;  // the lookup each index waits on; null: none
+    std::deque<HTTP_host_rec> host_records;     // by index: the name it asked for last
+    std::map<std::string, HTTP_host_rec> host_cache;  // name looked up -> addresses found
+                                                      // (only names found: kept for the run)
+    std::map<std::string, PLAT_lookup_ref> lookups;   // lookups under way, by name
     std::vector<std::string> failures;          // what the last failed download met, by index
     ~HTTP_client_rec();
 };
@@ -192,11 +228,14 @@ extern HTTP_client_rec HTTP_client;
 struct HTTP_hooks {
     // Seconds of the clock that stamps activity; null: HL_seconds.
     float (*now)() = nullptr;
-    // The host-name lookup the resolver task runs (any thread; network byte
-    // order, 0: not found); null: PCNXSocket::lookup.
-    uint32_t (*lookup)(const char* host) = nullptr;
+    // The host-name lookup a lookup thread runs (on that thread, so it must
+    // be safe on any thread); null: HTTP_resolve_task. A lookup keeps the
+    // plug that was set when it started.
+    PLAT_lookup_fn lookup = nullptr;
 };
 void HTTP_set_hooks(const HTTP_hooks& hooks);
+const HTTP_hooks& HTTP_get_hooks();   // the hooks set last
+float HTTP_now();   // the now hook's seconds (HL_seconds without one)
 
 // The receive buffer all connections share, one pump at a time.
 constexpr int HTTP_receive_size = 65536;
@@ -242,16 +281,18 @@ enum HTTP_wait_kind : uint8_t {
     HTTP_wait_readable = 2,  // the answer's next bytes
     HTTP_wait_stalled = 3,   // nothing more can come (the peer ended its stream): only the
                              // idle limit ends the download
-    HTTP_wait_lookup = 4,    // its host-name lookup, running on a worker (see HTTP_wait)
+    HTTP_wait_lookup = 4,    // its host-name lookup, running on a thread of its own
 };
 struct HTTP_wait_rec {
     HTTP_wait_kind kind = HTTP_wait_nothing;
     int handle = -1;   // the socket's platform handle, for writable and readable
+    float due = 0;     // writable while connecting: hook's now at which the next
+                       // address is to be tried without a socket event; 0: none
 };
 HTTP_wait_rec HTTP_waits_for(HTTP_connection_index k);
 
-// Collects index k's host-name lookup when it has ended (its address cached
-// for the next poll); never waits. True when k has no lookup running.
+// Collects the host-name lookups that have ended (names found cached for the
+// run, failures logged); never waits. True when k has no lookup running.
 bool HTTP_lookup_done(HTTP_connection_index k);
 
 // Ends what index k is fetching: its connection is closed (a file being
@@ -260,5 +301,6 @@ bool HTTP_lookup_done(HTTP_connection_index k);
 void HTTP_drop(HTTP_connection_index k);
 
 // Drops every connection, pending lookup and cached address, and the proxy
-// settings: the client as at start. For tests.
+// settings: the client as at start. A lookup under way is abandoned, never
+// waited for: it ends on its own thread, and its result goes nowhere.
 void HTTP_reset_client();

@@ -13,7 +13,9 @@
 // waiting). Returns at once, true, when one of them can be polled on without
 // its socket (HTTP_wait_nothing: no connection, say). A download that
 // nothing more can reach (HTTP_wait_stalled) is not waited on. While a
-// host-name lookup runs on a worker, the wait sleeps in slices of 10 ms and
-// returns, true, once one has ended (collected then). True when woken by a
-// download, false on the time-out or when a signal ended the wait.
+// host-name lookup runs, the wait also wakes when a lookup thread ends and
+// returns, true, once one of theirs has ended (collected then). A connect
+// under way whose next address is due (HTTP_wait_rec's due) ends the wait
+// then. True when woken by a download, false on the time-out or when a
+// signal ended the wait.
 bool HTTP_wait(const HTTP_connection_index* indices, size_t count, double seconds);

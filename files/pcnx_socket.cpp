@@ -2,6 +2,8 @@
 #include "files/pcnx_socket.h"
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "platform/plat_socket.h"
 
@@ -23,12 +25,12 @@ bool PCNXSocket::startup()
     return true;
 }
 
-PCNXSocket::PCNXSocket(uint16_t port, bool listen)
+PCNXSocket::PCNXSocket(uint16_t port, bool listen, uint8_t family)
 {
     int err = 0;
-    handle_ = PLAT_sock_create(&err);
+    handle_ = PLAT_sock_create(&err, family);
     if (handle_ != PLAT_SOCK_INVALID)
-        err = PLAT_sock_bind_any(handle_, port);
+        err = PLAT_sock_bind_any(handle_, port, family);
     if (err == 0 && listen) {
         listening_ = true;
         err = PLAT_sock_listen(handle_);
@@ -77,6 +79,11 @@ uint8_t PCNXSocket::poll_state()
 
 int PCNXSocket::connect(uint32_t addr, uint16_t port)
 {
+    return connect(PLAT_sock_ipv4(addr), port);
+}
+
+int PCNXSocket::connect(const PLAT_sock_address& addr, uint16_t port)
+{
     state_ = PCNX_connecting;
     if (unusable_) {   // construction failed: the connect fails with its code
         state_ = PCNX_error;
@@ -124,10 +131,26 @@ int PCNXSocket::write(const void* data, int size)
     return fail(-n);
 }
 
-uint32_t PCNXSocket::lookup(const char* host)
+bool PCNXSocket::literal(const char* host, PLAT_sock_address* out)
 {
-    uint32_t a = PLAT_sock_parse_dotted(host);
-    if (a != 0xffffffffu)
-        return a;
+    const uint32_t a = PLAT_sock_parse_dotted(host);
+    if (a != 0xffffffffu) {
+        *out = PLAT_sock_ipv4(a);
+        return true;
+    }
+    const size_t n = std::strlen(host);
+    if (n >= 2 && host[0] == '[' && host[n - 1] == ']')
+        return PLAT_sock_parse_ipv6(std::string(host + 1, n - 2).c_str(), out);
+    return std::strchr(host, ':') != nullptr && PLAT_sock_parse_ipv6(host, out);
+}
+
+PLAT_lookup_result PCNXSocket::lookup(const char* host)
+{
+    PLAT_lookup_result r;
+    PLAT_sock_address a;
+    if (literal(host, &a)) {
+        r.addresses.push_back(a);
+        return r;
+    }
     return PLAT_sock_lookup(host);
 }

@@ -1,4 +1,4 @@
-// PCNXSocket: one IPv4 TCP socket that never waits. Made non-blocking; a
+// PCNXSocket: one TCP socket (IPv4 or IPv6) that never waits. Made non-blocking; a
 // connect is followed by zero-wait polls; a read or write that would block
 // reports 0 bytes. Owns its descriptor (closed by the destructor). State moves
 // 1 idle -> 2 connecting -> 3 connected, or to 4 closed / 5 error, and never
@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "platform/plat_socket.h"
 
 // PCNXSocket::poll_state values.
 enum PCNXSocket_state : uint8_t {
@@ -23,8 +25,9 @@ public:
     // calls it once, before its first socket.
     static bool startup();
 
-    // port 0: any free local port. A failed construction gives state 5.
-    PCNXSocket(uint16_t port, bool listen);
+    // port 0: any free local port; family: a PLAT_sock_family, the family
+    // of the addresses it connects to. A failed construction gives state 5.
+    PCNXSocket(uint16_t port, bool listen, uint8_t family = PLAT_SOCK_IPV4);
     virtual ~PCNXSocket();
     PCNXSocket(const PCNXSocket&) = delete;
     PCNXSocket& operator=(const PCNXSocket&) = delete;
@@ -36,6 +39,8 @@ public:
     // connected at once, EINPROGRESS while the connect runs, else the errno
     // (state 5). On a socket whose construction failed it fails with that code.
     int connect(uint32_t addr, uint16_t port);
+    // The same for an address of the socket's family.
+    int connect(const PLAT_sock_address& addr, uint16_t port);
 
     // Bytes read (> 0); 0 when nothing is there or at the end of the stream
     // (at_eof() tells which); -1 when closed (state 4) or failed (state 5).
@@ -44,9 +49,15 @@ public:
     // Bytes sent (>= 0, may be short); -1 when closed or failed.
     int write(const void* data, int size);
 
-    // Dotted IPv4 text, else the name service (blocks). Network byte order,
-    // 0 when nothing is found.
-    static uint32_t lookup(const char* host);
+    // An address literal (see literal()) at once, else the name service
+    // (blocks): every address of both families in the system's order, or
+    // none and the system's reason. Safe on any thread.
+    static PLAT_lookup_result lookup(const char* host);
+
+    // Whether `host` is an address as it stands: dotted IPv4 text (as
+    // inet_addr reads it; 255.255.255.255 is not taken), or IPv6 text, bare
+    // or in brackets ("fd00::1", "[fd00::1]"). Its address goes to *out.
+    static bool literal(const char* host, PLAT_sock_address* out);
 
     int last_error() const { return last_error_; }
     // Why a connect in progress failed (its SO_ERROR, say ECONNREFUSED), 0

@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>      // close
 
+#include <algorithm>
 #include <vector>
 
 static int plat_would_block(int e)
@@ -21,9 +22,71 @@ static int plat_would_block(int e)
     return e == EAGAIN || e == EWOULDBLOCK || e == EINPROGRESS || e == EINTR;
 }
 
-int PLAT_sock_create(int* err)
+static int plat_family(uint8_t family)
 {
-    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    return family == PLAT_SOCK_IPV6 ? AF_INET6 : AF_INET;
+}
+
+bool PLAT_sock_address::operator==(const PLAT_sock_address& other) const
+{
+    return family == other.family && scope == other.scope && std::memcmp(bytes, other.bytes, sizeof bytes) == 0;
+}
+
+PLAT_sock_address PLAT_sock_ipv4(uint32_t addr)
+{
+    PLAT_sock_address a;
+    a.family = PLAT_SOCK_IPV4;
+    std::memcpy(a.bytes, &addr, 4);
+    return a;
+}
+
+std::string PLAT_sock_address_text(const PLAT_sock_address& addr)
+{
+    char text[INET6_ADDRSTRLEN] = "";
+    if (!::inet_ntop(plat_family(addr.family), addr.bytes, text, sizeof text))
+        return std::string();
+    return text;
+}
+
+bool PLAT_sock_parse_ipv6(const char* text, PLAT_sock_address* out)
+{
+    // getaddrinfo with AI_NUMERICHOST reads a zone ("%2", "%eth0") as well.
+    addrinfo hints{};
+    hints.ai_family = AF_INET6;
+    hints.ai_flags = AI_NUMERICHOST;
+    addrinfo* res = nullptr;
+    if (::getaddrinfo(text, nullptr, &hints, &res) != 0 || res == nullptr)
+        return false;
+    const sockaddr_in6* a = reinterpret_cast<const sockaddr_in6*>(res->ai_addr);
+    out->family = PLAT_SOCK_IPV6;
+    std::memcpy(out->bytes, &a->sin6_addr, 16);
+    out->scope = a->sin6_scope_id;
+    ::freeaddrinfo(res);
+    return true;
+}
+
+// The system's socket address for addr and port; its length.
+static socklen_t plat_sockaddr(const PLAT_sock_address& addr, uint16_t port, sockaddr_storage* out)
+{
+    *out = sockaddr_storage{};
+    if (addr.family == PLAT_SOCK_IPV6) {
+        sockaddr_in6* a = reinterpret_cast<sockaddr_in6*>(out);
+        a->sin6_family = AF_INET6;
+        a->sin6_port = htons(port);
+        std::memcpy(&a->sin6_addr, addr.bytes, 16);
+        a->sin6_scope_id = addr.scope;
+        return sizeof *a;
+    }
+    sockaddr_in* a = reinterpret_cast<sockaddr_in*>(out);
+    a->sin_family = AF_INET;
+    a->sin_port = htons(port);
+    std::memcpy(&a->sin_addr, addr.bytes, 4);
+    return sizeof *a;
+}
+
+int PLAT_sock_create(int* err, uint8_t family)
+{
+    int s = ::socket(plat_family(family), SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
     if (s < 0) {
         *err = errno;
         return PLAT_SOCK_INVALID;
@@ -36,13 +99,13 @@ int PLAT_sock_create(int* err)
     return s;
 }
 
-int PLAT_sock_bind_any(int sock, uint16_t port)
+int PLAT_sock_bind_any(int sock, uint16_t port, uint8_t family)
 {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    a.sin_port = htons(port);
-    if (::bind(sock, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+    PLAT_sock_address any;   // all zero: the any address of either family
+    any.family = family == PLAT_SOCK_IPV6 ? PLAT_SOCK_IPV6 : PLAT_SOCK_IPV4;
+    sockaddr_storage a;
+    const socklen_t len = plat_sockaddr(any, port, &a);
+    if (::bind(sock, reinterpret_cast<sockaddr*>(&a), len) != 0)
         return errno;
     return 0;
 }
@@ -54,11 +117,14 @@ int PLAT_sock_listen(int sock)
 
 int PLAT_sock_connect(int sock, uint32_t addr, uint16_t port)
 {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = addr;
-    a.sin_port = htons(port);
-    if (::connect(sock, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+    return PLAT_sock_connect(sock, PLAT_sock_ipv4(addr), port);
+}
+
+int PLAT_sock_connect(int sock, const PLAT_sock_address& addr, uint16_t port)
+{
+    sockaddr_storage a;
+    const socklen_t len = plat_sockaddr(addr, port, &a);
+    if (::connect(sock, reinterpret_cast<sockaddr*>(&a), len) == 0)
         return 0;
     int e = errno;
     if (e == EINPROGRESS || e == EAGAIN || e == EINTR)
@@ -165,20 +231,48 @@ uint32_t PLAT_sock_parse_dotted(const char* text)
     return ::inet_addr(text);
 }
 
-uint32_t PLAT_sock_lookup(const char* host)
+// The address of one getaddrinfo entry; family 0 for another kind.
+static PLAT_sock_address plat_entry_address(const addrinfo& r)
 {
+    PLAT_sock_address a;
+    if (r.ai_family == AF_INET && r.ai_addr) {
+        a.family = PLAT_SOCK_IPV4;
+        std::memcpy(a.bytes, &reinterpret_cast<const sockaddr_in*>(r.ai_addr)->sin_addr, 4);
+    } else if (r.ai_family == AF_INET6 && r.ai_addr) {
+        const sockaddr_in6* in6 = reinterpret_cast<const sockaddr_in6*>(r.ai_addr);
+        a.family = PLAT_SOCK_IPV6;
+        std::memcpy(a.bytes, &in6->sin6_addr, 16);
+        a.scope = in6->sin6_scope_id;
+    }
+    return a;
+}
+
+PLAT_lookup_result PLAT_sock_lookup(const char* host)
+{
+    // No AI_ADDRCONFIG: it hides IPv6 addresses on a machine whose only
+    // IPv6 address is the loopback one, and a connect that fails is tried
+    // on the next address anyway.
     addrinfo hints{};
-    hints.ai_family = AF_INET;
+    hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
     addrinfo* res = nullptr;
-    if (::getaddrinfo(host, nullptr, &hints, &res) != 0 || res == nullptr)
-        return 0;
-    uint32_t addr = 0;
-    for (addrinfo* r = res; r != nullptr && addr == 0; r = r->ai_next)
-        if (r->ai_family == AF_INET && r->ai_addr != nullptr)
-            addr = reinterpret_cast<sockaddr_in*>(r->ai_addr)->sin_addr.s_addr;
+    PLAT_lookup_result out;
+    const int err = ::getaddrinfo(host, nullptr, &hints, &res);
+    if (err != 0) {
+        out.reason = err == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(err);
+        return out;
+    }
+    for (const addrinfo* r = res; r != nullptr; r = r->ai_next) {
+        const PLAT_sock_address a = plat_entry_address(*r);
+        if (a.family != PLAT_SOCK_NO_FAMILY &&
+            std::find(out.addresses.begin(), out.addresses.end(), a) == out.addresses.end())
+            out.addresses.push_back(a);
+    }
     ::freeaddrinfo(res);
-    return addr;
+    if (out.addresses.empty())
+        out.reason = ::gai_strerror(EAI_NODATA);
+    return out;
 }
 
 const PLAT_sock_codes& PLAT_sock_code_table()

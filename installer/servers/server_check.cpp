@@ -14,6 +14,7 @@
 #include "files/file_error.h"
 #include "files/file_ops.h"
 #include "files/http.h"
+#include "files/http_lookup.h"
 #include "files/http_wait.h"
 #include "files/lang.h"
 #include "files/vmap.h"
@@ -186,9 +187,13 @@ void INST_server_list_stage()
         map.VMAP_destroy();
         return;
     }
-    if (INST_server_list_read(map))
+    if (INST_server_list_read(map)) {
         INST_apply_server_options();
-    else
+        // Every mirror's name is looked up now, all together, for the
+        // directory file and the downloads to come.
+        for (const INST_server_rec& rec : INST_server_list)
+            HTTP_look_up(rec.host);
+    } else
         check_stop = {INST_server_newer_installer, INST_list_host};
     map.VMAP_destroy();
     if (INST_server_list.empty() && check_stop.why == INST_server_not_stopped) {

@@ -630,6 +630,8 @@ TEST_F(HttpPoll, PortComesFromProxyPortNumber)
     }
 }
 
+// Address text needs no lookup: the first call opens the connection,
+// queues the request and pumps, as it always did.
 TEST_F(HttpPoll, FirstCallLooksUpOpensQueuesAndPumps)
 {
     mirror_->fault("files.example", "/small.txt", "stall_head");   // no answer can end the call early
@@ -638,26 +640,40 @@ TEST_F(HttpPoll, FirstCallLooksUpOpensQueuesAndPumps)
     EXPECT_EQ(HTTP_client.resolver_calls.size(), 8u);
     EXPECT_EQ(HTTP_client.host_records.size(), 8u);
     ASSERT_NE(HTTP_client.connections[7], nullptr);
-    EXPECT_EQ(HTTP_client.host_cache.at("files.example").address, htonl(0x7f000001));
+    ASSERT_EQ(HTTP_client.host_cache.at("127.0.0.1").addresses.size(), 1u);
+    EXPECT_EQ(HTTP_client.host_cache.at("127.0.0.1").addresses[0], PLAT_sock_ipv4(htonl(0x7f000001)));
     EXPECT_EQ(HTTP_client.host_records[7].host, "127.0.0.1");   // the proxy was looked up
+    EXPECT_EQ(HTTP_client.resolver_calls[7], nullptr);
 }
 
-TEST_F(HttpPoll, UnknownNameFailsAtOnceAndIsRemembered)
+// A name the name service does not know fails that try with the system's
+// reason, logged once; the next try asks again, and a working proxy then
+// carries it.
+TEST_F(HttpPoll, UnknownNameFailsWithItsReasonAndIsAskedAgain)
 {
     for (bool via_proxy : {false, true}) {
         SCOPED_TRACE(via_proxy ? "proxy" : "server");
         HTTP_reset_client();
+        mirror_use_as_proxy(*mirror_);
         HTTP_client.proxy_host = via_proxy ? "no-such-proxy.invalid" : "";
         const std::string server = via_proxy ? "files.example" : "no-such-host.invalid";
-        EXPECT_EQ(HTTP_poll_download(1, server, "/small.txt", local("x"), kNoLimit), HTTP_failed);
-        HTTP_client.proxy_host = "127.0.0.1";   // even a working proxy does not help now
-        EXPECT_EQ(HTTP_poll_download(1, server, "/small.txt", local("x"), kNoLimit), HTTP_failed);
+        EXPECT_EQ(poll(1, server, "/small.txt", "x", 60000), HTTP_failed);   // the system's own name service
         EXPECT_EQ(HTTP_client.connections[1], nullptr);
-        EXPECT_EQ(HTTP_client.host_cache.at(server).address, 0u);
-        EXPECT_EQ(HTTP_failure_text(1), FILE_error_text(FILE_ERR_NET_NO_SERVER));
+        EXPECT_EQ(HTTP_client.host_cache.count(HTTP_client.proxy_host.empty() ? server : HTTP_client.proxy_host), 0u);
+        const std::string reason = HTTP_client.host_records[1].reason;
+        EXPECT_FALSE(reason.empty());
+        const std::string said = via_proxy ? "We could not find the proxy no-such-proxy.invalid over the network: "
+                                           : "We could not find the server over the network: ";
+        EXPECT_EQ(HTTP_failure_text(1), said + reason);
+        const std::string logged = std::string("HTTP: ") + (via_proxy ? "the proxy's name no-such-proxy.invalid"
+                                                                      : "the name no-such-host.invalid") +
+                                   " could not be looked up: " + reason + ".\n";
+        EXPECT_NE(log().find(logged), std::string::npos) << log();
+        if (via_proxy) {
+            HTTP_client.proxy_host = "127.0.0.1";   // the next try takes the proxy as it is now
+            EXPECT_EQ(poll(1, server, "/small.txt", "x"), HTTP_done);
+        }
     }
-    EXPECT_EQ(log(), "");
-    EXPECT_TRUE(mirror_->requests().empty());
 }
 
 TEST_F(HttpPoll, ControlBytesInServerOrPathAreNeverSent)
@@ -1073,9 +1089,9 @@ TEST_F(HttpPoll, ConnectionEndedWhileIdleIsNotReused)
     ASSERT_NE(c, nullptr);
     // The peer's end is in flight: wait for it (20 s only as a guard against a hang).
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (HTTP_connection_reusable(*c, c->address, c->port) && std::chrono::steady_clock::now() < end)
+    while (HTTP_connection_reusable(*c, c->addresses, c->port) && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    EXPECT_FALSE(HTTP_connection_reusable(*c, c->address, c->port));
+    EXPECT_FALSE(HTTP_connection_reusable(*c, c->addresses, c->port));
     EXPECT_EQ(poll(3, "files.example", "/a/b c.txt", "i2.txt"), HTTP_done);
     EXPECT_EQ(tmp_.read("i2.txt"), "hello world\n");
     auto reqs = mirror_->requests();
@@ -1117,13 +1133,16 @@ TEST_F(HttpPoll, RequestLostOnAKeptConnectionIsSentOnceMore)
     }
 }
 
-TEST_F(HttpPoll, LookupsThroughTheWorkerPool)
+// A name is looked up on a thread of its own, whatever the worker pool.
+TEST_F(HttpPoll, LookupsBesideTheWorkerPool)
 {
     for (int workers : {0, 2}) {
         SCOPED_TRACE(workers);
         mirror_use_as_proxy(*mirror_);
         HTTP_client.proxy_host = "localhost";   // a name service lookup, not dotted text
         THREAD_pool = new UTL_threadpool(workers);
+        EXPECT_EQ(HTTP_poll_download(3, "files.example", "/small.txt", local("w1.txt"), kNoLimit), HTTP_running);
+        EXPECT_NE(HTTP_client.resolver_calls[3], nullptr);   // not looked up inline
         EXPECT_EQ(poll(3, "files.example", "/small.txt", "w1.txt"), HTTP_done);
         EXPECT_EQ(tmp_.read("w1.txt"), "small");
         // A new server name on an index that still holds its finished
@@ -1242,6 +1261,7 @@ TEST(HttpNginx, DownloadsThroughProxySettingsAndStraight)
         EXPECT_EQ(HTTP_client.connections[3], first);   // one kept-alive connection
     }
     HTTP_result r;
+    HTTP_client.proxy_host = "127.0.0.1";   // files.example is no name the name service knows
     while ((r = HTTP_poll_download(3, "files.example", "/missing", out.path() + "/m", kNoLimit)) == HTTP_running)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     EXPECT_EQ(r, HTTP_failed);

@@ -1,6 +1,6 @@
-// HTTP_wait while a host-name lookup runs on a worker: the wait sleeps until
-// the lookup ends (or its time is up) instead of returning at once, so a
-// caller that waits in a loop uses next to no processor time. The resolver
+// HTTP_wait while a host-name lookup runs on its thread: the wait sleeps
+// until the lookup ends (or its time is up) instead of returning at once, so
+// a caller that waits in a loop uses next to no processor time. The resolver
 // is a stand-in that blocks until the test lets it answer.
 #include "files/http_wait.h"
 
@@ -14,7 +14,6 @@
 #include <thread>
 
 #include "core/hl_log.h"
-#include "core/thread_pool.h"
 #include "graphics/frame_clock.h"
 #include "installer/app/app_startup.h"
 #include "tests/support/mirror.h"
@@ -35,11 +34,13 @@ void set_gate(bool open)
     gate_moved.notify_all();
 }
 
-uint32_t gated_lookup(const char*)
+PLAT_lookup_result gated_lookup(const char*)
 {
     std::unique_lock<std::mutex> hold(gate_lock);
     gate_moved.wait(hold, [] { return gate_open; });
-    return htonl(INADDR_LOOPBACK);
+    PLAT_lookup_result r;
+    r.addresses.push_back(PLAT_sock_ipv4(htonl(INADDR_LOOPBACK)));
+    return r;
 }
 
 double cpu_seconds()
@@ -61,8 +62,6 @@ struct ClientRestore {
     {
         set_gate(true);
         HTTP_reset_client();
-        delete THREAD_pool;
-        THREAD_pool = nullptr;
         APP_connect_layers();
         HL_log_close();
     }
@@ -70,7 +69,7 @@ struct ClientRestore {
 
 }  // namespace
 
-TEST(HttpWait, LookupOnAWorkerIsWaitedOnNotSpunOn)
+TEST(HttpWait, LookupOnItsThreadIsWaitedOnNotSpunOn)
 {
     MirrorTempDir root, out;
     root.write("files.example/small.txt", "small");
@@ -79,11 +78,11 @@ TEST(HttpWait, LookupOnAWorkerIsWaitedOnNotSpunOn)
     ASSERT_TRUE(mirror.ok());
     ASSERT_EQ(HL_log_open(out.path() + "/log.txt"), 0);
     mirror_use_as_proxy(mirror);
+    HTTP_client.proxy_host.clear();   // straight to the mirror's port: both names are looked up
     HTTP_hooks hooks;
     hooks.now = FRAME_now;
     hooks.lookup = gated_lookup;
     HTTP_set_hooks(hooks);
-    THREAD_pool = new UTL_threadpool(1);
     const ClientRestore restore;
 
     // Index 4 has its connection, waiting on a peer that never answers;
@@ -125,7 +124,7 @@ TEST(HttpWait, LookupOnAWorkerIsWaitedOnNotSpunOn)
     EXPECT_TRUE(HTTP_wait(both, 2, 20.0));
     opener.join();
     EXPECT_LT(seconds_since(t0), 10.0);
-    EXPECT_EQ(HTTP_client.resolver_calls[3], nullptr);
+    EXPECT_TRUE(HTTP_lookup_done(3));
     HTTP_result r;
     while ((r = HTTP_poll_download(3, "other.example", "/small.txt", local, HTTP_no_body_limit)) == HTTP_running &&
            seconds_since(t0) < 20)

@@ -194,24 +194,43 @@ TEST(PcnxSocket, ListeningSocketSeesWaitingPeer)
     EXPECT_EQ(st, PCNX_connecting);
 }
 
-TEST(PcnxSocket, LookupTakesDottedTextAndReportsUnknownAsZero)
+// Address text is its address at once, IPv6 bare or in brackets; a name
+// goes to the name service, and one it does not know brings the system's
+// reason and no address.
+TEST(PcnxSocket, LookupTakesAddressTextAndReportsUnknownWithReason)
 {
     struct Case {
         const char* host;
-        uint32_t want;   // 1: any non-zero address
+        const char* want;   // the first address as text; "*": any; "": none
     } cases[] = {
-        {"127.0.0.1", htonl(INADDR_LOOPBACK)},
-        {"10.1.2.3", htonl(0x0a010203)},
-        {"localhost", 1},
-        {"no-such-host.invalid", 0},
-        {"", 0},
+        {"127.0.0.1", "127.0.0.1"},
+        {"10.1.2.3", "10.1.2.3"},
+        {"fd00::1", "fd00::1"},
+        {"[fd00::1]", "fd00::1"},
+        {"[::1]", "::1"},
+        {"localhost", "*"},
+        {"no-such-host.invalid", ""},
+        {"[no-such-host.invalid]", ""},
+        {"", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.host);
-        uint32_t got = PCNXSocket::lookup(c.host);
-        if (c.want == 1)
-            EXPECT_NE(got, 0u);
-        else
-            EXPECT_EQ(got, c.want);
+        const PLAT_lookup_result got = PCNXSocket::lookup(c.host);
+        PLAT_sock_address literal;
+        const bool is_literal = PCNXSocket::literal(c.host, &literal);
+        if (std::string(c.want).empty()) {
+            EXPECT_TRUE(got.addresses.empty());
+            EXPECT_FALSE(got.reason.empty());
+            EXPECT_FALSE(is_literal);
+        } else if (std::string(c.want) == "*") {
+            EXPECT_FALSE(got.addresses.empty());
+            EXPECT_FALSE(is_literal);
+        } else {
+            ASSERT_EQ(got.addresses.size(), 1u);
+            EXPECT_EQ(PLAT_sock_address_text(got.addresses[0]), c.want);
+            EXPECT_TRUE(is_literal);
+            EXPECT_EQ(PLAT_sock_address_text(literal), c.want);
+            EXPECT_TRUE(got.reason.empty());
+        }
     }
 }

@@ -194,11 +194,15 @@ std::string mirror_http_get(uint16_t port, const std::string& host, const std::s
     return out;
 }
 
-MirrorServer::MirrorServer(const std::string& root)
+MirrorServer::MirrorServer(const std::string& root, const std::vector<std::string>& binds)
 {
     int out_fd = -1;
-    pid_ = mirror_spawn({"python3", VOL_SOURCE_DIR "/tests/support/mirror.py", "--root", root},
-                        &stdin_fd_, &out_fd);
+    std::vector<std::string> argv = {"python3", VOL_SOURCE_DIR "/tests/support/mirror.py", "--root", root};
+    for (const std::string& bind : binds) {
+        argv.push_back("--bind");
+        argv.push_back(bind);
+    }
+    pid_ = mirror_spawn(argv, &stdin_fd_, &out_fd);
     if (pid_ < 0)
         return;
     std::string line = mirror_read_line(out_fd, 20000);

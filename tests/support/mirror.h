@@ -36,8 +36,10 @@ struct MirrorRequest {
 
 class MirrorServer {
 public:
-    // Serves root/<host>/<path>. ok() is false when the mirror did not start.
-    explicit MirrorServer(const std::string& root);
+    // Serves root/<host>/<path> on 127.0.0.1, or on each address of `binds`
+    // (IPv4 or IPv6), all at one port. ok() is false when the mirror did
+    // not start.
+    explicit MirrorServer(const std::string& root, const std::vector<std::string>& binds = {});
     ~MirrorServer();
     MirrorServer(const MirrorServer&) = delete;
     MirrorServer& operator=(const MirrorServer&) = delete;

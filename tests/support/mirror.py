@@ -6,8 +6,9 @@ absolute-URI form a proxy gets) or for PATH with "Host: HOST" is answered
 from ROOT/HOST/PATH ("%20" decoded, "..", "." and empty components refused).
 Connections are kept alive unless the client asks to close.
 
-Start:   python3 mirror.py --root ROOT [--port N]
-         It binds 127.0.0.1 (port 0: a free one), prints "PORT <n>" on its
+Start:   python3 mirror.py --root ROOT [--port N] [--bind ADDR]...
+         It binds 127.0.0.1, or each ADDR given (IPv4 or IPv6), all on one
+         port (port 0: a free one), prints "PORT <n>" on its
          standard output and exits when its standard input reaches end of
          file, so a test that dies takes its mirror with it.
 Point the installer at it with
@@ -560,14 +561,26 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--root", required=True)
     ap.add_argument("--port", type=int, default=0)
+    ap.add_argument("--bind", action="append", default=[])
     args = ap.parse_args()
     state = State(args.root)
-    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind(("127.0.0.1", args.port))
-    listener.listen(128)
-    print("PORT %d" % listener.getsockname()[1], flush=True)
+    port = args.port
+    listeners = []
+    for addr in args.bind or ["127.0.0.1"]:
+        listener = socket.socket(socket.AF_INET6 if ":" in addr else socket.AF_INET, socket.SOCK_STREAM)
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        listener.bind((addr, port))
+        listener.listen(128)
+        port = listener.getsockname()[1]
+        listeners.append(listener)
+    print("PORT %d" % port, flush=True)
     threading.Thread(target=watch_stdin, daemon=True).start()
+    for listener in listeners[1:]:
+        threading.Thread(target=accept_loop, args=(state, listener), daemon=True).start()
+    accept_loop(state, listeners[0])
+
+
+def accept_loop(state, listener):
     while True:
         sock, _ = listener.accept()
         # Numbered here, in the order of the listen queue: a clear's own

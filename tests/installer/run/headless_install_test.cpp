@@ -18,6 +18,7 @@
 #include "tests/support/core_runtime.h"
 #include "tests/support/install_run.h"
 #include "tests/support/install_watch.h"
+#include "tests/support/name_server.h"
 #include "tests/support/nginx.h"
 
 #include <gtest/gtest.h>
@@ -1605,3 +1606,154 @@ TEST_F(HeadlessInstall, UsageErrors)
 }
 
 }  // namespace
+
+// Runs reached straight (no proxy) at named hosts that a name server of the
+// tests' own resolves, with the mirror on the loopback addresses the case
+// gives.
+struct HeadlessLookup : ::testing::Test {
+    MirrorTempDir work;
+    std::string root, dest;
+    std::unique_ptr<MirrorServer> mirror;
+    std::unique_ptr<NameServer> names;
+    const std::string list_host = "www.quennard-research.example";
+
+    void SetUp() override
+    {
+        root = work.path() + "/release";
+        dest = work.path() + "/parent/Volnair Demo/";
+        fs::create_directories(work.path() + "/parent");
+        fs::create_directories(work.path() + "/dns");
+    }
+    // A release of `hosts` ("" for INSTALL_HOSTS), served on `binds`.
+    void serve(const std::vector<std::string>& binds, const std::string& hosts = "")
+    {
+        if (hosts.empty())
+            ASSERT_TRUE(install_make_release(root, 12, 4));
+        else
+            ASSERT_EQ(mirror_run({std::string(VOL_BINARY_DIR) + "/make-release", root, "--files", "12", "--kb", "4",
+                                  "--hosts", hosts, "--per-host"}),
+                      0);
+        mirror = std::make_unique<MirrorServer>(root, binds);
+        ASSERT_TRUE(mirror->ok());
+    }
+    // The list host and every mirror named by `addrs` ("a,b").
+    std::vector<std::string> every_host(const std::string& addrs)
+    {
+        std::vector<std::string> out = {list_host + "=" + addrs};
+        for (const char* host : INSTALL_HOSTS)
+            out.push_back(std::string(host) + "=" + addrs);
+        return out;
+    }
+    void ask(const std::vector<std::string>& zone, const NameServerOptions& options = {})
+    {
+        names = std::make_unique<NameServer>(work.path() + "/dns", zone, options);
+        ASSERT_TRUE(names->ok());
+    }
+    install_run_result run(const std::vector<std::string>& extra = {}, const std::vector<std::string>& clock = {})
+    {
+        std::vector<std::string> args = {"--pref:_proxy_port_int=" + std::to_string(mirror->port()), "--os=LIN",
+                                         "--dest=" + dest};
+        args.insert(args.begin(), extra.begin(), extra.end());
+        std::vector<std::string> wrapper = names->wrapper();
+        wrapper.insert(wrapper.end(), clock.begin(), clock.end());
+        return install_run_headless(work.path(), args, nullptr, wrapper);
+    }
+    // Exit 0 and every file whole; `host` is the first mirror's folder.
+    void expect_installed(const install_run_result& r, const std::string& host = INSTALL_HOSTS[0])
+    {
+        EXPECT_EQ(r.exit_code, 0) << (r.lines.empty() ? std::string() : r.lines.back()) << "\n" << r.log;
+        const std::string named = work.path() + "/named";   // the release under the name the reader wants
+        fs::remove_all(named);
+        fs::create_directories(named);
+        fs::create_directory_symlink(root + "/" + host, named + "/" + INSTALL_HOSTS[0]);
+        EXPECT_EQ(install_tree_md5(dest), install_wanted_files(named, INST_OS_LIN));
+    }
+};
+
+// Every address of a name is tried: a mirror that has only an IPv6 address,
+// one whose IPv6 address refuses beside a working IPv4 one, one whose first
+// IPv4 address refuses, and servers named by an IPv6 literal, bare or in
+// brackets, each install every file.
+TEST_F(HeadlessLookup, EveryAddressAndIPv6InstallEveryFile)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> binds;   // where the mirror listens
+        const char* addrs;                // what the names resolve to
+        const char* hosts;                // the list's hosts: "" the usual names
+    } cases[] = {
+        {"IPv6 only", {"::1"}, "::1", ""},
+        {"IPv6 refusing, IPv4 serving", {"127.0.0.1"}, "::1,127.0.0.1", ""},
+        {"first IPv4 refusing", {"127.0.0.2"}, "127.0.0.1,127.0.0.2", ""},
+        {"IPv6 literal", {"::1"}, "::1", "::1"},
+        {"IPv6 literal in brackets", {"::1"}, "::1", "[::1]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root);
+        fs::remove_all(dest);
+        serve(c.binds, c.hosts);
+        if (std::string(c.hosts) == "::1")
+            fs::rename(root + "/::1", root + "/[::1]");   // asked for as http://[::1]/...
+        ask(every_host(c.addrs));
+        const install_run_result r = run();
+        expect_installed(r, *c.hosts ? "[::1]" : INSTALL_HOSTS[0]);
+        if (*c.hosts) {
+            EXPECT_EQ(names->questions("[::1]") + names->questions("::1"), 0);
+        }
+    }
+}
+
+// A name server that fails its first seconds: the failed lookups are
+// logged with the system's reason and asked again, and the run installs.
+// One that answers late slows the run by about one delay for the list host
+// and one for every mirror together.
+TEST_F(HeadlessLookup, SlowOrFailingNameServerIsWaitedOutAndAskedAgain)
+{
+    serve({"127.0.0.1"});
+    ask(every_host("127.0.0.1"), NameServerOptions{0, false, 3.0});
+    install_run_result r = run();
+    expect_installed(r);
+    EXPECT_NE(r.log.find("HTTP: the name " + list_host +
+                         " could not be looked up: Temporary failure in name resolution.\n"),
+              std::string::npos)
+        << r.log;
+    EXPECT_GE(names->questions(list_host), 4);   // asked again after each failure
+
+    fs::remove_all(dest);
+    const double delay = 2.0;
+    ask(every_host("127.0.0.1"), NameServerOptions{delay, false, 0});
+    r = run();
+    expect_installed(r);
+    // One after the other, the list host, the directory's mirror and two
+    // more mirrors would take four delays.
+    EXPECT_LT(r.wall_s, 3.5 * delay);
+}
+
+// A name that is never found: the check's two-minute give-up names the
+// system's reason, and the proxy's name when it is the proxy's.
+TEST_F(HeadlessLookup, NameNeverFoundIsNamedInTheLastLine)
+{
+    serve({"127.0.0.1"});
+    ask({}, NameServerOptions{0, false, 1e6});
+    const struct {
+        std::vector<std::string> extra;
+        std::string reason;
+    } cases[] = {
+        {{}, "We could not find the server over the network: Temporary failure in name resolution"},
+        {{"--pref:_proxy_host=proxy.volnair-test.example"},
+         "We could not find the proxy proxy.volnair-test.example over the network: "
+         "Temporary failure in name resolution"},
+    };
+    const std::regex last(R"(problem: the server check gave up after ([0-9]+) s: the last fetch from (\S+) failed: (.+))");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const install_run_result r = run(c.extra, install_fast_clock(20));
+        EXPECT_EQ(r.exit_code, 1);
+        ASSERT_FALSE(r.lines.empty());
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(r.lines.back(), m, last)) << r.lines.back();
+        EXPECT_EQ(m[2].str(), list_host);
+        EXPECT_EQ(m[3].str(), c.reason);
+    }
+}
