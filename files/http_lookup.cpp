@@ -24,7 +24,7 @@ static bool http_is_proxy(const std::string& name)
 static std::string http_lookup_failure(const std::string& name, const std::string& reason)
 {
     if (http_is_proxy(name))
-        return "We could not find the proxy " + HL_escape_controls(name) + " over the network: " + reason;
+        return "We could not find the proxy " + name + " over the network: " + reason;
     return FILE_error_text(FILE_ERR_NET_NO_SERVER) + ": " + reason;
 }
 
@@ -52,7 +52,7 @@ static void http_settle_lookups()
             http_keep_found(it->first, r);
         } else {
             HL_log << "HTTP: " << (http_is_proxy(it->first) ? "the proxy's name " : "the name ")
-                   << HL_escape_controls(it->first) << " could not be looked up: " << r.reason << ".\n";
+                   << HL_outside(it->first) << " could not be looked up: " << r.reason << ".\n";
             HL_log.flush();
         }
         it = HTTP_client.lookups.erase(it);
