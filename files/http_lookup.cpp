@@ -2,7 +2,6 @@
 #include "files/http_lookup.h"
 
 #include "core/hl_log.h"
-#include "core/hl_utils.h"
 #include "files/file_error.h"
 
 PLAT_lookup_result HTTP_resolve_task(const char* host)
