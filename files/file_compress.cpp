@@ -1,5 +1,6 @@
 // Zip and 7z extraction and file MD5 signatures (see file_compress.h).
 #include "files/file_compress.h"
+#include "files/file_compress_local.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,10 +22,6 @@
 #include "platform/plat_files.h"
 #include "platform/plat_system.h"
 
-// Bytes read or inflated per step: large enough for full-speed reads, small
-// enough that any file size runs in bounded memory.
-static const size_t compress_chunk = 512 * 1024;
-
 // The longest entry name read from a zip archive; longer names are refused.
 static const size_t compress_name_max = 255;
 
@@ -33,13 +30,13 @@ static const char* const compress_source = "FILE_compress";
 
 // The per-thread transfer buffer (extraction runs on the main thread; the
 // MD5 may run on several threads at once).
-static unsigned char* compress_buffer()
+unsigned char* compress_buffer()
 {
     static thread_local std::vector<unsigned char> buf(compress_chunk);
     return buf.data();
 }
 
-static std::string compress_absolute(const std::string& path)
+std::string compress_absolute(const std::string& path)
 {
     std::string abs = path;
     FILE_make_absolute(abs);
@@ -50,14 +47,14 @@ static std::string compress_absolute(const std::string& path)
 // and write, and of the entry's own mode only the execute bits, so that a
 // program keeps what it needs to start while no archive can ask for a
 // set-id or sticky file.
-static unsigned compress_file_mode(unsigned entry_mode)
+unsigned compress_file_mode(unsigned entry_mode)
 {
     return 0666 | (entry_mode & 0111);
 }
 
 // True when the entry `name` stays inside the folder it is extracted to
 // (FILE_path_stays_inside); a folder entry's name may end in one "/".
-static bool compress_safe_name(const std::string& name, bool folder)
+bool compress_safe_name(const std::string& name, bool folder)
 {
     if (folder && !name.empty() && name.back() == '/')
         return FILE_path_stays_inside(name.substr(0, name.size() - 1));
@@ -66,7 +63,7 @@ static bool compress_safe_name(const std::string& name, bool folder)
 
 // The entry name that the leading "./" components (any number) of `stored`
 // leave: they name the folder the entry is extracted to.
-static std::string compress_entry_name(const std::string& stored)
+std::string compress_entry_name(const std::string& stored)
 {
     size_t at = 0;
     while (stored.compare(at, 2, "./") == 0)
@@ -114,21 +111,13 @@ static int zip_fail(int err, int line, const std::string& out_path)
     return err;
 }
 
-// What an extraction may still write, and its record of what it made.
-struct compress_budget {
-    uint64_t left;                          // bytes the files may still hold
-    std::vector<std::string>* written;      // see FILE_unpack_opts
-    std::set<std::string> files{};          // names below the destination of the files written
-    std::set<std::string> folders{};        // ... and of the folders made or met on their way
-};
-
 // Makes the way for the entry `name` below `dest` (a folder's without its
 // final "/"): each folder on it that this extraction has not met yet, and a
 // folder entry's own folder; the archive need not list them. Returns 0, the
 // errno value of a folder that cannot be made, or 20012 (logged) when the
 // archive's own entries cannot stand side by side: a folder on the way, or
 // a folder entry, where it wrote a file, or a file where it has a folder.
-static int compress_place(compress_budget& b, const std::string& dest, const std::string& name, bool folder)
+int compress_place(compress_budget& b, const std::string& dest, const std::string& name, bool folder)
 {
     for (size_t at = name.find('/');; at = name.find('/', at + 1)) {
         const bool own = at == std::string::npos;
@@ -154,7 +143,7 @@ static int compress_place(compress_budget& b, const std::string& dest, const std
 }
 
 // Takes `n` bytes from the budget. False (nothing taken) when fewer are left.
-static bool compress_take(compress_budget& b, uint64_t n)
+bool compress_take(compress_budget& b, uint64_t n)
 {
     if (n > b.left)
         return false;
