@@ -113,10 +113,6 @@ void BTN_frame1(int kind, float x, float y, float width, int colour);
 // A box of `kind` around the rectangle at (x, y), titled, at `alpha`; a kind without a layout ends the program.
 void BTN_frame2(int kind, float x, float y, float width, float height, const std::string& title,
                 float alpha);
-// The current pop-up's background: window frame (`framed` with close-box
-// frame and, on an ordinary pop-up, the close boxes; else without), then
-// the inner frame kind (BTN_bar_title a bar, BTN_inner_none none).
-void BTN_window_back(int framed, int inner);
 // A BTN_frame2 panel; negative x, y, width, height take the pop-up's room.
 void BTN_panel(float bottom_reserve, int kind, float x, float y, float width, float height,
                const std::string& title, float* right, float* top);
