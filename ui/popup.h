@@ -8,17 +8,7 @@
 
 #include <string>
 
-// Pop-up types.
-enum {
-    POPUP_none = 0,
-    POPUP_eula = 1,
-    POPUP_prefs = 2,
-    POPUP_alert = 994,        // "BE ADVISED"
-    POPUP_changed_files = 996,
-    POPUP_two_choices = 997,
-    POPUP_open = 998,
-    POPUP_save = 999,
-};
+#include "ui/popup_types.h"
 
 // The translated title of the current pop-up (kept when switching to 0).
 extern std::string POPUP_title;
