@@ -13,9 +13,9 @@
 #include "graphics/ogl_state.h"
 #include "platform/plat_utf8.h"
 #include "ui/butn_frame.h"
-#include "ui/key_map.h"
+#include "ui/key_codes.h"
 #include "ui/mbar.h"
-#include "ui/popup.h"
+#include "ui/popup_types.h"
 #include "ui/text_edit.h"
 #include "ui/tips.h"
 

@@ -13,7 +13,6 @@
 #include "graphics/ogl_state.h"
 #include "graphics/ogl_view.h"
 #include "resources/layout/atlas_layout.h"
-#include "ui/popup.h"
 
 // A layout around the shared table's cell of `kind` (the image it lies in,
 // its place and size); none for a kind without a cell.
@@ -351,18 +350,6 @@ void BTN_frame2(int kind, float x, float y, float width, float height, const std
         btn_merge_middle(quads);
     btn_draw_in(c->elements, quads, COLOR_frame_white, alpha);
     FONT_draw_string(c->title_colour, title_x, title_y, title, FONT_no_wrap, FONT_style_regular, FONT_align_left);
-    if (kind == BTN_box_window_closable && OGL_screen.popup_type != 0 && !POPUP_is_framework(OGL_screen.popup_type))
-        BTN_close_boxes(0);
-}
-
-void BTN_window_back(int framed, int inner)
-{
-    const float w = OGL_screen.popup_width, h = OGL_screen.popup_height;
-    BTN_frame2(framed ? BTN_box_window_closable : BTN_box_window, 0, 0, w, h, POPUP_title, 1.0f);
-    if (inner == BTN_bar_title)
-        BTN_frame1(BTN_bar_title, w / 2, h - 50, w, COLOR_frame_white);
-    else if (inner != BTN_inner_none)
-        BTN_frame2(inner, 10, 10, w - 20, h - 40, "", 1.0f);
 }
 
 void BTN_panel(float bottom_reserve, int kind, float x, float y, float width, float height,

@@ -37,7 +37,7 @@ enum BTN_frame_kind : int {
     BTN_bar_image_dimmed = 13,
     BTN_bar_last = 13,
     BTN_box_first = 14,
-    BTN_box_window_closable = 14,   // pop-up window with close boxes
+    BTN_box_window_closable = 14,   // pop-up window with room for close boxes (BTN_window_back draws them)
     BTN_box_window = 15,            // pop-up window without close boxes
     BTN_box_panel = 16,
     BTN_box_tip = 17,               // hover help
@@ -113,10 +113,6 @@ void BTN_frame1(int kind, float x, float y, float width, int colour);
 // A box of `kind` around the rectangle at (x, y), titled, at `alpha`; a kind without a layout ends the program.
 void BTN_frame2(int kind, float x, float y, float width, float height, const std::string& title,
                 float alpha);
-// The current pop-up's background: window frame (`framed` with close-box
-// frame, else without), then the inner frame kind (BTN_bar_title a bar,
-// BTN_inner_none none).
-void BTN_window_back(int framed, int inner);
 // A BTN_frame2 panel; negative x, y, width, height take the pop-up's room.
 void BTN_panel(float bottom_reserve, int kind, float x, float y, float width, float height,
                const std::string& title, float* right, float* top);

@@ -5,7 +5,6 @@
 #include <array>
 
 #include "core/btn_input.h"
-#include "ui/ui_frame.h"
 #include "core/hl_vars.h"
 #include "graphics/ogl_screen.h"
 #include "ui/butn_field.h"

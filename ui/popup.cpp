@@ -5,6 +5,7 @@
 
 #include "core/btn_input.h"
 #include "files/lang.h"
+#include "graphics/color_table.h"
 #include "graphics/ogl_screen.h"
 #include "graphics/ogl_view.h"
 #include "ui/butn_field.h"
@@ -125,4 +126,25 @@ void POPUP_repaint()
     BTN_input.ui_ready = 1;
     popup_place(OGL_screen.popup_type);
     BTN_input.wheel = 0;
+}
+
+void BTN_window_back(int framed, int inner)
+{
+    const float w = OGL_screen.popup_width, h = OGL_screen.popup_height;
+    BTN_frame2(framed ? BTN_box_window_closable : BTN_box_window, 0, 0, w, h, POPUP_title, 1.0f);
+    if (framed && OGL_screen.popup_type != 0 && !POPUP_is_framework(OGL_screen.popup_type))
+        BTN_close_boxes(0);
+    if (inner == BTN_bar_title)
+        BTN_frame1(BTN_bar_title, w / 2, h - 50, w, COLOR_frame_white);
+    else if (inner != BTN_inner_none)
+        BTN_frame2(inner, 10, 10, w - 20, h - 40, "", 1.0f);
+}
+
+void HL_close_popup()
+{
+    BTN_close_boxes(1);
+    OGL_swap_buffers();
+    BTN_input.enter = 0;
+    BTN_input.escape = 0;
+    POPUP_set_type(0);
 }

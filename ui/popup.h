@@ -2,22 +2,13 @@
 // `POPUP_set_type` gives it its translated title and size, centres it in the
 // window, sets the 2D projection and resets the widget, menu and input
 // state so that the new screen starts clean; widgets draw and hit-test
-// relative to its origin. Owns `POPUP_title`. Main thread only.
+// relative to its origin. Draws the pop-up's window back and closes it.
+// Owns `POPUP_title`. Main thread only.
 #pragma once
 
 #include <string>
 
-// Pop-up types.
-enum {
-    POPUP_none = 0,
-    POPUP_eula = 1,
-    POPUP_prefs = 2,
-    POPUP_alert = 994,        // "BE ADVISED"
-    POPUP_changed_files = 996,
-    POPUP_two_choices = 997,
-    POPUP_open = 998,
-    POPUP_save = 999,
-};
+#include "ui/popup_types.h"
 
 // The translated title of the current pop-up (kept when switching to 0).
 extern std::string POPUP_title;
@@ -49,3 +40,12 @@ void POPUP_set_type(int type);
 // kept: the fields drawn, their focus, caret, selection, text and queued
 // keys, an open menu, the press and the held button.
 void POPUP_repaint();
+
+// The current pop-up's background: window frame (`framed` with close-box
+// frame and, on an ordinary pop-up, the close boxes; else without), then
+// the inner frame kind (BTN_bar_title a bar, BTN_inner_none none).
+void BTN_window_back(int framed, int inner);
+
+// Closes the current pop-up as its close box would: boxes drawn pressed,
+// the frame shown, the Enter and Escape flags cleared, pop-up type 0.
+void HL_close_popup();

@@ -11,7 +11,6 @@
 #include "graphics/ogl_view.h"
 #include "platform/plat_window.h"
 #include "ui/butn_field.h"
-#include "ui/butn_frame.h"
 #include "ui/file_dialog.h"
 #include "ui/key_map.h"
 #include "ui/mbar.h"
@@ -35,15 +34,6 @@ static void ui_close_box_test()
     const float x = BTN_input.mouse_x, y = BTN_input.mouse_y;
     if (h - 20 <= y && y <= h && ((0 <= x && x <= 25) || (w - 25 <= x && x <= w)))
         HL_close_popup();
-}
-
-void HL_close_popup()
-{
-    BTN_close_boxes(1);
-    OGL_swap_buffers();
-    BTN_input.enter = 0;
-    BTN_input.escape = 0;
-    POPUP_set_type(0);
 }
 
 // A release ends the click that opened a menu or list (within 1 s and 3

@@ -25,7 +25,3 @@ void UI_after_clock();
 // The late part of a frame: reports and texture notices (only while no
 // pop-up is up), then tips and menus.
 void HL_frame_overlay();
-
-// Closes the current pop-up as its close box would: boxes drawn pressed,
-// the frame shown, the Enter and Escape flags cleared, pop-up type 0.
-void HL_close_popup();
