@@ -103,7 +103,7 @@ int compress_place(compress_budget& b, const std::string& dest, const std::strin
         const std::string part = own ? name : name.substr(0, at);
         const bool file = own && !folder;   // a file written twice is no clash: the later one stands
         if ((file ? b.folders : b.files).count(part) == 1) {
-            HL_log << "UNPACK: " << dest + part << " is a file and a folder of one archive\n";
+            HL_log << "UNPACK: " << HL_outside(dest + part) << " is a file and a folder of one archive\n";
             return FILE_ERR_ZIP_CORRUPT;
         }
         if (file) {

@@ -25,7 +25,7 @@ static const char* const compress_source = "FILE_compress";
 static int zip_fail(int err, int line, const std::string& out_path)
 {
     HL_log << "Zip to file failed with error " << err << ". file = " << compress_source << " line = " << line
-           << ". inFile=" << out_path << ".\n";
+           << ". inFile=" << HL_outside(out_path) << ".\n";
     return err;
 }
 
@@ -239,7 +239,7 @@ static int zip_find_data(zip_archive& z, const zip_entry_info& e, const std::str
              name != e.stored_name)
         fault = "names another file";
     if (fault) {
-        HL_log << "UNZIP: the local header of " << out_path << " " << fault << "\n";
+        HL_log << "UNZIP: the local header of " << HL_outside(out_path) << " " << fault << "\n";
         return zip_fail(FILE_ERR_ZIP_CORRUPT, 396, out_path);
     }
     data_at = e.local_at + zip_local::size + name.size() + zip_get(h, zip_local::extra_length);
@@ -392,11 +392,11 @@ static int zip_entry(zip_archive& archive, const std::string& name, const zip_en
     if (!compress_safe_name(name, folder) || (renamed && !folder && !compress_safe_name(out_path.substr(dest.size()), false)))
         return zip_fail(FILE_ERR_ZIP_CORRUPT, 636, path);
     if ((e.info.flag & zip_flag_encrypted) != 0) {
-        HL_log << "UNZIP: " << path << " is encrypted\n";
+        HL_log << "UNZIP: " << HL_outside(path) << " is encrypted\n";
         return zip_fail(FILE_ERR_ZIP_ENCRYPTED, 396, path);
     }
     if (e.info.compression_method != zip_stored && e.info.compression_method != zip_deflated) {
-        HL_log << "UNZIP: " << path << " is packed with method " << e.info.compression_method << "\n";
+        HL_log << "UNZIP: " << HL_outside(path) << " is packed with method " << e.info.compression_method << "\n";
         return zip_fail(FILE_ERR_ZIP_METHOD, 396, path);
     }
     if (folder)
