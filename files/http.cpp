@@ -54,11 +54,6 @@ static struct {
     std::string bad_port_logged;    // the last unusable proxy port logged, as named; "": none
 } http_state;
 
-// Most header-block bytes (interim answers included) an answer may send
-// before its body; a peer that sends more fails the download instead of
-// filling memory, whether in one endless line or in many short ones.
-static const size_t http_header_limit = 256 * 1024;
-
 static const float http_idle_limit = 60.0f;   // seconds of the now hook
 
 // ---------------------------------------------------------------------------
@@ -571,7 +566,7 @@ static bool http_scan_headers(HTTP_connection& c)
     while (start + i < n) {
         if (b[start + i - 1] == '\r' && b[start + i] == '\n') {
             if (i == 1) {
-                if (c.header_bytes + start + 2 > http_header_limit) {
+                if (c.header_bytes + start + 2 > HTTP_header_limit) {
                     c.os_error = EMSGSIZE;   // ended, but past the cap all the same
                     break;
                 }
@@ -677,7 +672,7 @@ void HTTP_take_bytes(HTTP_connection& c, const char* data, size_t size)
         return;
     }
     if (c.headers_complete && c.file && c.pending.empty()) {
-        c.last_activity = http_now();   // the common case: straight to the file
+        c.last_activity = HTTP_now();   // the common case: straight to the file
         http_take_body(c, data, size);
     } else {
         c.pending.append(data, size);
@@ -687,14 +682,14 @@ void HTTP_take_bytes(HTTP_connection& c, const char* data, size_t size)
             while (http_scan_headers(c) && !c.headers_complete && !c.pending.empty()) {
             }
             if (!c.headers_complete) {
-                if (c.header_bytes + c.pending.size() > http_header_limit && c.os_error == 0) {
+                if (c.header_bytes + c.pending.size() > HTTP_header_limit && c.os_error == 0) {
                     c.os_error = EMSGSIZE;
                     c.pending.clear();
                 }
                 return;
             }
         }
-        c.last_activity = http_now();
+        c.last_activity = HTTP_now();
         if (c.os_error != 0)
             c.pending.clear();   // the header block refused the answer: its body is not kept
         else if (http_past_end(c) && !c.pending.empty()) {
@@ -886,7 +881,7 @@ static std::string http_coding_problem(const HTTP_connection& c)
 static void http_log_limit(const HTTP_connection& c, const std::string& local)
 {
     if (c.os_error == EMSGSIZE && !c.headers_complete)
-        HL_log << "HTTP: the answer for " << local << " passed " << http_header_limit
+        HL_log << "HTTP: the answer for " << local << " passed " << HTTP_header_limit
                << " bytes of header block.\n";
     else if (c.os_error == EFBIG && c.overrun)
         HL_log << "HTTP: the body for " << local << " passed the "
@@ -919,7 +914,7 @@ static bool http_status_fails(const HTTP_connection& c)
 static std::string http_describe(HTTP_connection& c)
 {
     if (c.os_error == EMSGSIZE && !c.headers_complete)
-        return "the header block passed " + std::to_string(http_header_limit) + " bytes";
+        return "the header block passed " + std::to_string(HTTP_header_limit) + " bytes";
     if (c.os_error == EFBIG && c.overrun)
         return "the body passed the " + std::to_string(http_allowed_body(c)) + " bytes it may have";
     if (const std::string problem = http_coding_problem(c); !problem.empty())

@@ -237,6 +237,11 @@ void HTTP_set_hooks(const HTTP_hooks& hooks);
 const HTTP_hooks& HTTP_get_hooks();   // the hooks set last
 float HTTP_now();   // the now hook's seconds (HL_seconds without one)
 
+// Most header-block bytes (interim answers included) an answer may send
+// before its body; a peer that sends more fails the download instead of
+// filling memory, whether in one endless line or in many short ones.
+constexpr size_t HTTP_header_limit = 256 * 1024;
+
 // The receive buffer all connections share, one pump at a time.
 constexpr int HTTP_receive_size = 65536;
 extern char HTTP_receive_buffer[HTTP_receive_size];
