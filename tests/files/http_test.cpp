@@ -1,6 +1,7 @@
 // The HTTP client: the response parser fed directly, and HTTP_poll_download
 // against the loopback mirror (faults, reuse, time-outs) and a real nginx.
 #include "files/http.h"
+#include "files/http_answer.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -52,6 +52,7 @@
 #include <unistd.h>
 
 #include "files/http.h"
+#include "files/http_answer.h"
 #include "tests/support/core_runtime.h"
 #include "tests/support/fuzz_support.h"
 
