@@ -17,6 +17,7 @@
 
 #include "platform/plat_system.h"
 #include "platform/plat_video_local.h"
+#include "platform/plat_window_x11.h"
 #include "platform/plat_x_trap.h"
 
 plat_video_state plat_video;
@@ -85,7 +86,7 @@ static bool plat_x_dead(unsigned long id)
     return false;
 }
 
-static void plat_x_remember_dead(unsigned long id)
+void plat_x_remember_dead(unsigned long id)
 {
     if (id != 0 && !plat_x_dead(id))   // a window gone from outside is closed later
         plat_x.dead[plat_x.dead_count++ % 8] = id;
@@ -141,13 +142,13 @@ int plat_x_caught(Display* display)
     return plat_x.caught;
 }
 
-static void plat_x_take_errors()
+void plat_x_take_errors()
 {
     if (!plat_x.previous)
         plat_x.previous = XSetErrorHandler(plat_x_error);
 }
 
-static Display* plat_x_display(int index)
+Display* plat_x_display(int index)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
