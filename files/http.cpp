@@ -1,4 +1,5 @@
-// http: connections, the response parser and the download poller.
+// http: connections and their requests, and the download poller; the
+// answer to a request is read by http_answer.
 #include "files/http.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include "core/hl_log.h"
 #include "core/hl_utils.h"
 #include "files/file_error.h"
-#include "files/file_path.h"
 #include "files/http_answer.h"
 #include "files/http_lookup.h"
 #include "files/pref.h"
@@ -232,34 +232,9 @@ void HTTP_send_request(HTTP_connection& c, const std::string& path, bool post,
                        const std::string* destination)
 {
     c.request.clear();
-    c.pending.clear();
-    c.scan_from = 1;
-    c.header_bytes = 0;
-    c.headers.clear();
-    c.content_length = -1;
-    c.status = 0;
-    c.reason.clear();
-    c.received = 0;
-    c.body_limit = INT64_MAX;
-    c.overrun = false;
-    c.ended = false;
-    c.chunked = false;
-    c.chunks = HTTP_chunk_decoder{};
-    c.refusal.clear();
-    c.field_line.clear();
-    c.answered = false;
     ++c.requests;
     c.last_activity = http_now();
-    c.headers_complete = false;
-    c.os_error = 0;
-    if (c.file)
-        std::fclose(c.file);   // not reached by the poller; never leak a stream
-    c.file = nullptr;
-    c.destination.clear();
-    if (destination) {
-        c.destination = *destination;
-        FILE_make_absolute(c.destination);
-    }
+    HTTP_answer_begin(c, destination);
 
     auto host = headers.find("Host");
     std::string& r = c.request;

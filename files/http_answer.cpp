@@ -10,6 +10,7 @@
 
 #include "core/hl_utils.h"
 #include "files/file_error.h"
+#include "files/file_path.h"
 
 bool HTTP_name_less::operator()(const std::string& a, const std::string& b) const
 {
@@ -383,6 +384,36 @@ static void http_take_body(HTTP_connection& c, const char* data, size_t size)
 static bool http_past_end(const HTTP_connection& c)
 {
     return c.headers_complete && !c.file && c.content_length >= 0 && c.received >= c.content_length;
+}
+
+void HTTP_answer_begin(HTTP_connection& c, const std::string* destination)
+{
+    c.pending.clear();
+    c.scan_from = 1;
+    c.header_bytes = 0;
+    c.headers.clear();
+    c.content_length = -1;
+    c.status = 0;
+    c.reason.clear();
+    c.received = 0;
+    c.body_limit = INT64_MAX;
+    c.overrun = false;
+    c.ended = false;
+    c.chunked = false;
+    c.chunks = HTTP_chunk_decoder{};
+    c.refusal.clear();
+    c.field_line.clear();
+    c.answered = false;
+    c.headers_complete = false;
+    c.os_error = 0;
+    if (c.file)
+        std::fclose(c.file);   // not reached by the poller; never leak a stream
+    c.file = nullptr;
+    c.destination.clear();
+    if (destination) {
+        c.destination = *destination;
+        FILE_make_absolute(c.destination);
+    }
 }
 
 void HTTP_take_bytes(HTTP_connection& c, const char* data, size_t size)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "files/http.h"
 
@@ -15,12 +16,18 @@
 // filling memory, whether in one endless line or in many short ones.
 constexpr size_t HTTP_header_limit = 256 * 1024;
 
-// Consumes received bytes as the pump does after a read: the header scan,
-// then the body into the file. Exposed for the parser tests.
+// Readies c for the answer to its next request: every answer field as
+// before any answer came, a file still open closed, and the body to go to
+// `destination` (made absolute; null: the body is not stored).
+// HTTP_send_request calls it; so does a test that feeds an answer alone.
+void HTTP_answer_begin(HTTP_connection& c, const std::string* destination);
+
+// Consumes received bytes: the header scan, then the body into the file.
+// The pump calls it after each read; a test feeds it directly.
 void HTTP_take_bytes(HTTP_connection& c, const char* data, size_t size);
 
 // Records that the peer ended its stream (the pump does so on reading the
-// end). Exposed for the parser tests.
+// end).
 void HTTP_take_end(HTTP_connection& c);
 
 // True when the peer ended its stream before the answer was whole: before
