@@ -14,9 +14,6 @@
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// Parser: responses fed straight into a connection that has no socket.
-
 struct ParseCase {
     const char* name;
     std::string response;
@@ -41,7 +38,7 @@ void feed(HTTP_connection& c, const std::string& text, std::mt19937* rng)
 
 }  // namespace
 
-TEST(Http, ParserReadsStatusHeadersAndBodyInAnySplit)
+TEST(HttpAnswer, ParserReadsStatusHeadersAndBodyInAnySplit)
 {
     const std::string ok = "HTTP/1.1 200 OK\r\n";
     const std::string te = "Transfer-Encoding: chunked\r\n\r\n";
@@ -209,7 +206,7 @@ TEST(Http, ParserReadsStatusHeadersAndBodyInAnySplit)
 // Only Content-Length and Transfer-Encoding weigh every value they are
 // given; any other field keeps its first, and the largest length there is
 // reads whole.
-TEST(Http, OtherFieldsKeepTheirFirstValue)
+TEST(HttpAnswer, OtherFieldsKeepTheirFirstValue)
 {
     HTTP_connection c;
     HTTP_send_request(c, "/f", false, {{"Host", "h"}}, nullptr, 0, nullptr);
@@ -223,7 +220,7 @@ TEST(Http, OtherFieldsKeepTheirFirstValue)
 
 // A field line folded onto the next is read as one line, each fold (the
 // blanks and tabs around it too) one blank, in any split.
-TEST(Http, FoldedFieldLinesAreUnfoldedToOneBlank)
+TEST(HttpAnswer, FoldedFieldLinesAreUnfoldedToOneBlank)
 {
     const struct {
         std::string block;   // field lines after the status line
@@ -253,7 +250,7 @@ TEST(Http, FoldedFieldLinesAreUnfoldedToOneBlank)
 // The peer's end of stream, after any split of what came before it: an
 // answer whose header block or announced body is not whole is cut short;
 // a whole one, or a body without Content-Length, is not.
-TEST(Http, EndOfStreamCutsShortAnAnswerThatIsNotWhole)
+TEST(HttpAnswer, EndOfStreamCutsShortAnAnswerThatIsNotWhole)
 {
     const std::string ok = "HTTP/1.1 200 OK\r\n";
     const std::string te = "Transfer-Encoding: chunked\r\n\r\n";
@@ -302,7 +299,7 @@ TEST(Http, EndOfStreamCutsShortAnAnswerThatIsNotWhole)
     }
 }
 
-TEST(Http, ParserKeepsReasonAndFirstHeaderValue)
+TEST(HttpAnswer, ParserKeepsReasonAndFirstHeaderValue)
 {
     HTTP_connection c;
     HTTP_send_request(c, "/f", false, {{"Host", "h"}}, nullptr, 0, nullptr);
@@ -318,7 +315,7 @@ TEST(Http, ParserKeepsReasonAndFirstHeaderValue)
 // The header block is capped as a whole at 256 KiB: one line without end,
 // many short complete lines, or interim answers without end all fail the
 // answer there, and what was kept stays within the cap.
-TEST(Http, HeaderBlockThatNeverEndsFailsInsteadOfGrowing)
+TEST(HttpAnswer, HeaderBlockThatNeverEndsFailsInsteadOfGrowing)
 {
     const std::string ok = "HTTP/1.1 200 OK\r\n";
     struct Case {
