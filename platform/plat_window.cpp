@@ -1,4 +1,5 @@
-// Windows and OpenGL contexts over SDL2.
+// Windows and OpenGL contexts over SDL2; what must speak to the X server
+// itself is in plat_window_x11.cpp.
 #include "platform/plat_window.h"
 
 #include <SDL2/SDL_syswm.h>

@@ -131,6 +131,8 @@ Display* plat_x_display(int index)
     return info.info.x11.display;
 }
 
+// ---- part of the back buffer to the screen -------------------------------
+
 namespace {
 
 // The sub-buffer copy, looked up through SDL (no GLX header here).
