@@ -177,22 +177,6 @@ void HTTP_send_request(HTTP_connection& c, const std::string& path, bool post,
 // One non-blocking step: sends what it can, receives at most one buffer.
 void HTTP_pump(HTTP_connection& c);
 
-// Consumes received bytes as the pump does after a read: the header scan,
-// then the body into the file. Exposed for the parser tests.
-void HTTP_take_bytes(HTTP_connection& c, const char* data, size_t size);
-
-// Records that the peer ended its stream (the pump does so on reading the
-// end). Exposed for the parser tests.
-void HTTP_take_end(HTTP_connection& c);
-
-// True when the peer ended its stream before the answer was whole: before
-// the end of its header block, or before its body reached its
-// Content-Length or its last chunk. GetStat then gives HTTP_stat_done (the
-// socket closed), so the poller fails the download at once. A body with neither a
-// Content-Length nor the chunked coding is not cut short by the end: it never
-// completes, and only the idle limit ends it.
-bool HTTP_cut_short(const HTTP_connection& c);
-
 // A copy of the reason text.
 std::string HTTP_connection_reason(const HTTP_connection& c);
 

@@ -1,4 +1,5 @@
-// Fuzz target for the HTTP client: the poller and the response parser.
+// Fuzz target for the HTTP client: the poller, and the answer reader alone
+// (http_answer).
 //
 // The poller part: a peer of this process on a loopback port, reached as
 // the proxy, answers up to three downloads in a row on connection index 3,
@@ -23,12 +24,13 @@
 // - the peer receives each request as an absolute-URI GET of its path, and
 //   no request more than twice (once more on a new connection at most).
 //
-// The parser part: the first answer (without padding) fed to a bare
-// connection whole and in pieces of random sizes; the body never passes
-// the announced length, nothing is written before the header block ends,
-// and once a whole feed completes the header block any split reads the
-// same status, headers and body count; a header block refused for its
-// status line, a fold after it or a blank before a colon never completes.
+// The parser part: the first answer (without padding) fed through the
+// answer reader's own calls to a bare connection, whole and in pieces of
+// random sizes; the body never passes the announced length, nothing is
+// written before the header block ends, and once a whole feed completes
+// the header block any split reads the same status, headers and body
+// count; a header block refused for its status line, a fold after it or a
+// blank before a colon never completes.
 //
 // Seeds (written into an empty corpus folder): answers with and without a
 // length, chunked (the coding named in any case, with empty list
@@ -52,6 +54,7 @@
 #include <unistd.h>
 
 #include "files/http.h"
+#include "files/http_answer.h"
 #include "tests/support/core_runtime.h"
 #include "tests/support/fuzz_support.h"
 
@@ -461,7 +464,7 @@ void feed(HTTP_connection& c, const std::string& text, uint32_t seed)
 void start(HTTP_connection& c, bool to_file)
 {
     static const std::string sink = "/dev/null";
-    HTTP_send_request(c, "/f", false, {{"Host", "h"}}, nullptr, 0, to_file ? &sink : nullptr);
+    HTTP_answer_begin(c, to_file ? &sink : nullptr);
 }
 
 void check_invariants(const HTTP_connection& c, size_t size)
