@@ -3,6 +3,7 @@
 #include "files/http.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <chrono>
@@ -778,16 +779,33 @@ TEST_F(HttpPoll, RequestLostOnAKeptConnectionIsSentOnceMore)
     }
 }
 
+// The system's lookup, held until the test lets it go: a call that came
+// back while it is held did not look the name up inline.
+static std::atomic<bool> held_lookup_go{false};
+static PLAT_lookup_result held_lookup(const char* host)
+{
+    while (!held_lookup_go.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return HTTP_resolve_task(host);
+}
+
 // A name is looked up on a thread of its own, whatever the worker pool.
 TEST_F(HttpPoll, LookupsBesideTheWorkerPool)
 {
+    const HTTP_hooks before = HTTP_get_hooks();
+    HTTP_hooks held = before;
+    held.lookup = held_lookup;
     for (int workers : {0, 2}) {
         SCOPED_TRACE(workers);
         mirror_use_as_proxy(*mirror_);
         HTTP_client.proxy_host = "localhost";   // a name service lookup, not dotted text
         THREAD_pool = new UTL_threadpool(workers);
+        held_lookup_go = false;
+        HTTP_set_hooks(held);
         EXPECT_EQ(HTTP_poll_download(3, "files.example", "/small.txt", local("w1.txt"), kNoLimit), HTTP_running);
         EXPECT_NE(HTTP_client.resolver_calls[3], nullptr);   // not looked up inline
+        held_lookup_go = true;
+        HTTP_set_hooks(before);
         EXPECT_EQ(poll(3, "files.example", "/small.txt", "w1.txt"), HTTP_done);
         EXPECT_EQ(tmp_.read("w1.txt"), "small");
         // A new server name on an index that still holds its finished
