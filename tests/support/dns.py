@@ -8,7 +8,8 @@ Start:   python3 dns.py --addr 127.A.B.C [--port 53] [--name NAME=ADDR,...]...
          the answers); every other name is answered NXDOMAIN. --delay: each
          answer is sent S seconds after its question. --silent: no question
          is answered. --servfail-for: every question in the first S seconds
-         after the start gets SERVFAIL. It prints "READY" on its standard
+         from the first question on gets SERVFAIL (a program's start-up
+         takes nothing from them). It prints "READY" on its standard
          output once it listens and exits when its standard input reaches
          end of file, so a test that dies takes it with it. Each question is
          written to standard error as "Q <name> <type>".
@@ -80,11 +81,13 @@ def main():
     family = socket.AF_INET6 if ":" in args.addr else socket.AF_INET
     sock = socket.socket(family, socket.SOCK_DGRAM)
     sock.bind((args.addr, args.port))
-    start = time.monotonic()
+    start = None   # the first question's time
     print("READY", flush=True)
     threading.Thread(target=watch_stdin, daemon=True).start()
     while True:
         query, peer = sock.recvfrom(4096)
+        if start is None:
+            start = time.monotonic()
         try:
             reply, name, qtype = answer(query, zone, time.monotonic() - start < args.servfail_for)
         except (IndexError, struct.error):

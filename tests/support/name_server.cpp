@@ -44,7 +44,10 @@ NameServer::NameServer(const std::string& folder, const std::vector<std::string>
             name_server_write(folder + "/resolv.conf", "nameserver " + addr + "\noptions timeout:" +
                                                            std::to_string(options.timeout) + " attempts:" +
                                                            std::to_string(options.attempts) + "\n");
-            name_server_write(folder + "/hosts", "127.0.0.1 localhost\n::1 localhost\n");
+            std::string hosts = "127.0.0.1 localhost\n::1 localhost\n";
+            for (const std::string& line : options.hosts)
+                hosts += line + "\n";
+            name_server_write(folder + "/hosts", hosts);
             name_server_write(folder + "/nsswitch.conf", "hosts: files dns\n");
             return;
         }

@@ -13,9 +13,11 @@
 struct NameServerOptions {
     double delay = 0;          // each answer this many seconds after its question
     bool silent = false;       // no question is answered
-    double servfail_for = 0;   // SERVFAIL for this many seconds after the start
+    double servfail_for = 0;   // SERVFAIL for this many seconds from the first question on
     int timeout = 5;           // the resolver's wait per try, seconds (its default)
     int attempts = 2;          // the resolver's tries (its default)
+    // More lines of the hosts file ("addr name"): names found with no question.
+    std::vector<std::string> hosts{};
 };
 
 class NameServer {

@@ -174,6 +174,57 @@ bool x_pass_window_over(unsigned long window, int left, int top, int width, int 
     return shown;
 }
 
+bool x_clear_and_expose(unsigned long window, int left, int top, int width, int height)
+{
+    XSetErrorHandler(x_ignore_error);
+    x_display x;
+    if (!x.d)
+        return false;
+    XSetWindowBackground(x.d, window, 0xff00ff);
+    XClearArea(x.d, window, left, top, unsigned(width), unsigned(height), True);
+    XSync(x.d, False);
+    return true;
+}
+
+int x_ping(unsigned long window, int timeout_ms)
+{
+    static long serial = 0;   // told apart from the window manager's own pings
+    XSetErrorHandler(x_ignore_error);
+    x_display x;
+    if (!x.d)
+        return -1;
+    const Window root = DefaultRootWindow(x.d);
+    XSelectInput(x.d, root, SubstructureNotifyMask);   // the answer is sent to the root with this mask
+    const Atom protocols = XInternAtom(x.d, "WM_PROTOCOLS", False);
+    const Atom ping = XInternAtom(x.d, "_NET_WM_PING", False);
+    XEvent e;
+    std::memset(&e, 0, sizeof e);
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = protocols;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(ping);
+    e.xclient.data.l[1] = 0x7e570000 + ++serial;
+    e.xclient.data.l[2] = long(window);
+    const long sent = e.xclient.data.l[1];
+    const auto start = std::chrono::steady_clock::now();
+    if (!XSendEvent(x.d, window, False, NoEventMask, &e))
+        return -1;
+    XSync(x.d, False);
+    const auto end = start + std::chrono::milliseconds(timeout_ms);
+    do {
+        while (XCheckTypedEvent(x.d, ClientMessage, &e))
+            if (e.xclient.window == root && e.xclient.message_type == protocols && e.xclient.data.l[0] == long(ping) &&
+                e.xclient.data.l[1] == sent)
+                return int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                  start)
+                               .count());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        XSync(x.d, False);
+    } while (std::chrono::steady_clock::now() < end);
+    return -1;
+}
+
 bool x_unmap_and_map(unsigned long window)
 {
     XSetErrorHandler(x_ignore_error);

@@ -36,6 +36,17 @@ bool x_clipboard_put(const std::string& text);
 // again. False when it could not be made or never showed.
 bool x_pass_window_over(unsigned long window, int left, int top, int width, int height);
 
+// What a window over `window`'s area from (left, top) leaves when it goes
+// away on a desktop without a compositor: the area cleared (to magenta,
+// which the program never draws) and the expose the server sends for it.
+// False when the server cannot be reached.
+bool x_clear_and_expose(unsigned long window, int left, int top, int width, int height);
+
+// The window manager's ping (_NET_WM_PING) sent to `window`, and its answer
+// awaited on the root for at most `timeout_ms`: the milliseconds the answer
+// took, or -1 when none came.
+int x_ping(unsigned long window, int timeout_ms);
+
 // What a window manager does to minimise and restore a window: unmapped,
 // and once the server has unmapped it, mapped again; true once it is
 // viewable again.

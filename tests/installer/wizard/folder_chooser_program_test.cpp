@@ -9,8 +9,6 @@
 // taken as it wrote it: a folder whose name holds a line feed, or "/".
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -140,17 +138,8 @@ struct FolderChooserProgram : WizardProgram {
         return rgb;
     }
 
-    // The area cleared to magenta with the expose the server sends, as
-    // when a window over it goes away on a desktop without a compositor.
-    void expose()
-    {
-        Display* d = XOpenDisplay(nullptr);
-        ASSERT_NE(d, nullptr);
-        XSetWindowBackground(d, window, 0xff00ff);
-        XClearArea(d, window, lost_left, lost_top, lost_width, lost_height, True);
-        XSync(d, False);
-        XCloseDisplay(d);
-    }
+    // The area cleared with the expose the server sends.
+    void expose() { ASSERT_TRUE(x_clear_and_expose(window, lost_left, lost_top, lost_width, lost_height)); }
 };
 
 // How the program is asked to end while the chooser is open.
