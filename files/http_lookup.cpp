@@ -121,7 +121,9 @@ HTTP_lookup_state HTTP_lookup_for(HTTP_connection_index k, const std::string& se
     if (!PLAT_lookup_done(*call))
         return HTTP_lookup_running;
     // Ended without an address: this try fails, and the next one looks the
-    // name up again.
+    // name up again. It may have ended since the look above: its failure is
+    // logged before any try reports it.
+    http_settle_lookups();
     rec.host = name;
     rec.addresses.clear();
     rec.reason = PLAT_lookup_result_of(*call).reason;
