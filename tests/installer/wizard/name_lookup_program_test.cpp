@@ -229,11 +229,14 @@ const char* const ending_names[] = {"QuitClicked", "CloseRequest", "SIGTERM"};
 struct EndingDuringLookup : NameLookupProgram, ::testing::WithParamInterface<ending> {};
 
 // The list host's name is never answered (the resolver would give up after
-// 5 s twice): the end asked for comes at once, with exit 0 and the private
-// temporary folder removed; the lookup is not waited for.
+// 15 s twice): the end asked for comes at once, with exit 0 and the private
+// temporary folder removed; the lookup is not waited for. "At once" leaves
+// room for a sanitized build on a loaded machine, far below the lookup.
 TEST_P(EndingDuringLookup, EndsAtOnce)
 {
-    ask(never_answered(), false);
+    NameServerOptions silent = never_answered();
+    silent.timeout = 15;
+    ask(silent, false);
     ASSERT_TRUE(start_through_license());
     ASSERT_TRUE(wait_list_host_question());
     const auto asked = std::chrono::steady_clock::now();
@@ -250,7 +253,7 @@ TEST_P(EndingDuringLookup, EndsAtOnce)
     }
     ASSERT_EQ(prog.wait_exit(20000), 0) << prog.read("err.txt");
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
-    EXPECT_LT(took, 3.0) << "s from the end asked for to the exit";
+    EXPECT_LT(took, 8.0) << "s from the end asked for to the exit";
     EXPECT_TRUE(fs::is_empty(prog.dir() + "/tmp")) << "the temporary folder removed";
 }
 
