@@ -19,12 +19,13 @@ library asks port 53 only).
 
 import argparse
 import ipaddress
-import os
 import socket
 import struct
 import sys
 import threading
 import time
+
+from mirror import watch_stdin   # ends this server when the test that started it goes
 
 TYPE_A, TYPE_AAAA = 1, 28
 
@@ -55,14 +56,6 @@ def answer(query, zone, rcode_fail):
     rflags = 0x8180 | (flags & 0x0100) | rcode
     head = struct.pack("!HHHHHH", ident, rflags, 1, len(records), 0, 0)
     return head + question + b"".join(records), name, qtype
-
-
-def watch_stdin():
-    try:
-        while sys.stdin.buffer.read(4096):
-            pass
-    finally:
-        os._exit(0)
 
 
 def main():
